@@ -98,6 +98,19 @@ std::optional<QString> text(const Json& object, std::string_view key)
     return QString::fromStdString(value->get<std::string>());
 }
 
+std::optional<QString> anyText(const Json& object, std::string_view key)
+{
+    const Json* value = present(object, key);
+    if (!value) return std::nullopt;
+    return textOf(*value);
+}
+
+QString textOf(const Json& value)
+{
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 std::optional<std::chrono::microseconds> milliseconds(const Json& object, std::string_view key)
 {
     const auto ms = strictInt(object, key);

@@ -40,6 +40,11 @@ std::optional<double> anyNumber(const Json& object, std::string_view key);
 std::optional<bool> boolean(const Json& object, std::string_view key);
 std::optional<QString> text(const Json& object, std::string_view key);
 
+// Any non-null value as text: a string as it stands, anything else as its
+// JSON text (a number becomes its decimal text). Never a type error.
+std::optional<QString> anyText(const Json& object, std::string_view key);
+QString textOf(const Json& value);
+
 // Whole milliseconds (strict integer) as microseconds; a value whose
 // microseconds do not fit in 64 bits is a range error.
 std::optional<std::chrono::microseconds> milliseconds(const Json& object, std::string_view key);

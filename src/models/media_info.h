@@ -1,0 +1,140 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include <QList>
+#include <QString>
+
+#include "models/json_util.h"
+
+namespace pellorin {
+
+// Metadata tags in the order ffprobe printed them.
+using MediaTags = QList<std::pair<QString, QString>>;
+
+// The value of the tag named exactly `key` (letter case matters), if any.
+std::optional<QString> tagValue(const MediaTags& tags, const QString& key);
+
+// One stream as ffprobe reported it. Read only; built by fromJson.
+class MediaStreamInfo {
+public:
+    struct Fields {
+        int index = 0;
+        QString codecType = QStringLiteral("unknown");
+        QString codecName = QStringLiteral("unknown");
+        std::optional<QString> codecLongName;
+        std::optional<QString> profile;
+        std::optional<int> width;
+        std::optional<int> height;
+        std::optional<double> frameRate;
+        std::optional<std::chrono::microseconds> duration;
+        std::optional<qint64> bitRate;
+        std::optional<qint64> sampleRate;
+        std::optional<qint64> channels;
+        std::optional<QString> channelLayout;
+        std::optional<QString> sampleFormat;
+        std::optional<QString> pixelFormat;
+        std::optional<QString> sampleAspectRatio;
+        std::optional<QString> displayAspectRatio;
+        std::optional<QString> colorRange;
+        std::optional<QString> colorSpace;
+        std::optional<QString> fieldOrder;
+        std::optional<QString> language;
+        std::optional<QString> title;
+        MediaTags tags;
+        std::optional<double> rotation;
+    };
+
+    MediaStreamInfo() = default;
+    explicit MediaStreamInfo(Fields fields) : m(std::move(fields)) {}
+
+    // One element of ffprobe's "streams" array. Throws ModelError when
+    // "index", "width" or "height" is present but not a JSON integer.
+    static MediaStreamInfo fromJson(const Json& stream);
+
+    int index() const { return m.index; }
+    const QString& codecType() const { return m.codecType; }
+    const QString& codecName() const { return m.codecName; }
+    const std::optional<QString>& codecLongName() const { return m.codecLongName; }
+    const std::optional<QString>& profile() const { return m.profile; }
+    // The displayed picture's size: for a stream that its display matrix
+    // turns by a quarter turn, the coded width and height swapped.
+    std::optional<int> width() const { return m.width; }
+    std::optional<int> height() const { return m.height; }
+    std::optional<double> frameRate() const { return m.frameRate; }
+    std::optional<std::chrono::microseconds> duration() const { return m.duration; }
+    std::optional<qint64> bitRate() const { return m.bitRate; }
+    std::optional<qint64> sampleRate() const { return m.sampleRate; }
+    std::optional<qint64> channels() const { return m.channels; }
+    const std::optional<QString>& channelLayout() const { return m.channelLayout; }
+    const std::optional<QString>& sampleFormat() const { return m.sampleFormat; }
+    const std::optional<QString>& pixelFormat() const { return m.pixelFormat; }
+    const std::optional<QString>& sampleAspectRatio() const { return m.sampleAspectRatio; }
+    const std::optional<QString>& displayAspectRatio() const { return m.displayAspectRatio; }
+    const std::optional<QString>& colorRange() const { return m.colorRange; }
+    const std::optional<QString>& colorSpace() const { return m.colorSpace; }
+    const std::optional<QString>& fieldOrder() const { return m.fieldOrder; }
+    const std::optional<QString>& language() const { return m.language; }
+    const std::optional<QString>& title() const { return m.title; }
+    const MediaTags& tags() const { return m.tags; }
+    // Display rotation in degrees, counter-clockwise, as FFmpeg's display
+    // matrix gives it (an older "rotate" tag, which counts clockwise, is
+    // negated); absent when the stream carries none.
+    std::optional<double> rotation() const { return m.rotation; }
+    // True when the rotation is a quarter turn either way.
+    bool isQuarterTurn() const;
+
+    // "#2 | subrip | eng | Commentary": index, codec, then the language and
+    // the title where they are present and not empty.
+    QString displayLabel() const;
+
+private:
+    Fields m;
+};
+
+// What ffprobe reported about one media file. Read only; built by fromJson.
+class MediaInfo {
+public:
+    struct Fields {
+        QString path;
+        std::chrono::microseconds duration{0};
+        QString formatName = QStringLiteral("unknown");
+        QString formatLongName;
+        std::optional<qint64> bitRate;
+        std::optional<qint64> size;
+        MediaTags tags;
+        QList<MediaStreamInfo> streams;
+    };
+
+    MediaInfo() = default;
+    explicit MediaInfo(Fields fields) : m(std::move(fields)) {}
+
+    // ffprobe's decoded JSON output (-show_format -show_streams) for `path`.
+    // Throws ModelError when the output is not an object, "format" is not an
+    // object, "streams" is not an array, or a stream fails to read.
+    static MediaInfo fromJson(const QString& path, const Json& probe);
+
+    const QString& path() const { return m.path; }
+    std::chrono::microseconds duration() const { return m.duration; }
+    const QString& formatName() const { return m.formatName; }
+    const QString& formatLongName() const { return m.formatLongName; }
+    std::optional<qint64> bitRate() const { return m.bitRate; }
+    std::optional<qint64> size() const { return m.size; }
+    const MediaTags& tags() const { return m.tags; }
+    const QList<MediaStreamInfo>& streams() const { return m.streams; }
+
+    // The first video stream (a cover picture counts) or audio stream.
+    std::optional<MediaStreamInfo> videoStream() const;
+    std::optional<MediaStreamInfo> audioStream() const;
+    QList<MediaStreamInfo> subtitleStreams() const;
+
+    // "matroska,webm | video: h264 | audio: aac".
+    QString codecSummary() const;
+
+private:
+    Fields m;
+};
+
+}  // namespace pellorin
