@@ -1,0 +1,184 @@
+#include "services/process_runner.h"
+
+#include <utility>
+
+namespace pellorin {
+
+namespace {
+
+void prepare(QProcess& process, const QString& program, const QStringList& arguments, const ProcessSetup& setup)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (setup) setup(process);
+}
+
+ProcessExit exitOf(int exitCode, QProcess::ExitStatus status)
+{
+    if (status == QProcess::CrashExit) return {.exitCode = -1, .crashed = true};
+    return {.exitCode = exitCode, .crashed = false};
+}
+
+}  // namespace
+
+QString ProcessResult::outputText() const { return QString::fromLocal8Bit(standardOutput); }
+
+QString ProcessResult::errorText() const { return QString::fromLocal8Bit(standardError); }
+
+void runProcess(const QString& program, const QStringList& arguments, QObject* context,
+                Completion<ProcessResult> done, const ProcessSetup& setup)
+{
+    auto* process = new QProcess(context);
+    prepare(*process, program, arguments, setup);
+    // Queued, so the process has finished its own signal handling before the
+    // result is handed on (the receiver may destroy the context). QProcess
+    // reads what is left in both pipes before it reports the exit.
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, done](int exitCode, QProcess::ExitStatus status) {
+            ProcessResult result{.exit = exitOf(exitCode, status),
+                                 .standardOutput = process->readAllStandardOutput(),
+                                 .standardError = process->readAllStandardError()};
+            process->deleteLater();
+            done(Outcome<ProcessResult>::success(std::move(result)));
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;  // a crash is reported by finished
+            const QString text = process->errorString();
+            process->deleteLater();
+            done(Outcome<ProcessResult>::failure(text));
+        },
+        Qt::QueuedConnection);
+    process->start();
+}
+
+// ---------------------------------------------------------------------------
+
+QStringList LineSplitter::feed(QByteArrayView bytes)
+{
+    QStringList lines;
+    if (!bytes.isEmpty()) split(QString(m_decoder.decode(bytes)), lines);
+    return lines;
+}
+
+QStringList LineSplitter::finish()
+{
+    QStringList lines;
+    if (m_decoder.hasPendingBytes()) {
+        m_decoder.resetState();
+        m_partial.append(QChar::ReplacementCharacter);
+    }
+    if (!m_partial.isEmpty()) lines.append(std::exchange(m_partial, QString()));
+    m_afterCr = false;
+    return lines;
+}
+
+void LineSplitter::split(QStringView text, QStringList& lines)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r') {
+            m_afterCr = false;
+            continue;
+        }
+        if (!(c == u'\n' && m_afterCr)) {  // the LF of a CRLF ends nothing more
+            m_partial.append(text.sliced(start, i - start));
+            lines.append(std::exchange(m_partial, QString()));
+        }
+        m_afterCr = c == u'\r';
+        start = i + 1;
+    }
+    m_partial.append(text.sliced(start));
+}
+
+// ---------------------------------------------------------------------------
+
+PipedProcess::PipedProcess(QObject* context, Handlers handlers)
+    : QObject(context), m_process(new QProcess(this)), m_handlers(std::move(handlers))
+{
+}
+
+PipedProcess::~PipedProcess()
+{
+    // The QProcess child kills a program that still runs; nothing more is
+    // reported from here.
+    m_process->disconnect(this);
+}
+
+PipedProcess* PipedProcess::start(const QString& program, const QStringList& arguments, QObject* context,
+                                  Handlers handlers, const ProcessSetup& setup)
+{
+    auto* self = new PipedProcess(context, std::move(handlers));
+    QProcess* process = self->m_process;
+    prepare(*process, program, arguments, setup);
+    connect(process, &QProcess::readyReadStandardOutput, self, &PipedProcess::readStandardOutput);
+    connect(process, &QProcess::readyReadStandardError, self, &PipedProcess::readStandardError);
+    connect(
+        process, &QProcess::finished, self,
+        [self](int exitCode, QProcess::ExitStatus status) {
+            QPointer<PipedProcess> alive(self);
+            self->readStandardOutput();
+            if (alive) self->readStandardError();
+            if (alive) self->deliver(self->m_stdout.finish(), self->m_handlers.standardOutputLine);
+            if (alive) self->deliver(self->m_stderr.finish(), self->m_handlers.standardErrorLine);
+            if (alive) self->complete(Outcome<ProcessExit>::success(exitOf(exitCode, status)));
+        },
+        Qt::QueuedConnection);
+    connect(
+        process, &QProcess::errorOccurred, self,
+        [self](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                self->complete(Outcome<ProcessExit>::failure(self->m_process->errorString()));
+            }
+        },
+        Qt::QueuedConnection);
+    process->start();
+    return self;
+}
+
+void PipedProcess::kill()
+{
+    if (m_process->state() != QProcess::NotRunning) m_process->kill();
+}
+
+bool PipedProcess::isRunning() const { return m_process->state() != QProcess::NotRunning; }
+
+qint64 PipedProcess::processId() const { return m_process->processId(); }
+
+void PipedProcess::readStandardOutput()
+{
+    deliver(m_stdout.feed(m_process->readAllStandardOutput()), m_handlers.standardOutputLine);
+}
+
+void PipedProcess::readStandardError()
+{
+    deliver(m_stderr.feed(m_process->readAllStandardError()), m_handlers.standardErrorLine);
+}
+
+void PipedProcess::deliver(const QStringList& lines, const std::function<void(const QString&)>& handler)
+{
+    if (lines.isEmpty() || !handler || m_done) return;
+    // A handler may destroy the context, and with it this object.
+    const auto call = handler;
+    QPointer<PipedProcess> alive(this);
+    for (const QString& line : lines) {
+        call(line);
+        if (!alive) return;
+    }
+}
+
+void PipedProcess::complete(const Outcome<ProcessExit>& outcome)
+{
+    if (m_done) return;
+    m_done = true;
+    deleteLater();
+    if (const auto finished = m_handlers.finished) finished(outcome);
+}
+
+}  // namespace pellorin

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include "services/outcome.h"
+
+namespace pellorin {
+
+// Every child process of the application is started through this file:
+// each argument reaches the program as one argument (no shell), the working
+// folder and environment are inherited, and standard input is the null
+// device. Results arrive on the event loop; nothing here blocks.
+
+// Called on the QProcess before it starts (for example to install a child
+// process modifier).
+using ProcessSetup = std::function<void(QProcess&)>;
+
+// How a program that ran ended. A crash or a kill has `crashed` set and
+// exit code -1, so only a normal exit with code 0 counts as success.
+struct ProcessExit {
+    int exitCode = -1;
+    bool crashed = false;
+
+    bool succeeded() const { return !crashed && exitCode == 0; }
+    bool operator==(const ProcessExit&) const = default;
+};
+
+struct ProcessResult {
+    ProcessExit exit;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool succeeded() const { return exit.succeeded(); }
+    int exitCode() const { return exit.exitCode; }
+    // The outputs decoded in the system's 8-bit encoding.
+    QString outputText() const;
+    QString errorText() const;
+};
+
+// Runs `program` to its end. `done` gets the exit and both outputs whole, or,
+// when the program cannot be started, the start error's text. `done` is not
+// called once `context` is destroyed; destroying it kills the program.
+void runProcess(const QString& program, const QStringList& arguments, QObject* context,
+                Completion<ProcessResult> done, const ProcessSetup& setup = {});
+
+// Turns a stream of bytes into lines: one UTF-8 decoder for the stream, lines
+// end at LF, CRLF or a lone CR (a CRLF split across two chunks is one end).
+class LineSplitter {
+public:
+    QStringList feed(QByteArrayView bytes);
+    // The rest of the stream: a last line without an end, if any.
+    QStringList finish();
+
+private:
+    class Decoder : public QStringDecoder {
+    public:
+        Decoder() : QStringDecoder(QStringDecoder::Utf8) {}
+        bool hasPendingBytes() const { return state.remainingChars != 0; }
+    };
+    void split(QStringView text, QStringList& lines);
+
+    Decoder m_decoder;
+    QString m_partial;
+    bool m_afterCr = false;
+};
+
+// A program started with both outputs piped and delivered line by line as
+// they arrive. The object is a child of the context given to start() and
+// deletes itself after `finished` has been called; hold it in a QPointer.
+class PipedProcess : public QObject {
+    Q_OBJECT
+public:
+    struct Handlers {
+        std::function<void(const QString&)> standardOutputLine;
+        std::function<void(const QString&)> standardErrorLine;
+        // After every line of both outputs: the exit, or the start error.
+        Completion<ProcessExit> finished;
+    };
+
+    static PipedProcess* start(const QString& program, const QStringList& arguments, QObject* context,
+                               Handlers handlers, const ProcessSetup& setup = {});
+    ~PipedProcess() override;
+
+    // Ends the program at once; `finished` follows with a crashed exit.
+    void kill();
+    bool isRunning() const;
+    qint64 processId() const;
+
+private:
+    PipedProcess(QObject* context, Handlers handlers);
+    void readStandardOutput();
+    void readStandardError();
+    void deliver(const QStringList& lines, const std::function<void(const QString&)>& handler);
+    void complete(const Outcome<ProcessExit>& outcome);
+
+    QProcess* m_process;
+    Handlers m_handlers;
+    LineSplitter m_stdout;
+    LineSplitter m_stderr;
+    bool m_done = false;
+};
+
+}  // namespace pellorin
