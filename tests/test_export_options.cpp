@@ -3,6 +3,7 @@
 #include <set>
 
 #include "models/export_options.h"
+#include "support/enum_printing.h"
 
 using namespace pellorin;
 
