@@ -123,22 +123,22 @@ MediaStreamInfo MediaStreamInfo::fromJson(const Json& stream)
     // ffprobe reports the coded size; filters and the player see the picture
     // turned by the display matrix.
     MediaStreamInfo result(std::move(f));
-    if (result.isQuarterTurn()) std::swap(result.m.width, result.m.height);
+    if (result.isQuarterTurn()) std::swap(result.m_fields.width, result.m_fields.height);
     return result;
 }
 
 bool MediaStreamInfo::isQuarterTurn() const
 {
-    if (!m.rotation) return false;
-    const double turned = std::fmod(std::fmod(std::round(*m.rotation), 360.0) + 360.0, 360.0);
+    if (!m_fields.rotation) return false;
+    const double turned = std::fmod(std::fmod(std::round(*m_fields.rotation), 360.0) + 360.0, 360.0);
     return turned == 90.0 || turned == 270.0;
 }
 
 QString MediaStreamInfo::displayLabel() const
 {
-    QStringList parts{QLatin1Char('#') + QString::number(m.index), m.codecName};
-    if (m.language && !m.language->isEmpty()) parts.append(*m.language);
-    if (m.title && !m.title->isEmpty()) parts.append(*m.title);
+    QStringList parts{QLatin1Char('#') + QString::number(m_fields.index), m_fields.codecName};
+    if (m_fields.language && !m_fields.language->isEmpty()) parts.append(*m_fields.language);
+    if (m_fields.title && !m_fields.title->isEmpty()) parts.append(*m_fields.title);
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -175,14 +175,14 @@ std::optional<MediaStreamInfo> firstOfType(const QList<MediaStreamInfo>& streams
 }
 }  // namespace
 
-std::optional<MediaStreamInfo> MediaInfo::videoStream() const { return firstOfType(m.streams, QLatin1String("video")); }
+std::optional<MediaStreamInfo> MediaInfo::videoStream() const { return firstOfType(m_fields.streams, QLatin1String("video")); }
 
-std::optional<MediaStreamInfo> MediaInfo::audioStream() const { return firstOfType(m.streams, QLatin1String("audio")); }
+std::optional<MediaStreamInfo> MediaInfo::audioStream() const { return firstOfType(m_fields.streams, QLatin1String("audio")); }
 
 QList<MediaStreamInfo> MediaInfo::subtitleStreams() const
 {
     QList<MediaStreamInfo> result;
-    for (const auto& stream : m.streams) {
+    for (const auto& stream : m_fields.streams) {
         if (stream.codecType() == QLatin1String("subtitle")) result.append(stream);
     }
     return result;
@@ -192,7 +192,7 @@ QString MediaInfo::codecSummary() const
 {
     const auto video = videoStream();
     const auto audio = audioStream();
-    return m.formatName + QStringLiteral(" | video: ") + (video ? video->codecName() : QStringLiteral("no video"))
+    return m_fields.formatName + QStringLiteral(" | video: ") + (video ? video->codecName() : QStringLiteral("no video"))
            + QStringLiteral(" | audio: ") + (audio ? audio->codecName() : QStringLiteral("no audio"));
 }
 

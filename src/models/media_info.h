@@ -48,41 +48,42 @@ public:
     };
 
     MediaStreamInfo() = default;
-    explicit MediaStreamInfo(Fields fields) : m(std::move(fields)) {}
+    explicit MediaStreamInfo(Fields fields) : m_fields(std::move(fields)) {}
+    const Fields& fields() const { return m_fields; }
 
     // One element of ffprobe's "streams" array. Throws ModelError when
     // "index", "width" or "height" is present but not a JSON integer.
     static MediaStreamInfo fromJson(const Json& stream);
 
-    int index() const { return m.index; }
-    const QString& codecType() const { return m.codecType; }
-    const QString& codecName() const { return m.codecName; }
-    const std::optional<QString>& codecLongName() const { return m.codecLongName; }
-    const std::optional<QString>& profile() const { return m.profile; }
+    int index() const { return m_fields.index; }
+    const QString& codecType() const { return m_fields.codecType; }
+    const QString& codecName() const { return m_fields.codecName; }
+    const std::optional<QString>& codecLongName() const { return m_fields.codecLongName; }
+    const std::optional<QString>& profile() const { return m_fields.profile; }
     // The displayed picture's size: for a stream that its display matrix
     // turns by a quarter turn, the coded width and height swapped.
-    std::optional<int> width() const { return m.width; }
-    std::optional<int> height() const { return m.height; }
-    std::optional<double> frameRate() const { return m.frameRate; }
-    std::optional<std::chrono::microseconds> duration() const { return m.duration; }
-    std::optional<qint64> bitRate() const { return m.bitRate; }
-    std::optional<qint64> sampleRate() const { return m.sampleRate; }
-    std::optional<qint64> channels() const { return m.channels; }
-    const std::optional<QString>& channelLayout() const { return m.channelLayout; }
-    const std::optional<QString>& sampleFormat() const { return m.sampleFormat; }
-    const std::optional<QString>& pixelFormat() const { return m.pixelFormat; }
-    const std::optional<QString>& sampleAspectRatio() const { return m.sampleAspectRatio; }
-    const std::optional<QString>& displayAspectRatio() const { return m.displayAspectRatio; }
-    const std::optional<QString>& colorRange() const { return m.colorRange; }
-    const std::optional<QString>& colorSpace() const { return m.colorSpace; }
-    const std::optional<QString>& fieldOrder() const { return m.fieldOrder; }
-    const std::optional<QString>& language() const { return m.language; }
-    const std::optional<QString>& title() const { return m.title; }
-    const MediaTags& tags() const { return m.tags; }
+    std::optional<int> width() const { return m_fields.width; }
+    std::optional<int> height() const { return m_fields.height; }
+    std::optional<double> frameRate() const { return m_fields.frameRate; }
+    std::optional<std::chrono::microseconds> duration() const { return m_fields.duration; }
+    std::optional<qint64> bitRate() const { return m_fields.bitRate; }
+    std::optional<qint64> sampleRate() const { return m_fields.sampleRate; }
+    std::optional<qint64> channels() const { return m_fields.channels; }
+    const std::optional<QString>& channelLayout() const { return m_fields.channelLayout; }
+    const std::optional<QString>& sampleFormat() const { return m_fields.sampleFormat; }
+    const std::optional<QString>& pixelFormat() const { return m_fields.pixelFormat; }
+    const std::optional<QString>& sampleAspectRatio() const { return m_fields.sampleAspectRatio; }
+    const std::optional<QString>& displayAspectRatio() const { return m_fields.displayAspectRatio; }
+    const std::optional<QString>& colorRange() const { return m_fields.colorRange; }
+    const std::optional<QString>& colorSpace() const { return m_fields.colorSpace; }
+    const std::optional<QString>& fieldOrder() const { return m_fields.fieldOrder; }
+    const std::optional<QString>& language() const { return m_fields.language; }
+    const std::optional<QString>& title() const { return m_fields.title; }
+    const MediaTags& tags() const { return m_fields.tags; }
     // Display rotation in degrees, counter-clockwise, as FFmpeg's display
     // matrix gives it (an older "rotate" tag, which counts clockwise, is
     // negated); absent when the stream carries none.
-    std::optional<double> rotation() const { return m.rotation; }
+    std::optional<double> rotation() const { return m_fields.rotation; }
     // True when the rotation is a quarter turn either way.
     bool isQuarterTurn() const;
 
@@ -91,7 +92,7 @@ public:
     QString displayLabel() const;
 
 private:
-    Fields m;
+    Fields m_fields;
 };
 
 // What ffprobe reported about one media file. Read only; built by fromJson.
@@ -109,21 +110,22 @@ public:
     };
 
     MediaInfo() = default;
-    explicit MediaInfo(Fields fields) : m(std::move(fields)) {}
+    explicit MediaInfo(Fields fields) : m_fields(std::move(fields)) {}
+    const Fields& fields() const { return m_fields; }
 
     // ffprobe's decoded JSON output (-show_format -show_streams) for `path`.
     // Throws ModelError when the output is not an object, "format" is not an
     // object, "streams" is not an array, or a stream fails to read.
     static MediaInfo fromJson(const QString& path, const Json& probe);
 
-    const QString& path() const { return m.path; }
-    std::chrono::microseconds duration() const { return m.duration; }
-    const QString& formatName() const { return m.formatName; }
-    const QString& formatLongName() const { return m.formatLongName; }
-    std::optional<qint64> bitRate() const { return m.bitRate; }
-    std::optional<qint64> size() const { return m.size; }
-    const MediaTags& tags() const { return m.tags; }
-    const QList<MediaStreamInfo>& streams() const { return m.streams; }
+    const QString& path() const { return m_fields.path; }
+    std::chrono::microseconds duration() const { return m_fields.duration; }
+    const QString& formatName() const { return m_fields.formatName; }
+    const QString& formatLongName() const { return m_fields.formatLongName; }
+    std::optional<qint64> bitRate() const { return m_fields.bitRate; }
+    std::optional<qint64> size() const { return m_fields.size; }
+    const MediaTags& tags() const { return m_fields.tags; }
+    const QList<MediaStreamInfo>& streams() const { return m_fields.streams; }
 
     // The first video stream (a cover picture counts) or audio stream.
     std::optional<MediaStreamInfo> videoStream() const;
@@ -134,7 +136,7 @@ public:
     QString codecSummary() const;
 
 private:
-    Fields m;
+    Fields m_fields;
 };
 
 }  // namespace pellorin
