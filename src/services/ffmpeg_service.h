@@ -1,0 +1,124 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "models/export_options.h"
+#include "platform/program_locations.h"
+#include "services/outcome.h"
+
+namespace pellorin {
+
+// The error of a failed FFmpeg or ffprobe step; its message is the text the
+// operation reports.
+class FfmpegException : public std::runtime_error {
+public:
+    explicit FfmpegException(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The pair of programs in use; "" where none was found.
+class FfmpegPaths {
+public:
+    FfmpegPaths() = default;
+    FfmpegPaths(QString ffmpegPath, QString ffprobePath)
+        : m_ffmpegPath(std::move(ffmpegPath)), m_ffprobePath(std::move(ffprobePath))
+    {
+    }
+
+    const QString& ffmpegPath() const { return m_ffmpegPath; }
+    const QString& ffprobePath() const { return m_ffprobePath; }
+    bool isComplete() const { return !m_ffmpegPath.isEmpty() && !m_ffprobePath.isEmpty(); }
+
+    bool operator==(const FfmpegPaths&) const = default;
+
+private:
+    QString m_ffmpegPath;
+    QString m_ffprobePath;
+};
+
+// What the found FFmpeg build offers.
+class FfmpegValidation {
+public:
+    struct Fields {
+        bool ffmpegOk = false;
+        bool ffprobeOk = false;
+        bool subtitles = false;
+        bool rubberband = false;
+        bool loudnorm = false;
+        bool minterpolate = false;
+        bool zscale = false;
+        QStringList encoders;  // usable video encoders, then detected audio encoders; no repeats
+        QStringList muxers;
+        QString message;
+
+        bool operator==(const Fields&) const = default;
+    };
+
+    FfmpegValidation() = default;
+    explicit FfmpegValidation(Fields fields) : m(std::move(fields)) {}
+
+    // Every flag false, no encoders or muxers, and `message`.
+    static FfmpegValidation empty(const QString& message);
+
+    bool ffmpegOk() const { return m.ffmpegOk; }
+    bool ffprobeOk() const { return m.ffprobeOk; }
+    bool subtitles() const { return m.subtitles; }
+    bool rubberband() const { return m.rubberband; }
+    bool loudnorm() const { return m.loudnorm; }
+    bool minterpolate() const { return m.minterpolate; }
+    bool zscale() const { return m.zscale; }
+    const QStringList& encoders() const { return m.encoders; }
+    const QStringList& muxers() const { return m.muxers; }
+    const QString& message() const { return m.message; }
+
+    bool supportsEncoder(VideoEncoder encoder) const;
+    bool supportsAudioFormat(AudioFormat format) const;
+    bool supportsContainer(OutputContainer container) const;
+    // The codec's encoders that this build can use, in declaration order.
+    QList<VideoEncoder> availableEncodersFor(VideoCodec codec) const;
+
+    bool operator==(const FfmpegValidation&) const = default;
+
+private:
+    Fields m;
+};
+
+// Finds and checks the user's FFmpeg and runs it. Holds no state besides
+// the places it searches; every operation completes on the event loop of
+// `context` and is dropped when `context` is destroyed first.
+class FfmpegService {
+public:
+    // Searches the running program's environment, read at each discovery.
+    FfmpegService() = default;
+    // Searches the given places (tests).
+    explicit FfmpegService(ProgramSearchEnvironment environment) : m_environment(std::move(environment)) {}
+
+    // Turns the two trimmed setup texts into a pair of programs, searching
+    // the usual places for what they do not name. The search runs on a
+    // worker thread.
+    void discover(const QString& ffmpegText, const QString& ffprobeText, QObject* context,
+                  Completion<FfmpegPaths> done) const;
+
+    // Runs the pair and learns what it offers. Broken or missing programs
+    // show in the result; it never fails.
+    void validate(const FfmpegPaths& paths, QObject* context, Completion<FfmpegValidation> done) const;
+
+    // Whether `word` occurs in `text` between two word boundaries.
+    static bool containsWord(const QString& text, const QString& word);
+    // Whether a listed encoder must first open in a trial encode to count
+    // (the hardware families, which fail without their device).
+    static bool needsTrialEncode(VideoEncoder encoder);
+    // The trial encode's arguments for an encoder's FFmpeg name.
+    static QStringList trialEncodeArguments(const QString& encoderName);
+
+private:
+    std::optional<ProgramSearchEnvironment> m_environment;
+};
+
+}  // namespace pellorin
