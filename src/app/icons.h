@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace pellorin {
+
+// Line glyphs painted at any size, so icons stay sharp at every interface
+// scale and take the theme's colours.
+enum class Glyph {
+    check,
+    close,
+    restart,
+    globe,
+    tune,
+    settings,
+    download,
+    refresh,
+    terminal,
+    search,
+    moreHorizontal,
+    arrowDropDown,
+};
+
+// An icon of `glyph` in `color`; the disabled mode draws it at 38 %.
+QIcon glyphIcon(Glyph glyph, const QColor& color);
+
+}  // namespace pellorin

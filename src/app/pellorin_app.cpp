@@ -1,0 +1,53 @@
+#include "app/pellorin_app.h"
+
+#include <clocale>
+
+#include <QApplication>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include "app/resize_aware_frame.h"
+#include "app/theme_style.h"
+#include "app/window_control.h"
+
+namespace pellorin {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Pellorin");
+
+}  // namespace
+
+void PellorinApp::prepareApplication()
+{
+    QApplication::setApplicationName(kTitle);
+    QApplication::setApplicationDisplayName(kTitle);
+    QApplication::setOrganizationName(kTitle);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::setlocale(LC_NUMERIC, "C");
+    // The home screen applies its own theme; the base theme shows until then.
+    if (ApplicationTheme::applyCount() == 0) ApplicationTheme::apply(baseTheme(), 1.0);
+}
+
+PellorinApp::PellorinApp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    prepareApplication();
+    setWindowTitle(kTitle);
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumSize(480, 320);
+    resize(1280, 800);
+    m_control = new WindowControl(this);
+    m_frame = new ResizeAwareFrame(m_control, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_frame);
+}
+
+PellorinApp::~PellorinApp() = default;
+
+void PellorinApp::setHome(QWidget* home) { m_frame->setChild(home); }
+
+QWidget* PellorinApp::home() const { return m_frame->child(); }
+
+}  // namespace pellorin

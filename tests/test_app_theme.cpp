@@ -1,0 +1,214 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/app_theme.h"
+#include "app/material_scheme.h"
+#include "app/theme_style.h"
+#include "support/media_fixtures.h"
+
+using namespace pellorin;
+
+namespace {
+
+quint32 hexValue(const QJsonValue& v) { return v.toString().mid(2).toUInt(nullptr, 16); }
+
+}  // namespace
+
+class AppThemeTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Every tabulated tonal-spot scheme matches the reference vectors, role
+    // by role, and every reference seed is tabulated.
+    void schemeTableMatchesReference()
+    {
+        QFile file(fixtures::dataPath(QStringLiteral("tonal_spot_schemes.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray schemes = QJsonDocument::fromJson(file.readAll()).object().value("schemes").toArray();
+        QCOMPARE(schemes.size(), 18);
+        for (const auto& entry : schemes) {
+            const QJsonObject o = entry.toObject();
+            const quint32 seed = hexValue(o.value("seed"));
+            const Brightness b = o.value("brightness").toString() == "dark" ? Brightness::dark : Brightness::light;
+            const auto scheme = tonalSpotScheme(seed, b);
+            QVERIFY2(scheme, qPrintable(o.value("theme").toString()));
+            const QJsonObject colors = o.value("colors").toObject();
+            QCOMPARE(colors.size(), colorRoleNames().size());
+            for (const QString& role : colorRoleNames()) {
+                const auto actual = colorRole(*scheme, role);
+                QVERIFY(actual);
+                QVERIFY2(*actual == hexValue(colors.value(role)),
+                         qPrintable(o.value("theme").toString() + " " + o.value("brightness").toString() + " " + role));
+            }
+        }
+        QVERIFY(!tonalSpotScheme(0xFF123456, Brightness::dark));
+    }
+
+    // The palette's twelve colours replace the generated roles; the other
+    // roles stay as generated for the palette's seed and brightness.
+    void themeDataForReplacesPaletteRoles()
+    {
+        for (int i = 0; i < kThemePaletteCount; ++i) {
+            const ThemePalette& p = themePalette(i);
+            const ThemeData t = themeDataFor(p);
+            const ColorScheme generated = *tonalSpotScheme(p.seed, p.brightness);
+            QCOMPARE(t.scheme.brightness, p.brightness);
+            QCOMPARE(t.scheme.primary, p.primary);
+            QCOMPARE(t.scheme.onPrimary, p.onPrimary);
+            QCOMPARE(t.scheme.primaryContainer, p.primaryContainer);
+            QCOMPARE(t.scheme.onPrimaryContainer, p.onPrimaryContainer);
+            QCOMPARE(t.scheme.secondary, p.secondary);
+            QCOMPARE(t.scheme.tertiary, p.tertiary);
+            QCOMPARE(t.scheme.surface, p.surface);
+            QCOMPARE(t.scheme.surfaceContainer, p.surfaceContainer);
+            QCOMPARE(t.scheme.surfaceContainerHigh, p.surfaceContainerHigh);
+            QCOMPARE(t.scheme.surfaceContainerHighest, p.surfaceContainerHighest);
+            QCOMPARE(t.scheme.outline, p.outline);
+            QCOMPARE(t.scheme.outlineVariant, p.outlineVariant);
+            QCOMPARE(t.scheme.error, generated.error);
+            QCOMPARE(t.scheme.onSurface, generated.onSurface);
+            QCOMPARE(t.scheme.secondaryContainer, generated.secondaryContainer);
+            QCOMPARE(t.scheme.onSurfaceVariant, generated.onSurfaceVariant);
+            QCOMPARE(t.scaffoldBackground, p.scaffoldBackground);
+            QCOMPARE(t.input.fill, p.fieldFill);
+            QCOMPARE(t.cardColor, p.fieldFill);
+            QCOMPARE(t.input.enabledBorder, p.outlineVariant);
+            QCOMPARE(t.input.focusedBorder, p.primary);
+            QCOMPARE(t.input.focusedBorderWidth, 1.5);
+            QCOMPARE(t.menu.background, p.surfaceContainerHighest);
+            QCOMPARE(t.menu.edge, p.outline);
+            QCOMPARE(t.menu.cornerRadius, 8.0);
+            QCOMPARE(t.menu.elevation, 10.0);
+            QCOMPARE(t.popupMenu, t.menu);
+            QCOMPARE(t.dividerColor, p.outlineVariant);
+            QCOMPARE(t.density, VisualDensity::compact);
+        }
+        QCOMPARE(themePalette(5).brightness, Brightness::light);
+        QCOMPARE(themePalette(99), themePalette(0));
+    }
+
+    void baseThemeDiffersOnlyInMenus()
+    {
+        ThemeData base = baseTheme();
+        QCOMPARE(base.menu.background, 0xFF242B31u);
+        QCOMPARE(base.popupMenu.background, 0xFF242B31u);
+        QCOMPARE(base.scaffoldBackground, 0xFF0B0E10u);
+        QCOMPARE(base.input.fill, 0xFF151A1Fu);
+        base.menu.background = base.popupMenu.background = base.scheme.surfaceContainerHighest;
+        QVERIFY(base == themeDataFor(themePalette(0)));
+    }
+
+    void scaledThemeMetrics_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("effective");
+        QTest::addColumn<bool>("standardDensity");
+        QTest::newRow("0.5 counts as 0.85") << 0.5 << 0.85 << false;
+        QTest::newRow("1.0") << 1.0 << 1.0 << false;
+        QTest::newRow("1.14 stays compact") << 1.14 << 1.14 << false;
+        QTest::newRow("1.15 turns standard") << 1.15 << 1.15 << true;
+        QTest::newRow("2.0 counts as 1.6") << 2.0 << 1.6 << true;
+        QTest::newRow("not a number counts as 1.0") << qQNaN() << 1.0 << false;
+    }
+
+    void scaledThemeMetrics()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, effective);
+        QFETCH(bool, standardDensity);
+        const ThemeData base = themeDataFor(themePalette(1));
+        const ThemeData t = scaledTheme(base, scale);
+        const double s = effective;
+        QCOMPARE(t.density, standardDensity ? VisualDensity::standard : VisualDensity::compact);
+        QCOMPARE(t.button, (ButtonMetrics{14 * s, 8 * s, 36 * s, 34 * s, 22 * s}));
+        QCOMPARE(t.iconButton, (ButtonMetrics{8 * s, 8 * s, 38 * s, 38 * s, 24 * s}));
+        QCOMPARE(t.iconSize, 24 * s);
+        QCOMPARE(t.slider, (SliderMetrics{3 * s, 7 * s, 16 * s, 1.5 * s}));
+        QCOMPARE(t.input.paddingHorizontal, 12 * s);
+        QCOMPARE(t.input.paddingVertical, 14 * s);
+        // Colours are untouched.
+        QVERIFY(t.scheme == base.scheme);
+        QCOMPARE(t.input.fill, base.input.fill);
+    }
+
+    void largestScaleIconButtons()
+    {
+        const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), 2.0);
+        QCOMPARE(t.iconButton.minimumWidth, 60.8);
+        QCOMPARE(t.iconButton.minimumHeight, 60.8);
+    }
+
+    void accentAndMenuColours()
+    {
+        const ThemeData t = themeDataFor(themePalette(0));
+        QCOMPARE(dropdownMenuColor(t), 0xFF22282Du);
+        // 45 % from 0xFFA8BDC5 to 0xFF9AA6AB, each channel rounded.
+        QCOMPARE(notificationAccentColor(t), 0xFFA2B3B9u);
+        QCOMPARE(lerpColor(0xFF000000, 0xFFFFFFFF, 0.5), 0xFF808080u);
+        QCOMPARE(lerpColor(0x00102030, 0xFF102030, 0.0), 0x00102030u);
+        QCOMPARE(lerpColor(0x00102030, 0xFF405060, 1.0), 0xFF405060u);
+    }
+
+    void formatColorValue_data()
+    {
+        QTest::addColumn<quint32>("argb");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opaque") << 0xFF80C7FFu << "#80C7FF";
+        QTest::newRow("zero padded") << 0x00000A0Bu << "#000A0B";
+        QTest::newRow("half alpha hidden") << 0x80EF5350u << "#EF5350";
+        QTest::newRow("lower-case digits upper-cased") << 0xFFabcdefu << "#ABCDEF";
+    }
+
+    void formatColorValue()
+    {
+        QFETCH(quint32, argb);
+        QFETCH(QString, text);
+        QCOMPARE(pellorin::formatColorValue(argb), text);
+    }
+
+    void luminance()
+    {
+        QCOMPARE(relativeLuminance(0xFFFFFFFF), 1.0);
+        QCOMPARE(relativeLuminance(0xFF000000), 0.0);
+        QVERIFY(relativeLuminance(0xFF80C7FF) > 0.45);
+        QVERIFY(relativeLuminance(0xFF4F7FD8) < 0.45);
+    }
+
+    // The application look is re-applied only when the theme or the scale
+    // changes, and the style sheet follows the scale.
+    void applicationThemeAppliesOnlyChanges()
+    {
+        const ThemeData ocean = scaledTheme(themeDataFor(themePalette(1)), 1.0);
+        ApplicationTheme::apply(ocean, 1.0);
+        const int count = ApplicationTheme::applyCount();
+        QVERIFY(!ApplicationTheme::apply(ocean, 1.0));
+        QCOMPARE(ApplicationTheme::applyCount(), count);
+        QCOMPARE(qApp->palette().color(QPalette::Window), argbColor(0xFF081014));
+        const QString sheet = qApp->styleSheet();
+        QVERIFY(ApplicationTheme::apply(scaledTheme(themeDataFor(themePalette(1)), 1.4), 1.4));
+        QCOMPARE(ApplicationTheme::applyCount(), count + 1);
+        QVERIFY(qApp->styleSheet() != sheet);
+        QCOMPARE(qApp->font().pixelSize(), 20);
+        QVERIFY(ApplicationTheme::apply(scaledTheme(themeDataFor(themePalette(6)), 1.4), 1.4));
+        QCOMPARE(qApp->palette().color(QPalette::Window), argbColor(0xFFF0F4ED));
+        QCOMPARE(ApplicationTheme::current().scheme.brightness, Brightness::light);
+    }
+
+    void styleSheetCarriesThemeMetrics()
+    {
+        const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), 1.6);
+        const QString css = themeStyleSheet(t, 1.6);
+        // Standard density at 1.6: 38 × 1.6 = 60.8 → 61-pixel icon buttons,
+        // the content box being 61 less twice the 12.8-pixel padding.
+        QVERIFY(css.contains("QToolButton { background: transparent;"));
+        QVERIFY(css.contains("border-radius: 30px; padding: 13px; min-width: 35px"));
+        QVERIFY(css.contains("rgba(21, 26, 31, 255)"));  // field fill
+    }
+};
+
+QTEST_MAIN(AppThemeTest)
+#include "test_app_theme.moc"
