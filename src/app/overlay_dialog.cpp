@@ -480,8 +480,10 @@ bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
     }
     for (const auto& handle : m_dragHandles) {
         if (watched != handle) continue;
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) break;
         auto* me = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (me->button() == Qt::LeftButton) {
                 m_draggingTitle = true;
