@@ -81,9 +81,9 @@ private slots:
         QCOMPARE(crop::portraitWindow(cropped, 1.0), QRectF(100 + 1314, 50, 606, 1080));
         QCOMPARE(crop::portraitWindow(cropped, 0.5), QRectF(100 + 657, 50, 606, 1080));
         QCOMPARE(crop::portraitWindow(cropped, 7.0), crop::portraitWindow(cropped, 1.0));
-        // An already portrait crop wider than 9:16 by a little: centred vertically.
+        // A crop narrower than 9:16: the window spans its width and is centred vertically.
         const QRectF tall = crop::portraitWindow(QRect(0, 0, 100, 300), 0.25);
-        QCOMPARE(tall, QRectF(0, (300 - 178) / 2.0, 100, 178));
+        QCOMPARE(tall, QRectF(0, (300 - 176) / 2.0, 100, 176));
     }
 
     void encodableOutputSide_data()

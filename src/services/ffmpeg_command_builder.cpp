@@ -1,0 +1,610 @@
+#include "services/ffmpeg_command_builder.h"
+
+#include <cmath>
+
+#include <QRegularExpression>
+
+#include "models/crop_geometry.h"
+#include "models/media_info.h"
+#include "models/reframe_path.h"
+#include "models/timecode.h"
+#include "platform/file_names.h"
+#include "services/ffmpeg_text.h"
+#include "services/working_files.h"
+
+namespace pellorin {
+
+using std::chrono::microseconds;
+
+namespace {
+
+const QString loudnormFilter = QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11");
+constexpr int fallbackLoudnormSampleRate = 48000;
+
+// A retimed clip: a custom frame rate with a known source rate. Its content
+// is kept and its speed changed.
+struct FrameRateChange {
+    double sourceFrameRate;
+    double targetFrameRate;
+};
+
+// Motion interpolation to a new rate.
+struct InterpolatedFrameRate {
+    double frameRate;
+    ClipMotionEstimationAlgorithm algorithm;
+};
+
+std::optional<FrameRateChange> frameRateChange(const ClipTransformSettings& transform,
+                                               std::optional<double> sourceFrameRate)
+{
+    const auto custom = transform.customFrameRate();
+    if (transform.frameRateMode() != ClipFrameRateMode::custom || !custom || !(*custom > 0)) return std::nullopt;
+    if (!sourceFrameRate || !(*sourceFrameRate > 0) || !std::isfinite(*sourceFrameRate)) return std::nullopt;
+    return FrameRateChange{*sourceFrameRate, *custom};
+}
+
+std::optional<InterpolatedFrameRate> interpolatedFrameRate(const ClipTransformSettings& transform)
+{
+    const auto custom = transform.customFrameRate();
+    if (transform.frameRateMode() != ClipFrameRateMode::motionInterpolation || !custom || !(*custom > 0)) {
+        return std::nullopt;
+    }
+    return InterpolatedFrameRate{*custom, transform.motionEstimationAlgorithm()};
+}
+
+QString exprFunc(const QString& name, const QStringList& arguments)
+{
+    return name + QLatin1Char('(') + arguments.join(QLatin1String("\\,")) + QLatin1Char(')');
+}
+
+QString exprIf(const QString& condition, const QString& then, const QString& otherwise)
+{
+    return exprFunc(QStringLiteral("if"), {condition, then, otherwise});
+}
+
+QString easingExpression(const QString& u, ReframeEasing easing)
+{
+    switch (easing) {
+    case ReframeEasing::linear: return u;
+    case ReframeEasing::easeIn: return QLatin1Char('(') + u + QLatin1Char('*') + u + QLatin1Char(')');
+    case ReframeEasing::easeOut:
+        return QStringLiteral("(1-((1-") + u + QStringLiteral(")*(1-") + u + QStringLiteral(")))");
+    case ReframeEasing::easeInOut:
+        return exprIf(exprFunc(QStringLiteral("lt"), {u, QStringLiteral("0.5")}),
+                      QStringLiteral("(2*") + u + QLatin1Char('*') + u + QLatin1Char(')'),
+                      QStringLiteral("(1-((-2*") + u + QStringLiteral("+2)*(-2*") + u + QStringLiteral("+2))/2)"));
+    }
+    return u;
+}
+
+QString segmentExpression(const reframe::Segment& segment)
+{
+    const QString t0 = ffmpegtext::seconds(segment.start);
+    const QString d = ffmpegtext::seconds(segment.end - segment.start);
+    const QString u = QStringLiteral("((t-") + t0 + QStringLiteral(")/") + d + QLatin1Char(')');
+    const QString x0 = ffmpegtext::multiplier(segment.fromX);
+    const QString x1 = ffmpegtext::multiplier(segment.toX);
+    return x0 + QStringLiteral("+(") + x1 + QLatin1Char('-') + x0 + QStringLiteral(")*(")
+           + easingExpression(u, segment.easing) + QLatin1Char(')');
+}
+
+// Regions of the path, in time order: up to and including the first time,
+// each segment, and after the last time. `bounds[i]` is the last time of
+// region i (the final region has none).
+struct PathRegions {
+    QStringList values;
+    QStringList bounds;
+};
+
+QString regionTree(const PathRegions& regions, qsizetype low, qsizetype high)
+{
+    if (low == high) return regions.values.at(low);
+    const qsizetype mid = low + (high - low) / 2;
+    return exprIf(exprFunc(QStringLiteral("lte"), {QStringLiteral("t"), regions.bounds.at(mid)}),
+                  regionTree(regions, low, mid), regionTree(regions, mid + 1, high));
+}
+
+// How a re-encoded clip is cut from its input.
+enum class Cut {
+    inputSeek,   // -ss/-t before -i: the filters see only the clip
+    trimFilter,  // a leading trim in the chain (inputs that cannot seek exactly)
+};
+
+QString trimFilter(const QString& name, microseconds start, microseconds length)
+{
+    return name + QStringLiteral("=start=") + ffmpegtext::seconds(start) + QStringLiteral(":duration=")
+           + ffmpegtext::seconds(length);
+}
+
+QString shiftByStart(const QString& setpts, bool forward, microseconds start)
+{
+    return setpts + QStringLiteral("=PTS") + (forward ? QLatin1Char('+') : QLatin1Char('-'))
+           + ffmpegtext::seconds(start) + QStringLiteral("/TB");
+}
+
+int mp3Quality(AudioBitrate bitrate)
+{
+    switch (bitrate) {
+    case AudioBitrate::k320: return 0;
+    case AudioBitrate::k256:
+    case AudioBitrate::k224: return 2;
+    case AudioBitrate::k192: return 3;
+    case AudioBitrate::k160: return 4;
+    case AudioBitrate::k128: return 5;
+    case AudioBitrate::k112:
+    case AudioBitrate::k96: return 7;
+    default: return 9;
+    }
+}
+
+int vorbisQuality(AudioBitrate bitrate)
+{
+    switch (bitrate) {
+    case AudioBitrate::k512: return 10;
+    case AudioBitrate::k384: return 9;
+    case AudioBitrate::k320: return 8;
+    case AudioBitrate::k256: return 7;
+    case AudioBitrate::k192: return 6;
+    case AudioBitrate::k160: return 5;
+    case AudioBitrate::k128: return 4;
+    case AudioBitrate::k96: return 3;
+    default: return 2;
+    }
+}
+
+QString outputExtension(const ExportSettings& settings, const QString& inputPath)
+{
+    const bool fastCopy = settings.mode() == ProcessingMode::fastCopy;
+    if (settings.exportStreamMode() == ExportStreamMode::audioOnly && !fastCopy) {
+        return fileExtension(settings.audioFormat());
+    }
+    if (fastCopy) {
+        const QString ext = filenames::extension(inputPath);
+        return ext.isEmpty() ? QStringLiteral("mkv") : ext;
+    }
+    return fileExtension(settings.container());
+}
+
+QString namedOutputPath(const QString& outputFolder, const QString& name, const QString& ext)
+{
+    return filenames::join(outputFolder, name + QLatin1Char('.') + ext);
+}
+
+// A name the user typed: its folder and extension dropped, the output's
+// extension put in their place.
+std::optional<QString> overrideOutputPath(const std::optional<QString>& overrideName, const QString& outputFolder,
+                                          const QString& ext)
+{
+    if (!overrideName) return std::nullopt;
+    const QString trimmed = overrideName->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return namedOutputPath(outputFolder, FfmpegCommandBuilder::sanitizeFileName(filenames::baseName(trimmed)), ext);
+}
+
+}  // namespace
+
+ExportSource ExportSource::fromMediaInfo(const MediaInfo& info)
+{
+    ExportSource source;
+    source.formatName = info.formatName();
+    if (const auto video = info.videoStream()) {
+        source.frameRate = video->frameRate();
+        source.width = video->width();
+        source.height = video->height();
+    }
+    if (const auto audio = info.audioStream()) {
+        if (const auto rate = audio->sampleRate(); rate && *rate > 0 && *rate <= 10'000'000) {
+            source.audioSampleRate = int(*rate);
+        }
+    }
+    return source;
+}
+
+// ---------------------------------------------------------------------------
+// Output names.
+
+QString FfmpegCommandBuilder::sanitizeFileName(const QString& text)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x{0000}-\\x{001F}]"));
+    static const QRegularExpression underscores(QStringLiteral("_+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression trailing(QStringLiteral("[._ ]+$"));
+    QString name = text.trimmed();
+    name.replace(forbidden, QStringLiteral("_"));
+    name.replace(underscores, QStringLiteral("_"));
+    name.replace(spaces, QStringLiteral(" "));
+    name.remove(trailing);
+    return name.isEmpty() ? QStringLiteral("clip") : name;
+}
+
+QString FfmpegCommandBuilder::makeOutputPath(const ClipItem& clip, const QString& inputPath,
+                                             const QString& outputFolder, const ExportSettings& settings) const
+{
+    const QString ext = outputExtension(settings, inputPath);
+    if (auto path = overrideOutputPath(clip.outputFileNameOverride(), outputFolder, ext)) return *path;
+    const QString base = sanitizeFileName(filenames::baseName(inputPath));
+    return namedOutputPath(outputFolder, base + QLatin1Char('_') + sanitizeFileName(clip.name()), ext);
+}
+
+QString FfmpegCommandBuilder::makeJoinedOutputPath(const QString& inputPath, const std::optional<QString>& overrideName,
+                                                   const QString& outputFolder, const ExportSettings& settings) const
+{
+    const QString ext = outputExtension(settings, inputPath);
+    if (auto path = overrideOutputPath(overrideName, outputFolder, ext)) return *path;
+    const QString base = sanitizeFileName(filenames::baseName(inputPath));
+    return namedOutputPath(outputFolder, base + QStringLiteral("_Vesked"), ext);
+}
+
+// ---------------------------------------------------------------------------
+// Encoder, audio and subtitle arguments.
+
+QStringList FfmpegCommandBuilder::videoEncodeArguments(const ExportSettings& settings) const
+{
+    const VideoEncoder encoder = settings.encoder();
+    const OutputContainer container = settings.container();
+    QStringList args{QStringLiteral("-c:v"), enumFfmpegName(encoder)};
+
+    if (encoder == VideoEncoder::ffv1 || encoder == VideoEncoder::apng) {
+        if (container == OutputContainer::apng) args << QStringLiteral("-pix_fmt") << QStringLiteral("rgba");
+        return args;
+    }
+    if (encoder == VideoEncoder::libwebpAnim) {
+        switch (settings.quality()) {
+        case QualityPreset::small: args << QStringLiteral("-quality") << QStringLiteral("60"); break;
+        case QualityPreset::balanced: args << QStringLiteral("-quality") << QStringLiteral("80"); break;
+        case QualityPreset::highQuality: args << QStringLiteral("-quality") << QStringLiteral("92"); break;
+        case QualityPreset::nearLossless: args << QStringLiteral("-lossless") << QStringLiteral("1"); break;
+        }
+        args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        return args;
+    }
+
+    const QString customBitrate =
+        settings.useAdvancedSettings() && settings.videoBitrate() ? settings.videoBitrate()->trimmed() : QString();
+    const bool crfEncoder =
+        encoder == VideoEncoder::libx264 || encoder == VideoEncoder::libx265 || encoder == VideoEncoder::libaomAv1;
+    if (!crfEncoder || !customBitrate.isEmpty()) {
+        args << QStringLiteral("-b:v") << (customBitrate.isEmpty() ? settings.effectiveBitrate() : customBitrate);
+    } else {
+        args << QStringLiteral("-crf") << QString::number(settings.effectiveCrf());
+    }
+    if (encoder == VideoEncoder::libaomAv1) {
+        args << QStringLiteral("-cpu-used") << QStringLiteral("6");
+        if (container == OutputContainer::avif) {
+            args << QStringLiteral("-row-mt") << QStringLiteral("1") << QStringLiteral("-tiles") << QStringLiteral("2x2");
+        }
+    } else if (encoder == VideoEncoder::libx264 || encoder == VideoEncoder::libx265) {
+        args << QStringLiteral("-preset") << settings.encoderPreset();
+    }
+    if (container == OutputContainer::mp4 || container == OutputContainer::avif) {
+        args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    }
+    return args;
+}
+
+QStringList FfmpegCommandBuilder::audioEncodeArguments(const ExportSettings& settings,
+                                                       std::optional<int> sourceSampleRate) const
+{
+    const AudioFormat format = settings.audioFormat();
+    QStringList args{QStringLiteral("-c:a"), enumFfmpegName(format)};
+
+    if (format == AudioFormat::flac) {
+        args << QStringLiteral("-compression_level") << QStringLiteral("8");
+    } else {
+        const AudioBitrate bitrate = settings.effectiveAudioBitrate();
+        const QString b = enumFfmpegName(bitrate);
+        if (settings.effectiveAudioRateMode() == AudioRateMode::cbr) {
+            args << QStringLiteral("-b:a") << b;
+            if (format == AudioFormat::opus) args << QStringLiteral("-vbr") << QStringLiteral("off");
+        } else if (format == AudioFormat::mp3) {
+            args << QStringLiteral("-q:a") << QString::number(mp3Quality(bitrate));
+        } else if (format == AudioFormat::vorbis) {
+            args << QStringLiteral("-q:a") << QString::number(vorbisQuality(bitrate));
+        } else if (format == AudioFormat::opus) {
+            args << QStringLiteral("-b:a") << b << QStringLiteral("-vbr") << QStringLiteral("on");
+        } else {
+            args << QStringLiteral("-b:a") << b;
+        }
+    }
+
+    if (settings.audioChannelMode() != AudioChannelMode::source) {
+        args << QStringLiteral("-ac") << enumFfmpegName(settings.audioChannelMode());
+    }
+    if (settings.audioSampleRate() != AudioSampleRate::source) {
+        args << QStringLiteral("-ar") << enumFfmpegName(settings.audioSampleRate());
+    } else if (settings.audioNormalization()) {
+        const int rate = sourceSampleRate && *sourceSampleRate > 0 ? *sourceSampleRate : fallbackLoudnormSampleRate;
+        args << QStringLiteral("-ar") << QString::number(rate);
+    }
+    if (settings.effectiveAudioBitDepth() != AudioBitDepth::source) {
+        args << QStringLiteral("-sample_fmt") << enumFfmpegName(settings.effectiveAudioBitDepth());
+    }
+    return args;
+}
+
+QString FfmpegCommandBuilder::subtitleFilter(const QString& subtitlePath, const ExportSettings& settings,
+                                             std::optional<int> frameHeight) const
+{
+    QString filter = QStringLiteral("subtitles=filename=") + ffmpegtext::filterPathArgument(subtitlePath);
+    if (!settings.overrideSubtitleStyle()) return filter;
+
+    const int fontSize = settings.effectiveSubtitleFontSize();
+    int margin = settings.effectiveSubtitleVerticalMargin();
+    if (frameHeight && *frameHeight > 0) margin = std::clamp(margin, 0, std::max(*frameHeight - 2 * fontSize, 0));
+    const QStringList style{
+        QStringLiteral("Fontsize=") + QString::number(fontSize),
+        QStringLiteral("Alignment=") + enumFfmpegName(settings.subtitlePosition()),
+        QStringLiteral("MarginV=") + QString::number(margin),
+        QStringLiteral("Outline=") + QString::number(settings.effectiveSubtitleOutline()),
+        QStringLiteral("Shadow=") + QString::number(settings.effectiveSubtitleShadow()),
+    };
+    return filter + QStringLiteral(":force_style='") + style.join(QLatin1Char(',')) + QLatin1Char('\'');
+}
+
+std::optional<int> FfmpegCommandBuilder::subtitleFrameHeight(const ClipItem& clip, std::optional<int> sourceHeight,
+                                                             std::optional<int> sourceWidth) const
+{
+    if (!sourceWidth || !sourceHeight || *sourceWidth <= 0 || *sourceHeight <= 0) return std::nullopt;
+    const ClipTransformSettings& t = clip.transform();
+    int width = *sourceWidth;
+    int height = *sourceHeight;
+    if (t.hasCrop()) {
+        const QRect cropped =
+            crop::effectiveCrop(width, height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
+        width = std::max(cropped.width(), crop::minimumSide);
+        height = std::max(cropped.height(), crop::minimumSide);
+    }
+    if (t.motionCropEnabled()) {
+        const QSize window = crop::portraitWindowSize(width, height);
+        width = window.width();
+        height = window.height();
+    }
+    int frameHeight =
+        t.rotation() == ClipRotation::clockwise90 || t.rotation() == ClipRotation::counterClockwise90 ? width : height;
+    if (t.outputResolutionOverrideEnabled() && t.outputWidth() && t.outputHeight()) {
+        frameHeight = crop::encodableOutputSide(*t.outputHeight());
+    }
+    return frameHeight;
+}
+
+// ---------------------------------------------------------------------------
+// Portrait crop.
+
+QString FfmpegCommandBuilder::reframePositionExpression(const ClipItem& clip) const
+{
+    const reframe::Path path = reframe::Path::of(clip);
+    if (!path.hasPoints()) return QStringLiteral("0.5");
+    PathRegions regions;
+    regions.values << ffmpegtext::multiplier(path.firstX());
+    regions.bounds << ffmpegtext::seconds(path.firstTime());
+    for (const reframe::Segment& segment : path.segments()) {
+        regions.values << segmentExpression(segment);
+        regions.bounds << ffmpegtext::seconds(segment.end);
+    }
+    if (regions.values.size() == 1) return regions.values.front();
+    regions.values << ffmpegtext::multiplier(path.lastX());
+    return regionTree(regions, 0, regions.values.size() - 1);
+}
+
+QString FfmpegCommandBuilder::motionCropFilter(const ClipItem& clip) const
+{
+    const auto side = [](const QString& along, const QString& across, const QString& ratio) {
+        const QString fitted = exprFunc(QStringLiteral("min"), {along, across + QLatin1Char('*') + ratio});
+        return exprFunc(QStringLiteral("max"), {QStringLiteral("trunc(") + fitted + QStringLiteral("/2)*2"),
+                                                QString::number(crop::minimumSide)});
+    };
+    return QStringLiteral("crop=w=") + side(QStringLiteral("iw"), QStringLiteral("ih"), QStringLiteral("9/16"))
+           + QStringLiteral(":h=") + side(QStringLiteral("ih"), QStringLiteral("iw"), QStringLiteral("16/9"))
+           + QStringLiteral(":x=(") + reframePositionExpression(clip)
+           + QStringLiteral(")*(iw-ow):y=(ih-oh)/2:exact=1");
+}
+
+// ---------------------------------------------------------------------------
+// The command.
+
+bool FfmpegCommandBuilder::seeksInputExactly(const QString& inputPath, const QString& formatName)
+{
+    static const QStringList exactFormats{QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("matroska"),
+                                          QStringLiteral("webm")};
+    static const QStringList exactExtensions{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("m4a"),
+                                             QStringLiteral("mov"), QStringLiteral("mkv"), QStringLiteral("mka"),
+                                             QStringLiteral("webm")};
+    const QString format = formatName.trimmed();
+    if (!format.isEmpty() && format != QLatin1String("unknown")) {
+        for (const QString& name : format.split(QLatin1Char(','))) {
+            if (exactFormats.contains(name.trimmed())) return true;
+        }
+        return false;
+    }
+    return exactExtensions.contains(filenames::extension(inputPath).toLower());
+}
+
+ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
+                                          const ExportSettings& settings, const BuildOptions& options) const
+{
+    const QString outputPath = options.outputPathOverride.value_or(
+        makeOutputPath(clip, inputPath, outputFolder, settings));
+    const microseconds start = clip.start();
+    const microseconds length = clip.duration();
+    const ClipTransformSettings& transform = clip.transform();
+
+    const bool fastCopy = settings.mode() == ProcessingMode::fastCopy;
+    const OutputContainer container = settings.container();
+    const bool writeVideo = settings.exportStreamMode() != ExportStreamMode::audioOnly;
+    const bool imageOutput = !fastCopy && writeVideo
+                             && (container == OutputContainer::avif || container == OutputContainer::apng
+                                 || container == OutputContainer::webp);
+    const bool writeAudio = settings.exportStreamMode() != ExportStreamMode::videoOnly && !imageOutput;
+
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
+                     QStringLiteral("-progress"), QStringLiteral("pipe:1")};
+    const QStringList seek{QStringLiteral("-ss"), Timecode::format(start), QStringLiteral("-t"),
+                           Timecode::format(length)};
+    const auto mapStreams = [&] {
+        if (writeVideo) args << QStringLiteral("-map") << QStringLiteral("0:v:0");
+        else args << QStringLiteral("-vn");
+        if (writeAudio) args << QStringLiteral("-map") << QStringLiteral("0:a?");
+        else args << QStringLiteral("-an");
+    };
+
+    if (fastCopy) {
+        args << QStringLiteral("-i") << inputPath << seek;
+        mapStreams();
+        args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
+             << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts") << QStringLiteral("make_zero")
+             << outputPath;
+        return ExportCommand({.outputPath = outputPath, .arguments = args, .priority = settings.encodingPriority()});
+    }
+
+    const auto retime = frameRateChange(transform, options.source.frameRate);
+    const auto interpolated = interpolatedFrameRate(transform);
+    const Cut cut = seeksInputExactly(inputPath, options.source.formatName) ? Cut::inputSeek : Cut::trimFilter;
+    // With a trim cut and no retime, the clip is still cut after the input
+    // (stream-copied audio needs it), so the chain must end on source times.
+    const bool cutAfterInput = cut == Cut::trimFilter && !retime;
+
+    if (cut == Cut::inputSeek) args << seek << QStringLiteral("-i") << inputPath;
+    else args << QStringLiteral("-i") << inputPath;
+    if (cutAfterInput) args << seek;
+    mapStreams();
+    args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
+
+    QList<ExportCommand::InputFile> inputFiles;
+    if (writeVideo) {
+        QStringList body;  // on the clip's clock, later the output's
+        if (transform.hasCrop()) {
+            body << QStringLiteral("crop=w=iw-%1-%2:h=ih-%3-%4:x=%1:y=%3")
+                        .arg(transform.cropLeft())
+                        .arg(transform.cropRight())
+                        .arg(transform.cropTop())
+                        .arg(transform.cropBottom());
+        }
+        if (transform.motionCropEnabled()) body << motionCropFilter(clip);
+        if (transform.flipHorizontal()) body << QStringLiteral("hflip");
+        if (transform.flipVertical()) body << QStringLiteral("vflip");
+        switch (transform.rotation()) {
+        case ClipRotation::clockwise90: body << QStringLiteral("transpose=dir=clock"); break;
+        case ClipRotation::counterClockwise90: body << QStringLiteral("transpose=dir=cclock"); break;
+        case ClipRotation::rotate180: body << QStringLiteral("transpose=dir=clock") << QStringLiteral("transpose=dir=clock"); break;
+        case ClipRotation::none: break;
+        }
+        if (retime) {
+            body << QStringLiteral("setpts=") + ffmpegtext::multiplier(retime->sourceFrameRate / retime->targetFrameRate)
+                        + QStringLiteral("*PTS");
+        } else if (interpolated) {
+            body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(interpolated->frameRate)
+                        + QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=")
+                        + enumFfmpegName(interpolated->algorithm);
+        }
+        if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
+            const int w = crop::encodableOutputSide(*transform.outputWidth());
+            const int h = crop::encodableOutputSide(*transform.outputHeight());
+            body << (options.supportsZscale ? QStringLiteral("zscale=w=%1:h=%2:filter=lanczos")
+                                            : QStringLiteral("scale=w=%1:h=%2:flags=lanczos"))
+                        .arg(w)
+                        .arg(h);
+        }
+
+        // Source times = output times / factor + start. Only unretimed
+        // chains need to reach them (retimed clips take clip-relative cues).
+        bool onSourceTimes = false;
+        const auto toSourceTimes = [&] {
+            if (onSourceTimes) return;
+            if (retime) {
+                body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(retime->targetFrameRate / retime->sourceFrameRate)
+                            + QLatin1Char('+') + ffmpegtext::seconds(start) + QStringLiteral("/TB");
+            } else {
+                body << shiftByStart(QStringLiteral("setpts"), true, start);
+            }
+            onSourceTimes = true;
+        };
+        const auto toOutputTimes = [&] {
+            if (!onSourceTimes) return;
+            if (retime) {
+                body << QStringLiteral("setpts=(PTS-") + ffmpegtext::seconds(start) + QStringLiteral("/TB)*")
+                            + ffmpegtext::multiplier(retime->sourceFrameRate / retime->targetFrameRate);
+            } else {
+                body << shiftByStart(QStringLiteral("setpts"), false, start);
+            }
+            onSourceTimes = false;
+        };
+
+        if (settings.mode() == ProcessingMode::burnSubtitles && options.subtitleFilePath) {
+            if (options.subtitlesClipRelative) toOutputTimes();
+            else toSourceTimes();
+            body << subtitleFilter(*options.subtitleFilePath, settings,
+                                   subtitleFrameHeight(clip, options.source.height, options.source.width));
+        }
+
+        QStringList filters;
+        if (!body.isEmpty() || retime) {
+            if (cut == Cut::trimFilter) {
+                filters << trimFilter(QStringLiteral("trim"), start, length)
+                        << shiftByStart(QStringLiteral("setpts"), false, start);
+            }
+            if (cutAfterInput) toSourceTimes();
+            else toOutputTimes();
+            filters << body;
+        }
+
+        if (!filters.isEmpty()) {
+            const QString chain = filters.join(QLatin1Char(','));
+            if (chain.size() > inlineFilterLimit && !options.workingFolder.isEmpty()) {
+                const QString script =
+                    filenames::join(options.workingFolder, clipFileStem(clip.id()) + QStringLiteral("_video_filters.txt"));
+                inputFiles << ExportCommand::InputFile{script, chain.toUtf8()};
+                args << QStringLiteral("-filter_script:v") << script;
+            } else {
+                args << QStringLiteral("-vf") << chain;
+            }
+        }
+        args << videoEncodeArguments(settings);
+        if (retime) args << QStringLiteral("-r") << ffmpegtext::frameRate(retime->targetFrameRate);
+        else if (interpolated) args << QStringLiteral("-r") << ffmpegtext::frameRate(interpolated->frameRate);
+    }
+
+    if (writeAudio) {
+        QStringList audioFilters;
+        if (retime || settings.shouldEncodeAudio()) {
+            args << audioEncodeArguments(settings, options.source.audioSampleRate);
+            if (cut == Cut::trimFilter && (retime || settings.audioNormalization())) {
+                audioFilters << trimFilter(QStringLiteral("atrim"), start, length);
+                if (retime) audioFilters << QStringLiteral("asetpts=PTS-STARTPTS");
+            }
+            if (retime) {
+                double tempo = retime->targetFrameRate / retime->sourceFrameRate;
+                if (std::abs(tempo - 1.0) >= 0.0001) {
+                    if (options.supportsRubberband) {
+                        audioFilters << QStringLiteral("rubberband=tempo=") + ffmpegtext::multiplier(tempo);
+                    } else {
+                        while (tempo < 0.5) {
+                            audioFilters << QStringLiteral("atempo=0.5");
+                            tempo /= 0.5;
+                        }
+                        while (tempo > 2.0) {
+                            audioFilters << QStringLiteral("atempo=2");
+                            tempo /= 2.0;
+                        }
+                        audioFilters << QStringLiteral("atempo=") + ffmpegtext::multiplier(tempo);
+                    }
+                }
+            }
+            if (settings.audioNormalization()) audioFilters << loudnormFilter;
+        } else {
+            args << QStringLiteral("-c:a") << QStringLiteral("copy");
+        }
+        if (!audioFilters.isEmpty()) args << QStringLiteral("-af") << audioFilters.join(QLatin1Char(','));
+    }
+
+    if (writeVideo && writeAudio) args << QStringLiteral("-shortest");
+    if (container == OutputContainer::mp4 && writeVideo) {
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    }
+    args << outputPath;
+    return ExportCommand({.outputPath = outputPath,
+                          .arguments = args,
+                          .priority = settings.encodingPriority(),
+                          .inputFiles = inputFiles});
+}
+
+}  // namespace pellorin

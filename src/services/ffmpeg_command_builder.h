@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "models/clip_item.h"
+#include "models/export_settings.h"
+#include "services/export_command.h"
+
+namespace pellorin {
+
+class MediaInfo;
+
+// What an export command depends on about the input media, as probed.
+struct ExportSource {
+    std::optional<double> frameRate;  // the video stream's average frame rate
+    std::optional<int> width;         // the displayed picture's size
+    std::optional<int> height;
+    std::optional<int> audioSampleRate;
+    QString formatName;  // ffprobe's format name; empty when unknown
+
+    // The first video and audio streams of the probed file.
+    static ExportSource fromMediaInfo(const MediaInfo& info);
+};
+
+// Turns one clip and the export settings into the arguments of one ffmpeg
+// run, and names output files. Holds no state.
+//
+// A re-encoded clip is cut so that no filter sees a frame before the clip:
+// inputs whose container seeks exactly (MP4/MOV, Matroska/WebM) are seeked
+// before they are opened; others are cut by a leading trim in the filter
+// chain. Either way every filter between the cut and the end of the chain
+// runs on the clip's own clock (0 at the clip's start), which is the time the
+// portrait crop follows; a retimed clip's frame rate step turns that into the
+// output's clock. Fast Copy is cut by stream copy after the input.
+class FfmpegCommandBuilder {
+public:
+    struct BuildOptions {
+        ExportSource source;
+        // The prepared SRT file to burn in (used in the subtitle burn-in
+        // mode), and whether its cues are timed from the clip's start, on the
+        // output's clock (else they carry the source media's times).
+        std::optional<QString> subtitleFilePath;
+        bool subtitlesClipRelative = false;
+        bool supportsRubberband = false;
+        bool supportsZscale = false;
+        // The file to write instead of the clip's own output name.
+        std::optional<QString> outputPathOverride;
+        // Where a video filter chain too long for one argument is written as
+        // a filter script (ExportCommand::inputFiles). Without a folder the
+        // chain always goes inline.
+        QString workingFolder;
+    };
+
+    // Longest video filter chain passed inline as one argument.
+    static constexpr qsizetype inlineFilterLimit = 8000;
+
+    ExportCommand build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
+                        const ExportSettings& settings, const BuildOptions& options = {}) const;
+
+    // Output names.
+    static QString sanitizeFileName(const QString& text);
+    QString makeOutputPath(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
+                           const ExportSettings& settings) const;
+    QString makeJoinedOutputPath(const QString& inputPath, const std::optional<QString>& overrideName,
+                                 const QString& outputFolder, const ExportSettings& settings) const;
+
+    // Argument groups that depend only on the settings.
+    QStringList videoEncodeArguments(const ExportSettings& settings) const;
+    // With audio normalization on and the sample rate left at the source's,
+    // loudnorm would resample to 192 kHz: the source's rate is written then
+    // (48000 when it is unknown).
+    QStringList audioEncodeArguments(const ExportSettings& settings,
+                                     std::optional<int> sourceSampleRate = std::nullopt) const;
+
+    // The subtitles filter for a prepared SRT file; the style override's
+    // margin is kept inside a frame of `frameHeight` pixels when known.
+    QString subtitleFilter(const QString& subtitlePath, const ExportSettings& settings,
+                           std::optional<int> frameHeight) const;
+    // The height of the picture the subtitles are drawn on, from the source
+    // size and the clip's crop, portrait crop, rotation and output size.
+    std::optional<int> subtitleFrameHeight(const ClipItem& clip, std::optional<int> sourceHeight,
+                                           std::optional<int> sourceWidth) const;
+
+    // The portrait crop filter: a 9:16 window that follows the clip's
+    // reframe points over the clip's own time `t`.
+    QString motionCropFilter(const ClipItem& clip) const;
+    // The x position (0..1) as an FFmpeg expression of t, a balanced tree of
+    // comparisons over the points' times.
+    QString reframePositionExpression(const ClipItem& clip) const;
+
+    // Whether the input is seeked before it is opened (its container seeks
+    // to exact frames); decided by the probed format name, else the file's
+    // extension.
+    static bool seeksInputExactly(const QString& inputPath, const QString& formatName);
+};
+
+}  // namespace pellorin
