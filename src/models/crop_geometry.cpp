@@ -1,5 +1,7 @@
 #include "models/crop_geometry.h"
 
+#include "models/clip_item.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,9 @@ QRectF portraitWindow(const QRect& crop, double x)
     return QRectF(crop.left() + position * travel, crop.top() + top, size.width(), size.height());
 }
 
-int encodableOutputSide(int side) { return evenFloor(std::clamp(side, 16, 8192)); }
+int encodableOutputSide(int side)
+{
+    return evenFloor(std::clamp(side, ClipTransformSettings::minOutputSize, ClipTransformSettings::maxOutputSize));
+}
 
 }  // namespace pellorin::crop

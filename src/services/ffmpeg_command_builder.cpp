@@ -207,7 +207,7 @@ QString FfmpegCommandBuilder::sanitizeFileName(const QString& text)
 {
     static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x{0000}-\\x{001F}]"));
     static const QRegularExpression underscores(QStringLiteral("_+"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression trailing(QStringLiteral("[._ ]+$"));
     QString name = text.trimmed();
     name.replace(forbidden, QStringLiteral("_"));
@@ -508,8 +508,9 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         // Source times = output times / factor + start. Only unretimed
         // chains need to reach them (retimed clips take clip-relative cues).
         bool onSourceTimes = false;
+        const bool sameTimes = !retime && start == microseconds(0);
         const auto toSourceTimes = [&] {
-            if (onSourceTimes) return;
+            if (onSourceTimes || sameTimes) return;
             if (retime) {
                 body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(retime->targetFrameRate / retime->sourceFrameRate)
                             + QLatin1Char('+') + ffmpegtext::seconds(start) + QStringLiteral("/TB");
@@ -519,7 +520,7 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             onSourceTimes = true;
         };
         const auto toOutputTimes = [&] {
-            if (!onSourceTimes) return;
+            if (!onSourceTimes || sameTimes) return;
             if (retime) {
                 body << QStringLiteral("setpts=(PTS-") + ffmpegtext::seconds(start) + QStringLiteral("/TB)*")
                             + ffmpegtext::multiplier(retime->sourceFrameRate / retime->targetFrameRate);
@@ -539,8 +540,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         QStringList filters;
         if (!body.isEmpty() || retime) {
             if (cut == Cut::trimFilter) {
-                filters << trimFilter(QStringLiteral("trim"), start, length)
-                        << shiftByStart(QStringLiteral("setpts"), false, start);
+                filters << trimFilter(QStringLiteral("trim"), start, length);
+                if (start != microseconds(0)) filters << shiftByStart(QStringLiteral("setpts"), false, start);
             }
             if (cutAfterInput) toSourceTimes();
             else toOutputTimes();

@@ -58,7 +58,7 @@ public:
     static constexpr qsizetype inlineFilterLimit = 8000;
 
     ExportCommand build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
-                        const ExportSettings& settings, const BuildOptions& options = {}) const;
+                        const ExportSettings& settings, const BuildOptions& options) const;
 
     // Output names.
     static QString sanitizeFileName(const QString& text);
