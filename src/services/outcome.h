@@ -27,6 +27,22 @@ private:
     QString m_error;
 };
 
+// An operation that ends with no value of its own.
+template <>
+class Outcome<void> {
+public:
+    static Outcome success() { return Outcome(); }
+    static Outcome failure(QString error) { Outcome o; o.m_failed = true; o.m_error = std::move(error); return o; }
+
+    bool ok() const { return !m_failed; }
+    const QString& error() const { return m_error; }
+
+private:
+    Outcome() = default;
+    bool m_failed = false;
+    QString m_error;
+};
+
 // Called once on the event loop when an operation ends.
 template <typename T>
 using Completion = std::function<void(const Outcome<T>&)>;
