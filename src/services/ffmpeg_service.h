@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include "models/export_options.h"
+#include "models/media_info.h"
 #include "platform/program_locations.h"
 #include "services/outcome.h"
 
@@ -108,6 +111,61 @@ public:
     // Runs the pair and learns what it offers. Broken or missing programs
     // show in the result; it never fails.
     void validate(const FfmpegPaths& paths, QObject* context, Completion<FfmpegValidation> done) const;
+
+    // Describes a media file's container and streams (ffprobe's JSON read
+    // by MediaInfo::fromJson). Fails with "ffprobe failed: " and ffprobe's
+    // error output when it exits with another code than 0.
+    void probeMedia(const QString& ffprobePath, const QString& inputPath, QObject* context,
+                    Completion<MediaInfo> done) const;
+
+    // The times of the first video stream's keyframes, whole milliseconds
+    // from the start of the file, ascending. ffprobe failing on the file
+    // gives an empty list, not an error.
+    void probeKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
+                        Completion<QList<std::chrono::microseconds>> done) const;
+
+    static QStringList mediaProbeArguments(const QString& inputPath);
+    static QStringList keyframeScanArguments(const QString& inputPath);
+    // The keyframe times, in milliseconds, of the scan's JSON output. Throws
+    // FfmpegException when the output is not a JSON object.
+    static QList<qint64> keyframeMilliseconds(const QByteArray& scanOutput);
+
+    // Called with the fraction done, 0 to 1.
+    using Progress = std::function<void(double)>;
+
+    // Fills `folder` (emptied first) with up to `count` JPEG frames of
+    // `height` pixels spread over the media, and gives their paths in time
+    // order; nothing when the duration is not positive. A failed ffmpeg run
+    // ends it with "thumbnail generation failed: " and ffmpeg's error output.
+    void generateThumbnails(const QString& folder, int count, std::chrono::microseconds duration,
+                            const QString& ffmpegPath, int height, const QString& inputPath, Progress progress,
+                            QObject* context, Completion<QStringList> done) const;
+
+    // Draws the audio as "waveform.png" in `folder`, `width` × 360 pixels,
+    // trying three filter texts in turn; none when all three fail.
+    void generateWaveform(const QString& folder, const QString& ffmpegPath, const QString& inputPath, int width,
+                          QObject* context, Completion<std::optional<QString>> done) const;
+
+    // One ffmpeg run of the thumbnail generation.
+    struct ThumbnailBatch {
+        int startNumber = 0;       // number of the batch's first file
+        QList<qint64> targets;     // milliseconds
+        QStringList arguments;
+
+        bool operator==(const ThumbnailBatch&) const = default;
+    };
+    static constexpr int maxThumbnailBatchInputs = 12;
+    static constexpr qsizetype maxThumbnailBatchCharacters = 28000;
+    static constexpr int waveformHeight = 360;
+
+    // Distinct target times in milliseconds, ascending; `count` as given.
+    static QList<qint64> thumbnailTargets(std::chrono::microseconds duration, int count);
+    static QList<ThumbnailBatch> thumbnailBatches(const QList<qint64>& targets, const QString& folder, int height,
+                                                  const QString& inputPath);
+    static QStringList thumbnailBatchArguments(const QList<qint64>& targets, int startNumber, const QString& folder,
+                                               int height, const QString& inputPath);
+    static QString thumbnailFileName(int number);
+    static QStringList waveformFilters(int width);
 
     // Whether `word` occurs in `text` between two word boundaries.
     static bool containsWord(const QString& text, const QString& word);

@@ -1,0 +1,264 @@
+// Thumbnails and the waveform image of FfmpegService.
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "models/json_util.h"
+#include "models/timecode.h"
+#include "services/background.h"
+#include "services/ffmpeg_service.h"
+#include "services/process_runner.h"
+
+namespace pellorin {
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// Empties the folder (entries deleted recursively, links themselves and not
+// what they point at; an entry that cannot be deleted stays), or makes it.
+void resetFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    if (dir.exists()) {
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir() && !entry.isSymLink()) {
+                QDir(entry.filePath()).removeRecursively();
+            } else {
+                QFile::remove(entry.filePath());
+            }
+        }
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        throw FfmpegException(
+            QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
+// The thumbnail files of the folder, sorted by path.
+QStringList thumbnailFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        throw FfmpegException(QStringLiteral("Could not list the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    }
+    QStringList files;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName().toLower();
+        if (name.startsWith(QLatin1String("thumb_")) && name.endsWith(QLatin1String(".jpg"))) {
+            files.append(entry.filePath());
+        }
+    }
+    std::sort(files.begin(), files.end());  // code-unit order
+    return files;
+}
+
+struct ThumbnailRun {
+    QString ffmpegPath;
+    QString folder;
+    QList<FfmpegService::ThumbnailBatch> batches;
+    qsizetype targetCount = 0;
+    qsizetype next = 0;
+    qsizetype targetsDone = 0;
+    FfmpegService::Progress progress;
+    Completion<QStringList> done;
+    QObject* context = nullptr;
+};
+
+void report(const ThumbnailRun& run, double fraction)
+{
+    if (run.progress) run.progress(fraction);
+}
+
+void finishThumbnails(const std::shared_ptr<ThumbnailRun>& run)
+{
+    const QString folder = run->folder;
+    runInBackground<QStringList>(
+        run->context, [folder] { return thumbnailFiles(folder); },
+        [run](const Outcome<QStringList>& listed) {
+            if (!listed.ok()) return run->done(listed);
+            report(*run, 1.0);
+            run->done(Outcome<QStringList>::success(listed.value().mid(0, run->targetCount)));
+        });
+}
+
+void runNextBatch(const std::shared_ptr<ThumbnailRun>& run)
+{
+    if (run->next >= run->batches.size()) return finishThumbnails(run);
+    const FfmpegService::ThumbnailBatch& batch = run->batches[run->next++];
+    const qsizetype size = batch.targets.size();
+    runProcess(run->ffmpegPath, batch.arguments, run->context, [run, size](const Outcome<ProcessResult>& result) {
+        if (!result.ok()) return run->done(Outcome<QStringList>::failure(result.error()));
+        if (!result.value().succeeded()) {
+            return run->done(Outcome<QStringList>::failure(
+                (QStringLiteral("thumbnail generation failed: ") + result.value().errorText()).trimmed()));
+        }
+        run->targetsDone += size;
+        report(*run, clampValue(double(run->targetsDone) / double(run->targetCount), 0.02, 1.0));
+        runNextBatch(run);
+    });
+}
+
+}  // namespace
+
+QList<qint64> FfmpegService::thumbnailTargets(microseconds duration, int count)
+{
+    const qint64 total = std::chrono::duration_cast<milliseconds>(duration).count();
+    const qint64 holdBack = clampValue<qint64>(std::chrono::duration_cast<milliseconds>(duration / 20).count(), 1, 1000);
+    const qint64 last = clampValue<qint64>(total - holdBack, 0, std::max<qint64>(total, 0));
+    const int divisor = count > 1 ? count - 1 : 1;
+    QList<qint64> targets;
+    for (int i = 0; i < count; ++i) {
+        // total × i ÷ d in long double keeps every millisecond of a 64-bit
+        // total exact enough to round.
+        const long double exact = static_cast<long double>(total) * i / divisor;
+        const qint64 rounded = exact >= static_cast<long double>(std::numeric_limits<qint64>::max())
+                                   ? std::numeric_limits<qint64>::max()
+                                   : static_cast<qint64>(std::llround(exact));
+        const qint64 t = clampValue<qint64>(rounded, 0, last);
+        if (!targets.contains(t)) targets.append(t);
+    }
+    return targets;
+}
+
+QString FfmpegService::thumbnailFileName(int number)
+{
+    return QStringLiteral("thumb_%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets, int startNumber,
+                                                   const QString& folder, int height, const QString& inputPath)
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-nostdin")};
+    for (const qint64 target : targets) {
+        args << QStringLiteral("-ss") << Timecode::format(milliseconds(target)) << QStringLiteral("-i") << inputPath;
+    }
+    QStringList chains;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        chains << QStringLiteral("[%1:v:0]scale=-2:%2,format=yuvj420p,setsar=1[v%1]").arg(i).arg(height);
+    }
+    args << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'));
+    const QDir dir(folder);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        args << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(i) << QStringLiteral("-frames:v")
+             << QStringLiteral("1") << QStringLiteral("-q:v") << QStringLiteral("3")
+             << dir.filePath(thumbnailFileName(startNumber + int(i)));
+    }
+    return args;
+}
+
+QList<FfmpegService::ThumbnailBatch> FfmpegService::thumbnailBatches(const QList<qint64>& targets,
+                                                                     const QString& folder, int height,
+                                                                     const QString& inputPath)
+{
+    QList<ThumbnailBatch> batches;
+    ThumbnailBatch current;
+    int startNumber = 0;
+    for (const qint64 target : targets) {
+        if (!current.targets.isEmpty()) {
+            const QList<qint64> grown = current.targets + QList<qint64>{target};
+            const bool tooMany = grown.size() > maxThumbnailBatchInputs;
+            const bool tooLong =
+                !tooMany
+                && thumbnailBatchArguments(grown, current.startNumber, folder, height, inputPath).join(QLatin1Char(' ')).size()
+                       > maxThumbnailBatchCharacters;
+            if (tooMany || tooLong) {
+                startNumber += int(current.targets.size());
+                batches.append(std::exchange(current, ThumbnailBatch{.startNumber = startNumber}));
+            }
+        }
+        current.targets.append(target);
+        current.arguments = thumbnailBatchArguments(current.targets, current.startNumber, folder, height, inputPath);
+    }
+    if (!current.targets.isEmpty()) batches.append(current);
+    return batches;
+}
+
+void FfmpegService::generateThumbnails(const QString& folder, int count, microseconds duration,
+                                       const QString& ffmpegPath, int height, const QString& inputPath,
+                                       Progress progress, QObject* context, Completion<QStringList> done) const
+{
+    if (duration <= microseconds::zero()) {
+        QTimer::singleShot(0, context, [done] { done(Outcome<QStringList>::success({})); });
+        return;
+    }
+    auto run = std::make_shared<ThumbnailRun>();
+    run->ffmpegPath = ffmpegPath;
+    run->folder = folder;
+    run->progress = std::move(progress);
+    run->done = std::move(done);
+    run->context = context;
+    const int clampedCount = clampValue(count, 1, 120);
+    const int clampedHeight = clampValue(height, 32, 1080);
+    runInBackground<bool>(
+        context,
+        [folder] {
+            resetFolder(folder);
+            return true;
+        },
+        [run, duration, clampedCount, clampedHeight, inputPath](const Outcome<bool>& reset) {
+            if (!reset.ok()) return run->done(Outcome<QStringList>::failure(reset.error()));
+            const QList<qint64> targets = thumbnailTargets(duration, clampedCount);
+            run->targetCount = targets.size();
+            report(*run, 0.02);
+            run->batches = thumbnailBatches(targets, run->folder, clampedHeight, inputPath);
+            runNextBatch(run);
+        });
+}
+
+QStringList FfmpegService::waveformFilters(int width)
+{
+    const QString base = QStringLiteral("aformat=channel_layouts=mono,showwavespic=s=%1x%2:colors=0x8ea0a8")
+                             .arg(width)
+                             .arg(waveformHeight);
+    return {base + QStringLiteral(":scale=sqrt:draw=full"), base + QStringLiteral(":scale=sqrt"), base};
+}
+
+namespace {
+
+void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QString& target, QStringList filters,
+                 QObject* context, Completion<std::optional<QString>> done)
+{
+    if (filters.isEmpty()) return done(Outcome<std::optional<QString>>::success(std::nullopt));
+    const QString filter = filters.takeFirst();
+    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), inputPath,
+                           QStringLiteral("-filter_complex"), filter, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                           target};
+    runProcess(ffmpegPath, args, context,
+               [ffmpegPath, inputPath, target, filters, context, done](const Outcome<ProcessResult>& result) {
+                   if (!result.ok()) return done(Outcome<std::optional<QString>>::failure(result.error()));
+                   if (result.value().succeeded() && QFileInfo::exists(target)) {
+                       return done(Outcome<std::optional<QString>>::success(target));
+                   }
+                   if (QFileInfo::exists(target)) QFile::remove(target);
+                   tryWaveform(ffmpegPath, inputPath, target, filters, context, done);
+               });
+}
+
+}  // namespace
+
+void FfmpegService::generateWaveform(const QString& folder, const QString& ffmpegPath, const QString& inputPath,
+                                     int width, QObject* context, Completion<std::optional<QString>> done) const
+{
+    runInBackground<QString>(
+        context,
+        [folder] {
+            if (!QDir().mkpath(folder)) {
+                throw FfmpegException(
+                    QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+            }
+            return QDir(folder).filePath(QStringLiteral("waveform.png"));
+        },
+        [ffmpegPath, inputPath, width, context, done](const Outcome<QString>& target) {
+            if (!target.ok()) return done(Outcome<std::optional<QString>>::failure(target.error()));
+            tryWaveform(ffmpegPath, inputPath, target.value(), waveformFilters(width), context, done);
+        });
+}
+
+}  // namespace pellorin
