@@ -91,6 +91,28 @@ private slots:
         QCOMPARE(themePalette(99), themePalette(0));
     }
 
+    void choicesPickPalettesInEnumerationOrder()
+    {
+        QCOMPARE(themePalette(AppThemeChoice::graphiteDark).seed, 0xFF90A4AEu);
+        QCOMPARE(themePalette(AppThemeChoice::amberDark).seed, 0xFFC6A15Fu);
+        QCOMPARE(themePalette(AppThemeChoice::duskLight).seed, 0xFF807392u);
+        QCOMPARE(themePalette(AppThemeChoice::steelLight).brightness, Brightness::light);
+        QVERIFY(themeDataFor(AppThemeChoice::sageLight) == themeDataFor(themePalette(6)));
+    }
+
+    // Only the heights that are given change; the others stay saved.
+    void rememberedDialogHeights()
+    {
+        const AppSettings saved =
+            AppSettings::defaults().copyWith({.settingsDialogHeight = 500.0, .clipSettingsDialogHeight = 420.0});
+        const AppSettings next = withRememberedDialogHeights(saved, {.encodingSettings = 610.5});
+        QCOMPARE(next.settingsDialogHeight(), std::optional<double>(500.0));
+        QCOMPARE(next.encodingSettingsDialogHeight(), std::optional<double>(610.5));
+        QCOMPARE(next.clipSettingsDialogHeight(), std::optional<double>(420.0));
+        QVERIFY(next.copyWith({.encodingSettingsDialogHeight = 500.0}) ==
+                saved.copyWith({.encodingSettingsDialogHeight = 500.0}));
+    }
+
     void baseThemeDiffersOnlyInMenus()
     {
         ThemeData base = baseTheme();

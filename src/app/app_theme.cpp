@@ -54,6 +54,8 @@ const ThemePalette& themePalette(int index)
     return kPalettes[size_t(index)];
 }
 
+const ThemePalette& themePalette(AppThemeChoice choice) { return themePalette(enumIndex(choice)); }
+
 double clampInterfaceScale(double scale)
 {
     if (!std::isfinite(scale)) return 1.0;
@@ -97,6 +99,8 @@ ThemeData themeDataFor(const ThemePalette& palette)
     return theme;
 }
 
+ThemeData themeDataFor(AppThemeChoice choice) { return themeDataFor(themePalette(choice)); }
+
 ThemeData baseTheme()
 {
     ThemeData theme = themeDataFor(kPalettes[0]);
@@ -117,6 +121,15 @@ ThemeData scaledTheme(const ThemeData& theme, double scale)
     scaled.input.paddingHorizontal = 12 * s;
     scaled.input.paddingVertical = 14 * s;
     return scaled;
+}
+
+AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights)
+{
+    return settings.copyWith({
+        .settingsDialogHeight = heights.settings,
+        .encodingSettingsDialogHeight = heights.encodingSettings,
+        .clipSettingsDialogHeight = heights.clipSettings,
+    });
 }
 
 quint32 dropdownMenuColor(const ThemeData& theme)

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "app/material_scheme.h"
+#include "models/app_settings.h"
 
 namespace pellorin {
 
@@ -43,6 +44,9 @@ const std::array<ThemePalette, kThemePaletteCount>& themePalettes();
 // The palette at `index` in that order; an index out of range gives the
 // first palette.
 const ThemePalette& themePalette(int index);
+
+// The palette of a theme choice.
+const ThemePalette& themePalette(AppThemeChoice choice);
 
 enum class VisualDensity { compact, standard };
 
@@ -120,6 +124,7 @@ double clampInterfaceScale(double scale);
 // The unscaled theme of a palette: its generated scheme with the palette's
 // colours put in, filled dense fields, flat cards and edged menus.
 ThemeData themeDataFor(const ThemePalette& palette);
+ThemeData themeDataFor(AppThemeChoice choice);
 
 // The root's base theme, shown until the home screen applies its own: the
 // graphite palette with menus on a fixed 0xFF242B31.
@@ -127,6 +132,18 @@ ThemeData baseTheme();
 
 // The theme with its control metrics scaled by `scale` (clamped first).
 ThemeData scaledTheme(const ThemeData& theme, double scale);
+
+// The remembered heights of the three resizable dialogs; an absent height
+// keeps the saved one.
+struct DialogHeights {
+    std::optional<double> settings;
+    std::optional<double> encodingSettings;
+    std::optional<double> clipSettings;
+};
+
+// `settings` with the given dialog heights replaced. The caller saves the
+// result without waiting for the save.
+AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights);
 
 // Background of drop-down menus.
 quint32 dropdownMenuColor(const ThemeData& theme);

@@ -173,6 +173,11 @@ DialogLook dialogLook(const ThemePalette& palette, double interfaceScale)
     return {scaledTheme(themeDataFor(palette), s), s};
 }
 
+DialogLook dialogLook(AppThemeChoice choice, double interfaceScale)
+{
+    return dialogLook(themePalette(choice), interfaceScale);
+}
+
 QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon& icon, QWidget* parent)
 {
     auto* button = new QPushButton(icon, text, parent);

@@ -28,6 +28,7 @@ DialogLook currentDialogLook();
 // The look for a palette and a scale: the scaled theme of the palette, the
 // scale clamped to 0.85..1.6.
 DialogLook dialogLook(const ThemePalette& palette, double interfaceScale);
+DialogLook dialogLook(AppThemeChoice choice, double interfaceScale);
 
 enum class ButtonVariant { filled, outlined, text };
 
