@@ -76,7 +76,7 @@ QList<QString> colorRoleNames();
 // The role called `name`, or nothing for an unknown name.
 std::optional<quint32> colorRole(const ColorScheme& scheme, const QString& name);
 
-// The tonal-spot scheme (2021 colour specification, contrast 0) for a seed
+// The Material 3 tonal-spot scheme (2021 colours, contrast 0) for a seed
 // and brightness. The seeds of the application's themes and the reference
 // seed 0xFF6750A4 are tabulated; any other seed gives nothing.
 std::optional<ColorScheme> tonalSpotScheme(quint32 seed, Brightness brightness);
