@@ -1,0 +1,154 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include "models/clip_item.h"
+#include "models/clip_project.h"
+#include "models/export_settings.h"
+#include "services/clip_progress.h"
+#include "services/export_command.h"
+#include "services/ffmpeg_command_builder.h"
+#include "services/outcome.h"
+#include "services/subtitle_service.h"
+
+class QTimer;
+
+namespace pellorin {
+
+class PipedProcess;
+class ProcessPrioritySetter;
+
+// ffmpeg ended with a code other than 0.
+class ExportFailedException : public std::runtime_error {
+public:
+    explicit ExportFailedException(int exitCode)
+        : std::runtime_error(QStringLiteral("FFmpeg exited with code %1.").arg(exitCode).toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The export was cancelled.
+class ExportCanceledException : public std::runtime_error {
+public:
+    ExportCanceledException() : std::runtime_error("Export canceled.") {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// What an export is given. exportClips reads `currentClips`; the joined
+// export reads `ffprobePath` instead.
+struct ExportArguments {
+    QList<ClipItem> clips;                           // the clips chosen for this export
+    std::function<QList<ClipItem>()> currentClips;   // the clip list now, asked before each clip
+    QString ffmpegPath;
+    QString ffprobePath;                             // measures joined segments; empty: not measured
+    QString inputPath;
+    std::function<void(const QString&)> onLog;
+    std::function<void(const ClipProgress&)> onProgress;
+    QString outputFolder;                            // created when missing
+    ExportSettings settings;
+    ExportSource source;                             // frame rate, size and sample rate of the input
+    QString subtitlePath;                            // the external SRT file
+    SubtitleSource subtitleSource;
+    bool supportsRubberband = false;
+    bool supportsZscale = false;
+};
+
+// How an export ended when it ran to its end.
+struct ExportEnd {
+    bool canceled = false;
+};
+
+// Executes exports on the event loop: for each clip it prepares burn-in
+// subtitles, builds and runs the ffmpeg command at the chosen priority,
+// turns ffmpeg's progress output into ClipProgress events and its error
+// output into log lines. One export runs at a time; a clip's failure is that
+// clip's event, and only a failure before the first clip (the output or
+// working folder) ends the export with an error. Destroying the runner kills
+// the ffmpeg process it runs.
+class ExportRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit ExportRunner(QObject* parent = nullptr);
+    ~ExportRunner() override;
+
+    // Each clip to its own file, in the order of the current clip list.
+    void exportClips(ExportArguments arguments, Completion<ExportEnd> done);
+    // Takes effect at the next check, and at once for a running ffmpeg.
+    void cancel();
+    // From the start of an export until its completion has been called.
+    bool isRunning() const { return m_running; }
+
+    // The setter that applies the encoding priority (the platform's by default).
+    void setPrioritySetter(std::shared_ptr<ProcessPrioritySetter> setter);
+    // The temporary folder under which the working folder root is kept
+    // (the system's by default).
+    void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
+
+    // The fraction (0..1) that one line of ffmpeg's progress output gives
+    // against the expected output duration, if any.
+    static std::optional<double> parseProgressLine(const QString& line, std::chrono::microseconds expected);
+
+private:
+    struct SubtitleFile {
+        std::optional<QString> path;  // none: burn nothing
+        bool clipRelative = false;
+    };
+
+    bool begin(ExportArguments& arguments, Completion<ExportEnd>& done);
+    void finish(const std::optional<QString>& error = std::nullopt);
+    void report(const ClipProgress& event) const;
+    void log(const QString& line) const;
+    void post(std::function<void()> step);
+
+    // Separate clips.
+    void nextClip();
+    void exportClip(const ClipItem& clip, const SubtitleFile& subtitle);
+    void clipEnded(const ClipItem& clip, const Outcome<QString>& outcome);
+    void startPulse(const QString& clipId);
+    void stopPulse();
+
+    // Shared by both kinds of export.
+    bool needsSubtitles() const;
+    void prepareSubtitle(const ClipItem& clip, const QString& folder, Completion<SubtitleFile> done);
+    ExportCommand buildCommand(const ClipItem& clip, const QString& outputFolder, const ExportSettings& settings,
+                               const SubtitleFile& subtitle, const QString& workingFolder,
+                               const std::optional<QString>& outputPathOverride) const;
+    // Writes the command's input files, checks that it does not write over
+    // the input, logs it and runs it.
+    void runExportCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
+                          Completion<bool> done);
+    void runCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
+                    Completion<bool> done);
+
+    FfmpegCommandBuilder m_commandBuilder;
+    SubtitleService m_subtitleService;
+    QPointer<PipedProcess> m_currentProcess;
+    bool m_canceled = false;
+
+    std::shared_ptr<ProcessPrioritySetter> m_prioritySetter;
+    QString m_temporaryFolder;
+
+    // The export in progress.
+    bool m_running = false;
+    ExportArguments m_arguments;
+    Completion<ExportEnd> m_done;
+    QString m_workingFolder;
+    QSet<QString> m_chosen;
+    QSet<QString> m_handled;
+    QTimer* m_pulse = nullptr;
+    QString m_pulseClipId;
+    double m_pulseProgress = 0.0;
+};
+
+}  // namespace pellorin

@@ -1,0 +1,687 @@
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "support/enum_printing.h"
+#include "support/fake_programs.h"
+#include "support/media_fixtures.h"
+#include "platform/process_priority.h"
+#include "platform/working_folder.h"
+#include "services/export_runner.h"
+
+using namespace pellorin;
+using std::chrono::milliseconds;
+
+namespace {
+
+// 4 s of 320x180 video at 25 fps with AAC audio.
+QString avFixture()
+{
+    return fixtures::media(QStringLiteral("runner_av.mp4"),
+                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                            "-c:a", "aac", "-shortest"});
+}
+
+// 20 s, for runs that must still be going when the test acts on them.
+QString longFixture()
+{
+    return fixtures::media(QStringLiteral("runner_long.mp4"),
+                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=20", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-g", "50"});
+}
+
+// Video and the cues of tests/data/subtitles/cues.srt as stream 1.
+QString subtitledFixture()
+{
+    return fixtures::media(QStringLiteral("runner_subtitled.mkv"),
+                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=6", "-i",
+                            fixtures::dataPath("subtitles/cues.srt"), "-map", "0", "-map", "1", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-g", "25", "-c:s", "srt"});
+}
+
+ExportSource sourceOf320x180()
+{
+    return {.frameRate = 25.0, .width = 320, .height = 180, .audioSampleRate = 44100, .formatName = "mov,mp4,m4a,3gp,3g2,mj2"};
+}
+
+// Defaults with the quickest x264 preset, for runs that only need to finish.
+ExportSettings quick(const ExportSettings::Patch& patch = {})
+{
+    ExportSettings::Patch p = patch;
+    if (!p.encoderPreset) p.encoderPreset = QStringLiteral("ultrafast");
+    return ExportSettings().copyWith(p);
+}
+
+ClipItem clip(const QString& id, qint64 startMs, qint64 endMs, const QString& name = {})
+{
+    return ClipItem(
+        {.id = id, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = name.isEmpty() ? id : name});
+}
+
+ClipItem retimed(const ClipItem& c, double fps)
+{
+    return c.copyWith({.transform = c.transform().copyWith(
+                           {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = fps})});
+}
+
+// Everything one export reports.
+struct Recording {
+    QList<ClipProgress> events;
+    QStringList log;
+    std::optional<Outcome<ExportEnd>> end;
+
+    QList<ClipProgress> of(const QString& id) const
+    {
+        QList<ClipProgress> out;
+        for (const auto& e : events) {
+            if (e.id() == id) out.append(e);
+        }
+        return out;
+    }
+    QStringList ids(ClipStatus status) const
+    {
+        QStringList out;
+        for (const auto& e : events) {
+            if (e.status() == status) out.append(e.id());
+        }
+        return out;
+    }
+    bool logHas(const QString& text) const
+    {
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(text); });
+    }
+};
+
+// Pids of this process's children named ffmpeg.
+QList<qint64> ffmpegChildren()
+{
+    QList<qint64> pids;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QByteArray comm = line.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (comm == "ffmpeg" && rest.value(1) == self.toLatin1() && rest.value(0) != "Z") pids.append(pid);
+    }
+    return pids;
+}
+
+QList<int> threadNiceValues(qint64 pid)
+{
+    QList<int> values;
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        values.append(line.mid(line.lastIndexOf(')') + 2).split(' ').value(16).toInt());
+    }
+    return values;
+}
+
+class FailingSetter final : public ProcessPrioritySetter {
+public:
+    void prepare(QProcess&, EncodingPriority) override {}
+    std::optional<QString> apply(QProcess&, EncodingPriority) override
+    {
+        ++applied;
+        return QStringLiteral("continuing with the current process priority.");
+    }
+    int applied = 0;
+};
+
+}  // namespace
+
+class ExportRunnerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_ffmpeg;
+
+    // Starts an export whose events and log go into `rec`; the clip list the
+    // runner asks for is `*current` when given.
+    ExportArguments arguments(Recording& rec, const QList<ClipItem>& clips, const QString& input,
+                              const QString& outputFolder, const ExportSettings& settings,
+                              QList<ClipItem>* current = nullptr)
+    {
+        ExportArguments args;
+        args.clips = clips;
+        if (current) args.currentClips = [current] { return *current; };
+        else args.currentClips = [clips] { return clips; };
+        args.ffmpegPath = m_ffmpeg;
+        args.inputPath = input;
+        args.onLog = [&rec](const QString& line) { rec.log.append(line); };
+        args.onProgress = [&rec](const ClipProgress& e) { rec.events.append(e); };
+        args.outputFolder = outputFolder;
+        args.settings = settings;
+        args.source = sourceOf320x180();
+        return args;
+    }
+
+    static Completion<ExportEnd> into(Recording& rec)
+    {
+        return [&rec](const Outcome<ExportEnd>& end) { rec.end = end; };
+    }
+
+    static bool waitEnd(Recording& rec, int timeoutMs = 120000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!rec.end && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return rec.end.has_value();
+    }
+
+    static void verifyCompleteClip(const Recording& rec, const QString& id)
+    {
+        const auto events = rec.of(id);
+        QVERIFY2(events.size() >= 3, qPrintable(QString::number(events.size())));
+        QCOMPARE(events.first(), ClipProgress::running(id, "Preparing export.", 0.02));
+        double last = 0.0;
+        int exporting = 0;
+        for (qsizetype i = 1; i + 1 < events.size(); ++i) {
+            QCOMPARE(events[i].status(), ClipStatus::running);
+            QCOMPARE(events[i].message(), QStringLiteral("Exporting."));
+            QVERIFY(events[i].progress() >= last);
+            last = events[i].progress();
+            ++exporting;
+        }
+        QVERIFY(exporting >= 1);
+        QCOMPARE(last, 1.0);  // progress=end arrives before the exit is judged
+        const ClipProgress& done = events.last();
+        QCOMPARE(done.status(), ClipStatus::complete);
+        QCOMPARE(done.progress(), 1.0);
+        QCOMPARE(done.message(), QStringLiteral("Complete"));
+        QVERIFY(done.outputPath().has_value());
+        QVERIFY2(QFileInfo(*done.outputPath()).size() > 0, qPrintable(*done.outputPath()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(m_dir.filePath("temp")));
+        m_ffmpeg = fixtures::ffmpeg();
+        QVERIFY(!m_ffmpeg.isEmpty());
+    }
+
+    void progressLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("expectedUs");
+        QTest::addColumn<double>("fraction");  // -1: none
+
+        QTest::newRow("half") << "out_time_us=2000000" << qint64(4'000'000) << 0.5;
+        QTest::newRow("ms key is microseconds too") << "out_time_ms=1000000" << qint64(4'000'000) << 0.25;
+        QTest::newRow("truncated to ms") << "out_time_us=1999" << qint64(4'000'999) << 0.00025;
+        QTest::newRow("beyond the end") << "out_time_us=9000000" << qint64(4'000'000) << 1.0;
+        QTest::newRow("negative") << "out_time_us=-46000" << qint64(4'000'000) << 0.0;
+        QTest::newRow("not a number") << "out_time_us=N/A" << qint64(4'000'000) << -1.0;
+        QTest::newRow("fraction text") << "out_time_us=12.5" << qint64(4'000'000) << -1.0;
+        QTest::newRow("end") << "progress=end" << qint64(4'000'000) << 1.0;
+        QTest::newRow("continue") << "progress=continue" << qint64(4'000'000) << -1.0;
+        QTest::newRow("other key") << "out_time=00:00:01.000000" << qint64(4'000'000) << -1.0;
+        QTest::newRow("no expected duration") << "progress=end" << qint64(0) << -1.0;
+        QTest::newRow("under a millisecond") << "out_time_us=500" << qint64(400) << 0.0;
+        QTest::newRow("under a millisecond, past it") << "out_time_us=5000" << qint64(400) << 1.0;
+    }
+    void progressLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(qint64, expectedUs);
+        QFETCH(double, fraction);
+        const auto result = ExportRunner::parseProgressLine(line, std::chrono::microseconds(expectedUs));
+        if (fraction < 0) {
+            QCOMPARE(result, std::nullopt);
+        } else {
+            QVERIFY(result.has_value());
+            QCOMPARE(*result, fraction);
+        }
+    }
+
+    void exportsAccurateAndFastCopy_data()
+    {
+        QTest::addColumn<ProcessingMode>("mode");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("accurate mp4") << ProcessingMode::accurateEncode << "mp4";
+        QTest::newRow("fast copy") << ProcessingMode::fastCopy << "mp4";
+    }
+    void exportsAccurateAndFastCopy()
+    {
+        QFETCH(ProcessingMode, mode);
+        QFETCH(QString, extension);
+        const QString input = avFixture();
+        QVERIFY(!input.isEmpty());
+        const QString out = m_dir.filePath(QStringLiteral("separate/%1/out").arg(QTest::currentDataTag()));
+        const QList<ClipItem> clips{clip("100", 0, 1000, "one"), clip("200", 1500, 3000, "two")};
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        runner.exportClips(arguments(rec, clips, input, out, quick({.mode = mode})), into(rec));
+        QVERIFY(runner.isRunning());
+        QVERIFY(waitEnd(rec));
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QVERIFY(!rec.end->value().canceled);
+        QVERIFY(!runner.isRunning());
+
+        verifyCompleteClip(rec, "100");
+        verifyCompleteClip(rec, "200");
+        QCOMPARE(*rec.of("100").last().outputPath(), QDir(out).filePath("runner_av_one." + extension));
+        QCOMPARE(*rec.of("200").last().outputPath(), QDir(out).filePath("runner_av_two." + extension));
+        // Clips in list order; each command line is logged before its run.
+        QCOMPARE(rec.ids(ClipStatus::complete), (QStringList{"100", "200"}));
+        QVERIFY(std::any_of(rec.log.begin(), rec.log.end(),
+                            [&](const QString& l) { return l.startsWith(m_ffmpeg + " -hide_banner"); }));
+        // Only the burn-in mode pulses.
+        for (const auto& e : rec.events) {
+            if (e.message() == "Preparing export.") QCOMPARE(e.progress(), 0.02);
+        }
+    }
+
+    void failingClipDoesNotStopTheNext()
+    {
+        const QString input = avFixture();
+        QVERIFY(!input.isEmpty());
+        const QString out = m_dir.filePath("failing");
+        // A retimed clip encodes its audio; AC-3 cannot open at 96 kHz. The
+        // other clip copies its audio and exports.
+        const ExportSettings settings = quick({.audioFormat = AudioFormat::ac3, .audioSampleRate = AudioSampleRate::hz96000});
+        const QList<ClipItem> clips{retimed(clip("1", 0, 1000, "bad"), 30), clip("2", 1000, 2000, "good")};
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        runner.exportClips(arguments(rec, clips, input, out, settings), into(rec));
+        QVERIFY(waitEnd(rec));
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        const ClipProgress failed = rec.of("1").last();
+        QCOMPARE(failed.status(), ClipStatus::failed);
+        QCOMPARE(failed.progress(), 0.0);
+        QCOMPARE(failed.message(), QStringLiteral("FFmpeg exited with code 1."));
+        QCOMPARE(failed.outputPath(), std::nullopt);
+        QVERIFY(rec.logHas("Error while opening encoder"));  // ffmpeg's error output reaches the log
+        verifyCompleteClip(rec, "2");
+    }
+
+    void neverOverwritesTheInput()
+    {
+        // Fast Copy into the input's own folder, with the input's name as the
+        // clip's output name.
+        QTemporaryDir dir;
+        const QString input = dir.filePath("source.mp4");
+        QVERIFY(QFile::copy(avFixture(), input));
+        const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        ClipItem named = clip("1", 0, 1000).copyWith({.outputFileNameOverride = QStringLiteral("source")});
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        runner.exportClips(arguments(rec, {named, clip("2", 1000, 2000)}, input, dir.path(),
+                                     ExportSettings().copyWith({.mode = ProcessingMode::fastCopy})),
+                           into(rec));
+        QVERIFY(waitEnd(rec));
+        const ClipProgress failed = rec.of("1").last();
+        QCOMPARE(failed.status(), ClipStatus::failed);
+        QVERIFY2(failed.message().contains("input"), qPrintable(failed.message()));
+        QVERIFY(!rec.logHas("source.mp4 -y") && rec.log.filter(QStringLiteral("-ss 00:00:00.000")).isEmpty());
+        QCOMPARE(rec.of("2").last().status(), ClipStatus::complete);
+        QFile after(input);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
+    void outputFolderThatCannotBeMadeEndsTheExport()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Recording rec;
+        ExportRunner runner;
+        runner.exportClips(arguments(rec, {clip("1", 0, 1000)}, avFixture(), dir.filePath("file/out"), ExportSettings()),
+                           into(rec));
+        QVERIFY(waitEnd(rec));
+        QVERIFY(!rec.end->ok());
+        QVERIFY2(rec.end->error().contains(dir.filePath("file/out")), qPrintable(rec.end->error()));
+        QVERIFY(rec.events.isEmpty());
+        QVERIFY(!runner.isRunning());
+    }
+
+    void burnsInSubtitles_data()
+    {
+        QTest::addColumn<bool>("internal");
+        QTest::addColumn<bool>("retime");
+        QTest::newRow("external") << false << false;
+        QTest::newRow("external retimed") << false << true;
+        QTest::newRow("internal") << true << false;
+        QTest::newRow("internal retimed") << true << true;
+    }
+    void burnsInSubtitles()
+    {
+        QFETCH(bool, internal);
+        QFETCH(bool, retime);
+        const QString input = internal ? subtitledFixture() : avFixture();
+        QVERIFY(!input.isEmpty());
+        // The working folder's path holds every character the subtitles
+        // filter would otherwise read as syntax.
+        const QString temp = m_dir.filePath(QStringLiteral("odd name's,[x]:y;z/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(temp));
+        const QString root = workingFolderRoot(temp);
+        const QString out = m_dir.filePath(QStringLiteral("burn/%1").arg(QTest::currentDataTag()));
+        ClipItem withCues = clip("1", 1000, 3500, "cues");
+        if (retime) withCues = retimed(withCues, 50);
+        ClipItem noCues = clip("2", 3000, 3900, "none");
+        if (retime) noCues = retimed(noCues, 50);
+
+        Recording rec;
+        ExportArguments args = arguments(rec, {withCues, noCues}, input, out,
+                                         quick({.mode = ProcessingMode::burnSubtitles}));
+        args.subtitlePath = fixtures::dataPath("subtitles/cues.srt");
+        args.subtitleSource = internal ? SubtitleSource::internalStream(1) : SubtitleSource::externalSource();
+        ExportRunner runner;
+        runner.setTemporaryFolder(temp);
+        runner.exportClips(std::move(args), into(rec));
+        QVERIFY(waitEnd(rec));
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+
+        const QString from = internal ? QStringLiteral("internal stream #1") : QStringLiteral("external SRT");
+        const QString timing = retime ? QStringLiteral("clip-relative") : QStringLiteral("source-relative");
+        QVERIFY2(rec.logHas(QStringLiteral("Prepared %1 subtitle burn-in from %2: 2 cue(s).").arg(timing, from)),
+                 qPrintable(rec.log.join('\n')));
+        QVERIFY(rec.logHas(QStringLiteral("Prepared %1 subtitle burn-in from %2: 0 cue(s).").arg(timing, from)));
+        QCOMPARE(rec.log.count(QStringLiteral("Warning: the selected subtitle source has no cues inside this clip range.")),
+                 1);
+        // The clip with cues burns its file in; the one without runs without
+        // the subtitles filter.
+        const QStringList commands = rec.log.filter(m_ffmpeg + QStringLiteral(" -hide_banner"));
+        QCOMPARE(commands.size(), 2);
+        QVERIFY(commands[0].contains("subtitles="));
+        QVERIFY(!commands[1].contains("subtitles="));
+        QCOMPARE(rec.ids(ClipStatus::complete), (QStringList{"1", "2"}));
+        // The subtitle files went into one working folder under the root.
+        const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        const QString expectedFile = retime ? (internal ? "1_internal.srt" : "1.srt") : "1_source_timed.srt";
+        QVERIFY(QFileInfo::exists(QDir(root).filePath(folders[0] + "/" + expectedFile)));
+        if (retime) {
+            // 2.5 s at 25 fps played at 50 fps lasts 1.25 s.
+            QByteArray duration;
+            fixtures::run(fixtures::ffprobe(),
+                          {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
+                           *rec.of("1").last().outputPath()},
+                          &duration);
+            QVERIFY2(qAbs(duration.trimmed().toDouble() - 1.25) < 0.1, duration.constData());
+        }
+    }
+
+    // A stand-in ffmpeg that reports progress, logs one line, writes its
+    // output and ends its output without a final line feed.
+    QString fakeFfmpeg(const QString& folder, const QString& extra = {})
+    {
+        return fixtures::writeScript(folder, "ffmpeg", QStringLiteral(R"(for last; do :; done
+%1
+printf 'frame=1\nout_time_us=250000\nprogress=continue\n'
+echo "fake log line" >&2
+: > "$last"
+printf 'out_time_us=500000\nprogress=end')").arg(extra));
+    }
+
+    void clipListChangesDuringTheRun()
+    {
+        QTemporaryDir dir;
+        const QList<ClipItem> chosen{clip("a", 0, 1000), clip("b", 0, 1000), clip("c", 0, 1000), clip("d", 0, 1000),
+                                     clip("e", 0, 1000)};
+        QList<ClipItem> current = chosen;
+        current.append(clip("x", 0, 1000));  // in the list, not chosen
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, chosen, avFixture(), dir.filePath("out"), quick({.mode = ProcessingMode::fastCopy}),
+                                         &current);
+        args.ffmpegPath = fakeFfmpeg(dir.path());
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.id() == "a" && e.message() == "Preparing export.") {
+                // b and d disabled, e removed, c renamed and moved last.
+                current = {current[0], current[1].copyWith({.enabled = false}), current[3].copyWith({.enabled = false}),
+                           current[5], current[2].copyWith({.name = QStringLiteral("renamed")})};
+            }
+            if (e.id() == "a" && e.status() == ClipStatus::complete) {
+                current[2] = current[2].copyWith({.enabled = true});  // d again
+            }
+        };
+        runner.exportClips(std::move(args), into(rec));
+        QVERIFY(waitEnd(rec, 30000));
+        QVERIFY(rec.end->ok());
+        QCOMPARE(rec.ids(ClipStatus::complete), (QStringList{"a", "d", "c"}));
+        QVERIFY(rec.of("b").isEmpty());
+        QVERIFY(rec.of("e").isEmpty());
+        QVERIFY(rec.of("x").isEmpty());
+        QVERIFY(rec.of("c").last().outputPath()->endsWith("_renamed.mp4"));
+        // Every line, the unterminated last one included, came before the end.
+        QCOMPARE(rec.of("a"), (QList<ClipProgress>{
+                                  ClipProgress::running("a", "Preparing export.", 0.02),
+                                  ClipProgress::running("a", "Exporting.", 0.25),
+                                  ClipProgress::running("a", "Exporting.", 0.5),
+                                  ClipProgress::running("a", "Exporting.", 1.0),
+                                  ClipProgress({.id = "a", .status = ClipStatus::complete, .progress = 1.0,
+                                                .message = "Complete", .outputPath = rec.of("a").last().outputPath()}),
+                              }));
+        QCOMPARE(rec.log.count("fake log line"), 3);
+    }
+
+    void secondExportIsRefusedWhileOneRuns()
+    {
+        QTemporaryDir dir;
+        Recording first, second;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(first, {clip("a", 0, 1000)}, avFixture(), dir.filePath("out"),
+                                         quick({.mode = ProcessingMode::fastCopy}));
+        args.ffmpegPath = fakeFfmpeg(dir.path(), "sleep 0.5");
+        runner.exportClips(args, into(first));
+        // After a cancel the first is still returning.
+        runner.cancel();
+        runner.exportClips(arguments(second, {clip("b", 0, 1000)}, avFixture(), dir.filePath("out"), quick()),
+                           into(second));
+        QVERIFY(waitEnd(second, 30000));
+        QVERIFY(!second.end->ok());
+        QCOMPARE(second.end->error(), QStringLiteral("An export is already running."));
+        QVERIFY(second.events.isEmpty());
+        QVERIFY(waitEnd(first, 30000));
+        QVERIFY(first.end->ok());
+        QVERIFY(first.end->value().canceled);
+        QCOMPARE(first.ids(ClipStatus::skipped), QStringList{"a"});
+
+        // Once it has returned, the next export runs, not cancelled.
+        Recording third;
+        args = arguments(third, {clip("c", 0, 1000)}, avFixture(), dir.filePath("out"),
+                         quick({.mode = ProcessingMode::fastCopy}));
+        args.ffmpegPath = fakeFfmpeg(dir.path());
+        runner.exportClips(args, into(third));
+        QVERIFY(waitEnd(third, 30000));
+        QVERIFY(third.end->ok() && !third.end->value().canceled);
+        QCOMPARE(third.ids(ClipStatus::complete), QStringList{"c"});
+    }
+
+    void processFailures_data()
+    {
+        QTest::addColumn<QString>("script");  // empty: no program at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exit code") << "echo bad >&2; exit 3" << "FFmpeg exited with code 3.";
+        QTest::newRow("crash") << "kill -SEGV $$" << "FFmpeg crashed.";
+        QTest::newRow("cannot start") << QString() << QString();
+    }
+    void processFailures()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, {clip("a", 0, 1000), clip("b", 0, 1000)}, avFixture(), dir.filePath("out"),
+                                         quick({.mode = ProcessingMode::fastCopy}));
+        args.ffmpegPath = script.isEmpty() ? dir.filePath("missing-ffmpeg") : fixtures::writeScript(dir.path(), "ffmpeg", script);
+        runner.exportClips(args, into(rec));
+        QVERIFY(waitEnd(rec, 30000));
+        QVERIFY(rec.end->ok());
+        QCOMPARE(rec.ids(ClipStatus::failed), (QStringList{"a", "b"}));
+        const QString text = rec.of("a").last().message();
+        if (message.isEmpty()) {
+            QVERIFY(!text.isEmpty());
+        } else {
+            QCOMPARE(text, message);
+        }
+    }
+
+    void cancelDuringFfmpeg()
+    {
+        const QString input = longFixture();
+        QVERIFY(!input.isEmpty());
+        const QList<ClipItem> clips{clip("a", 0, 20000), clip("b", 0, 1000), clip("c", 1000, 2000)};
+        // The current list has its own order; skipped events follow it.
+        QList<ClipItem> current{clips[0], clips[2], clips[1]};
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        ExportArguments args = arguments(rec, clips, input, m_dir.filePath("cancel"),
+                                         ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")}), &current);
+        qint64 pid = 0;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.message() == "Exporting." && !pid) {
+                pid = ffmpegChildren().value(0);
+                runner.cancel();
+            }
+        };
+        runner.exportClips(std::move(args), into(rec));
+        QVERIFY(waitEnd(rec));
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QVERIFY(rec.end->value().canceled);
+        QVERIFY(pid > 0);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QVERIFY(ffmpegChildren().isEmpty());
+
+        QCOMPARE(rec.ids(ClipStatus::skipped), (QStringList{"a", "c", "b"}));
+        for (const QString id : {"a", "b", "c"}) {
+            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::skipped, .message = "Export canceled."}));
+        }
+        QVERIFY(rec.ids(ClipStatus::failed).isEmpty());
+    }
+
+    void cancelDuringSubtitlePreparation()
+    {
+        // A stand-in ffmpeg whose subtitle extraction takes 2 s.
+        QTemporaryDir dir;
+        const QString fake = fixtures::writeScript(dir.path(), "ffmpeg", R"(for last; do :; done
+sleep 2
+printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
+        const QList<ClipItem> clips{clip("a", 0, 1000), clip("b", 1000, 2000)};
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, clips, avFixture(), dir.filePath("out"),
+                                         ExportSettings().copyWith({.mode = ProcessingMode::burnSubtitles}));
+        args.ffmpegPath = fake;
+        args.subtitleSource = SubtitleSource::internalStream(3);
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.progress() > 0.04 && e.status() == ClipStatus::running) runner.cancel();
+        };
+        QElapsedTimer timer;
+        timer.start();
+        runner.exportClips(std::move(args), into(rec));
+        QVERIFY(waitEnd(rec, 30000));
+        QVERIFY(rec.end->ok());
+
+        const QList<ClipProgress> a = rec.of("a");
+        QCOMPARE(a.size(), 4);
+        QCOMPARE(a[0], ClipProgress::running("a", "Preparing export.", 0.02));
+        QCOMPARE(a[1], ClipProgress::running("a", "Preparing export.", 0.035));
+        QCOMPARE(a[2], ClipProgress::running("a", "Preparing export.", 0.05));
+        QCOMPARE(a[3].status(), ClipStatus::skipped);
+        QCOMPARE(a[3].message(), QStringLiteral("Export canceled."));
+        QCOMPARE(rec.of("b"), (QList<ClipProgress>{ClipProgress({.id = "b", .status = ClipStatus::skipped, .message = "Export canceled."})}));
+        QVERIFY(rec.log.filter("-hide_banner -y -nostdin").isEmpty());  // no export command ran
+    }
+
+    void priorityAppliesToEveryThread()
+    {
+        const QString input = longFixture();
+        QVERIFY(!input.isEmpty());
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        ExportArguments args = arguments(
+            rec, {clip("p", 0, 20000)}, input, m_dir.filePath("priority"),
+            ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow"), .encodingPriority = EncodingPriority::belowNormal}));
+        const int parentNice = ::getpriority(PRIO_PROCESS, 0);
+        QList<int> nice;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.message() == "Exporting." && nice.isEmpty()) {
+                if (const qint64 pid = ffmpegChildren().value(0)) nice = threadNiceValues(pid);
+                runner.cancel();
+            }
+        };
+        runner.exportClips(std::move(args), into(rec));
+        QVERIFY(waitEnd(rec));
+        QVERIFY2(nice.size() > 1, qPrintable(QString::number(nice.size())));  // libx264 runs threads
+        for (int value : nice) QCOMPARE(value, 10);
+        QVERIFY2(!rec.logHas("Could not set"), qPrintable(rec.log.join('\n')));
+        QCOMPARE(::getpriority(PRIO_PROCESS, 0), parentNice);
+    }
+
+    void priorityFailureIsLogged()
+    {
+        auto setter = std::make_shared<FailingSetter>();
+        Recording rec;
+        ExportRunner runner;
+        runner.setPrioritySetter(setter);
+        runner.setTemporaryFolder(m_dir.filePath("temp"));
+        runner.exportClips(arguments(rec, {clip("1", 0, 500, "Intro")}, avFixture(), m_dir.filePath("failing-priority"),
+                                     ExportSettings().copyWith({.mode = ProcessingMode::fastCopy,
+                                                                .encodingPriority = EncodingPriority::high})),
+                           into(rec));
+        QVERIFY(waitEnd(rec));
+        QCOMPARE(setter->applied, 1);
+        QVERIFY(rec.log.contains("Could not set Intro priority to High: continuing with the current process priority."));
+        QCOMPARE(rec.of("1").last().status(), ClipStatus::complete);
+    }
+
+    void destroyingTheRunnerKillsFfmpeg()
+    {
+        const QString input = longFixture();
+        Recording rec;
+        auto runner = std::make_unique<ExportRunner>();
+        runner->setTemporaryFolder(m_dir.filePath("temp"));
+        ExportArguments args = arguments(rec, {clip("d", 0, 20000)}, input, m_dir.filePath("destroyed"),
+                                         ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")}));
+        runner->exportClips(std::move(args), into(rec));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.of("d").isEmpty() && rec.of("d").last().message() == "Exporting.", 60000);
+        const qint64 pid = ffmpegChildren().value(0);
+        QVERIFY(pid > 0);
+        runner.reset();
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QCoreApplication::processEvents();
+        QVERIFY(!rec.end);  // nothing reaches the caller after the runner is gone
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportRunnerTest)
+#include "test_export_runner.moc"
