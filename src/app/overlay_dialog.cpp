@@ -122,6 +122,12 @@ private:
 // The card: its rounded background, and Tab kept inside it.
 class DialogCard : public QWidget {
 public:
+    void setFill(quint32 fill)
+    {
+        m_fill = fill;
+        update();
+    }
+
     DialogCard(quint32 fill, QWidget* parent) : QWidget(parent), m_fill(fill)
     {
         // Focus is given to it only by the dialog; clicks on its background
@@ -204,6 +210,13 @@ VerticalResizeGrip::VerticalResizeGrip(const ThemeData& theme, QWidget* parent)
     setCursor(Qt::SizeVerCursor);
     setAccessibleName(QStringLiteral("Resize dialog vertically"));
     setToolTip(QString());
+}
+
+void VerticalResizeGrip::setTheme(const ThemeData& theme)
+{
+    m_fill = theme.scheme.surfaceContainerHigh;
+    m_grip = theme.scheme.outline;
+    update();
 }
 
 QSize VerticalResizeGrip::sizeHint() const { return {42, kHeight}; }
@@ -341,10 +354,28 @@ QList<OverlayDialog*> OverlayDialog::openDialogs(const QWidget* anchor)
     return result;
 }
 
+void OverlayDialog::setLook(const DialogLook& look)
+{
+    if (look == m_look) return;
+    m_look = look;
+    static_cast<DialogCard*>(m_card)->setFill(look.theme.scheme.surfaceContainerHigh);
+    if (m_grip) m_grip->setTheme(look.theme);
+    applyLook();
+    // The application may take on the same look on this turn of the event
+    // loop; the dialog then drops its own copy of it.
+    QTimer::singleShot(0, this, [this] { applyLook(); });
+    update();
+}
+
 void OverlayDialog::applyLook()
 {
-    const DialogLook app = currentDialogLook();
-    if (!(m_look == app)) {
+    // A look that differs from the application's is carried by the dialog
+    // itself; the application's own look is inherited.
+    if (m_look == currentDialogLook()) {
+        if (!styleSheet().isEmpty()) setStyleSheet(QString());
+        setPalette(QPalette());
+        setFont(QFont());
+    } else {
         setPalette(themePalette(m_look.theme));
         setFont(scaledBodyFont(m_look.textScale));
         setStyleSheet(themeStyleSheet(m_look.theme, m_look.textScale));
@@ -353,6 +384,7 @@ void OverlayDialog::applyLook()
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, argbColor(m_look.theme.scheme.onSurface));
     m_title->setPalette(titlePalette);
+    updateCardGeometry();
 }
 
 void OverlayDialog::setTitle(const QString& title)

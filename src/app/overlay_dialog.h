@@ -43,6 +43,7 @@ public:
     static constexpr int kHeight = 12;
 
     explicit VerticalResizeGrip(const ThemeData& theme, QWidget* parent = nullptr);
+    void setTheme(const ThemeData& theme);
     QSize sizeHint() const override;
     bool isDragging() const { return m_dragging; }
 
@@ -89,6 +90,9 @@ public:
     static bool isDialogOpen(const QWidget* anchor) { return !openDialogs(anchor).isEmpty(); }
 
     const DialogLook& look() const { return m_look; }
+    // Rebuilds the dialog's look, as when the settings dialog previews
+    // another theme or scale.
+    void setLook(const DialogLook& look);
 
     // The title row; an empty title has none. Dragging the title moves the
     // dialog.
