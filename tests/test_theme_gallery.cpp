@@ -17,6 +17,7 @@
 #include "app/icons.h"
 #include "app/pellorin_app.h"
 #include "app/theme_style.h"
+#include "app/ui_settings_dialog.h"
 
 using namespace pellorin;
 
@@ -145,6 +146,39 @@ private slots:
             QVERIFY(both.save(QDir(dir).filePath(file)));
         }
         dialog->reject();
+    }
+
+    // The settings dialog takes the look being chosen.
+    void settingsDialogLook_data()
+    {
+        QTest::addColumn<int>("palette");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("dark") << 0 << QStringLiteral("settings-dialog-graphite-dark.png");
+        QTest::newRow("light") << 6 << QStringLiteral("settings-dialog-sage-light.png");
+    }
+
+    void settingsDialogLook()
+    {
+        QFETCH(int, palette);
+        QFETCH(QString, file);
+        const auto choice = enumEntries<AppThemeChoice>()[size_t(palette)].value;
+        const ThemeData theme = scaledTheme(themeDataFor(choice), 1.0);
+        PellorinApp app;
+        ApplicationTheme::apply(theme, 1.0);
+        app.setHome(samplePage(theme));
+        app.resize(1000, 820);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        UiSettingsValues live;
+        live.themeChoice = choice;
+        auto* settings = new UiSettingsDialog(app.home(), live, 780, {});
+        QTest::qWait(0);
+        const QImage shot = app.grab().toImage();
+        const QRect card = settings->dialog()->cardGeometry();
+        QCOMPARE(shot.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) QVERIFY(shot.save(QDir(dir).filePath(file)));
+        settings->dialog()->reject();
     }
 };
 

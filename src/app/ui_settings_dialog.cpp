@@ -111,9 +111,10 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     build(body);
     m_scroll->setWidget(body);
+    // The body shows the card behind it (setWidget turns filling on).
+    body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(divider(content));
