@@ -214,41 +214,18 @@ void CaptionBar::paintEvent(QPaintEvent*)
 
 void CaptionBar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    m_moveStarted = false;
-    m_pressPos = event->globalPosition().toPoint();
+    if (!m_drag.press(event)) return QWidget::mousePressEvent(event);
     event->accept();
 }
 
-void CaptionBar::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
-    auto* control = WindowControl::of(this);
-    if (!control) return;
-    const QPoint pos = event->globalPosition().toPoint();
-    if (!m_moveStarted) {
-        if ((pos - m_pressPos).manhattanLength() < 3) return;
-        m_moveStarted = true;
-        control->beginMove(m_pressPos);
-    }
-    control->dragTo(pos);
-}
+void CaptionBar::mouseMoveEvent(QMouseEvent* event) { m_drag.move(this, event); }
 
-void CaptionBar::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) return;
-    if (m_moveStarted) {
-        if (auto* control = WindowControl::of(this)) control->endDrag();
-    }
-    m_pressed = false;
-    m_moveStarted = false;
-}
+void CaptionBar::mouseReleaseEvent(QMouseEvent* event) { m_drag.release(this, event); }
 
 void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
-    m_pressed = false;
+    m_drag.cancel();
     if (auto* control = WindowControl::of(this)) control->toggleMaximized();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/app_theme.h"
+#include "app/window_control.h"
 
 namespace pellorin {
 
@@ -77,9 +78,8 @@ private:
     CaptionButton* m_minimize = nullptr;
     CaptionButton* m_maximize = nullptr;
     CaptionButton* m_close = nullptr;
-    bool m_pressed = false;
-    bool m_moveStarted = false;
-    QPoint m_pressPos;
+    // A move needs 3 pixels of travel, so a double click does not start one.
+    WindowDrag m_drag{{}, 3};
     bool m_windowConnected = false;
 };
 

@@ -25,7 +25,7 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 }  // namespace
 
-ResizeHandle::ResizeHandle(Qt::Edges edges, QWidget* parent) : QWidget(parent), m_edges(edges)
+ResizeHandle::ResizeHandle(Qt::Edges edges, QWidget* parent) : QWidget(parent), m_edges(edges), m_drag(edges)
 {
     setCursor(cursorFor(edges));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,36 +34,13 @@ ResizeHandle::ResizeHandle(Qt::Edges edges, QWidget* parent) : QWidget(parent), 
 
 void ResizeHandle::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    m_started = false;
-    m_pressPos = event->globalPosition().toPoint();
+    if (!m_drag.press(event)) return QWidget::mousePressEvent(event);
     event->accept();
 }
 
-void ResizeHandle::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
-    auto* control = WindowControl::of(this);
-    if (!control) return;
-    const QPoint pos = event->globalPosition().toPoint();
-    if (!m_started) {
-        if (pos == m_pressPos) return;
-        m_started = true;
-        control->beginResize(m_edges, m_pressPos);
-    }
-    control->dragTo(pos);
-}
+void ResizeHandle::mouseMoveEvent(QMouseEvent* event) { m_drag.move(this, event); }
 
-void ResizeHandle::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) return;
-    if (m_started) {
-        if (auto* control = WindowControl::of(this)) control->endDrag();
-    }
-    m_pressed = false;
-    m_started = false;
-}
+void ResizeHandle::mouseReleaseEvent(QMouseEvent* event) { m_drag.release(this, event); }
 
 ResizeAwareFrame::ResizeAwareFrame(WindowControl* control, QWidget* parent) : QWidget(parent), m_control(control)
 {

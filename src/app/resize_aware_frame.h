@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace pellorin {
+#include "app/window_control.h"
 
-class WindowControl;
+namespace pellorin {
 
 // One strip or corner of the resize border: a drag on it resizes the window
 // at its edges.
@@ -24,9 +24,7 @@ protected:
 
 private:
     Qt::Edges m_edges;
-    bool m_pressed = false;
-    bool m_started = false;
-    QPoint m_pressPos;
+    WindowDrag m_drag;
 };
 
 // The frame around everything the window shows: the child fills it, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -187,6 +188,45 @@ bool WindowControl::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool WindowDrag::press(const QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return false;
+    m_pressed = true;
+    m_started = false;
+    m_pressPos = event->globalPosition().toPoint();
+    return true;
+}
+
+bool WindowDrag::move(const QWidget* widget, const QMouseEvent* event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return false;
+    auto* control = WindowControl::of(widget);
+    if (!control) return false;
+    const QPoint pos = event->globalPosition().toPoint();
+    if (!m_started) {
+        if ((pos - m_pressPos).manhattanLength() < m_threshold) return true;
+        m_started = true;
+        if (m_edges) {
+            control->beginResize(m_edges, m_pressPos);
+        } else {
+            control->beginMove(m_pressPos);
+        }
+    }
+    control->dragTo(pos);
+    return true;
+}
+
+bool WindowDrag::release(const QWidget* widget, const QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return false;
+    if (m_started) {
+        if (auto* control = WindowControl::of(widget)) control->endDrag();
+    }
+    const bool taken = m_pressed;
+    cancel();
+    return taken;
 }
 
 }  // namespace pellorin

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QMouseEvent;
+
 namespace pellorin {
 
 // Control of the frameless main window: its state, the operations on it and
@@ -73,6 +75,27 @@ private:
     Qt::Edges m_dragEdges;
     QPoint m_dragStartPointer;
     QRect m_dragStartGeometry;
+};
+
+// One press-and-drag on a widget that moves the window (edges empty) or
+// resizes it at `edges`: the move or resize begins once the pointer has
+// travelled `threshold` pixels with the left button held.
+class WindowDrag {
+public:
+    explicit WindowDrag(Qt::Edges edges = {}, int threshold = 1) : m_edges(edges), m_threshold(threshold) {}
+
+    // Each returns whether it took the event.
+    bool press(const QMouseEvent* event);
+    bool move(const QWidget* widget, const QMouseEvent* event);
+    bool release(const QWidget* widget, const QMouseEvent* event);
+    void cancel() { m_pressed = m_started = false; }
+
+private:
+    Qt::Edges m_edges;
+    int m_threshold;
+    bool m_pressed = false;
+    bool m_started = false;
+    QPoint m_pressPos;
 };
 
 }  // namespace pellorin
