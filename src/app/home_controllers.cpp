@@ -1,0 +1,3 @@
+#include "app/home_controllers.h"
+
+// The controllers are header-only; this file gives their meta-objects a home.
