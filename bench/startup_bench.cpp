@@ -1,0 +1,108 @@
+// Start-up to the first painted main window, and the idle window's resident
+// memory. Run through bench/startup.sh, which passes the time the process
+// was started at.
+//
+//   startup_bench --start-ns=<CLOCK_REALTIME ns> [--baseline]
+//
+// --baseline shows a bare Qt window instead of Pellorin, for comparison.
+
+#include <cstdio>
+#include <ctime>
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+#include "app/elided_label.h"
+#include "app/pellorin_app.h"
+#include "app/pellorin_home.h"
+
+namespace {
+
+qint64 realtimeNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Notes the end of the first paint of a widget of the watched window.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) : m_window(window) {}
+    qint64 paintedNs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (paintedNs == 0 && event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == m_window) {
+                // The paint pass ends when the loop is idle again.
+                paintedNs = -1;
+                QTimer::singleShot(0, this, [this] { paintedNs = realtimeNs(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    qint64 startNs = 0;
+    bool baseline = false;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
+        if (argument == QStringLiteral("--baseline")) baseline = true;
+    }
+
+    std::unique_ptr<QWidget> window;
+    pellorin::PellorinHome* home = nullptr;
+    if (baseline) {
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 820);
+    } else {
+        auto root = std::make_unique<pellorin::PellorinApp>();
+        home = new pellorin::PellorinHome;
+        root->setHome(home);
+        window = std::move(root);
+    }
+    FirstPaint firstPaint(window.get());
+    app.installEventFilter(&firstPaint);
+    window->show();
+
+    // Idle: FFmpeg checked and two quiet seconds after it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (firstPaint.paintedNs <= 0) return;
+        if (home) {
+            const auto* status = home->findChild<pellorin::ElidedLabel*>(QStringLiteral("statusLine"));
+            if (!status || status->text() == QStringLiteral("Checking FFmpeg...")) return;
+        }
+        poll.stop();
+        QTimer::singleShot(2000, &app, [&] {
+            std::printf("first_paint_ms=%.1f\n", startNs > 0 ? (firstPaint.paintedNs - startNs) / 1e6 : -1.0);
+            std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
+            std::fflush(stdout);
+            app.quit();
+        });
+    });
+    poll.start(20);
+    return app.exec();
+}

@@ -1,0 +1,277 @@
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/elided_label.h"
+#include "app/home_ffmpeg_setup_logic.h"
+#include "app/home_icons.h"
+#include "app/overlay_dialog.h"
+#include "app/path_field.h"
+#include "app/pellorin_home.h"
+#include "app/theme_style.h"
+#include "platform/program_locations.h"
+
+namespace pellorin {
+
+namespace {
+
+constexpr int kLogFlushMs = 100;
+
+QStringList programFilters()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Programs (*.exe)")};
+#else
+    return {QStringLiteral("All files (*)")};
+#endif
+}
+
+}  // namespace
+
+bool PellorinHome::ffmpegReady() const { return m_ffmpegValidation.ffmpegOk() && m_ffmpegValidation.ffprobeOk(); }
+
+QString PellorinHome::currentFfmpegSetupStatus() const
+{
+    return ffmpegSetupStatus(m_ffmpegValidation.ffmpegOk(), m_ffmpegValidation.ffprobeOk(),
+                             m_ffmpegValidation.message());
+}
+
+// ---------------------------------------------------------------- The check
+
+void PellorinHome::discoverAndValidateFfmpeg(std::function<void()> done)
+{
+    // A check started later supersedes this one: only the newest applies its
+    // result and saves, so a slow start-up check never overwrites paths the
+    // user picked meanwhile.
+    const int generation = ++m_ffmpegCheckGeneration;
+    m_statusText = QStringLiteral("Checking FFmpeg...");
+    requestRebuild();
+
+    const auto superseded = [this, generation] { return generation != m_ffmpegCheckGeneration; };
+    m_ffmpegService.discover(
+        m_ffmpegPathController.trimmedText(), m_ffprobePathController.trimmedText(), this,
+        [this, superseded, done](const Outcome<FfmpegPaths>& found) {
+            if (superseded()) {
+                if (done) done();
+                return;
+            }
+            if (!found.ok()) {
+                m_ffmpegValidation = FfmpegValidation::empty(found.error());
+                m_statusText = currentFfmpegSetupStatus();
+                requestRebuild();
+                if (done) done();
+                return;
+            }
+            const FfmpegPaths paths = found.value();
+            m_ffmpegService.validate(paths, this, [this, superseded, paths, done](const Outcome<FfmpegValidation>& checked) {
+                if (superseded()) {
+                    if (done) done();
+                    return;
+                }
+                const FfmpegValidation validation =
+                    checked.ok() ? checked.value() : FfmpegValidation::empty(checked.error());
+                const ExportSettings adapted = withDetectedEncoder(m_exportSettings, validation);
+                m_ffmpegPaths = paths;
+                m_ffmpegValidation = validation;
+                m_exportSettings = adapted;
+                m_ffmpegPathController.setText(paths.ffmpegPath());
+                m_ffprobePathController.setText(paths.ffprobePath());
+                m_statusText = currentFfmpegSetupStatus();
+                requestRebuild();
+
+                persistSettings();
+                if (!m_initialSaveDone) {
+                    m_initialSaveDone = true;
+                    if (m_placementSaveWaiting) {
+                        m_placementSaveWaiting = false;
+                        persistWindowPlacement();
+                    }
+                }
+                scheduleLoadedMediaProcessingAfterFfmpegReady();
+                if (done) done();
+            });
+        });
+}
+
+// The export panel adapts the settings to the build; until then they stay.
+ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation&) const
+{
+    return settings;
+}
+
+// Media loading resumes a probe that waited for FFmpeg here.
+void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady() {}
+
+// ---------------------------------------------------------------- Setup actions
+
+void PellorinHome::pickFfmpegExecutable(bool ffprobe)
+{
+    if (m_nativeDialogOpen) return;
+    m_nativeDialogOpen = true;
+    requestRebuild();
+    prepareForNativeDialog();
+
+    QPointer<PellorinHome> self(this);
+    const QString title = ffprobe ? ffprobeFileName() : ffmpegFileName();
+    const std::optional<QString> file = m_environment.dialogs->openFile(window(), title, programFilters());
+    if (!self) return;
+
+    const auto clearMark = [this] {
+        m_nativeDialogOpen = false;
+        requestRebuild();
+    };
+    if (!file) {
+        clearMark();
+        return;
+    }
+    (ffprobe ? m_ffprobePathController : m_ffmpegPathController).setText(*file);
+    requestRebuild();
+    // The mark stays until the check of the chosen file has ended.
+    discoverAndValidateFfmpeg(clearMark);
+}
+
+void PellorinHome::openFfmpegDownloadPage()
+{
+    const QUrl page = ffmpegDownloadPage();
+    if (!m_environment.dialogs->openUrl(page))
+        showMessage(QStringLiteral("Could not open the FFmpeg download page:\n") + page.toString());
+}
+
+QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("ffmpegSetupSection"));
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // The header expands and collapses the section; collapsed at first.
+    auto* header = new QToolButton(section);
+    header->setObjectName(QStringLiteral("ffmpegSetupHeader"));
+    header->setCheckable(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("FFmpeg setup"), header);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* subtitle = new ElidedLabel(currentFfmpegSetupStatus(), header);
+    subtitle->setObjectName(QStringLiteral("ffmpegSetupSubtitle"));
+    subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerLayout->addWidget(title);
+    headerLayout->addWidget(subtitle);
+    header->setMinimumHeight(title->sizeHint().height() + subtitle->sizeHint().height() + 20);
+    layout->addWidget(header);
+
+    auto* body = new QWidget(section);
+    body->setObjectName(QStringLiteral("ffmpegSetupBody"));
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(8);
+    auto* ffmpegField = new PathField({.label = ffmpegFileName(),
+                                       .controller = &m_ffmpegPathController,
+                                       .icon = HomeIcon::terminal,
+                                       .onBrowse = [this] { pickFfmpegExecutable(false); },
+                                       .tallLayout = true,
+                                       .onSubmitted = [this](const QString&) { discoverAndValidateFfmpeg(); }},
+                                      body);
+    auto* ffprobeField = new PathField({.label = ffprobeFileName(),
+                                        .controller = &m_ffprobePathController,
+                                        .icon = HomeIcon::search,
+                                        .onBrowse = [this] { pickFfmpegExecutable(true); },
+                                        .tallLayout = true,
+                                        .onSubmitted = [this](const QString&) { discoverAndValidateFfmpeg(); }},
+                                       body);
+    bodyLayout->addWidget(ffmpegField);
+    bodyLayout->addWidget(ffprobeField);
+
+    const QColor iconColor = argbColor(ApplicationTheme::current().scheme.primary);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    QPushButton* download = makeButton(QStringLiteral("Download"), ButtonVariant::outlined,
+                                       homeIcon(HomeIcon::download, iconColor), body);
+    download->setObjectName(QStringLiteral("ffmpegDownload"));
+    QPushButton* validate = makeButton(QStringLiteral("Validate"), ButtonVariant::outlined,
+                                       homeIcon(HomeIcon::refresh, iconColor), body);
+    validate->setObjectName(QStringLiteral("ffmpegValidate"));
+    actions->addWidget(download);
+    actions->addWidget(validate);
+    bodyLayout->addLayout(actions);
+    layout->addWidget(body);
+    body->hide();
+
+    connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
+    connect(download, &QPushButton::clicked, this, [this] { openFfmpegDownloadPage(); });
+    connect(validate, &QPushButton::clicked, this, [this] { discoverAndValidateFfmpeg(); });
+    // The subtitle follows each check while the section is shown.
+    connect(this, &PellorinHome::rebuilt, subtitle, [this, subtitle] { subtitle->setText(currentFfmpegSetupStatus()); });
+    return section;
+}
+
+// ---------------------------------------------------------------- The log
+
+void PellorinHome::appendLog(const QString& line)
+{
+    if (!isLoggableLine(line)) return;
+    m_pendingLogLines.append(line);
+    if (m_logFlushTimer) return;
+    // Every line within 100 ms of the first pending one joins its batch.
+    m_logFlushTimer = new QTimer(this);
+    m_logFlushTimer->setSingleShot(true);
+    connect(m_logFlushTimer, &QTimer::timeout, this, &PellorinHome::flushPendingLogLines);
+    m_logFlushTimer->start(kLogFlushMs);
+}
+
+void PellorinHome::flushPendingLogLines()
+{
+    if (m_logFlushTimer) {
+        m_logFlushTimer->stop();
+        m_logFlushTimer->deleteLater();
+        m_logFlushTimer = nullptr;
+    }
+    if (m_pendingLogLines.isEmpty()) return;
+    const QList<QString> lines = std::exchange(m_pendingLogLines, {});
+    m_logText = appendLogLines(m_logText, lines);
+    requestRebuild();
+}
+
+QString PellorinHome::currentLastLogLine() const { return lastLogLine(m_logText, m_statusText); }
+
+void PellorinHome::showLog()
+{
+    auto* dialog = new OverlayDialog(this);
+    dialog->setObjectName(QStringLiteral("ffmpegLogDialog"));
+    dialog->setTitle(QStringLiteral("FFmpeg log"));
+    auto* text = new QPlainTextEdit;
+    text->setObjectName(QStringLiteral("ffmpegLogText"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setPlainText(m_logText);
+    text->setFixedSize(780, 460);
+    dialog->setContent(text);
+    dialog->addAction(QStringLiteral("Close"), ButtonVariant::text, OverlayDialog::Rejected);
+    dialog->open();
+}
+
+void PellorinHome::showMessage(const QString& message)
+{
+    auto* dialog = new OverlayDialog(this);
+    dialog->setObjectName(QStringLiteral("messageDialog"));
+    auto* text = new QLabel(message);
+    text->setObjectName(QStringLiteral("messageText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMaximumWidth(560);
+    dialog->setContent(text);
+    dialog->addAction(QStringLiteral("OK"), ButtonVariant::text, OverlayDialog::Accepted);
+    dialog->open();
+}
+
+}  // namespace pellorin

@@ -1,0 +1,584 @@
+#include <QtTest>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/elided_label.h"
+#include "app/overlay_dialog.h"
+#include "app/pellorin_app.h"
+#include "app/path_field.h"
+#include "app/pellorin_home.h"
+#include "app/window_control.h"
+#include "support/media_fixtures.h"
+
+namespace pellorin {
+
+// Reads and drives the home state's private parts.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    const QString& statusText() const { return home.m_statusText; }
+    const QString& logText() const { return home.m_logText; }
+    bool previewAvailable() const { return home.m_previewAvailable; }
+    PreviewPlayer* player() const { return home.m_player.get(); }
+    double volume() const { return home.m_volume; }
+    double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
+    int rebuildCount() const { return home.m_rebuildCount; }
+    bool dropTargetActive() const { return home.m_isDropTargetActive; }
+    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    bool showSidePanel() const { return home.m_showSidePanel; }
+    const AppSettings& appSettings() const { return home.m_appSettings; }
+    TextController& inputPath() const { return home.m_inputPathController; }
+    TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
+    TextController& ffprobePath() const { return home.m_ffprobePathController; }
+    QWidget* dropOverlay() const { return home.m_dropOverlay; }
+    QWidget* sidePanel() const { return home.m_sidePanel; }
+    QWidget* previewWorkspace() const { return home.m_previewWorkspace; }
+    QToolButton* settingsButton() const { return home.m_settingsButton; }
+    ElidedLabel* statusLabel() const { return home.m_statusLabel; }
+    PathField* inputField() const { return home.m_inputPathField; }
+    PathField* outputField() const { return home.m_outputFolderField; }
+    PathField* subtitleField() const { return home.m_subtitlePathField; }
+    QString lastLogLine() const { return home.currentLastLogLine(); }
+
+    void appendLog(const QString& line) { home.appendLog(line); }
+    void check() { home.discoverAndValidateFfmpeg(); }
+    void pickFfmpeg() { home.pickFfmpegExecutable(false); }
+    void openDownloadPage() { home.openFfmpegDownloadPage(); }
+    void toggleSidePanel() { home.toggleSidePanel(); }
+    void showMessage(const QString& text) { home.showMessage(text); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+namespace {
+
+// A preference store in memory that counts its writes.
+class MemoryStore : public SettingsStore {
+public:
+    explicit MemoryStore(std::optional<QString> document = std::nullopt)
+    {
+        if (document) m_values.insert(SettingsRepository::settingsKey, *document);
+    }
+    std::optional<QString> read(const QString& key) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_values.contains(key)) return std::nullopt;
+        return m_values.value(key);
+    }
+    void write(const QString& key, const QString& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+        if (key == SettingsRepository::settingsKey) ++m_writes;
+    }
+    int writes()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_writes;
+    }
+    Json document()
+    {
+        const auto text = read(SettingsRepository::settingsKey);
+        return text ? json::parse(*text) : Json();
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_values;
+    int m_writes = 0;
+};
+
+struct PlayerLog {
+    int created = 0;
+    QList<double> volumes;
+};
+
+class FakePlayer : public PreviewPlayer {
+public:
+    explicit FakePlayer(std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { ++m_log->created; }
+    void setVolume(double volume) override { m_log->volumes.append(volume); }
+
+private:
+    std::shared_ptr<PlayerLog> m_log;
+};
+
+// File dialogs answered by the test.
+class ScriptedDialogs : public NativeDialogs {
+public:
+    std::function<std::optional<QString>()> onOpenFile = [] { return std::nullopt; };
+    int openFileCalls = 0;
+    bool browserRefuses = false;
+    QList<QUrl> opened;
+
+    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override
+    {
+        ++openFileCalls;
+        return onOpenFile();
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return !browserRefuses;
+    }
+};
+
+DisplayInfo display(const QString& id, QRectF visible)
+{
+    return DisplayInfo{.id = id, .size = visible.size(), .visiblePosition = visible.topLeft(),
+                       .visibleSize = visible.size()};
+}
+
+struct Fixture {
+    QTemporaryDir programDir;  // the "executable's folder": holds no FFmpeg
+    std::shared_ptr<MemoryStore> store;
+    std::shared_ptr<PlayerLog> players = std::make_shared<PlayerLog>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    bool previewAvailable = false;
+    bool playerThrows = false;
+    // Without it discovery finds no FFmpeg, and the check ends at once.
+    bool findFfmpeg = false;
+
+    explicit Fixture(std::optional<QString> document = std::nullopt)
+        : store(std::make_shared<MemoryStore>(std::move(document)))
+    {
+    }
+
+    HomeEnvironment environment()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [this] { return previewAvailable; };
+        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
+            if (playerThrows) throw std::runtime_error("no decoders");
+            return std::make_unique<FakePlayer>(players);
+        };
+        env.dialogs = dialogs;
+        env.displays = [] { return QList<DisplayInfo>{display("main", QRectF(0, 0, 1920, 1080))}; };
+        env.settingsStore = store;
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(),
+                                                     .path = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath()
+                                                                        : QString(),
+                                                     .programFolders = {}};
+        return env;
+    }
+};
+
+// The main window as the application builds it: a window with its control
+// and the home screen inside.
+struct Window {
+    PellorinApp window;
+    WindowControl* control;
+    PellorinHome* home;
+
+    explicit Window(HomeEnvironment environment)
+    {
+        control = window.windowControl();
+        home = new PellorinHome(std::move(environment));
+        window.setHome(home);
+        window.resize(1280, 800);
+    }
+};
+
+// Waits until the store has seen no write for `quietMs`.
+void waitForQuietStore(MemoryStore& store, int quietMs = 800)
+{
+    int writes = store.writes();
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(quietMs);
+        if (store.writes() == writes) return;
+        writes = store.writes();
+    }
+}
+
+constexpr int kCheckTimeoutMs = 60000;
+const QString kNotConfigured = QStringLiteral("Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.");
+
+}  // namespace
+
+class PellorinHomeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(!fixtures::ffmpeg().isEmpty(), "ffmpeg must be on PATH"); }
+
+    void startupChecksFfmpegAndSavesOnce()
+    {
+        Fixture f;
+        f.findFfmpeg = true;
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        QCOMPARE(probe.statusText(), "Select a media file to begin.");
+        QCOMPARE(probe.settingsButton()->toolTip(), "Settings - FFmpeg setup required");
+
+        home.resize(1280, 800);
+        home.show();
+        QCOMPARE(probe.statusText(), "Checking FFmpeg...");
+        QCOMPARE(f.store->writes(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QTRY_COMPARE(f.store->writes(), 1);
+        const Json saved = f.store->document();
+        QCOMPARE(QString::fromStdString(saved["ffmpegPath"].get<std::string>()), fixtures::ffmpeg());
+        QCOMPARE(QString::fromStdString(saved["ffprobePath"].get<std::string>()), fixtures::ffprobe());
+        QCOMPARE(probe.ffmpegPath().text(), fixtures::ffmpeg());
+
+        QTRY_COMPARE(probe.statusLabel()->text(), QString("FFmpeg is ready."));
+        QCOMPARE(probe.settingsButton()->toolTip(), "Settings");
+        QTest::qWait(700);
+        QCOMPARE(f.store->writes(), 1);
+    }
+
+    void closingBeforeTheCheckEndsSavesNothing()
+    {
+        Fixture f;
+        f.findFfmpeg = true;
+        {
+            auto home = std::make_unique<PellorinHome>(f.environment());
+            home->show();
+            QCOMPARE(PellorinHomeProbe{*home}.statusText(), "Checking FFmpeg...");
+        }
+        QTest::qWait(1500);
+        QCOMPARE(f.store->writes(), 0);
+    }
+
+    void savedVolumeZeroStartsMuted()
+    {
+        Fixture f(QStringLiteral(R"({"volume": 0})"));
+        f.previewAvailable = true;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QVERIFY(probe.previewAvailable());
+        QVERIFY(probe.player());
+        QCOMPARE(f.players->volumes, QList<double>{0.0});
+        QCOMPARE(probe.volume(), 0.0);
+        QCOMPARE(probe.lastAudibleVolume(), 100.0);
+    }
+
+    void savedVolumeIsAppliedAndRemembered()
+    {
+        Fixture f(QStringLiteral(R"({"volume": 35.5})"));
+        f.previewAvailable = true;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QCOMPARE(f.players->volumes, QList<double>{35.5});
+        QCOMPARE(probe.lastAudibleVolume(), 35.5);
+    }
+
+    void noPlaybackLibraryMeansNoPlayer()
+    {
+        Fixture f;
+        f.findFfmpeg = true;
+        f.previewAvailable = false;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QVERIFY(!probe.previewAvailable());
+        QVERIFY(!probe.player());
+        QCOMPARE(f.players->created, 0);
+        QVERIFY(f.players->volumes.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+    }
+
+    void playerFailureDisablesThePreviewAndLogsOnce()
+    {
+        Fixture f;
+        f.previewAvailable = true;
+        f.playerThrows = true;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QVERIFY(!probe.previewAvailable());
+        QVERIFY(!probe.player());
+        QCOMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
+    }
+
+    void unreadableSettingsStartWithDefaults()
+    {
+        Fixture f(QStringLiteral("[]"));
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QCOMPARE(probe.appSettings(), AppSettings::defaults());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
+        QTRY_VERIFY2(probe.logText().startsWith("Settings could not be read: "), qPrintable(probe.logText()));
+        QTRY_COMPARE(f.store->writes(), 1);
+        QCOMPARE(f.store->read(SettingsRepository::unreadableSettingsKey), std::optional<QString>("[]"));
+    }
+
+    void savedSettingsShowAtOnce()
+    {
+        Fixture f(QStringLiteral(R"({"showSidePanel": false, "recentMediaFiles": ["/m/a.mp4"]})"));
+        PellorinHome home(f.environment());
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+        QTRY_VERIFY(!probe.sidePanel()->isVisible());
+        QCOMPARE(probe.inputField()->history(), QList<QString>{"/m/a.mp4"});
+        // With the side panel hidden the preview workspace takes the whole width.
+        QTRY_COMPARE(probe.previewWorkspace()->width(), home.width());
+    }
+
+    void sidePanelToggleSaves()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+        QTRY_COMPARE(f.store->writes(), 1);
+        QVERIFY(probe.sidePanel()->isVisible());
+        probe.toggleSidePanel();
+        QTRY_VERIFY(!probe.sidePanel()->isVisible());
+        QTRY_COMPARE(f.store->writes(), 2);
+        QCOMPARE(f.store->document()["showSidePanel"].get<bool>(), false);
+    }
+
+    void theLatestCheckWins()
+    {
+        // A second pair of programs in a folder of its own.
+        QTemporaryDir other;
+        QVERIFY(QFile::link(fixtures::ffmpeg(), other.filePath("ffmpeg")));
+        QVERIFY(QFile::link(fixtures::ffprobe(), other.filePath("ffprobe")));
+
+        Fixture f;
+        f.findFfmpeg = true;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        // The user names other programs while the start-up check still runs.
+        probe.ffmpegPath().setText(other.filePath("ffmpeg"));
+        probe.ffprobePath().setText(other.filePath("ffprobe"));
+        probe.check();
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QTRY_COMPARE(f.store->writes(), 1);
+        QTest::qWait(300);
+        QCOMPARE(f.store->writes(), 1);
+        QCOMPARE(probe.ffmpegPath().text(), other.filePath("ffmpeg"));
+        QCOMPARE(QString::fromStdString(f.store->document()["ffmpegPath"].get<std::string>()),
+                 other.filePath("ffmpeg"));
+    }
+
+    void dropLoadsOnlyTheFirstFile()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/media/first.mp4"), QUrl::fromLocalFile("/media/second.mp4"),
+                      QUrl::fromLocalFile("/media/third.mp4")});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&home, &enter);
+        QVERIFY(probe.dropTargetActive());
+        QTRY_VERIFY(probe.dropOverlay()->isVisible());
+
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&home, &drop);
+        QVERIFY(!probe.dropTargetActive());
+        QTRY_VERIFY(!probe.dropOverlay()->isVisible());
+        QCOMPARE(probe.inputPath().text(), "/media/first.mp4");
+    }
+
+    void dropWithoutAPathOnlyHidesTheOverlay()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QMimeData data;
+        data.setText("not a file");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&home, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&home, &drop);
+        QVERIFY(!probe.dropTargetActive());
+        QCOMPARE(probe.inputPath().text(), QString());
+    }
+
+    void logLinesArriveInOneBatch()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
+        QTest::qWait(150);
+        const QString before = probe.logText();
+        const int rebuilds = probe.rebuildCount();
+
+        probe.appendLog("first");
+        probe.appendLog("   ");
+        probe.appendLog("  second  ");
+        probe.appendLog("third");
+        QTest::qWait(40);
+        QCOMPARE(probe.logText(), before);
+        QTRY_VERIFY(probe.logText() != before);
+        QTest::qWait(50);
+        const QString expected = (before.isEmpty() ? QString() : before + "\n") + "first\n  second  \nthird";
+        QCOMPARE(probe.logText(), expected);
+        QCOMPARE(probe.rebuildCount(), rebuilds + 1);
+        QCOMPARE(probe.lastLogLine(), "third");
+    }
+
+    void lastLogLineFallsBackToTheStatus()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        QCOMPARE(probe.lastLogLine(), "Select a media file to begin.");
+    }
+
+    void aBurstOfMovesSavesThePlacementOnce()
+    {
+        Fixture f;
+        Window w(f.environment());
+        w.window.show();
+        PellorinHomeProbe probe{*w.home};
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
+        QTRY_VERIFY(f.store->writes() >= 1);
+        waitForQuietStore(*f.store);
+        const int before = f.store->writes();
+
+        w.control->setBounds(QRect(100, 120, 1000, 700));
+        for (int i = 0; i < 5; ++i) {
+            emit w.control->moved();
+            QTest::qWait(50);
+        }
+        QTest::qWait(300);
+        QCOMPARE(f.store->writes(), before);  // still within 500 ms of the last move
+        QTRY_COMPARE(f.store->writes(), before + 1);
+        QTest::qWait(700);
+        QCOMPARE(f.store->writes(), before + 1);
+
+        const Json placement = f.store->document()["windowPlacement"];
+        const QRect bounds = w.control->bounds();
+        QCOMPARE(placement["left"].get<double>(), double(bounds.left()));
+        QCOMPARE(placement["width"].get<double>(), double(bounds.width()));
+        QCOMPARE(QString::fromStdString(placement["displayId"].get<std::string>()), "main");
+        QCOMPARE(placement["maximized"].get<bool>(), false);
+    }
+
+    void aMoveRightBeforeClosingIsNotSaved()
+    {
+        Fixture f;
+        {
+            Window w(f.environment());
+            w.window.show();
+            PellorinHomeProbe probe{*w.home};
+            QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
+            QTRY_VERIFY(f.store->writes() >= 1);
+            waitForQuietStore(*f.store);
+            w.control->setBounds(QRect(50, 60, 900, 650));
+            emit w.control->moved();
+        }
+        const int writes = f.store->writes();
+        QTest::qWait(700);
+        QCOMPARE(f.store->writes(), writes);
+        QVERIFY(!f.store->document()["windowPlacement"]["left"].is_number()
+                || f.store->document()["windowPlacement"]["left"].get<double>() != 50.0);
+    }
+
+    void savedPlacementIsRestoredBeforeTheWindowShows()
+    {
+        Fixture f(QStringLiteral(
+            R"({"windowPlacement": {"left": 200, "top": 150, "width": 1000, "height": 700, "displayId": "main"}})"));
+        Window w(f.environment());
+        w.window.show();
+        QCOMPARE(w.control->bounds(), QRect(200, 150, 1000, 700));
+        QCOMPARE(w.window.windowTitle(), "Pellorin");
+    }
+
+    void unusablePlacementOpensAtTheDefaultBounds()
+    {
+        Fixture f(QStringLiteral(R"({"windowPlacement": {"left": 0, "top": 0, "width": 799, "height": 900}})"));
+        Window w(f.environment());
+        w.window.show();
+        // 82 % of 1920 x 1080 within 1280 x 820, centred.
+        QCOMPARE(w.control->bounds(), QRect(320, 130, 1280, 820));
+    }
+
+    void browseWhileADialogIsOpenDoesNothing()
+    {
+        Fixture f;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
+        const QString path = probe.ffmpegPath().text();
+
+        bool disabledWhileOpen = false;
+        f.dialogs->onOpenFile = [&]() -> std::optional<QString> {
+            QCoreApplication::processEvents();  // the dialog's own event loop
+            disabledWhileOpen = !probe.inputField()->browseButton()->isEnabled()
+                                && !probe.outputField()->historyButton()->isEnabled()
+                                && !probe.subtitleField()->browseButton()->isEnabled();
+            probe.pickFfmpeg();  // a second Browse meanwhile
+            return std::nullopt;  // cancelled
+        };
+        probe.pickFfmpeg();
+        QCOMPARE(f.dialogs->openFileCalls, 1);
+        QVERIFY(disabledWhileOpen);
+        QVERIFY(!probe.nativeDialogOpen());
+        QCOMPARE(probe.ffmpegPath().text(), path);
+        QCOMPARE(probe.statusText(), kNotConfigured);  // no check ran
+        QTRY_VERIFY(probe.inputField()->browseButton()->isEnabled());
+    }
+
+    void browsingAProgramChecksIt()
+    {
+        Fixture f;
+        f.findFfmpeg = true;
+        PellorinHome home(f.environment());
+        home.show();
+        PellorinHomeProbe probe{home};
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        f.dialogs->onOpenFile = [] { return std::optional<QString>("/nonexistent/ffmpeg"); };
+        probe.pickFfmpeg();
+        QVERIFY(probe.nativeDialogOpen());  // until the check ends
+        QCOMPARE(probe.statusText(), "Checking FFmpeg...");
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.nativeDialogOpen(), kCheckTimeoutMs);
+        // The named file does not exist, so discovery finds the pair on PATH again.
+        QCOMPARE(probe.ffmpegPath().text(), fixtures::ffmpeg());
+    }
+
+    void downloadPageRefusalIsReported()
+    {
+        Fixture f;
+        f.dialogs->browserRefuses = true;
+        Window w(f.environment());
+        w.window.show();
+        PellorinHomeProbe probe{*w.home};
+        probe.openDownloadPage();
+        QCOMPARE(f.dialogs->opened, QList<QUrl>{QUrl("https://ffmpeg.org/download.html")});
+        const auto dialogs = OverlayDialog::openDialogs(w.home);
+        QCOMPARE(dialogs.size(), 1);
+        const auto* text = dialogs.first()->findChild<QLabel*>("messageText");
+        QVERIFY(text);
+        QCOMPARE(text->text(), "Could not open the FFmpeg download page:\nhttps://ffmpeg.org/download.html");
+        QCOMPARE(dialogs.first()->actionButtons().size(), 1);
+        QCOMPARE(dialogs.first()->actionButtons().first()->text(), "OK");
+    }
+};
+
+QTEST_MAIN(PellorinHomeTest)
+#include "test_pellorin_home.moc"
