@@ -23,12 +23,12 @@ xvfb-run -a -s "-screen 0 1920x1080x24" env XDG_CONFIG_HOME="$config" QT_QPA_PLA
       start=$(date +%s%N)
       "$bench" --start-ns="$start" "${args[@]}" | tr "\n" " " | sed "s/^/$mode /"; echo
     done
-  done' _ "$bench" "$runs" | awk '
-  { mode=$1; split($2, a, "="); split($3, b, "="); ms[mode]=ms[mode] " " a[2]; rss[mode]=rss[mode] " " b[2]; print }
-  END {
-    for (m in ms) {
-      n = split(ms[m], v, " "); asort(v); split(rss[m], r, " "); asort(r)
-      printf "%s: first paint median %.1f ms (min %.1f, max %.1f), idle RSS median %.1f MB over %d runs\n",
-             m, v[int((n+1)/2)], v[1], v[n], r[int((n+1)/2)], n
-    }
-  }'
+  done' _ "$bench" "$runs" > "$config/results.txt"
+cat "$config/results.txt"
+for mode in baseline pellorin; do
+  ms=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*first_paint_ms=\([0-9.]*\).*/\1/p' | sort -n)
+  rss=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*idle_rss_mb=\([0-9.]*\).*/\1/p' | sort -n)
+  n=$(echo "$ms" | wc -l)
+  mid=$(( (n + 1) / 2 ))
+  echo "$mode: first paint median $(echo "$ms" | sed -n "${mid}p") ms (min $(echo "$ms" | head -1), max $(echo "$ms" | tail -1)), idle RSS median $(echo "$rss" | sed -n "${mid}p") MB over $n runs"
+done
