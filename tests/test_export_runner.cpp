@@ -5,6 +5,7 @@
 
 #include "support/enum_printing.h"
 #include "support/fake_programs.h"
+#include "support/export_runs.h"
 #include "support/media_fixtures.h"
 #include "platform/process_priority.h"
 #include "platform/working_folder.h"
@@ -15,117 +16,12 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// 4 s of 320x180 video at 25 fps with AAC audio.
-QString avFixture()
-{
-    return fixtures::media(QStringLiteral("runner_av.mp4"),
-                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-                            "-c:a", "aac", "-shortest"});
-}
+using fixtures::clip;
+using fixtures::ExportRecording;
+using fixtures::retimed;
+using Recording = ExportRecording;
 
-// 20 s, for runs that must still be going when the test acts on them.
-QString longFixture()
-{
-    return fixtures::media(QStringLiteral("runner_long.mp4"),
-                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=20", "-c:v", "libx264",
-                            "-preset", "ultrafast", "-g", "50"});
-}
-
-// Video and the cues of tests/data/subtitles/cues.srt as stream 1.
-QString subtitledFixture()
-{
-    return fixtures::media(QStringLiteral("runner_subtitled.mkv"),
-                           {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=6", "-i",
-                            fixtures::dataPath("subtitles/cues.srt"), "-map", "0", "-map", "1", "-c:v", "libx264",
-                            "-preset", "ultrafast", "-g", "25", "-c:s", "srt"});
-}
-
-ExportSource sourceOf320x180()
-{
-    return {.frameRate = 25.0, .width = 320, .height = 180, .audioSampleRate = 44100, .formatName = "mov,mp4,m4a,3gp,3g2,mj2"};
-}
-
-// Defaults with the quickest x264 preset, for runs that only need to finish.
-ExportSettings quick(const ExportSettings::Patch& patch = {})
-{
-    ExportSettings::Patch p = patch;
-    if (!p.encoderPreset) p.encoderPreset = QStringLiteral("ultrafast");
-    return ExportSettings().copyWith(p);
-}
-
-ClipItem clip(const QString& id, qint64 startMs, qint64 endMs, const QString& name = {})
-{
-    return ClipItem(
-        {.id = id, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = name.isEmpty() ? id : name});
-}
-
-ClipItem retimed(const ClipItem& c, double fps)
-{
-    return c.copyWith({.transform = c.transform().copyWith(
-                           {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = fps})});
-}
-
-// Everything one export reports.
-struct Recording {
-    QList<ClipProgress> events;
-    QStringList log;
-    std::optional<Outcome<ExportEnd>> end;
-
-    QList<ClipProgress> of(const QString& id) const
-    {
-        QList<ClipProgress> out;
-        for (const auto& e : events) {
-            if (e.id() == id) out.append(e);
-        }
-        return out;
-    }
-    QStringList ids(ClipStatus status) const
-    {
-        QStringList out;
-        for (const auto& e : events) {
-            if (e.status() == status) out.append(e.id());
-        }
-        return out;
-    }
-    bool logHas(const QString& text) const
-    {
-        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(text); });
-    }
-};
-
-// Pids of this process's children named ffmpeg.
-QList<qint64> ffmpegChildren()
-{
-    QList<qint64> pids;
-    const QString self = QString::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        const QByteArray comm = line.mid(open + 1, close - open - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (comm == "ffmpeg" && rest.value(1) == self.toLatin1() && rest.value(0) != "Z") pids.append(pid);
-    }
-    return pids;
-}
-
-QList<int> threadNiceValues(qint64 pid)
-{
-    QList<int> values;
-    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        values.append(line.mid(line.lastIndexOf(')') + 2).split(' ').value(16).toInt());
-    }
-    return values;
-}
+ExportSettings quick(const ExportSettings::Patch& patch = {}) { return fixtures::quickSettings(patch); }
 
 class FailingSetter final : public ProcessPrioritySetter {
 public:
@@ -146,36 +42,15 @@ class ExportRunnerTest : public QObject {
     QTemporaryDir m_dir;
     QString m_ffmpeg;
 
-    // Starts an export whose events and log go into `rec`; the clip list the
-    // runner asks for is `*current` when given.
+    // Arguments for `rec`; the clip list the runner asks
+    // for is `*current` when given.
     ExportArguments arguments(Recording& rec, const QList<ClipItem>& clips, const QString& input,
                               const QString& outputFolder, const ExportSettings& settings,
                               QList<ClipItem>* current = nullptr)
     {
-        ExportArguments args;
-        args.clips = clips;
+        ExportArguments args = rec.arguments(clips, input, outputFolder, settings);
         if (current) args.currentClips = [current] { return *current; };
-        else args.currentClips = [clips] { return clips; };
-        args.ffmpegPath = m_ffmpeg;
-        args.inputPath = input;
-        args.onLog = [&rec](const QString& line) { rec.log.append(line); };
-        args.onProgress = [&rec](const ClipProgress& e) { rec.events.append(e); };
-        args.outputFolder = outputFolder;
-        args.settings = settings;
-        args.source = sourceOf320x180();
         return args;
-    }
-
-    static Completion<ExportEnd> into(Recording& rec)
-    {
-        return [&rec](const Outcome<ExportEnd>& end) { rec.end = end; };
-    }
-
-    static bool waitEnd(Recording& rec, int timeoutMs = 120000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!rec.end && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return rec.end.has_value();
     }
 
     static void verifyCompleteClip(const Recording& rec, const QString& id)
@@ -256,7 +131,7 @@ private slots:
     {
         QFETCH(ProcessingMode, mode);
         QFETCH(QString, extension);
-        const QString input = avFixture();
+        const QString input = fixtures::avMedia();
         QVERIFY(!input.isEmpty());
         const QString out = m_dir.filePath(QStringLiteral("separate/%1/out").arg(QTest::currentDataTag()));
         const QList<ClipItem> clips{clip("100", 0, 1000, "one"), clip("200", 1500, 3000, "two")};
@@ -264,9 +139,9 @@ private slots:
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        runner.exportClips(arguments(rec, clips, input, out, quick({.mode = mode})), into(rec));
+        runner.exportClips(arguments(rec, clips, input, out, quick({.mode = mode})), rec.completion());
         QVERIFY(runner.isRunning());
-        QVERIFY(waitEnd(rec));
+        QVERIFY(rec.waitForEnd());
         QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
         QVERIFY(!rec.end->value().canceled);
         QVERIFY(!runner.isRunning());
@@ -287,7 +162,7 @@ private slots:
 
     void failingClipDoesNotStopTheNext()
     {
-        const QString input = avFixture();
+        const QString input = fixtures::avMedia();
         QVERIFY(!input.isEmpty());
         const QString out = m_dir.filePath("failing");
         // A retimed clip encodes its audio; AC-3 cannot open at 96 kHz. The
@@ -298,8 +173,8 @@ private slots:
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        runner.exportClips(arguments(rec, clips, input, out, settings), into(rec));
-        QVERIFY(waitEnd(rec));
+        runner.exportClips(arguments(rec, clips, input, out, settings), rec.completion());
+        QVERIFY(rec.waitForEnd());
         QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
         const ClipProgress failed = rec.of("1").last();
         QCOMPARE(failed.status(), ClipStatus::failed);
@@ -316,7 +191,7 @@ private slots:
         // clip's output name.
         QTemporaryDir dir;
         const QString input = dir.filePath("source.mp4");
-        QVERIFY(QFile::copy(avFixture(), input));
+        QVERIFY(QFile::copy(fixtures::avMedia(), input));
         const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         ClipItem named = clip("1", 0, 1000).copyWith({.outputFileNameOverride = QStringLiteral("source")});
 
@@ -325,8 +200,8 @@ private slots:
         runner.setTemporaryFolder(m_dir.filePath("temp"));
         runner.exportClips(arguments(rec, {named, clip("2", 1000, 2000)}, input, dir.path(),
                                      ExportSettings().copyWith({.mode = ProcessingMode::fastCopy})),
-                           into(rec));
-        QVERIFY(waitEnd(rec));
+                           rec.completion());
+        QVERIFY(rec.waitForEnd());
         const ClipProgress failed = rec.of("1").last();
         QCOMPARE(failed.status(), ClipStatus::failed);
         QVERIFY2(failed.message().contains("input"), qPrintable(failed.message()));
@@ -345,9 +220,9 @@ private slots:
         blocker.close();
         Recording rec;
         ExportRunner runner;
-        runner.exportClips(arguments(rec, {clip("1", 0, 1000)}, avFixture(), dir.filePath("file/out"), ExportSettings()),
-                           into(rec));
-        QVERIFY(waitEnd(rec));
+        runner.exportClips(arguments(rec, {clip("1", 0, 1000)}, fixtures::avMedia(), dir.filePath("file/out"), ExportSettings()),
+                           rec.completion());
+        QVERIFY(rec.waitForEnd());
         QVERIFY(!rec.end->ok());
         QVERIFY2(rec.end->error().contains(dir.filePath("file/out")), qPrintable(rec.end->error()));
         QVERIFY(rec.events.isEmpty());
@@ -367,7 +242,7 @@ private slots:
     {
         QFETCH(bool, internal);
         QFETCH(bool, retime);
-        const QString input = internal ? subtitledFixture() : avFixture();
+        const QString input = internal ? fixtures::subtitledMedia() : fixtures::avMedia();
         QVERIFY(!input.isEmpty());
         // The working folder's path holds every character the subtitles
         // filter would otherwise read as syntax.
@@ -387,8 +262,8 @@ private slots:
         args.subtitleSource = internal ? SubtitleSource::internalStream(1) : SubtitleSource::externalSource();
         ExportRunner runner;
         runner.setTemporaryFolder(temp);
-        runner.exportClips(std::move(args), into(rec));
-        QVERIFY(waitEnd(rec));
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
         QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
 
         const QString from = internal ? QStringLiteral("internal stream #1") : QStringLiteral("external SRT");
@@ -444,7 +319,7 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(rec, chosen, avFixture(), dir.filePath("out"), quick({.mode = ProcessingMode::fastCopy}),
+        ExportArguments args = arguments(rec, chosen, fixtures::avMedia(), dir.filePath("out"), quick({.mode = ProcessingMode::fastCopy}),
                                          &current);
         args.ffmpegPath = fakeFfmpeg(dir.path());
         auto progress = args.onProgress;
@@ -459,8 +334,8 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
                 current[2] = current[2].copyWith({.enabled = true});  // d again
             }
         };
-        runner.exportClips(std::move(args), into(rec));
-        QVERIFY(waitEnd(rec, 30000));
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd(30000));
         QVERIFY(rec.end->ok());
         QCOMPARE(rec.ids(ClipStatus::complete), (QStringList{"a", "d", "c"}));
         QVERIFY(rec.of("b").isEmpty());
@@ -485,30 +360,30 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording first, second;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(first, {clip("a", 0, 1000)}, avFixture(), dir.filePath("out"),
+        ExportArguments args = arguments(first, {clip("a", 0, 1000)}, fixtures::avMedia(), dir.filePath("out"),
                                          quick({.mode = ProcessingMode::fastCopy}));
         args.ffmpegPath = fakeFfmpeg(dir.path(), "sleep 0.5");
-        runner.exportClips(args, into(first));
+        runner.exportClips(args, first.completion());
         // After a cancel the first is still returning.
         runner.cancel();
-        runner.exportClips(arguments(second, {clip("b", 0, 1000)}, avFixture(), dir.filePath("out"), quick()),
-                           into(second));
-        QVERIFY(waitEnd(second, 30000));
+        runner.exportClips(arguments(second, {clip("b", 0, 1000)}, fixtures::avMedia(), dir.filePath("out"), quick()),
+                           second.completion());
+        QVERIFY(second.waitForEnd(30000));
         QVERIFY(!second.end->ok());
         QCOMPARE(second.end->error(), QStringLiteral("An export is already running."));
         QVERIFY(second.events.isEmpty());
-        QVERIFY(waitEnd(first, 30000));
+        QVERIFY(first.waitForEnd(30000));
         QVERIFY(first.end->ok());
         QVERIFY(first.end->value().canceled);
         QCOMPARE(first.ids(ClipStatus::skipped), QStringList{"a"});
 
         // Once it has returned, the next export runs, not cancelled.
         Recording third;
-        args = arguments(third, {clip("c", 0, 1000)}, avFixture(), dir.filePath("out"),
+        args = arguments(third, {clip("c", 0, 1000)}, fixtures::avMedia(), dir.filePath("out"),
                          quick({.mode = ProcessingMode::fastCopy}));
         args.ffmpegPath = fakeFfmpeg(dir.path());
-        runner.exportClips(args, into(third));
-        QVERIFY(waitEnd(third, 30000));
+        runner.exportClips(args, third.completion());
+        QVERIFY(third.waitForEnd(30000));
         QVERIFY(third.end->ok() && !third.end->value().canceled);
         QCOMPARE(third.ids(ClipStatus::complete), QStringList{"c"});
     }
@@ -529,11 +404,11 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(rec, {clip("a", 0, 1000), clip("b", 0, 1000)}, avFixture(), dir.filePath("out"),
+        ExportArguments args = arguments(rec, {clip("a", 0, 1000), clip("b", 0, 1000)}, fixtures::avMedia(), dir.filePath("out"),
                                          quick({.mode = ProcessingMode::fastCopy}));
         args.ffmpegPath = script.isEmpty() ? dir.filePath("missing-ffmpeg") : fixtures::writeScript(dir.path(), "ffmpeg", script);
-        runner.exportClips(args, into(rec));
-        QVERIFY(waitEnd(rec, 30000));
+        runner.exportClips(args, rec.completion());
+        QVERIFY(rec.waitForEnd(30000));
         QVERIFY(rec.end->ok());
         QCOMPARE(rec.ids(ClipStatus::failed), (QStringList{"a", "b"}));
         const QString text = rec.of("a").last().message();
@@ -546,7 +421,7 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
 
     void cancelDuringFfmpeg()
     {
-        const QString input = longFixture();
+        const QString input = fixtures::longMedia();
         QVERIFY(!input.isEmpty());
         const QList<ClipItem> clips{clip("a", 0, 20000), clip("b", 0, 1000), clip("c", 1000, 2000)};
         // The current list has its own order; skipped events follow it.
@@ -562,17 +437,17 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         args.onProgress = [&, progress](const ClipProgress& e) {
             progress(e);
             if (e.message() == "Exporting." && !pid) {
-                pid = ffmpegChildren().value(0);
+                pid = fixtures::ffmpegChildren().value(0);
                 runner.cancel();
             }
         };
-        runner.exportClips(std::move(args), into(rec));
-        QVERIFY(waitEnd(rec));
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
         QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
         QVERIFY(rec.end->value().canceled);
         QVERIFY(pid > 0);
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
-        QVERIFY(ffmpegChildren().isEmpty());
+        QVERIFY(fixtures::processGone(pid));
+        QVERIFY(fixtures::ffmpegChildren().isEmpty());
 
         QCOMPARE(rec.ids(ClipStatus::skipped), (QStringList{"a", "c", "b"}));
         for (const QString id : {"a", "b", "c"}) {
@@ -593,7 +468,7 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(rec, clips, avFixture(), dir.filePath("out"),
+        ExportArguments args = arguments(rec, clips, fixtures::avMedia(), dir.filePath("out"),
                                          ExportSettings().copyWith({.mode = ProcessingMode::burnSubtitles}));
         args.ffmpegPath = fake;
         args.subtitleSource = SubtitleSource::internalStream(3);
@@ -604,8 +479,8 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         };
         QElapsedTimer timer;
         timer.start();
-        runner.exportClips(std::move(args), into(rec));
-        QVERIFY(waitEnd(rec, 30000));
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd(30000));
         QVERIFY(rec.end->ok());
 
         const QList<ClipProgress> a = rec.of("a");
@@ -621,7 +496,7 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
 
     void priorityAppliesToEveryThread()
     {
-        const QString input = longFixture();
+        const QString input = fixtures::longMedia();
         QVERIFY(!input.isEmpty());
         Recording rec;
         ExportRunner runner;
@@ -635,12 +510,12 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         args.onProgress = [&, progress](const ClipProgress& e) {
             progress(e);
             if (e.message() == "Exporting." && nice.isEmpty()) {
-                if (const qint64 pid = ffmpegChildren().value(0)) nice = threadNiceValues(pid);
+                if (const qint64 pid = fixtures::ffmpegChildren().value(0)) nice = fixtures::threadNiceValues(pid);
                 runner.cancel();
             }
         };
-        runner.exportClips(std::move(args), into(rec));
-        QVERIFY(waitEnd(rec));
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
         QVERIFY2(nice.size() > 1, qPrintable(QString::number(nice.size())));  // libx264 runs threads
         for (int value : nice) QCOMPARE(value, 10);
         QVERIFY2(!rec.logHas("Could not set"), qPrintable(rec.log.join('\n')));
@@ -654,11 +529,11 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         ExportRunner runner;
         runner.setPrioritySetter(setter);
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        runner.exportClips(arguments(rec, {clip("1", 0, 500, "Intro")}, avFixture(), m_dir.filePath("failing-priority"),
+        runner.exportClips(arguments(rec, {clip("1", 0, 500, "Intro")}, fixtures::avMedia(), m_dir.filePath("failing-priority"),
                                      ExportSettings().copyWith({.mode = ProcessingMode::fastCopy,
                                                                 .encodingPriority = EncodingPriority::high})),
-                           into(rec));
-        QVERIFY(waitEnd(rec));
+                           rec.completion());
+        QVERIFY(rec.waitForEnd());
         QCOMPARE(setter->applied, 1);
         QVERIFY(rec.log.contains("Could not set Intro priority to High: continuing with the current process priority."));
         QCOMPARE(rec.of("1").last().status(), ClipStatus::complete);
@@ -666,18 +541,18 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
 
     void destroyingTheRunnerKillsFfmpeg()
     {
-        const QString input = longFixture();
+        const QString input = fixtures::longMedia();
         Recording rec;
         auto runner = std::make_unique<ExportRunner>();
         runner->setTemporaryFolder(m_dir.filePath("temp"));
         ExportArguments args = arguments(rec, {clip("d", 0, 20000)}, input, m_dir.filePath("destroyed"),
                                          ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")}));
-        runner->exportClips(std::move(args), into(rec));
+        runner->exportClips(std::move(args), rec.completion());
         QTRY_VERIFY_WITH_TIMEOUT(!rec.of("d").isEmpty() && rec.of("d").last().message() == "Exporting.", 60000);
-        const qint64 pid = ffmpegChildren().value(0);
+        const qint64 pid = fixtures::ffmpegChildren().value(0);
         QVERIFY(pid > 0);
         runner.reset();
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QVERIFY(fixtures::processGone(pid));
         QCoreApplication::processEvents();
         QVERIFY(!rec.end);  // nothing reaches the caller after the runner is gone
     }

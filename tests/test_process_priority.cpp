@@ -4,28 +4,10 @@
 #include <unistd.h>
 
 #include "platform/process_priority.h"
+#include "support/export_runs.h"
 
 using namespace pellorin;
 
-namespace {
-
-// Nice value of every thread of a process, from /proc.
-QList<int> threadNiceValues(qint64 pid)
-{
-    QList<int> values;
-    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        // Fields after the command name in parentheses; nice is field 19.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        values.append(fields.value(16).toInt());
-    }
-    return values;
-}
-
-}  // namespace
 
 class ProcessPriorityTest : public QObject {
     Q_OBJECT
@@ -64,7 +46,7 @@ private slots:
         process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
         QVERIFY(process.waitForStarted());
         const auto failure = setter->apply(process, priority);
-        const QList<int> nice = threadNiceValues(process.processId());
+        const QList<int> nice = fixtures::threadNiceValues(process.processId());
         process.kill();
         process.waitForFinished();
 

@@ -1,10 +1,14 @@
 #include "services/export_runner.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 
 #include "platform/file_identity.h"
@@ -38,6 +42,100 @@ void makeOutputFolder(const QString& folder)
         throw std::runtime_error(
             QStringLiteral("Could not create the output folder %1.").arg(QDir::toNativeSeparators(folder)).toStdString());
     }
+}
+
+// A document ffmpeg reads, replaced whole or not at all.
+void writeDocument(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error(QStringLiteral("Could not write %1: %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+    }
+}
+
+// A new folder "joined_<ms>" under the root; the next millisecond when one
+// of that name is already there.
+QString makeJoinedWorkingFolder(const QString& root)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 ms = now; ms < now + 1000; ++ms) {
+        const QString folder = QDir(root).filePath(QStringLiteral("joined_%1").arg(ms));
+        if (QDir().mkdir(folder)) return folder;
+        if (!QFileInfo::exists(folder)) break;
+    }
+    throw std::runtime_error(
+        QStringLiteral("Could not create a working folder in %1.").arg(QDir::toNativeSeparators(root)).toStdString());
+}
+
+// A chapter title as the FFMETADATA reader takes it back: control
+// characters other than line feeds removed, no trailing backslash (it would
+// escape the line's end), and "=", ";", "#", "\" and line feeds escaped.
+QString chapterTitle(const QString& name, qsizetype number)
+{
+    QString title;
+    for (const QChar c : name) {
+        if (c.category() != QChar::Other_Control || c == u'\n') title.append(c);
+    }
+    for (;;) {
+        title = title.trimmed();
+        if (!title.endsWith(u'\\')) break;
+        title.chop(1);
+    }
+    if (title.isEmpty()) title = QStringLiteral("Chapter %1").arg(number);
+    QString escaped;
+    for (const QChar c : title) {
+        if (c == u'\\' || c == u'\n' || c == u'=' || c == u';' || c == u'#') escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return escaped;
+}
+
+bool writesMp4Video(const ExportSettings& settings)
+{
+    return settings.container() == OutputContainer::mp4 && settings.exportStreamMode() != ExportStreamMode::audioOnly;
+}
+
+// Joins the segments of the concat list by stream copy, with the chapters.
+QStringList joinedConcatArguments(const ExportSettings& settings, const QString& listPath, const QString& chaptersPath,
+                                  const QString& target)
+{
+    const ExportStreamMode streams = settings.exportStreamMode();
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"),   QStringLiteral("-nostdin"),
+                     QStringLiteral("-progress"),    QStringLiteral("pipe:1"), QStringLiteral("-f"),
+                     QStringLiteral("concat"),       QStringLiteral("-safe"), QStringLiteral("0"),
+                     QStringLiteral("-i"),           listPath,               QStringLiteral("-f"),
+                     QStringLiteral("ffmetadata"),   QStringLiteral("-i"),   chaptersPath};
+    if (streams == ExportStreamMode::audioOnly) args << QStringLiteral("-vn");
+    else args << QStringLiteral("-map") << QStringLiteral("0:v?");
+    if (streams == ExportStreamMode::videoOnly) args << QStringLiteral("-an");
+    else args << QStringLiteral("-map") << QStringLiteral("0:a?");
+    args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("1") << QStringLiteral("-c")
+         << QStringLiteral("copy");
+    if (writesMp4Video(settings)) args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    args << target;
+    return args;
+}
+
+// One loudness pass over the joined file's audio; the video is copied.
+QStringList joinedNormalizationArguments(const ExportSettings& settings, const QStringList& audioEncodeArguments,
+                                         const QString& source, const QString& target)
+{
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
+                     QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"), source};
+    if (settings.exportStreamMode() == ExportStreamMode::audioOnly) {
+        args << QStringLiteral("-vn");
+    } else {
+        args << QStringLiteral("-map") << QStringLiteral("0:v?") << QStringLiteral("-c:v") << QStringLiteral("copy");
+    }
+    args << QStringLiteral("-map") << QStringLiteral("0:a?");
+    args += audioEncodeArguments;
+    args << QStringLiteral("-af") << QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11") << QStringLiteral("-sn")
+         << QStringLiteral("-map_chapters") << QStringLiteral("0");
+    if (writesMp4Video(settings)) args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    args << target;
+    return args;
 }
 
 QString exitFailureText(const ProcessExit& exit)
@@ -316,6 +414,7 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
         return;
     }
     const auto run = [this, clip, command, expected, done] {
+        if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
         log(command.asDisplayCommand(m_arguments.ffmpegPath));
         runCommand(clip, command, expected, done);
     };
@@ -326,9 +425,8 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
             if (const auto error = command.writeInputFiles()) throw std::runtime_error(error->toStdString());
             return true;
         },
-        [this, run, done](const Outcome<bool>& written) {
+        [run, done](const Outcome<bool>& written) {
             if (!written.ok()) return done(written);
-            if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
             run();
         });
 }
@@ -368,6 +466,262 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
             },
     };
     m_currentProcess = PipedProcess::start(m_arguments.ffmpegPath, command.arguments(), this, std::move(handlers), setup);
+}
+
+
+// ---------------------------------------------------------------------------
+// Joined output
+
+QByteArray ExportRunner::buildJoinedChapterMetadata(const QList<ClipItem>& clips, const QList<microseconds>& durations)
+{
+    QString text = QStringLiteral(";FFMETADATA1\n");
+    qint64 elapsedUs = 0;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const ClipItem& clip = clips[i];
+        qint64 durationUs = i < durations.size() ? durations[i].count() : clip.duration().count();
+        if (durationUs <= 0) durationUs = 1000;
+        const qint64 endUs =
+            elapsedUs > std::numeric_limits<qint64>::max() - durationUs ? std::numeric_limits<qint64>::max()
+                                                                         : elapsedUs + durationUs;
+        text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
+                    .arg(elapsedUs / 1000)
+                    .arg(endUs / 1000)
+                    .arg(chapterTitle(clip.name(), i + 1));
+        elapsedUs = endUs;
+    }
+    return text.toUtf8();
+}
+
+std::optional<QByteArray> ExportRunner::buildJoinedConcatList(const QStringList& segmentPaths)
+{
+    QStringList lines;
+    for (QString path : segmentPaths) {
+        if (path.contains(u'\n') || path.contains(u'\r')) return std::nullopt;
+#ifdef Q_OS_WIN
+        path.replace(u'\\', u'/');
+#endif
+        path.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+        lines.append(QStringLiteral("file '") + path + u'\'');
+    }
+    return lines.join(u'\n').toUtf8();
+}
+
+void ExportRunner::exportJoinedClips(ExportArguments arguments, Completion<ExportEnd> done)
+{
+    if (!begin(arguments, done)) return;
+    m_joinClips.clear();
+    for (const ClipItem& clip : m_arguments.clips) {
+        if (clip.enabled()) m_joinClips.append(clip);
+    }
+    m_segmentPaths.clear();
+    m_chapterDurations.clear();
+    const QString outputFolder = m_arguments.outputFolder;
+    const QString temporaryFolder = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
+    const bool anyClip = !m_joinClips.isEmpty();
+    runInBackground<QString>(
+        this,
+        [outputFolder, temporaryFolder, anyClip] {
+            makeOutputFolder(outputFolder);
+            if (!anyClip) return QString();
+            return makeJoinedWorkingFolder(ensureWorkingFolderRoot(temporaryFolder));
+        },
+        [this](const Outcome<QString>& folder) {
+            if (!folder.ok()) return finish(folder.error());
+            if (m_joinClips.isEmpty()) return finish();
+            m_workingFolder = folder.value();
+            const ExportSettings& settings = m_arguments.settings;
+            m_joinedPath = m_commandBuilder.makeJoinedOutputPath(
+                m_arguments.inputPath, m_joinClips.first().outputFileNameOverride(), m_arguments.outputFolder, settings);
+            const QString suffix = QFileInfo(m_joinedPath).suffix();
+            m_joinedExtension = suffix.isEmpty() ? QString() : u'.' + suffix;
+            m_segmentSettings = settings.copyWith({.audioNormalization = false});
+            nextSegment();
+        });
+}
+
+void ExportRunner::nextSegment()
+{
+    const qsizetype index = m_segmentPaths.size();
+    if (index >= m_joinClips.size()) return joinSegments();
+    if (m_canceled) return joinFailed(ExportCanceledException().message());
+    const ClipItem clip = m_joinClips[index];
+    report(ClipProgress::running(
+        clip.id(), QStringLiteral("Preparing segment %1 of %2.").arg(index + 1).arg(m_joinClips.size()), 0.02));
+
+    const auto build = [this, clip, index](const SubtitleFile& subtitle) {
+        const QString segment = QDir(m_workingFolder)
+                                    .filePath(QStringLiteral("segment_%1").arg(index, 4, 10, QLatin1Char('0'))
+                                              + m_joinedExtension);
+        const ExportCommand command =
+            buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle, m_workingFolder, segment);
+        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                         [this, clip, segment](const Outcome<bool>& ran) {
+                             if (!ran.ok()) return joinFailed(ran.error());
+                             segmentMade(clip, segment);
+                         });
+    };
+    if (!needsSubtitles()) return build({});
+    prepareSubtitle(clip, m_workingFolder, [this, build](const Outcome<SubtitleFile>& prepared) {
+        if (!prepared.ok()) return joinFailed(prepared.error());
+        build(prepared.value());
+    });
+}
+
+void ExportRunner::segmentMade(const ClipItem& clip, const QString& segmentPath)
+{
+    probeSegmentDuration(segmentPath, [this, clip, segmentPath](const Outcome<std::optional<microseconds>>& measured) {
+        const auto duration = measured.ok() ? measured.value() : std::nullopt;
+        m_chapterDurations.append(duration.value_or(expectedOutputDuration(clip, m_arguments.source.frameRate)));
+        m_segmentPaths.append(segmentPath);
+        report(ClipProgress::running(clip.id(), QStringLiteral("Ready to join."), 0.92));
+        post([this] { nextSegment(); });
+    });
+}
+
+void ExportRunner::probeSegmentDuration(const QString& segmentPath, Completion<std::optional<microseconds>> done)
+{
+    using Result = Outcome<std::optional<microseconds>>;
+    const QString ffprobe = m_arguments.ffprobePath.trimmed();
+    if (ffprobe.isEmpty()) {
+        post([done] { done(Result::success(std::nullopt)); });
+        return;
+    }
+    const QStringList arguments{QStringLiteral("-v"),       QStringLiteral("error"),
+                                QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                QStringLiteral("-of"),      QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+                                segmentPath};
+    runProcess(m_arguments.ffprobePath, arguments, this, [this, done](const Outcome<ProcessResult>& run) {
+        if (!run.ok()) {
+            log(QStringLiteral("Could not measure joined segment duration: ") + run.error());
+            return done(Result::success(std::nullopt));
+        }
+        bool ok = false;
+        const double seconds = run.value().outputText().trimmed().toDouble(&ok);
+        if (!run.value().succeeded() || !ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 9.2e12) {
+            log(QStringLiteral("Could not measure joined segment duration; using clip duration."));
+            return done(Result::success(std::nullopt));
+        }
+        done(Result::success(microseconds(std::llround(seconds * 1e6))));
+    });
+}
+
+void ExportRunner::probeSampleRate(const QString& file, Completion<std::optional<int>> done)
+{
+    using Result = Outcome<std::optional<int>>;
+    const QString ffprobe = m_arguments.ffprobePath.trimmed();
+    const std::optional<int> fallback = m_arguments.source.audioSampleRate;
+    if (ffprobe.isEmpty()) {
+        post([done, fallback] { done(Result::success(fallback)); });
+        return;
+    }
+    const QStringList arguments{QStringLiteral("-v"),          QStringLiteral("error"),
+                                QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                                QStringLiteral("-show_entries"), QStringLiteral("stream=sample_rate"),
+                                QStringLiteral("-of"),         QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+                                file};
+    runProcess(m_arguments.ffprobePath, arguments, this, [done, fallback](const Outcome<ProcessResult>& run) {
+        bool ok = false;
+        const int rate = run.ok() && run.value().succeeded() ? run.value().outputText().trimmed().toInt(&ok) : 0;
+        done(Result::success(ok && rate > 0 ? std::optional<int>(rate) : fallback));
+    });
+}
+
+microseconds ExportRunner::joinedExpectedDuration() const
+{
+    microseconds total{0};
+    for (const ClipItem& clip : m_joinClips) {
+        const microseconds one = expectedOutputDuration(clip, m_arguments.source.frameRate);
+        total = total > microseconds::max() - one ? microseconds::max() : total + one;
+    }
+    return total;
+}
+
+void ExportRunner::reportAll(double progress, const QString& message)
+{
+    for (const ClipItem& clip : m_joinClips) report(ClipProgress::running(clip.id(), message, progress));
+}
+
+void ExportRunner::joinSegments()
+{
+    if (m_canceled) return joinFailed(ExportCanceledException().message());
+    const auto list = buildJoinedConcatList(m_segmentPaths);
+    if (!list) {
+        return joinFailed(QStringLiteral("The working folder %1 holds a line break in its path; the segments cannot be joined.")
+                              .arg(QDir::toNativeSeparators(m_workingFolder)));
+    }
+    const QDir folder(m_workingFolder);
+    const QString listPath = folder.filePath(QStringLiteral("segments.ffconcat"));
+    const QString chaptersPath = folder.filePath(QStringLiteral("chapters.ffmeta"));
+    const QByteArray chapters = buildJoinedChapterMetadata(m_joinClips, m_chapterDurations);
+    runInBackground<bool>(
+        this,
+        [listPath, chaptersPath, list = *list, chapters] {
+            writeDocument(listPath, list);
+            writeDocument(chaptersPath, chapters);
+            return true;
+        },
+        [this, listPath, chaptersPath](const Outcome<bool>& written) {
+            if (!written.ok()) return joinFailed(written.error());
+            const ExportSettings& settings = m_arguments.settings;
+            const ExportStreamMode streams = settings.exportStreamMode();
+            const bool normalize = settings.audioNormalization() && streams != ExportStreamMode::videoOnly;
+            const QString target = normalize
+                                       ? QDir(m_workingFolder).filePath(QStringLiteral("joined_source") + m_joinedExtension)
+                                       : m_joinedPath;
+            reportAll(0.95, QStringLiteral("Joining clips."));
+
+            const ExportCommand concat({.outputPath = target,
+                                        .arguments = joinedConcatArguments(settings, listPath, chaptersPath, target),
+                                        .priority = settings.encodingPriority()});
+            runExportCommand(m_joinClips.first(), concat, joinedExpectedDuration(),
+                             [this, normalize, target](const Outcome<bool>& ran) {
+                                 if (!ran.ok()) return joinFailed(ran.error());
+                                 if (normalize) return normalizeJoined(target);
+                                 joinCompleted();
+                             });
+        });
+}
+
+void ExportRunner::normalizeJoined(const QString& joinedSource)
+{
+    reportAll(0.97, QStringLiteral("Normalizing joined audio."));
+    // loudnorm resamples to 192 kHz: with the sample rate left at the
+    // source's, the joined audio's own rate is written.
+    const bool sourceRate = m_arguments.settings.audioSampleRate() == AudioSampleRate::source;
+    const auto run = [this, joinedSource](std::optional<int> sampleRate) {
+        const ExportSettings& settings = m_arguments.settings;
+        const QStringList audio = m_commandBuilder.audioEncodeArguments(settings, sampleRate);
+        const ExportCommand loudness({.outputPath = m_joinedPath,
+                                      .arguments = joinedNormalizationArguments(settings, audio, joinedSource, m_joinedPath),
+                                      .priority = settings.encodingPriority()});
+        runExportCommand(m_joinClips.first(), loudness, joinedExpectedDuration(), [this](const Outcome<bool>& ran) {
+            if (!ran.ok()) return joinFailed(ran.error());
+            joinCompleted();
+        });
+    };
+    if (!sourceRate) return run(std::nullopt);
+    probeSampleRate(joinedSource, [run](const Outcome<std::optional<int>>& rate) { run(rate.ok() ? rate.value() : std::nullopt); });
+}
+
+void ExportRunner::joinCompleted()
+{
+    for (const ClipItem& clip : m_joinClips) {
+        report(ClipProgress({.id = clip.id(),
+                             .status = ClipStatus::complete,
+                             .progress = 1.0,
+                             .message = QStringLiteral("Complete"),
+                             .outputPath = m_joinedPath}));
+    }
+    finish();
+}
+
+void ExportRunner::joinFailed(const QString& error)
+{
+    for (const ClipItem& clip : m_joinClips) {
+        report(m_canceled ? ended(clip.id(), ClipStatus::skipped, ExportCanceledException().message())
+                          : ended(clip.id(), ClipStatus::failed, error));
+    }
+    finish();
 }
 
 }  // namespace pellorin

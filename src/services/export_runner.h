@@ -84,6 +84,11 @@ public:
 
     // Each clip to its own file, in the order of the current clip list.
     void exportClips(ExportArguments arguments, Completion<ExportEnd> done);
+    // The enabled clips of `arguments.clips`, in their order, joined into
+    // one file with a chapter per clip: each clip to a segment, the segments
+    // joined by stream copy, then one loudness pass when normalization is on.
+    // A failure after the working folder exists is every clip's event.
+    void exportJoinedClips(ExportArguments arguments, Completion<ExportEnd> done);
     // Takes effect at the next check, and at once for a running ffmpeg.
     void cancel();
     // From the start of an export until its completion has been called.
@@ -98,6 +103,14 @@ public:
     // The fraction (0..1) that one line of ffmpeg's progress output gives
     // against the expected output duration, if any.
     static std::optional<double> parseProgressLine(const QString& line, std::chrono::microseconds expected);
+
+    // The FFMETADATA text of a joined file: one chapter per clip, each as
+    // long as its duration (a duration of zero or less counts as 1 ms).
+    static QByteArray buildJoinedChapterMetadata(const QList<ClipItem>& clips,
+                                                 const QList<std::chrono::microseconds>& durations);
+    // The concat demuxer's list of the segments; nullopt when a path cannot
+    // be written into it (a line break).
+    static std::optional<QByteArray> buildJoinedConcatList(const QStringList& segmentPaths);
 
 private:
     struct SubtitleFile {
@@ -117,6 +130,18 @@ private:
     void clipEnded(const ClipItem& clip, const Outcome<QString>& outcome);
     void startPulse(const QString& clipId);
     void stopPulse();
+
+    // Joined output.
+    void nextSegment();
+    void segmentMade(const ClipItem& clip, const QString& segmentPath);
+    void joinSegments();
+    void normalizeJoined(const QString& joinedSource);
+    void joinCompleted();
+    void joinFailed(const QString& error);
+    void reportAll(double progress, const QString& message);
+    void probeSegmentDuration(const QString& segmentPath, Completion<std::optional<std::chrono::microseconds>> done);
+    void probeSampleRate(const QString& file, Completion<std::optional<int>> done);
+    std::chrono::microseconds joinedExpectedDuration() const;
 
     // Shared by both kinds of export.
     bool needsSubtitles() const;
@@ -149,6 +174,14 @@ private:
     QTimer* m_pulse = nullptr;
     QString m_pulseClipId;
     double m_pulseProgress = 0.0;
+
+    // The joined export in progress.
+    QList<ClipItem> m_joinClips;
+    ExportSettings m_segmentSettings;
+    QString m_joinedPath;
+    QString m_joinedExtension;  // with its dot
+    QStringList m_segmentPaths;
+    QList<std::chrono::microseconds> m_chapterDurations;
 };
 
 }  // namespace pellorin
