@@ -152,15 +152,13 @@ private slots:
     void settingsDialogLook_data()
     {
         QTest::addColumn<int>("palette");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("dark") << 0 << QStringLiteral("settings-dialog-graphite-dark.png");
-        QTest::newRow("light") << 6 << QStringLiteral("settings-dialog-sage-light.png");
+        QTest::newRow("dark") << 0;
+        QTest::newRow("light") << 6;
     }
 
     void settingsDialogLook()
     {
         QFETCH(int, palette);
-        QFETCH(QString, file);
         const auto choice = enumEntries<AppThemeChoice>()[size_t(palette)].value;
         const ThemeData theme = scaledTheme(themeDataFor(choice), 1.0);
         PellorinApp app;
@@ -176,8 +174,8 @@ private slots:
         const QImage shot = app.grab().toImage();
         const QRect card = settings->dialog()->cardGeometry();
         QCOMPARE(shot.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
-        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) QVERIFY(shot.save(QDir(dir).filePath(file)));
+        // The body shows the card's colour, not the page's.
+        QCOMPARE(shot.pixelColor(card.left() + 12, card.center().y()), argbColor(theme.scheme.surfaceContainerHigh));
         settings->dialog()->reject();
     }
 };

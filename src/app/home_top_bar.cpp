@@ -185,7 +185,7 @@ QWidget* PellorinHome::buildSetupBar()
 
     m_settingsButton = iconButton(QStringLiteral("Settings"), bar);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
-    connect(m_settingsButton, &QToolButton::clicked, this, [this] { showSettingsDialog(); });
+    connect(m_settingsButton, &QToolButton::clicked, this, [this] { showUiSettings(); });
     first->addWidget(m_settingsButton);
     rows->addLayout(first);
 
@@ -455,7 +455,6 @@ void PellorinHome::rememberManualOutputFolder(const QString&) {}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::syncPreviewSubtitleTrack() {}
 void PellorinHome::showKeyboardShortcuts() {}
-void PellorinHome::showSettingsDialog() {}
 void PellorinHome::confirmClearAllClips() {}
 void PellorinHome::saveProject() {}
 void PellorinHome::loadProject() {}
@@ -463,5 +462,6 @@ void PellorinHome::showMediaInfo() {}
 void PellorinHome::addClip() {}
 void PellorinHome::duplicateSelectedClip() {}
 void PellorinHome::showEncodingSettingsDialog() {}
+void PellorinHome::ensureThumbnails() {}
 
 }  // namespace pellorin

@@ -16,9 +16,11 @@
 
 #include "app/home_controllers.h"
 #include "app/home_state_types.h"
+#include "app/app_theme.h"
 #include "app/home_window_placement_logic.h"
 #include "app/native_dialogs.h"
 #include "app/preview_player.h"
+#include "app/settings_dialog_logic.h"
 #include "models/app_settings.h"
 #include "models/clip_item.h"
 #include "models/clip_project.h"
@@ -119,7 +121,6 @@ private:
     void pickSubtitleFile();
     void syncPreviewSubtitleTrack();
     void showKeyboardShortcuts();
-    void showSettingsDialog();
     void confirmClearAllClips();
     void saveProject();
     void loadProject();
@@ -127,6 +128,7 @@ private:
     void addClip();
     void duplicateSelectedClip();
     void showEncodingSettingsDialog();
+    void ensureThumbnails();
     QString mediaSummaryText() const;
 
     // ---- FFmpeg setup, status line, log and messages (home_ffmpeg_setup.cpp)
@@ -143,6 +145,16 @@ private:
     void showMessage(const QString& message);
     ExportSettings withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation& validation) const;
     void scheduleLoadedMediaProcessingAfterFfmpegReady();
+
+    // ---- settings dialog and remembered dialog heights (home_settings_dialog.cpp)
+    void showUiSettings();
+    UiSettingsValues uiSettingsValues() const;
+    // Shows the working theme, scale, thumbnail size and colours at once.
+    void previewUiSettings(const UiSettingsValues& working);
+    void applyUiSettingsOutcome(bool applied, const UiSettingsValues& saved, const UiSettingsValues& working,
+                                double height);
+    void rememberDialogHeight(const DialogHeights& heights);
+    void openHomePage();
 
     // ---- window placement and displays (home_window_placement.cpp)
     void connectWindowEvents();

@@ -123,21 +123,16 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(24, 12, 24, 12);
     footerLayout->setSpacing(8);
-    const auto& scheme = m_dialog->look().theme.scheme;
-    m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined,
-                           glyphIcon(Glyph::restart, argbColor(scheme.primary)), footer);
+    m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined, {}, footer);
     footerLayout->addWidget(m_default);
     footerLayout->addStretch(1);
-    m_link = makeButton(makerHomePage(), ButtonVariant::text, glyphIcon(Glyph::globe, argbColor(scheme.primary)),
-                        footer);
+    m_link = makeButton(makerHomePage(), ButtonVariant::text, {}, footer);
     m_link->setToolTip(makerHomePage());
     footerLayout->addWidget(m_link);
     footerLayout->addStretch(1);
-    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
-                          glyphIcon(Glyph::close, argbColor(scheme.primary)), footer);
+    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined, {}, footer);
     footerLayout->addWidget(m_cancel);
-    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled,
-                         glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), footer);
+    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled, {}, footer);
     footerLayout->addWidget(m_apply);
     layout->addWidget(footer);
     m_dialog->setContent(content);
@@ -161,6 +156,7 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
         emit finished(result == OverlayDialog::Accepted);
     });
 
+    refreshIcons();
     refresh();
     updateGeometry();
     m_dialog->open();
@@ -175,6 +171,8 @@ void UiSettingsDialog::build(QWidget* body)
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 12, 24, 16);
     layout->setSpacing(8);
+    // The body scrolls rather than squeezing its sections.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     if (m_hooks.buildFfmpegSettings) {
         if (QWidget* ffmpeg = m_hooks.buildFfmpegSettings(body)) layout->addWidget(ffmpeg);
@@ -349,8 +347,22 @@ void UiSettingsDialog::setWorking(const UiSettingsValues& values, bool preview)
 {
     m_working = values;
     if (preview && m_hooks.preview) m_hooks.preview(m_working);
-    if (m_dialog) m_dialog->setLook(dialogLook(m_working.themeChoice, m_working.interfaceScale));
+    const DialogLook look = dialogLook(m_working.themeChoice, m_working.interfaceScale);
+    if (m_dialog && !(look == m_dialog->look())) {
+        m_dialog->setLook(look);
+        refreshIcons();
+        for (int i = 0; i < 3; ++i) fillColorDropdown(i);
+    }
     refresh();
+}
+
+void UiSettingsDialog::refreshIcons()
+{
+    const auto& scheme = m_dialog->look().theme.scheme;
+    m_default->setIcon(glyphIcon(Glyph::restart, argbColor(scheme.primary)));
+    m_link->setIcon(glyphIcon(Glyph::globe, argbColor(scheme.primary)));
+    m_cancel->setIcon(glyphIcon(Glyph::close, argbColor(scheme.primary)));
+    m_apply->setIcon(glyphIcon(Glyph::check, argbColor(scheme.onPrimary)));
 }
 
 void UiSettingsDialog::refresh()

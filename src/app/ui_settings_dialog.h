@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/overlay_dialog.h"
 #include "app/settings_dialog_logic.h"
 
 class QCheckBox;
@@ -19,8 +20,6 @@ class QVBoxLayout;
 class QWidget;
 
 namespace pellorin {
-
-class OverlayDialog;
 
 // The home page of the application's maker, a build setting.
 QString makerHomePage();
@@ -85,6 +84,7 @@ private:
     void setColor(int index, quint32 argb);
     void setWorking(const UiSettingsValues& values, bool preview);
     void refresh();
+    void refreshIcons();
     void updateGeometry();
     void onDurationEdited(const QString& text);
     void restoreDefaults();

@@ -1,0 +1,120 @@
+// The settings dialog as the home screen opens it and applies its outcome,
+// and the remembered dialog heights.
+
+#include <QUrl>
+
+#include "app/pellorin_home.h"
+#include "app/ui_settings_dialog.h"
+#include "app/window_control.h"
+
+namespace pellorin {
+
+UiSettingsValues PellorinHome::uiSettingsValues() const
+{
+    return {
+        .themeChoice = m_themeChoice,
+        .playheadColor = m_playheadColor,
+        .standardCropFrameColor = m_standardCropFrameColor,
+        .portraitCropFrameColor = m_portraitCropFrameColor,
+        .interfaceScale = m_interfaceScale,
+        .defaultClipDuration = m_defaultClipDuration,
+        .thumbnailPreviewScale = m_thumbnailPreviewScale,
+        .thumbnailPreviewCount = m_thumbnailPreviewCount,
+        .autoOutputFolder = m_autoOutputFolder,
+        .autoCreateClipOnMediaLoad = m_autoCreateClipOnMediaLoad,
+        .loopClipPreview = m_loopClipPreview,
+    };
+}
+
+void PellorinHome::previewUiSettings(const UiSettingsValues& working)
+{
+    m_themeChoice = working.themeChoice;
+    m_interfaceScale = working.interfaceScale;
+    m_thumbnailPreviewScale = working.thumbnailPreviewScale;
+    m_playheadColor = working.playheadColor;
+    m_standardCropFrameColor = working.standardCropFrameColor;
+    m_portraitCropFrameColor = working.portraitCropFrameColor;
+    requestRebuild();
+}
+
+void PellorinHome::showUiSettings()
+{
+    // The opening height is 0.8 of the display's visible height, or of the
+    // window's when no display is found.
+    double visibleHeight = window()->height();
+    if (m_windowControl) {
+        if (const auto display = displayForRect(QRectF(m_windowControl->bounds())))
+            visibleHeight = displayVisibleRect(*display).height();
+    }
+    const double height = initialSettingsDialogHeight(m_appSettings.settingsDialogHeight(), visibleHeight);
+
+    UiSettingsDialogHooks hooks;
+    hooks.preview = [this](const UiSettingsValues& working) { previewUiSettings(working); };
+    hooks.buildFfmpegSettings = [this](QWidget* parent) { return buildFfmpegSettings(parent); };
+    hooks.rememberHeight = [this](double h) { rememberDialogHeight({.settings = h}); };
+    hooks.openHomePage = [this] { openHomePage(); };
+    auto* settings = new UiSettingsDialog(this, uiSettingsValues(), height, std::move(hooks));
+    connect(settings, &UiSettingsDialog::finished, this, [this, settings](bool applied) {
+        applyUiSettingsOutcome(applied, settings->saved(), settings->working(), settings->height());
+    });
+}
+
+void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& saved,
+                                          const UiSettingsValues& working, double height)
+{
+    m_appSettings = m_appSettings.copyWith({.settingsDialogHeight = height});
+    if (!applied) {
+        // Puts back what the live preview changed; the automatic output
+        // folder switch changes only on Apply.
+        m_themeChoice = saved.themeChoice;
+        m_playheadColor = saved.playheadColor;
+        m_standardCropFrameColor = saved.standardCropFrameColor;
+        m_portraitCropFrameColor = saved.portraitCropFrameColor;
+        m_interfaceScale = saved.interfaceScale;
+        m_defaultClipDuration = saved.defaultClipDuration;
+        m_thumbnailPreviewScale = saved.thumbnailPreviewScale;
+        m_thumbnailPreviewCount = saved.thumbnailPreviewCount;
+        m_autoCreateClipOnMediaLoad = saved.autoCreateClipOnMediaLoad;
+        m_loopClipPreview = saved.loopClipPreview;
+        requestRebuild();
+        persistSettings();
+        return;
+    }
+    const bool thumbnailsDiffer = thumbnailsChanged(saved, m_thumbnailPreviewCount, working);
+    m_themeChoice = working.themeChoice;
+    m_playheadColor = working.playheadColor;
+    m_standardCropFrameColor = working.standardCropFrameColor;
+    m_portraitCropFrameColor = working.portraitCropFrameColor;
+    m_interfaceScale = working.interfaceScale;
+    m_defaultClipDuration = working.defaultClipDuration;
+    m_thumbnailPreviewScale = working.thumbnailPreviewScale;
+    m_thumbnailPreviewCount = working.thumbnailPreviewCount;
+    m_autoOutputFolder = working.autoOutputFolder;
+    m_autoCreateClipOnMediaLoad = working.autoCreateClipOnMediaLoad;
+    m_loopClipPreview = working.loopClipPreview;
+    if (thumbnailsDiffer) {
+        m_thumbnailFiles.clear();
+        m_thumbnailProgress = 0.0;
+    }
+    requestRebuild();
+    persistSettings([this, thumbnailsDiffer] {
+        // New thumbnails for the loaded media, when the band is on.
+        const bool mediaLoaded = !m_inputPathController.trimmedText().isEmpty();
+        if (thumbnailsDiffer && m_thumbnailPreviewEnabled && mediaLoaded) ensureThumbnails();
+    });
+}
+
+void PellorinHome::rememberDialogHeight(const DialogHeights& heights)
+{
+    m_appSettings = withRememberedDialogHeights(m_appSettings, heights);
+    saveAppSettings(m_appSettings);
+}
+
+void PellorinHome::openHomePage()
+{
+    const QString address = makerHomePage();
+    if (!m_environment.dialogs->openUrl(QUrl(address)))
+        showMessage(QStringLiteral("Could not open the Tolvanex website:\n") + address);
+}
+
+}  // namespace pellorin

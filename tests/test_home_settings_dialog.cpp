@@ -1,0 +1,377 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/overlay_dialog.h"
+#include "app/pellorin_app.h"
+#include "app/pellorin_home.h"
+#include "app/resize_aware_frame.h"
+#include "app/theme_style.h"
+#include "app/ui_settings_dialog.h"
+#include "app/window_control.h"
+
+namespace pellorin {
+
+// Reads the home state's settings mirrors.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    UiSettingsValues values() const { return home.uiSettingsValues(); }
+    const AppSettings& appSettings() const { return home.m_appSettings; }
+    QToolButton* settingsButton() const { return home.m_settingsButton; }
+    void setThumbnails(QList<QString> files, double progress)
+    {
+        home.m_thumbnailFiles = std::move(files);
+        home.m_thumbnailProgress = progress;
+    }
+    QList<QString> thumbnails() const { return home.m_thumbnailFiles; }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using namespace std::chrono;
+
+namespace {
+
+class MemoryStore : public SettingsStore {
+public:
+    std::optional<QString> read(const QString& key) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_values.contains(key)) return std::nullopt;
+        return m_values.value(key);
+    }
+    void write(const QString& key, const QString& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+        if (key == SettingsRepository::settingsKey) ++m_writes;
+    }
+    int writes()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_writes;
+    }
+    AppSettings saved() { return AppSettings::fromJson(json::parse(read(SettingsRepository::settingsKey).value())); }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_values;
+    int m_writes = 0;
+};
+
+class Browser : public NativeDialogs {
+public:
+    bool refuses = false;
+    QList<QUrl> opened;
+    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return {}; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return {};
+    }
+    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return !refuses;
+    }
+};
+
+// Values unlike the defaults in every field.
+UiSettingsValues savedValues()
+{
+    return {
+        .themeChoice = AppThemeChoice::oceanDark,
+        .playheadColor = 0xFF75D18F,
+        .standardCropFrameColor = 0xFFC6A5FF,
+        .portraitCropFrameColor = 0xFF123456,
+        .interfaceScale = 1.1,
+        .defaultClipDuration = seconds(25),
+        .thumbnailPreviewScale = 1.5,
+        .thumbnailPreviewCount = 30,
+        .autoOutputFolder = false,
+        .autoCreateClipOnMediaLoad = true,
+        .loopClipPreview = false,
+    };
+}
+
+AppSettings settingsWith(const UiSettingsValues& v)
+{
+    return AppSettings::defaults().copyWith({
+        .thumbnailPreviewCount = v.thumbnailPreviewCount,
+        .thumbnailPreviewScale = v.thumbnailPreviewScale,
+        .defaultClipDuration = v.defaultClipDuration,
+        .playheadColor = v.playheadColor,
+        .standardCropFrameColor = v.standardCropFrameColor,
+        .portraitCropFrameColor = v.portraitCropFrameColor,
+        .interfaceScale = v.interfaceScale,
+        .themeChoice = v.themeChoice,
+        .autoOutputFolder = v.autoOutputFolder,
+        .autoCreateClipOnMediaLoad = v.autoCreateClipOnMediaLoad,
+        .loopClipPreview = v.loopClipPreview,
+    });
+}
+
+UiSettingsValues valuesOf(const AppSettings& s)
+{
+    return {s.themeChoice(),    s.playheadColor(),         s.standardCropFrameColor(), s.portraitCropFrameColor(),
+            s.interfaceScale(), s.defaultClipDuration(),   s.thumbnailPreviewScale(),  s.thumbnailPreviewCount(),
+            s.autoOutputFolder(), s.autoCreateClipOnMediaLoad(), s.loopClipPreview()};
+}
+
+struct Home {
+    QTemporaryDir programDir;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<Browser> browser = std::make_shared<Browser>();
+    PellorinApp window;
+    PellorinHome* home = nullptr;
+
+    explicit Home(const AppSettings& settings = AppSettings::defaults())
+    {
+        store->write(SettingsRepository::settingsKey, QString::fromStdString(settings.toJson().dump()));
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.dialogs = browser;
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"),
+                                                  .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0),
+                                                  .visibleSize = QSizeF(1920, 1040)}};
+        };
+        env.settingsStore = store;
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
+                                                     .programFolders = {}};
+        home = new PellorinHome(std::move(env));
+        window.setHome(home);
+        window.setGeometry(0, 0, 1280, 800);
+        window.show();
+    }
+
+    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+
+    // Waits for the start-up save (after the FFmpeg check).
+    bool started()
+    {
+        // The seeded document counts as one write.
+        return QTest::qWaitFor([this] { return store->writes() >= 2; }, 20000);
+    }
+
+    UiSettingsDialog* open()
+    {
+        probe().settingsButton()->click();
+        return window.findChild<UiSettingsDialog*>();
+    }
+
+    // Waits until the store has seen no write for a while.
+    void settle()
+    {
+        int writes = store->writes();
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(150);
+            if (store->writes() == writes) return;
+            writes = store->writes();
+        }
+    }
+};
+
+// Changes every value the dialog edits, through its controls.
+void changeEverything(UiSettingsDialog* d)
+{
+    emit d->themeField()->activated(6);
+    emit d->colorField(0)->activated(0);
+    emit d->colorField(1)->activated(3);
+    emit d->colorField(2)->activated(7);
+    d->scaleSlider()->setValue(9);
+    d->thumbnailScaleSlider()->setValue(15);
+    d->thumbnailCountSlider()->setValue(5);
+    QLineEdit* duration = d->durationField();
+    duration->selectAll();
+    QTest::keyClicks(duration, QStringLiteral("00:01:00.500"));
+    for (int i = 0; i < 3; ++i) d->switchBox(i)->click();
+}
+
+const UiSettingsValues kChanged{
+    .themeChoice = AppThemeChoice::sageLight,
+    .playheadColor = 0xFF80C7FF,
+    .standardCropFrameColor = 0xFF72D7E8,
+    .portraitCropFrameColor = 0xFFF2F6F8,
+    .interfaceScale = 1.3,
+    .defaultClipDuration = milliseconds(60500),
+    .thumbnailPreviewScale = 2.0,
+    .thumbnailPreviewCount = 36,
+    .autoOutputFolder = true,
+    .autoCreateClipOnMediaLoad = false,
+    .loopClipPreview = true,
+};
+
+}  // namespace
+
+class HomeSettingsDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The look previews on the main window at once; Cancel puts the ten
+    // values back and saves them with the new height.
+    void cancelPutsBackAndSaves()
+    {
+        Home h(settingsWith(savedValues()));
+        QVERIFY(h.started());
+        h.settle();
+        QCOMPARE(h.probe().values(), savedValues());
+        UiSettingsDialog* d = h.open();
+        QVERIFY(d);
+        changeEverything(d);
+        QCOMPARE(d->working(), kChanged);
+
+        // Previewed: theme, scale, thumbnail size and the three colours.
+        const UiSettingsValues live = h.probe().values();
+        QCOMPARE(live.themeChoice, AppThemeChoice::sageLight);
+        QCOMPARE(live.interfaceScale, 1.3);
+        QCOMPARE(live.thumbnailPreviewScale, 2.0);
+        QCOMPARE(live.playheadColor, 0xFF80C7FFu);
+        QCOMPARE(live.portraitCropFrameColor, 0xFFF2F6F8u);
+        QCOMPARE(live.thumbnailPreviewCount, 30);
+        QCOMPARE(live.defaultClipDuration, seconds(25));
+        QVERIFY(!live.autoOutputFolder);
+        QTRY_COMPARE(ApplicationTheme::current().scheme.brightness, Brightness::light);
+
+        const int writes = h.store->writes();
+        d->resizeBy(-40);
+        const double height = d->height();
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().values(), savedValues());
+        QTRY_VERIFY(h.store->writes() > writes);
+        h.settle();
+        QCOMPARE(valuesOf(h.store->saved()), savedValues());
+        QCOMPARE(h.store->saved().settingsDialogHeight(), std::optional<double>(height));
+        QTRY_COMPARE(ApplicationTheme::current().scheme.brightness, Brightness::dark);
+    }
+
+    void applySavesEverything()
+    {
+        Home h(settingsWith(savedValues()));
+        QVERIFY(h.started());
+        h.settle();
+        h.probe().setThumbnails({QStringLiteral("/tmp/a.jpg")}, 1.0);
+        UiSettingsDialog* d = h.open();
+        changeEverything(d);
+        QTest::mouseClick(d->applyButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().values(), kChanged);
+        // The count and the height changed: the old thumbnails are dropped.
+        QVERIFY(h.probe().thumbnails().isEmpty());
+        h.settle();
+        QCOMPARE(valuesOf(h.store->saved()), kChanged);
+        QVERIFY(h.store->saved().settingsDialogHeight());
+    }
+
+    void defaultThenCancelChangesNothing()
+    {
+        Home h(settingsWith(savedValues()));
+        QVERIFY(h.started());
+        h.settle();
+        UiSettingsDialog* d = h.open();
+        QTest::mouseClick(d->defaultButton(), Qt::LeftButton);
+        QCOMPARE(d->working(), UiSettingsValues{});
+        QCOMPARE(h.probe().values().themeChoice, AppThemeChoice::graphiteDark);
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().values(), savedValues());
+        h.settle();
+        QCOMPARE(valuesOf(h.store->saved()), savedValues());
+    }
+
+    // Apply with only the switches changed keeps the thumbnails.
+    void switchesAloneKeepThumbnails()
+    {
+        Home h;
+        QVERIFY(h.started());
+        h.settle();
+        h.probe().setThumbnails({QStringLiteral("/tmp/a.jpg")}, 1.0);
+        UiSettingsDialog* d = h.open();
+        d->switchBox(2)->click();
+        d->thumbnailCountSlider()->setValue(2);
+        d->thumbnailCountSlider()->setValue(1);
+        QTest::mouseClick(d->applyButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().thumbnails(), QList<QString>{QStringLiteral("/tmp/a.jpg")});
+        QVERIFY(!h.probe().values().loopClipPreview);
+    }
+
+    // The height dragged to is saved at once and the next dialog opens with
+    // it; without a saved height the dialog opens at 0.8 of the display's
+    // visible height within the window's limit.
+    void heightKeptAfterGripDrag()
+    {
+        Home h;
+        QVERIFY(h.started());
+        h.settle();
+        UiSettingsDialog* d = h.open();
+        // 0.8 × 1040 = 832, within the frame's height less 24.
+        const double limit = h.window.frame()->height() - 24;
+        QCOMPARE(d->height(), std::min(832.0, limit));
+        const int writes = h.store->writes();
+        d->resizeBy(-200);
+        d->endResize();
+        const double dragged = d->height();
+        QCOMPARE(dragged, std::min(832.0, limit) - 200);
+        QTRY_VERIFY(h.store->writes() > writes);
+        h.settle();
+        QCOMPARE(h.store->saved().settingsDialogHeight(), std::optional<double>(dragged));
+        QCOMPARE(h.probe().appSettings().settingsDialogHeight(), std::optional<double>(dragged));
+        d->dialog()->reject();
+        QTest::qWait(0);
+        UiSettingsDialog* again = h.open();
+        QVERIFY(again && again != d);
+        QCOMPARE(again->height(), dragged);
+        again->dialog()->reject();
+    }
+
+    // The dialog shows the look being chosen; with PELLORIN_SCREENSHOT_DIR
+    // set the window is saved with the dialog open, dark and light.
+    void dialogTakesChosenLook()
+    {
+        Home h;
+        QVERIFY(h.started());
+        UiSettingsDialog* d = h.open();
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        for (int index : {0, 6}) {
+            emit d->themeField()->activated(index);
+            QTest::qWait(50);
+            const ThemeData theme = themeDataFor(enumEntries<AppThemeChoice>()[size_t(index)].value);
+            const QImage shot = h.window.grab().toImage();
+            const QRect card = d->dialog()->cardGeometry();
+            QCOMPARE(shot.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
+            if (!dir.isEmpty())
+                QVERIFY(shot.save(QDir(dir).filePath(index == 0 ? QStringLiteral("settings-dialog-graphite-dark.png")
+                                                                 : QStringLiteral("settings-dialog-sage-light.png"))));
+        }
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    }
+
+    void homePageRefusalShowsMessage()
+    {
+        Home h;
+        QVERIFY(h.started());
+        UiSettingsDialog* d = h.open();
+        h.browser->refuses = true;
+        QTest::mouseClick(d->homePageButton(), Qt::LeftButton);
+        QCOMPARE(h.browser->opened, (QList<QUrl>{QUrl(QStringLiteral("https://tolvanex.example/"))}));
+        const auto open = OverlayDialog::openDialogs(h.home);
+        QCOMPARE(open.size(), 2);
+        const auto labels = open.last()->findChildren<QLabel*>();
+        bool found = false;
+        for (QLabel* l : labels)
+            found = found || l->text() == QStringLiteral("Could not open the Tolvanex website:\nhttps://tolvanex.example/");
+        QVERIFY(found);
+    }
+};
+
+QTEST_MAIN(HomeSettingsDialogTest)
+#include "test_home_settings_dialog.moc"
