@@ -22,12 +22,7 @@ class FfmpegDiscoveryTest : public QObject {
         return QDir(path).absolutePath();
     }
 
-    static void touch(const QString& path)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    static void touch(const QString& path) { QVERIFY(fixtures::writeFile(path)); }
 
     // Both programs (as empty files) in a folder below the test's root.
     QString pair(const QString& relative)

@@ -49,12 +49,7 @@ class FfmpegValidationTest : public QObject {
 
     QString log() const { return m_dir->filePath("runs.log"); }
 
-    void writeText(const QString& name, const QString& text)
-    {
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    }
+    void writeText(const QString& name, const QString& text) { QVERIFY(fixtures::writeFile(m_dir->filePath(name), text.toUtf8())); }
 
     FfmpegPaths install(const FakeBuild& build)
     {

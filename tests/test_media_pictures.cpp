@@ -39,10 +39,7 @@ struct ThumbnailResult {
 
 void touch(const QString& path, const QByteArray& content = "old")
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
+    if (!fixtures::writeFile(path, content)) qFatal("cannot write %s", qPrintable(path));
 }
 
 }  // namespace

@@ -70,11 +70,9 @@ class MediaProbeTest : public QObject {
 
     QString fakeProbe(const QString& name, const QString& output)
     {
-        QFile file(m_dir.filePath(name + ".out"));
-        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write");
-        file.write(output.toUtf8());
-        file.close();
-        return fixtures::writeScript(m_dir.path(), name, QStringLiteral("cat '%1'").arg(file.fileName()));
+        const QString outputFile = m_dir.filePath(name + ".out");
+        if (!fixtures::writeFile(outputFile, output.toUtf8())) qFatal("cannot write");
+        return fixtures::writeScript(m_dir.path(), name, QStringLiteral("cat '%1'").arg(outputFile));
     }
 
 private slots:
@@ -114,11 +112,9 @@ private slots:
 
     void unreadableFileHasNoKeyframes()
     {
-        QFile garbage(m_dir.filePath("garbage.mp4"));
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write("this is not a media file");
-        garbage.close();
-        for (const QString& input : {garbage.fileName(), m_dir.filePath("missing.mp4")}) {
+        const QString garbage = m_dir.filePath("garbage.mp4");
+        QVERIFY(fixtures::writeFile(garbage, "this is not a media file"));
+        for (const QString& input : {garbage, m_dir.filePath("missing.mp4")}) {
             const auto result = keyframes(fixtures::ffprobe(), input);
             QVERIFY(result.ok());
             QVERIFY(result.value().isEmpty());
@@ -234,16 +230,14 @@ private slots:
 
     void probeMediaFailures()
     {
-        QFile garbage(m_dir.filePath("garbage.mkv"));
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write("not media");
-        garbage.close();
-        const auto failed = probe(fixtures::ffprobe(), garbage.fileName());
+        const QString garbage = m_dir.filePath("garbage.mkv");
+        QVERIFY(fixtures::writeFile(garbage, "not media"));
+        const auto failed = probe(fixtures::ffprobe(), garbage);
         QVERIFY(!failed.ok());
         QVERIFY2(failed.error().startsWith("ffprobe failed: "), qPrintable(failed.error()));
-        QVERIFY2(failed.error().contains(garbage.fileName() + ": Invalid data"), qPrintable(failed.error()));
+        QVERIFY2(failed.error().contains(garbage + ": Invalid data"), qPrintable(failed.error()));
 
-        QVERIFY(!probe(m_dir.filePath("no-ffprobe"), garbage.fileName()).ok());
+        QVERIFY(!probe(m_dir.filePath("no-ffprobe"), garbage).ok());
         QCOMPARE(probe(fakeProbe("array-probe2", "[]"), "/x.mkv").error(),
                  QStringLiteral("ffprobe's output is not a JSON object"));
         // Output that MediaInfo cannot read is an error too.

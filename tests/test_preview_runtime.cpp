@@ -2,6 +2,7 @@
 
 #include "platform/file_checks.h"
 #include "services/preview_runtime.h"
+#include "support/fake_programs.h"
 
 using namespace pellorin;
 
@@ -17,11 +18,7 @@ class PreviewRuntimeTest : public QObject {
         return path;
     }
 
-    static void touch(const QString& path)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    static void touch(const QString& path) { QVERIFY(fixtures::writeFile(path)); }
 
     static QString library() { return PreviewRuntime::requiredFiles().first(); }
 

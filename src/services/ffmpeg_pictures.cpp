@@ -196,13 +196,9 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
     run->context = context;
     const int clampedCount = clampValue(count, 1, 120);
     const int clampedHeight = clampValue(height, 32, 1080);
-    runInBackground<bool>(
-        context,
-        [folder] {
-            resetFolder(folder);
-            return true;
-        },
-        [run, duration, clampedCount, clampedHeight, inputPath](const Outcome<bool>& reset) {
+    runInBackground<void>(
+        context, [folder] { resetFolder(folder); },
+        [run, duration, clampedCount, clampedHeight, inputPath](const Outcome<void>& reset) {
             if (!reset.ok()) return run->done(Outcome<QStringList>::failure(reset.error()));
             const QList<qint64> targets = thumbnailTargets(duration, clampedCount);
             run->targetCount = targets.size();

@@ -22,4 +22,12 @@ QString writeScript(const QString& folder, const QString& name, const QString& b
     return path;
 }
 
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(content) == content.size();
+}
+
 }  // namespace fixtures

@@ -9,4 +9,7 @@ namespace fixtures {
 // could not be written.
 QString writeScript(const QString& folder, const QString& name, const QString& body);
 
+// Writes `content` to `path`, making its folders; false when it cannot.
+bool writeFile(const QString& path, const QByteArray& content = {});
+
 }  // namespace fixtures
