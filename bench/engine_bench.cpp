@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 #include "models/timecode.h"
 #include "services/ffmpeg_service.h"
 
@@ -32,28 +34,64 @@ Outcome<T> await(const std::function<void(Completion<T>)>& start)
     return *result;
 }
 
-// Runs a program to its end with its output thrown away; returns seconds.
-double runBare(const QString& program, const QStringList& args)
+// Runs a program to its end with its output thrown away.
+void runBare(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
     process.start(program, args);
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
-    return timer.nsecsElapsed() / 1e9;
+}
+
+// Processor time used so far by this program and by its ended children.
+double cpuSeconds()
+{
+    auto seconds = [](const rusage& u) {
+        return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    };
+    rusage self {}, children {};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self) + seconds(children);
+}
+
+// Wall and processor time of one measured step.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F>
+Timing timed(F step)
+{
+    const double cpu = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return {timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Medians of the wall and processor times, and the second over the first.
+void report(const char* what, const QList<Timing>& ours, const QList<Timing>& theirs, const char* them)
+{
+    QList<double> ourWall, ourCpu, theirWall, theirCpu;
+    for (const Timing& t : ours) ourWall << t.wall, ourCpu << t.cpu;
+    for (const Timing& t : theirs) theirWall << t.wall, theirCpu << t.cpu;
+    std::printf("%s: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s); ours/theirs wall %.3f, cpu %.3f\n", what,
+                median(ourWall), median(ourCpu), them, median(theirWall), median(theirCpu),
+                median(ourWall) / median(theirWall), median(ourCpu) / median(theirCpu));
 }
 
 }  // namespace
@@ -95,80 +133,71 @@ int main(int argc, char** argv)
     std::printf("input: %s, %.1f s\n", qPrintable(input), duration.count() / 1e6);
 
     // Keyframe scan: the service (process, JSON decoding on a worker, the
-    // list back on the event loop) against the bare command.
-    QList<double> scan, bareScan;
+    // list back on the event loop) against the bare command, taken in turns.
+    QList<Timing> scan, bare, piped;
     qsizetype keyframes = 0;
+    QByteArray output;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = await<QList<std::chrono::microseconds>>(
-            [&](Completion<QList<std::chrono::microseconds>> done) {
-                service.probeKeyframes(ffprobe, input, &context, done);
-            });
-        scan.append(timer.nsecsElapsed() / 1e9);
-        if (!result.ok()) {
-            std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.error()));
-            return 1;
-        }
-        keyframes = result.value().size();
-        bareScan.append(runBare(ffprobe, FfmpegService::keyframeScanArguments(input)));
+        scan.append(timed([&] {
+            const auto result = await<QList<std::chrono::microseconds>>(
+                [&](Completion<QList<std::chrono::microseconds>> done) {
+                    service.probeKeyframes(ffprobe, input, &context, done);
+                });
+            if (!result.ok()) {
+                std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.error()));
+                std::exit(1);
+            }
+            keyframes = result.value().size();
+        }));
+        bare.append(timed([&] { runBare(ffprobe, FfmpegService::keyframeScanArguments(input)); }));
+        // The bare command with its output read through a pipe.
+        piped.append(timed([&] {
+            QProcess process;
+            process.setStandardInputFile(QProcess::nullDevice());
+            process.start(ffprobe, FfmpegService::keyframeScanArguments(input));
+            process.waitForFinished(-1);
+            output = process.readAllStandardOutput();
+        }));
     }
-    std::printf("keyframe scan: %lld keyframes, service %.3f s, bare ffprobe %.3f s, ratio %.3f (target <= 1.2)\n",
-                qlonglong(keyframes), median(scan), median(bareScan), median(scan) / median(bareScan));
-
-    // Where the difference goes: the output read through a pipe, and the
-    // decoding of that output alone.
-    QList<double> piped, decoding;
-    for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(ffprobe, FfmpegService::keyframeScanArguments(input));
-        process.waitForFinished(-1);
-        const QByteArray output = process.readAllStandardOutput();
-        piped.append(timer.nsecsElapsed() / 1e9);
-        timer.restart();
-        const auto times = FfmpegService::keyframeMilliseconds(output);
-        decoding.append(timer.nsecsElapsed() / 1e9);
-        if (i == 0) std::printf("  scan output %lld bytes\n", qlonglong(output.size()));
+    Timing decoding{1e9, 1e9};
+    for (int i = 0; i < 10; ++i) {
+        const Timing t = timed([&] { FfmpegService::keyframeMilliseconds(output); });
+        if (t.wall < decoding.wall) decoding = t;
     }
-    std::printf("  bare ffprobe read through a pipe %.3f s (ratio of the service to it %.3f), decoding %.3f s\n",
-                median(piped), median(scan) / median(piped), median(decoding));
-
+    report("keyframe scan", scan, bare, "bare ffprobe");
+    report("  against the output read through a pipe", scan, piped, "piped ffprobe");
+    std::printf("  %lld keyframes, %lld bytes of output decoded in %.3f s (fastest of 10)\n", qlonglong(keyframes),
+                qlonglong(output.size()), decoding.wall);
     if (parser.isSet("skip-thumbnails")) return 0;
 
     // Thumbnails: batched runs against one process per thumbnail, at the
     // same targets with the same filter.
-    QList<double> batched, single;
+    QList<Timing> batched, single;
     const QList<qint64> targets = FfmpegService::thumbnailTargets(duration, count);
     for (int i = 0; i < runs; ++i) {
         const QString folder = QDir(work).filePath(QStringLiteral("batched"));
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = await<QStringList>([&](Completion<QStringList> done) {
-            service.generateThumbnails(folder, count, duration, ffmpeg, height, input, {}, &context, done);
-        });
-        batched.append(timer.nsecsElapsed() / 1e9);
-        if (!result.ok() || result.value().size() != targets.size()) {
-            std::fprintf(stderr, "thumbnails failed: %s\n", qPrintable(result.error()));
-            return 1;
-        }
-
+        batched.append(timed([&] {
+            const auto result = await<QStringList>([&](Completion<QStringList> done) {
+                service.generateThumbnails(folder, count, duration, ffmpeg, height, input, {}, &context, done);
+            });
+            if (!result.ok() || result.value().size() != targets.size()) {
+                std::fprintf(stderr, "thumbnails failed: %s\n", qPrintable(result.error()));
+                std::exit(1);
+            }
+        }));
         const QString singleFolder = QDir(work).filePath(QStringLiteral("single"));
         QDir(singleFolder).removeRecursively();
         QDir().mkpath(singleFolder);
-        double total = 0;
-        for (qsizetype t = 0; t < targets.size(); ++t) {
-            total += runBare(ffmpeg, {"-v", "error", "-y", "-nostdin", "-ss",
-                                      Timecode::format(std::chrono::milliseconds(targets[t])), "-i", input, "-vf",
-                                      QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height),
-                                      "-frames:v", "1", "-q:v", "3",
-                                      QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
-        }
-        single.append(total);
+        single.append(timed([&] {
+            for (qsizetype t = 0; t < targets.size(); ++t) {
+                runBare(ffmpeg, {"-v", "error", "-y", "-nostdin", "-ss",
+                                 Timecode::format(std::chrono::milliseconds(targets[t])), "-i", input, "-vf",
+                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v",
+                                 "1", "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
+            }
+        }));
     }
-    std::printf("thumbnails: %lld targets, batched %.3f s, one process each %.3f s, speed-up %.2f (target >= 3)\n",
-                qlonglong(targets.size()), median(batched), median(single), median(single) / median(batched));
+    std::printf("thumbnails: %lld targets\n", qlonglong(targets.size()));
+    report("  batched against one process each", batched, single, "one process each");
     return 0;
 }

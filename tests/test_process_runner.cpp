@@ -115,6 +115,27 @@ private slots:
         QCOMPARE(result->value().standardError.count('\n'), 1000);
     }
 
+    void outputThroughATemporaryFile()
+    {
+        // Many small writes, as ffprobe makes them, and an error output that
+        // stays on its pipe.
+        const QString program = script("many-writes.sh", "i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done; echo done >&2; exit 2");
+        std::optional<Outcome<ProcessResult>> result;
+        QObject context;
+        runProcess(program, {}, &context, [&](const Outcome<ProcessResult>& r) { result = r; }, {},
+                   OutputCapture::temporaryFile);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+        QVERIFY(result->ok());
+        QCOMPARE(result->value().exitCode(), 2);
+        const QStringList lines = result->value().outputText().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3000);
+        QCOMPARE(lines.last(), QStringLiteral("line 2999"));
+        QCOMPARE(result->value().errorText(), QStringLiteral("done\n"));
+        // The file is gone with the run.
+        QTest::qWait(50);
+        QVERIFY(context.findChildren<QObject*>().isEmpty());
+    }
+
     void destroyedContextStopsProgramAndDropsResult()
     {
         const QString marker = m_dir.filePath("still-running");

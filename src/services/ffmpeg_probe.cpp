@@ -148,7 +148,8 @@ void FfmpegService::probeKeyframes(const QString& ffprobePath, const QString& in
                            return times;
                        },
                        done);
-               });
+               },
+               {}, OutputCapture::temporaryFile);
 }
 
 }  // namespace pellorin

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QTemporaryFile>
+
 namespace pellorin {
 
 namespace {
@@ -28,18 +30,29 @@ QString ProcessResult::outputText() const { return QString::fromLocal8Bit(standa
 QString ProcessResult::errorText() const { return QString::fromLocal8Bit(standardError); }
 
 void runProcess(const QString& program, const QStringList& arguments, QObject* context,
-                Completion<ProcessResult> done, const ProcessSetup& setup)
+                Completion<ProcessResult> done, const ProcessSetup& setup, OutputCapture capture)
 {
     auto* process = new QProcess(context);
     prepare(*process, program, arguments, setup);
+    QTemporaryFile* outputFile = nullptr;
+    if (capture == OutputCapture::temporaryFile) {
+        // Owned by the process, so it goes with it; without it, the pipe.
+        outputFile = new QTemporaryFile(process);
+        if (outputFile->open()) {
+            process->setStandardOutputFile(outputFile->fileName(), QIODevice::Truncate);
+        } else {
+            delete outputFile;
+            outputFile = nullptr;
+        }
+    }
     // Queued, so the process has finished its own signal handling before the
     // result is handed on (the receiver may destroy the context). QProcess
     // reads what is left in both pipes before it reports the exit.
     QObject::connect(
         process, &QProcess::finished, process,
-        [process, done](int exitCode, QProcess::ExitStatus status) {
+        [process, outputFile, done](int exitCode, QProcess::ExitStatus status) {
             ProcessResult result{.exit = exitOf(exitCode, status),
-                                 .standardOutput = process->readAllStandardOutput(),
+                                 .standardOutput = outputFile ? outputFile->readAll() : process->readAllStandardOutput(),
                                  .standardError = process->readAllStandardError()};
             process->deleteLater();
             done(Outcome<ProcessResult>::success(std::move(result)));

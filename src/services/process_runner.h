@@ -45,11 +45,21 @@ struct ProcessResult {
     QString errorText() const;
 };
 
+// Where a program run to completion writes its standard output.
+enum class OutputCapture {
+    pipe,
+    // A private temporary file, read once the program has ended: for large
+    // outputs written in many small pieces (ffprobe flushes each packet),
+    // which through a pipe would wake the reader for every piece.
+    temporaryFile,
+};
+
 // Runs `program` to its end. `done` gets the exit and both outputs whole, or,
 // when the program cannot be started, the start error's text. `done` is not
 // called once `context` is destroyed; destroying it kills the program.
 void runProcess(const QString& program, const QStringList& arguments, QObject* context,
-                Completion<ProcessResult> done, const ProcessSetup& setup = {});
+                Completion<ProcessResult> done, const ProcessSetup& setup = {},
+                OutputCapture capture = OutputCapture::pipe);
 
 // Turns a stream of bytes into lines: one UTF-8 decoder for the stream, lines
 // end at LF, CRLF or a lone CR (a CRLF split across two chunks is one end).
