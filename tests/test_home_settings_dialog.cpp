@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 #include "app/theme_style.h"
 #include "app/ui_settings_dialog.h"
 #include "app/window_control.h"
+#include "support/memory_settings_store.h"
 
 namespace pellorin {
 
@@ -43,31 +43,10 @@ using namespace std::chrono;
 
 namespace {
 
-class MemoryStore : public SettingsStore {
+// A store whose document reads back as settings.
+class MemoryStore : public fixtures::MemorySettingsStore {
 public:
-    std::optional<QString> read(const QString& key) override
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_values.contains(key)) return std::nullopt;
-        return m_values.value(key);
-    }
-    void write(const QString& key, const QString& value) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
-        if (key == SettingsRepository::settingsKey) ++m_writes;
-    }
-    int writes()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_writes;
-    }
-    AppSettings saved() { return AppSettings::fromJson(json::parse(read(SettingsRepository::settingsKey).value())); }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QString> m_values;
-    int m_writes = 0;
+    AppSettings saved() { return AppSettings::fromJson(document()); }
 };
 
 class Browser : public NativeDialogs {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QToolButton>
@@ -19,6 +18,7 @@
 #include "app/pellorin_home.h"
 #include "app/window_control.h"
 #include "support/media_fixtures.h"
+#include "support/memory_settings_store.h"
 
 namespace pellorin {
 
@@ -64,41 +64,7 @@ using namespace pellorin;
 
 namespace {
 
-// A preference store in memory that counts its writes.
-class MemoryStore : public SettingsStore {
-public:
-    explicit MemoryStore(std::optional<QString> document = std::nullopt)
-    {
-        if (document) m_values.insert(SettingsRepository::settingsKey, *document);
-    }
-    std::optional<QString> read(const QString& key) override
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_values.contains(key)) return std::nullopt;
-        return m_values.value(key);
-    }
-    void write(const QString& key, const QString& value) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
-        if (key == SettingsRepository::settingsKey) ++m_writes;
-    }
-    int writes()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_writes;
-    }
-    Json document()
-    {
-        const auto text = read(SettingsRepository::settingsKey);
-        return text ? json::parse(*text) : Json();
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QString> m_values;
-    int m_writes = 0;
-};
+using MemoryStore = fixtures::MemorySettingsStore;
 
 struct PlayerLog {
     int created = 0;

@@ -26,15 +26,32 @@ UiSettingsValues PellorinHome::uiSettingsValues() const
     };
 }
 
+void PellorinHome::setUiSettingsValues(const UiSettingsValues& values)
+{
+    m_themeChoice = values.themeChoice;
+    m_playheadColor = values.playheadColor;
+    m_standardCropFrameColor = values.standardCropFrameColor;
+    m_portraitCropFrameColor = values.portraitCropFrameColor;
+    m_interfaceScale = values.interfaceScale;
+    m_defaultClipDuration = values.defaultClipDuration;
+    m_thumbnailPreviewScale = values.thumbnailPreviewScale;
+    m_thumbnailPreviewCount = values.thumbnailPreviewCount;
+    m_autoOutputFolder = values.autoOutputFolder;
+    m_autoCreateClipOnMediaLoad = values.autoCreateClipOnMediaLoad;
+    m_loopClipPreview = values.loopClipPreview;
+    requestRebuild();
+}
+
 void PellorinHome::previewUiSettings(const UiSettingsValues& working)
 {
-    m_themeChoice = working.themeChoice;
-    m_interfaceScale = working.interfaceScale;
-    m_thumbnailPreviewScale = working.thumbnailPreviewScale;
-    m_playheadColor = working.playheadColor;
-    m_standardCropFrameColor = working.standardCropFrameColor;
-    m_portraitCropFrameColor = working.portraitCropFrameColor;
-    requestRebuild();
+    UiSettingsValues shown = uiSettingsValues();
+    shown.themeChoice = working.themeChoice;
+    shown.interfaceScale = working.interfaceScale;
+    shown.thumbnailPreviewScale = working.thumbnailPreviewScale;
+    shown.playheadColor = working.playheadColor;
+    shown.standardCropFrameColor = working.standardCropFrameColor;
+    shown.portraitCropFrameColor = working.portraitCropFrameColor;
+    setUiSettingsValues(shown);
 }
 
 void PellorinHome::showUiSettings()
@@ -66,37 +83,18 @@ void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& 
     if (!applied) {
         // Puts back what the live preview changed; the automatic output
         // folder switch changes only on Apply.
-        m_themeChoice = saved.themeChoice;
-        m_playheadColor = saved.playheadColor;
-        m_standardCropFrameColor = saved.standardCropFrameColor;
-        m_portraitCropFrameColor = saved.portraitCropFrameColor;
-        m_interfaceScale = saved.interfaceScale;
-        m_defaultClipDuration = saved.defaultClipDuration;
-        m_thumbnailPreviewScale = saved.thumbnailPreviewScale;
-        m_thumbnailPreviewCount = saved.thumbnailPreviewCount;
-        m_autoCreateClipOnMediaLoad = saved.autoCreateClipOnMediaLoad;
-        m_loopClipPreview = saved.loopClipPreview;
-        requestRebuild();
+        UiSettingsValues restored = saved;
+        restored.autoOutputFolder = m_autoOutputFolder;
+        setUiSettingsValues(restored);
         persistSettings();
         return;
     }
     const bool thumbnailsDiffer = thumbnailsChanged(saved, m_thumbnailPreviewCount, working);
-    m_themeChoice = working.themeChoice;
-    m_playheadColor = working.playheadColor;
-    m_standardCropFrameColor = working.standardCropFrameColor;
-    m_portraitCropFrameColor = working.portraitCropFrameColor;
-    m_interfaceScale = working.interfaceScale;
-    m_defaultClipDuration = working.defaultClipDuration;
-    m_thumbnailPreviewScale = working.thumbnailPreviewScale;
-    m_thumbnailPreviewCount = working.thumbnailPreviewCount;
-    m_autoOutputFolder = working.autoOutputFolder;
-    m_autoCreateClipOnMediaLoad = working.autoCreateClipOnMediaLoad;
-    m_loopClipPreview = working.loopClipPreview;
+    setUiSettingsValues(working);
     if (thumbnailsDiffer) {
         m_thumbnailFiles.clear();
         m_thumbnailProgress = 0.0;
     }
-    requestRebuild();
     persistSettings([this, thumbnailsDiffer] {
         // New thumbnails for the loaded media, when the band is on.
         const bool mediaLoaded = !m_inputPathController.trimmedText().isEmpty();

@@ -149,6 +149,8 @@ private:
     // ---- settings dialog and remembered dialog heights (home_settings_dialog.cpp)
     void showUiSettings();
     UiSettingsValues uiSettingsValues() const;
+    // Sets the eleven fields the settings dialog edits, and rebuilds.
+    void setUiSettingsValues(const UiSettingsValues& values);
     // Shows the working theme, scale, thumbnail size and colours at once.
     void previewUiSettings(const UiSettingsValues& working);
     void applyUiSettingsOutcome(bool applied, const UiSettingsValues& saved, const UiSettingsValues& working,
