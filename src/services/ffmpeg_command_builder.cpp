@@ -116,12 +116,6 @@ QString trimFilter(const QString& name, microseconds start, microseconds length)
            + ffmpegtext::seconds(length);
 }
 
-QString shiftByStart(const QString& setpts, bool forward, microseconds start)
-{
-    return setpts + QStringLiteral("=PTS") + (forward ? QLatin1Char('+') : QLatin1Char('-'))
-           + ffmpegtext::seconds(start) + QStringLiteral("/TB");
-}
-
 int mp3Quality(AudioBitrate bitrate)
 {
     switch (bitrate) {
@@ -419,15 +413,158 @@ bool FfmpegCommandBuilder::seeksInputExactly(const QString& inputPath, const QSt
     return exactExtensions.contains(filenames::extension(inputPath).toLower());
 }
 
+namespace {
+
+// How one re-encoded clip is cut from its input and retimed.
+struct ClipTiming {
+    Cut cut = Cut::inputSeek;
+    microseconds start{0};
+    microseconds length{0};
+    std::optional<FrameRateChange> retime;
+    std::optional<InterpolatedFrameRate> interpolated;
+
+    // A trim cut of a clip that keeps its rate is still cut after the input
+    // as well (stream-copied audio needs it), so its chain ends on source
+    // times.
+    bool cutAfterInput() const { return cut == Cut::trimFilter && !retime; }
+    // Factor from clip time to output time.
+    double timeScale() const { return retime ? retime->sourceFrameRate / retime->targetFrameRate : 1.0; }
+};
+
+QStringList atempoChain(double tempo)
+{
+    QStringList filters;
+    while (tempo < 0.5) {
+        filters << QStringLiteral("atempo=0.5");
+        tempo /= 0.5;
+    }
+    while (tempo > 2.0) {
+        filters << QStringLiteral("atempo=2");
+        tempo /= 2.0;
+    }
+    filters << QStringLiteral("atempo=") + ffmpegtext::multiplier(tempo);
+    return filters;
+}
+
+// The video filters in order. Between the cut and the end every filter runs
+// on the clip's clock (0 at the clip's start), turned into the output's
+// clock by a retime; the subtitles filter is shifted to the clock its cues
+// are timed in.
+QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem& clip, const ExportSettings& settings,
+                             const FfmpegCommandBuilder::BuildOptions& options, const ClipTiming& timing)
+{
+    const ClipTransformSettings& transform = clip.transform();
+    QStringList body;
+    if (transform.hasCrop()) {
+        body << QStringLiteral("crop=w=iw-%1-%2:h=ih-%3-%4:x=%1:y=%3")
+                    .arg(transform.cropLeft())
+                    .arg(transform.cropRight())
+                    .arg(transform.cropTop())
+                    .arg(transform.cropBottom());
+    }
+    if (transform.motionCropEnabled()) body << builder.motionCropFilter(clip);
+    if (transform.flipHorizontal()) body << QStringLiteral("hflip");
+    if (transform.flipVertical()) body << QStringLiteral("vflip");
+    switch (transform.rotation()) {
+    case ClipRotation::clockwise90: body << QStringLiteral("transpose=dir=clock"); break;
+    case ClipRotation::counterClockwise90: body << QStringLiteral("transpose=dir=cclock"); break;
+    case ClipRotation::rotate180: body << QStringLiteral("transpose=dir=clock") << QStringLiteral("transpose=dir=clock"); break;
+    case ClipRotation::none: break;
+    }
+    if (timing.retime) {
+        body << QStringLiteral("setpts=") + ffmpegtext::multiplier(timing.timeScale()) + QStringLiteral("*PTS");
+    } else if (timing.interpolated) {
+        body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(timing.interpolated->frameRate)
+                    + QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=")
+                    + enumFfmpegName(timing.interpolated->algorithm);
+    }
+    if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
+        body << (options.supportsZscale ? QStringLiteral("zscale=w=%1:h=%2:filter=lanczos")
+                                        : QStringLiteral("scale=w=%1:h=%2:flags=lanczos"))
+                    .arg(crop::encodableOutputSide(*transform.outputWidth()))
+                    .arg(crop::encodableOutputSide(*transform.outputHeight()));
+    }
+
+    // Source time = output time / scale + start.
+    const QString start = ffmpegtext::seconds(timing.start);
+    const QString back = QStringLiteral("setpts=PTS-") + start + QStringLiteral("/TB");
+    const QString forth = QStringLiteral("setpts=PTS+") + start + QStringLiteral("/TB");
+    const bool sameTimes = !timing.retime && timing.start == microseconds(0);
+    bool onSourceTimes = false;
+    const auto toSourceTimes = [&] {
+        if (onSourceTimes || sameTimes) return;
+        if (timing.retime) {
+            body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(1.0 / timing.timeScale()) + QLatin1Char('+')
+                        + start + QStringLiteral("/TB");
+        } else {
+            body << forth;
+        }
+        onSourceTimes = true;
+    };
+    const auto toOutputTimes = [&] {
+        if (!onSourceTimes || sameTimes) return;
+        if (timing.retime) {
+            body << QStringLiteral("setpts=(PTS-") + start + QStringLiteral("/TB)*")
+                        + ffmpegtext::multiplier(timing.timeScale());
+        } else {
+            body << back;
+        }
+        onSourceTimes = false;
+    };
+
+    if (settings.mode() == ProcessingMode::burnSubtitles && options.subtitleFilePath) {
+        if (options.subtitlesClipRelative) toOutputTimes();
+        else toSourceTimes();
+        body << builder.subtitleFilter(*options.subtitleFilePath, settings,
+                                       builder.subtitleFrameHeight(clip, options.source.height, options.source.width));
+    }
+    if (body.isEmpty() && !timing.retime) return {};
+
+    QStringList filters;
+    if (timing.cut == Cut::trimFilter) {
+        filters << trimFilter(QStringLiteral("trim"), timing.start, timing.length);
+        if (timing.start != microseconds(0)) filters << back;
+    }
+    if (timing.cutAfterInput()) toSourceTimes();
+    else toOutputTimes();
+    filters << body;
+    // A shift straight back undoes the one before it.
+    for (qsizetype i = 0; i + 1 < filters.size();) {
+        const bool inverse = (filters.at(i) == back && filters.at(i + 1) == forth)
+                             || (filters.at(i) == forth && filters.at(i + 1) == back);
+        if (inverse) filters.remove(i, 2);
+        else ++i;
+    }
+    return filters;
+}
+
+// The audio filters of an encoded audio stream.
+QStringList audioFilterChain(const ExportSettings& settings, const FfmpegCommandBuilder::BuildOptions& options,
+                             const ClipTiming& timing)
+{
+    QStringList filters;
+    if (timing.cut == Cut::trimFilter && (timing.retime || settings.audioNormalization())) {
+        filters << trimFilter(QStringLiteral("atrim"), timing.start, timing.length);
+        if (timing.retime) filters << QStringLiteral("asetpts=PTS-STARTPTS");
+    }
+    if (timing.retime) {
+        const double tempo = 1.0 / timing.timeScale();
+        if (std::abs(tempo - 1.0) >= 0.0001) {
+            if (options.supportsRubberband) filters << QStringLiteral("rubberband=tempo=") + ffmpegtext::multiplier(tempo);
+            else filters << atempoChain(tempo);
+        }
+    }
+    if (settings.audioNormalization()) filters << loudnormFilter;
+    return filters;
+}
+
+}  // namespace
+
 ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
                                           const ExportSettings& settings, const BuildOptions& options) const
 {
     const QString outputPath = options.outputPathOverride.value_or(
         makeOutputPath(clip, inputPath, outputFolder, settings));
-    const microseconds start = clip.start();
-    const microseconds length = clip.duration();
-    const ClipTransformSettings& transform = clip.transform();
-
     const bool fastCopy = settings.mode() == ProcessingMode::fastCopy;
     const OutputContainer container = settings.container();
     const bool writeVideo = settings.exportStreamMode() != ExportStreamMode::audioOnly;
@@ -438,8 +575,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
 
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
                      QStringLiteral("-progress"), QStringLiteral("pipe:1")};
-    const QStringList seek{QStringLiteral("-ss"), Timecode::format(start), QStringLiteral("-t"),
-                           Timecode::format(length)};
+    const QStringList seek{QStringLiteral("-ss"), Timecode::format(clip.start()), QStringLiteral("-t"),
+                           Timecode::format(clip.duration())};
     const auto mapStreams = [&] {
         if (writeVideo) args << QStringLiteral("-map") << QStringLiteral("0:v:0");
         else args << QStringLiteral("-vn");
@@ -456,103 +593,27 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         return ExportCommand({.outputPath = outputPath, .arguments = args, .priority = settings.encodingPriority()});
     }
 
-    const auto retime = frameRateChange(transform, options.source.frameRate);
-    const auto interpolated = interpolatedFrameRate(transform);
-    const Cut cut = seeksInputExactly(inputPath, options.source.formatName) ? Cut::inputSeek : Cut::trimFilter;
-    // With a trim cut and no retime, the clip is still cut after the input
-    // (stream-copied audio needs it), so the chain must end on source times.
-    const bool cutAfterInput = cut == Cut::trimFilter && !retime;
-
-    if (cut == Cut::inputSeek) args << seek << QStringLiteral("-i") << inputPath;
-    else args << QStringLiteral("-i") << inputPath;
-    if (cutAfterInput) args << seek;
+    const ClipTiming timing{
+        .cut = seeksInputExactly(inputPath, options.source.formatName) ? Cut::inputSeek : Cut::trimFilter,
+        .start = clip.start(),
+        .length = clip.duration(),
+        .retime = frameRateChange(clip.transform(), options.source.frameRate),
+        .interpolated = interpolatedFrameRate(clip.transform()),
+    };
+    if (timing.cut == Cut::inputSeek) args << seek;
+    args << QStringLiteral("-i") << inputPath;
+    if (timing.cutAfterInput()) args << seek;
     mapStreams();
     args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
 
     QList<ExportCommand::InputFile> inputFiles;
     if (writeVideo) {
-        QStringList body;  // on the clip's clock, later the output's
-        if (transform.hasCrop()) {
-            body << QStringLiteral("crop=w=iw-%1-%2:h=ih-%3-%4:x=%1:y=%3")
-                        .arg(transform.cropLeft())
-                        .arg(transform.cropRight())
-                        .arg(transform.cropTop())
-                        .arg(transform.cropBottom());
-        }
-        if (transform.motionCropEnabled()) body << motionCropFilter(clip);
-        if (transform.flipHorizontal()) body << QStringLiteral("hflip");
-        if (transform.flipVertical()) body << QStringLiteral("vflip");
-        switch (transform.rotation()) {
-        case ClipRotation::clockwise90: body << QStringLiteral("transpose=dir=clock"); break;
-        case ClipRotation::counterClockwise90: body << QStringLiteral("transpose=dir=cclock"); break;
-        case ClipRotation::rotate180: body << QStringLiteral("transpose=dir=clock") << QStringLiteral("transpose=dir=clock"); break;
-        case ClipRotation::none: break;
-        }
-        if (retime) {
-            body << QStringLiteral("setpts=") + ffmpegtext::multiplier(retime->sourceFrameRate / retime->targetFrameRate)
-                        + QStringLiteral("*PTS");
-        } else if (interpolated) {
-            body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(interpolated->frameRate)
-                        + QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=")
-                        + enumFfmpegName(interpolated->algorithm);
-        }
-        if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
-            const int w = crop::encodableOutputSide(*transform.outputWidth());
-            const int h = crop::encodableOutputSide(*transform.outputHeight());
-            body << (options.supportsZscale ? QStringLiteral("zscale=w=%1:h=%2:filter=lanczos")
-                                            : QStringLiteral("scale=w=%1:h=%2:flags=lanczos"))
-                        .arg(w)
-                        .arg(h);
-        }
-
-        // Source times = output times / factor + start. Only unretimed
-        // chains need to reach them (retimed clips take clip-relative cues).
-        bool onSourceTimes = false;
-        const bool sameTimes = !retime && start == microseconds(0);
-        const auto toSourceTimes = [&] {
-            if (onSourceTimes || sameTimes) return;
-            if (retime) {
-                body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(retime->targetFrameRate / retime->sourceFrameRate)
-                            + QLatin1Char('+') + ffmpegtext::seconds(start) + QStringLiteral("/TB");
-            } else {
-                body << shiftByStart(QStringLiteral("setpts"), true, start);
-            }
-            onSourceTimes = true;
-        };
-        const auto toOutputTimes = [&] {
-            if (!onSourceTimes || sameTimes) return;
-            if (retime) {
-                body << QStringLiteral("setpts=(PTS-") + ffmpegtext::seconds(start) + QStringLiteral("/TB)*")
-                            + ffmpegtext::multiplier(retime->sourceFrameRate / retime->targetFrameRate);
-            } else {
-                body << shiftByStart(QStringLiteral("setpts"), false, start);
-            }
-            onSourceTimes = false;
-        };
-
-        if (settings.mode() == ProcessingMode::burnSubtitles && options.subtitleFilePath) {
-            if (options.subtitlesClipRelative) toOutputTimes();
-            else toSourceTimes();
-            body << subtitleFilter(*options.subtitleFilePath, settings,
-                                   subtitleFrameHeight(clip, options.source.height, options.source.width));
-        }
-
-        QStringList filters;
-        if (!body.isEmpty() || retime) {
-            if (cut == Cut::trimFilter) {
-                filters << trimFilter(QStringLiteral("trim"), start, length);
-                if (start != microseconds(0)) filters << shiftByStart(QStringLiteral("setpts"), false, start);
-            }
-            if (cutAfterInput) toSourceTimes();
-            else toOutputTimes();
-            filters << body;
-        }
-
+        const QStringList filters = videoFilterChain(*this, clip, settings, options, timing);
         if (!filters.isEmpty()) {
             const QString chain = filters.join(QLatin1Char(','));
             if (chain.size() > inlineFilterLimit && !options.workingFolder.isEmpty()) {
-                const QString script =
-                    filenames::join(options.workingFolder, clipFileStem(clip.id()) + QStringLiteral("_video_filters.txt"));
+                const QString script = filenames::join(options.workingFolder,
+                                                       clipFileStem(clip.id()) + QStringLiteral("_video_filters.txt"));
                 inputFiles << ExportCommand::InputFile{script, chain.toUtf8()};
                 args << QStringLiteral("-filter_script:v") << script;
             } else {
@@ -560,41 +621,18 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             }
         }
         args << videoEncodeArguments(settings);
-        if (retime) args << QStringLiteral("-r") << ffmpegtext::frameRate(retime->targetFrameRate);
-        else if (interpolated) args << QStringLiteral("-r") << ffmpegtext::frameRate(interpolated->frameRate);
+        if (timing.retime) args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.retime->targetFrameRate);
+        else if (timing.interpolated) args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.interpolated->frameRate);
     }
 
     if (writeAudio) {
-        QStringList audioFilters;
-        if (retime || settings.shouldEncodeAudio()) {
+        if (timing.retime || settings.shouldEncodeAudio()) {
             args << audioEncodeArguments(settings, options.source.audioSampleRate);
-            if (cut == Cut::trimFilter && (retime || settings.audioNormalization())) {
-                audioFilters << trimFilter(QStringLiteral("atrim"), start, length);
-                if (retime) audioFilters << QStringLiteral("asetpts=PTS-STARTPTS");
-            }
-            if (retime) {
-                double tempo = retime->targetFrameRate / retime->sourceFrameRate;
-                if (std::abs(tempo - 1.0) >= 0.0001) {
-                    if (options.supportsRubberband) {
-                        audioFilters << QStringLiteral("rubberband=tempo=") + ffmpegtext::multiplier(tempo);
-                    } else {
-                        while (tempo < 0.5) {
-                            audioFilters << QStringLiteral("atempo=0.5");
-                            tempo /= 0.5;
-                        }
-                        while (tempo > 2.0) {
-                            audioFilters << QStringLiteral("atempo=2");
-                            tempo /= 2.0;
-                        }
-                        audioFilters << QStringLiteral("atempo=") + ffmpegtext::multiplier(tempo);
-                    }
-                }
-            }
-            if (settings.audioNormalization()) audioFilters << loudnormFilter;
+            const QStringList filters = audioFilterChain(settings, options, timing);
+            if (!filters.isEmpty()) args << QStringLiteral("-af") << filters.join(QLatin1Char(','));
         } else {
             args << QStringLiteral("-c:a") << QStringLiteral("copy");
         }
-        if (!audioFilters.isEmpty()) args << QStringLiteral("-af") << audioFilters.join(QLatin1Char(','));
     }
 
     if (writeVideo && writeAudio) args << QStringLiteral("-shortest");
