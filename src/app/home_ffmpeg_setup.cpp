@@ -165,7 +165,17 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLayout->addWidget(title);
     headerLayout->addWidget(subtitle);
-    header->setMinimumHeight(title->sizeHint().height() + subtitle->sizeHint().height() + 20);
+    // A tool button sizes itself without its layout: the header's height
+    // follows the two lines, measured again after each rebuild (the scale
+    // changes the type).
+    const auto fitHeader = [header, headerLayout] {
+        header->ensurePolished();
+        for (QWidget* w : header->findChildren<QWidget*>()) w->ensurePolished();
+        headerLayout->invalidate();
+        header->setMinimumHeight(headerLayout->totalSizeHint().height());
+    };
+    fitHeader();
+    connect(this, &PellorinHome::rebuilt, header, fitHeader);
     layout->addWidget(header);
 
     auto* body = new QWidget(section);
