@@ -199,5 +199,38 @@ int main(int argc, char** argv)
     }
     std::printf("thumbnails: %lld targets\n", qlonglong(targets.size()));
     report("  batched against one process each", batched, single, "one process each");
+
+    // For comparison only: the same batches with single-threaded decoding
+    // ("-threads 1" before each input), and the same batches run all at once.
+    const QString variantFolder = QDir(work).filePath(QStringLiteral("variant"));
+    QDir().mkpath(variantFolder);
+    const auto batches = FfmpegService::thumbnailBatches(targets, variantFolder, height, input);
+    QList<Timing> oneThread, together;
+    for (int i = 0; i < runs; ++i) {
+        oneThread.append(timed([&] {
+            for (const auto& batch : batches) {
+                QStringList args = batch.arguments;
+                for (qsizetype a = 0; a < args.size(); ++a) {
+                    if (args[a] == QLatin1String("-ss")) args.insert(a++, QStringLiteral("-threads")), args.insert(a++, "1");
+                }
+                runBare(ffmpeg, args);
+            }
+        }));
+        together.append(timed([&] {
+            QList<QProcess*> running;
+            for (const auto& batch : batches) {
+                auto* process = new QProcess;
+                process->setStandardInputFile(QProcess::nullDevice());
+                process->start(ffmpeg, batch.arguments);
+                running.append(process);
+            }
+            for (QProcess* process : running) {
+                process->waitForFinished(-1);
+                delete process;
+            }
+        }));
+    }
+    report("  variant: batches decoding on one thread", oneThread, single, "one process each");
+    report("  variant: all batches at once", together, single, "one process each");
     return 0;
 }
