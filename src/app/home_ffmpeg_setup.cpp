@@ -1,10 +1,14 @@
+#include <functional>
+
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/elided_label.h"
 #include "app/home_ffmpeg_setup_logic.h"
@@ -20,6 +24,100 @@ namespace pellorin {
 namespace {
 
 constexpr int kLogFlushMs = 100;
+
+// A clickable header that expands and collapses the section below it. A plain
+// widget, so its height follows its labels whatever the style sheet gives
+// buttons.
+class SectionHeader : public QWidget {
+public:
+    SectionHeader(std::function<void(bool)> onToggled, QWidget* parent)
+        : QWidget(parent), m_onToggled(std::move(onToggled))
+    {
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    bool isExpanded() const { return m_expanded; }
+
+    void toggle()
+    {
+        m_expanded = !m_expanded;
+        update();
+        if (m_onToggled) m_onToggled(m_expanded);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ThemeData& theme = ApplicationTheme::current();
+        double alpha = 0;
+        if (m_pressed || m_expanded) alpha = 0.12;
+        else if (underMouse() || hasFocus()) alpha = 0.08;
+        if (alpha == 0) return;
+        QColor fill = argbColor(theme.scheme.onSurfaceVariant);
+        fill.setAlphaF(alpha);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        m_pressed = true;
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_pressed) return QWidget::mouseReleaseEvent(event);
+        m_pressed = false;
+        update();
+        if (rect().contains(event->position().toPoint())) toggle();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            toggle();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QWidget::enterEvent(event);
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QWidget::leaveEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+
+private:
+    std::function<void(bool)> m_onToggled;
+    bool m_expanded = false;
+    bool m_pressed = false;
+};
 
 QStringList programFilters()
 {
@@ -149,12 +247,11 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
+    auto* body = new QWidget(section);
+
     // The header expands and collapses the section; collapsed at first.
-    auto* header = new QToolButton(section);
+    auto* header = new SectionHeader([body](bool expanded) { body->setVisible(expanded); }, section);
     header->setObjectName(QStringLiteral("ffmpegSetupHeader"));
-    header->setCheckable(true);
-    header->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(12, 8, 12, 8);
     headerLayout->setSpacing(2);
@@ -165,20 +262,8 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLayout->addWidget(title);
     headerLayout->addWidget(subtitle);
-    // A tool button sizes itself without its layout: the header's height
-    // follows the two lines, measured again after each rebuild (the scale
-    // changes the type).
-    const auto fitHeader = [header, headerLayout] {
-        header->ensurePolished();
-        for (QWidget* w : header->findChildren<QWidget*>()) w->ensurePolished();
-        headerLayout->invalidate();
-        header->setMinimumHeight(headerLayout->totalSizeHint().height());
-    };
-    fitHeader();
-    connect(this, &PellorinHome::rebuilt, header, fitHeader);
     layout->addWidget(header);
 
-    auto* body = new QWidget(section);
     body->setObjectName(QStringLiteral("ffmpegSetupBody"));
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +301,6 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     layout->addWidget(body);
     body->hide();
 
-    connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
     connect(download, &QPushButton::clicked, this, [this] { openFfmpegDownloadPage(); });
     connect(validate, &QPushButton::clicked, this, [this] { discoverAndValidateFfmpeg(); });
     // The subtitle follows each check while the section is shown.
