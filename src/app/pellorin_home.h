@@ -26,6 +26,8 @@
 #include "models/clip_project.h"
 #include "models/export_settings.h"
 #include "models/media_info.h"
+#include "services/clip_progress.h"
+#include "services/export_runner.h"
 #include "services/ffmpeg_command_builder.h"
 #include "services/ffmpeg_service.h"
 #include "services/settings_repository.h"
@@ -178,6 +180,9 @@ private:
     SettingsRepository m_settingsRepository;
     FfmpegService m_ffmpegService;
     FfmpegCommandBuilder m_commandBuilder;
+    // Holds its own command builder and subtitle service; destroying it with
+    // the screen kills a running ffmpeg.
+    ExportRunner m_exportRunner;
 
     // -- text fields, scroll positions, focus and notifiers
     TextController m_inputPathController;
@@ -310,6 +315,7 @@ private:
     QTimer* m_timelineAutoScrollTimer = nullptr;
     QTimer* m_exportProgressFlushTimer = nullptr;
     QTimer* m_logFlushTimer = nullptr;
+    QHash<QString, ClipProgress> m_pendingClipProgress;  // by clip id
     QList<QString> m_pendingLogLines;
     QString m_statusText = QStringLiteral("Select a media file to begin.");
     QString m_logText;
