@@ -12,7 +12,7 @@
 
 #include "app/elided_label.h"
 #include "app/home_ffmpeg_setup_logic.h"
-#include "app/home_icons.h"
+#include "app/icons.h"
 #include "app/overlay_dialog.h"
 #include "app/path_field.h"
 #include "app/pellorin_home.h"
@@ -270,14 +270,14 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     bodyLayout->setSpacing(8);
     auto* ffmpegField = new PathField({.label = ffmpegFileName(),
                                        .controller = &m_ffmpegPathController,
-                                       .icon = HomeIcon::terminal,
+                                       .icon = Glyph::terminal,
                                        .onBrowse = [this] { pickFfmpegExecutable(false); },
                                        .tallLayout = true,
                                        .onSubmitted = [this](const QString&) { discoverAndValidateFfmpeg(); }},
                                       body);
     auto* ffprobeField = new PathField({.label = ffprobeFileName(),
                                         .controller = &m_ffprobePathController,
-                                        .icon = HomeIcon::search,
+                                        .icon = Glyph::search,
                                         .onBrowse = [this] { pickFfmpegExecutable(true); },
                                         .tallLayout = true,
                                         .onSubmitted = [this](const QString&) { discoverAndValidateFfmpeg(); }},
@@ -290,10 +290,10 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     actions->setSpacing(8);
     actions->addStretch(1);
     QPushButton* download = makeButton(QStringLiteral("Download"), ButtonVariant::outlined,
-                                       homeIcon(HomeIcon::download, iconColor), body);
+                                       glyphIcon(Glyph::download, iconColor), body);
     download->setObjectName(QStringLiteral("ffmpegDownload"));
     QPushButton* validate = makeButton(QStringLiteral("Validate"), ButtonVariant::outlined,
-                                       homeIcon(HomeIcon::refresh, iconColor), body);
+                                       glyphIcon(Glyph::refresh, iconColor), body);
     validate->setObjectName(QStringLiteral("ffmpegValidate"));
     actions->addWidget(download);
     actions->addWidget(validate);

@@ -7,7 +7,7 @@
 #include "app/app_theme.h"
 #include "app/caption_bar.h"
 #include "app/elided_label.h"
-#include "app/home_icons.h"
+#include "app/icons.h"
 #include "app/home_top_bar_logic.h"
 #include "app/path_field.h"
 #include "app/pellorin_home.h"
@@ -143,7 +143,7 @@ QWidget* PellorinHome::buildSetupBar()
     m_inputPathField = new PathField(
         {.label = QStringLiteral("Input media"),
          .controller = &m_inputPathController,
-         .icon = HomeIcon::film,
+         .icon = Glyph::film,
          .onBrowse = [this] { pickInputFile(); },
          .onSubmitted = [this](const QString& text) { loadMedia(text); },
          .history = m_appSettings.recentMediaFiles(),
@@ -157,7 +157,7 @@ QWidget* PellorinHome::buildSetupBar()
     m_outputFolderField = new PathField(
         {.label = QStringLiteral("Output folder"),
          .controller = &m_outputFolderController,
-         .icon = HomeIcon::folder,
+         .icon = Glyph::folder,
          .onBrowse = [this] { pickOutputFolder(); },
          .onSubmitted = [this](const QString& text) { submitOutputFolder(text); },
          .history = m_appSettings.recentOutputFolders(),
@@ -170,7 +170,7 @@ QWidget* PellorinHome::buildSetupBar()
     m_subtitlePathField = new PathField(
         {.label = QStringLiteral("Subtitle SRT"),
          .controller = &m_subtitlePathController,
-         .icon = HomeIcon::subtitles,
+         .icon = Glyph::subtitles,
          .onBrowse = [this] { pickSubtitleFile(); },
          .onSubmitted = [this](const QString& text) { submitSubtitlePath(text); }},
         bar);
@@ -230,14 +230,14 @@ void PellorinHome::refreshSetupBar()
     m_outputFolderField->setHistory(m_appSettings.recentOutputFolders());
 
     const int iconSize = qRound(24 * scale);
-    m_shortcutsButton->setIcon(homeIcon(HomeIcon::keyboard, onSurface(), iconSize));
+    m_shortcutsButton->setIcon(glyphIcon(Glyph::keyboard, onSurface()));
     m_shortcutsButton->setIconSize(QSize(iconSize, iconSize));
 
     // The settings button shows whether FFmpeg still needs setting up.
     m_settingsButton->setToolTip(ready ? QStringLiteral("Settings") : QStringLiteral("Settings - FFmpeg setup required"));
     m_settingsButton->setProperty("variant", ready ? QString() : QStringLiteral("error"));
     m_settingsButton->setIcon(
-        homeIcon(HomeIcon::settings, argbColor(ready ? scheme.onSurface : scheme.onError), iconSize));
+        glyphIcon(Glyph::settings, argbColor(ready ? scheme.onSurface : scheme.onError)));
     m_settingsButton->setIconSize(QSize(iconSize, iconSize));
     m_settingsButton->setFixedHeight(48);
     m_settingsButton->setMinimumWidth(48);
@@ -249,8 +249,7 @@ void PellorinHome::refreshSetupBar()
     // The status line takes the accent colour while FFmpeg is ready.
     const QColor statusColor = argbColor(ready ? notificationAccentColor(theme) : scheme.error);
     const int statusIconSize = 18;
-    m_statusIcon->setPixmap(homeIcon(ready ? HomeIcon::checkCircle : HomeIcon::errorOutline, statusColor,
-                                     statusIconSize)
+    m_statusIcon->setPixmap(glyphIcon(ready ? Glyph::checkCircle : Glyph::errorOutline, statusColor)
                                 .pixmap(statusIconSize, statusIconSize));
     m_statusIcon->setFixedSize(statusIconSize, statusIconSize);
     m_statusLabel->setText(m_statusText);
@@ -343,21 +342,21 @@ QWidget* PellorinHome::buildSidePanelHeader()
 
     struct Entry {
         const char* tooltip;
-        HomeIcon icon;
+        Glyph icon;
         void (PellorinHome::*run)();
     };
     const Entry entries[] = {
-        {"Clear all clips", HomeIcon::sweep, &PellorinHome::confirmClearAllClips},
-        {"Save project", HomeIcon::save, &PellorinHome::saveProject},
-        {"Load project", HomeIcon::folderOpen, &PellorinHome::loadProject},
-        {"Media info", HomeIcon::info, &PellorinHome::showMediaInfo},
-        {"Add clip", HomeIcon::add, &PellorinHome::addClip},
-        {"Duplicate clip", HomeIcon::copy, &PellorinHome::duplicateSelectedClip},
-        {"Encoding settings", HomeIcon::videoSettings, &PellorinHome::showEncodingSettingsDialog},
+        {"Clear all clips", Glyph::sweep, &PellorinHome::confirmClearAllClips},
+        {"Save project", Glyph::save, &PellorinHome::saveProject},
+        {"Load project", Glyph::folderOpen, &PellorinHome::loadProject},
+        {"Media info", Glyph::info, &PellorinHome::showMediaInfo},
+        {"Add clip", Glyph::add, &PellorinHome::addClip},
+        {"Duplicate clip", Glyph::copy, &PellorinHome::duplicateSelectedClip},
+        {"Encoding settings", Glyph::videoSettings, &PellorinHome::showEncodingSettingsDialog},
     };
     for (const Entry& entry : entries) {
         QToolButton* button = iconButton(QString::fromLatin1(entry.tooltip), header);
-        button->setProperty("homeIcon", int(entry.icon));
+        button->setProperty("glyph", int(entry.icon));
         connect(button, &QToolButton::clicked, this, [this, run = entry.run] { (this->*run)(); });
         m_sidePanelButtons.append(button);
     }
@@ -389,7 +388,7 @@ void PellorinHome::refreshSidePanel()
     for (int i = 0; i < m_sidePanelButtons.size(); ++i) {
         QToolButton* button = m_sidePanelButtons[i];
         button->setEnabled(enabled[i]);
-        button->setIcon(homeIcon(HomeIcon(button->property("homeIcon").toInt()), onSurface(), iconSize));
+        button->setIcon(glyphIcon(Glyph(button->property("glyph").toInt()), onSurface()));
         button->setIconSize(QSize(iconSize, iconSize));
     }
     refreshSidePanelHeader();

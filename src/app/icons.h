@@ -20,6 +20,19 @@ enum class Glyph {
     search,
     moreHorizontal,
     arrowDropDown,
+    film,
+    folder,
+    folderOpen,
+    subtitles,
+    sweep,
+    save,
+    info,
+    add,
+    copy,
+    videoSettings,
+    keyboard,
+    checkCircle,
+    errorOutline,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.

@@ -161,13 +161,13 @@ void PathField::updateActions()
 void PathField::updateIcons()
 {
     const int leading = qRound(18 * m_textScale);
-    m_iconLabel->setPixmap(homeIcon(m_options.icon, m_iconColor, leading).pixmap(leading, leading));
+    m_iconLabel->setPixmap(glyphIcon(m_options.icon, m_iconColor).pixmap(leading, leading));
     m_iconLabel->setFixedSize(leading, leading);
     const int trailing = qRound(24 * m_textScale);
-    m_browse->setIcon(homeIcon(HomeIcon::moreHorizontal, m_iconColor, trailing));
+    m_browse->setIcon(glyphIcon(Glyph::moreHorizontal, m_iconColor));
     m_browse->setIconSize(QSize(trailing, trailing));
     if (m_historyButton) {
-        m_historyButton->setIcon(homeIcon(HomeIcon::arrowDropDown, m_iconColor, trailing));
+        m_historyButton->setIcon(glyphIcon(Glyph::arrowDropDown, m_iconColor));
         m_historyButton->setIconSize(QSize(trailing, trailing));
     }
 }
@@ -191,7 +191,7 @@ QMenu* PathField::buildHistoryMenu(QWidget* parent)
     }
     if (!m_options.history.isEmpty() && m_options.onClearHistory) {
         menu->addSeparator();
-        auto* clear = menu->addAction(homeIcon(HomeIcon::sweep, m_iconColor, 18), QStringLiteral("Clear history"));
+        auto* clear = menu->addAction(glyphIcon(Glyph::sweep, m_iconColor), QStringLiteral("Clear history"));
         clear->setData(QString::fromLatin1(kClearHistoryValue));
     }
     connect(menu, &QMenu::triggered, this, [this, menu](QAction* action) {

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/home_icons.h"
+#include "app/icons.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +25,7 @@ class TextController;
 struct PathFieldOptions {
     QString label;
     TextController* controller = nullptr;
-    HomeIcon icon = HomeIcon::folder;
+    Glyph icon = Glyph::folder;
     std::function<void()> onBrowse;
     bool actionsEnabled = true;
     bool tallLayout = false;
