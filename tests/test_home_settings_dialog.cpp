@@ -334,6 +334,38 @@ private slots:
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
     }
 
+    // The FFmpeg setup header keeps room for its title and subtitle whatever
+    // look is applied, and opens and closes the section below it.
+    void ffmpegSetupHeaderFitsAndToggles()
+    {
+        Home h;
+        QVERIFY(h.started());
+        UiSettingsDialog* d = h.open();
+        auto* header = h.window.findChild<QWidget*>(QStringLiteral("ffmpegSetupHeader"));
+        auto* body = h.window.findChild<QWidget*>(QStringLiteral("ffmpegSetupBody"));
+        QVERIFY(header && body);
+        for (int index : {0, 6}) {
+            emit d->themeField()->activated(index);
+            QTest::qWait(50);
+            auto* title = header->findChild<QLabel*>();
+            auto* subtitle = header->findChild<QWidget*>(QStringLiteral("ffmpegSetupSubtitle"));
+            QVERIFY(title && subtitle);
+            QCOMPARE(title->text(), QStringLiteral("FFmpeg setup"));
+            for (QWidget* label : {static_cast<QWidget*>(title), subtitle}) {
+                QVERIFY(header->rect().contains(label->geometry()));
+                QVERIFY(label->height() >= label->sizeHint().height());
+            }
+            QVERIFY(title->geometry().bottom() < subtitle->geometry().top());
+        }
+        QVERIFY(!body->isVisible());
+        QTest::mouseClick(header, Qt::LeftButton);
+        QVERIFY(body->isVisible());
+        header->setFocus();
+        QTest::keyClick(header, Qt::Key_Space);
+        QVERIFY(!body->isVisible());
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    }
+
     void homePageRefusalShowsMessage()
     {
         Home h;
