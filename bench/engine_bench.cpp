@@ -200,37 +200,28 @@ int main(int argc, char** argv)
     std::printf("thumbnails: %lld targets\n", qlonglong(targets.size()));
     report("  batched against one process each", batched, single, "one process each");
 
-    // For comparison only: the same batches with single-threaded decoding
-    // ("-threads 1" before each input), and the same batches run all at once.
-    const QString variantFolder = QDir(work).filePath(QStringLiteral("variant"));
-    QDir().mkpath(variantFolder);
-    const auto batches = FfmpegService::thumbnailBatches(targets, variantFolder, height, input);
-    QList<Timing> oneThread, together;
+    // For comparison: one process per thumbnail decoding on one thread too,
+    // and the same batches run one after the other.
+    QList<Timing> singleOneThread, sequential;
+    const auto batches = FfmpegService::thumbnailBatches(targets, QDir(work).filePath(QStringLiteral("sequential")),
+                                                         height, input);
+    QDir().mkpath(QDir(work).filePath(QStringLiteral("sequential")));
     for (int i = 0; i < runs; ++i) {
-        oneThread.append(timed([&] {
-            for (const auto& batch : batches) {
-                QStringList args = batch.arguments;
-                for (qsizetype a = 0; a < args.size(); ++a) {
-                    if (args[a] == QLatin1String("-ss")) args.insert(a++, QStringLiteral("-threads")), args.insert(a++, "1");
-                }
-                runBare(ffmpeg, args);
+        const QString singleFolder = QDir(work).filePath(QStringLiteral("single"));
+        singleOneThread.append(timed([&] {
+            for (qsizetype t = 0; t < targets.size(); ++t) {
+                runBare(ffmpeg, {"-v", "error", "-y", "-nostdin", "-threads", "1", "-ss",
+                                 Timecode::format(std::chrono::milliseconds(targets[t])), "-i", input, "-vf",
+                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v",
+                                 "1", "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
             }
         }));
-        together.append(timed([&] {
-            QList<QProcess*> running;
-            for (const auto& batch : batches) {
-                auto* process = new QProcess;
-                process->setStandardInputFile(QProcess::nullDevice());
-                process->start(ffmpeg, batch.arguments);
-                running.append(process);
-            }
-            for (QProcess* process : running) {
-                process->waitForFinished(-1);
-                delete process;
-            }
+        sequential.append(timed([&] {
+            for (const auto& batch : batches) runBare(ffmpeg, batch.arguments);
         }));
     }
-    report("  variant: batches decoding on one thread", oneThread, single, "one process each");
-    report("  variant: all batches at once", together, single, "one process each");
+    std::printf("  %d batches side by side at most\n", FfmpegService::thumbnailRunsAtOnce());
+    report("  batched against one single-threaded process each", batched, singleOneThread, "one process each");
+    report("  batches one after the other", sequential, single, "one process each");
     return 0;
 }

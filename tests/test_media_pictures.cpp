@@ -100,7 +100,8 @@ private slots:
     {
         const QStringList args = FfmpegService::thumbnailBatchArguments({1500, 3723004}, 12, "/w/thumbs", 90, "/m/in.mp4");
         QCOMPARE(args.join('|'),
-                 QStringLiteral("-v|error|-y|-nostdin|-ss|00:00:01.500|-i|/m/in.mp4|-ss|01:02:03.004|-i|/m/in.mp4|"
+                 QStringLiteral("-v|error|-y|-nostdin|-threads|1|-ss|00:00:01.500|-i|/m/in.mp4|"
+                                "-threads|1|-ss|01:02:03.004|-i|/m/in.mp4|"
                                 "-filter_complex|[0:v:0]scale=-2:90,format=yuvj420p,setsar=1[v0];"
                                 "[1:v:0]scale=-2:90,format=yuvj420p,setsar=1[v1]|"
                                 "-map|[v0]|-frames:v|1|-q:v|3|/w/thumbs/thumb_0012.jpg|"
@@ -189,7 +190,43 @@ private slots:
         QVERIFY2(result.outcome->ok(), qPrintable(result.outcome->error()));
         QCOMPARE(result.outcome->value().size(), 14);
         QCOMPARE(result.outcome->value().last(), folder + "/thumb_0013.jpg");
-        QCOMPARE(result.progress, (QList<double>{0.02, 12.0 / 14.0, 1.0, 1.0}));
+        // The batches run side by side, so either may end first.
+        QCOMPARE(result.progress.size(), 4);
+        QCOMPARE(result.progress.first(), 0.02);
+        QVERIFY(result.progress[1] == 12.0 / 14.0 || result.progress[1] == 2.0 / 14.0);
+        QCOMPARE(result.progress.mid(2), (QList<double>{1.0, 1.0}));
+    }
+
+    void failureWaitsForTheRunningBatches()
+    {
+        // The first batch is slow and writes its files; the second fails at
+        // once. The failure comes only after the first has ended, and its
+        // files stay.
+        const QString ffmpeg = fixtures::writeScript(m_dir->filePath("bin"), "ffmpeg",
+                                                     "case \"$*\" in *thumb_0000.jpg*)\n"
+                                                     "  sleep 1\n"
+                                                     "  for a in \"$@\"; do case \"$a\" in *.jpg) : > \"$a\";; esac; done\n"
+                                                     "  exit 0;;\n"
+                                                     "esac\n"
+                                                     "echo 'broken batch' >&2\nexit 1\n");
+        QVERIFY(!ffmpeg.isEmpty());
+        const QString folder = m_dir->filePath("thumbs_14_h32");
+        std::optional<Outcome<QStringList>> outcome;
+        qsizetype filesAtTheEnd = -1;
+        QList<double> progress;
+        QObject context;
+        FfmpegService().generateThumbnails(
+            folder, 14, seconds(10), ffmpeg, 32, "/m/in.mp4", [&](double p) { progress.append(p); }, &context,
+            [&](const Outcome<QStringList>& r) {
+                outcome = r;
+                filesAtTheEnd = QDir(folder).entryList(QDir::Files).size();
+            });
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        QVERIFY(!outcome->ok());
+        QCOMPARE(outcome->error(), QStringLiteral("thumbnail generation failed: broken batch"));
+        QCOMPARE(filesAtTheEnd, 12);
+        QCOMPARE(progress.first(), 0.02);
+        QVERIFY(!progress.contains(1.0));
     }
 
     void countAndHeightAreClamped()

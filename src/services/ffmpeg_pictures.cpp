@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include "models/json_util.h"
@@ -65,7 +66,9 @@ struct ThumbnailRun {
     QList<FfmpegService::ThumbnailBatch> batches;
     qsizetype targetCount = 0;
     qsizetype next = 0;
+    int running = 0;
     qsizetype targetsDone = 0;
+    std::optional<QString> failure;
     FfmpegService::Progress progress;
     Completion<QStringList> done;
     QObject* context = nullptr;
@@ -88,21 +91,35 @@ void finishThumbnails(const std::shared_ptr<ThumbnailRun>& run)
         });
 }
 
-void runNextBatch(const std::shared_ptr<ThumbnailRun>& run)
+// Keeps up to thumbnailRunsAtOnce() batches running. After a failure no
+// batch starts, and the failure is given once the running ones have ended,
+// so nothing of this generation writes into the folder after it ends.
+void runBatches(const std::shared_ptr<ThumbnailRun>& run)
 {
-    if (run->next >= run->batches.size()) return finishThumbnails(run);
-    const FfmpegService::ThumbnailBatch& batch = run->batches[run->next++];
-    const qsizetype size = batch.targets.size();
-    runProcess(run->ffmpegPath, batch.arguments, run->context, [run, size](const Outcome<ProcessResult>& result) {
-        if (!result.ok()) return run->done(Outcome<QStringList>::failure(result.error()));
-        if (!result.value().succeeded()) {
-            return run->done(Outcome<QStringList>::failure(
-                (QStringLiteral("thumbnail generation failed: ") + result.value().errorText()).trimmed()));
-        }
-        run->targetsDone += size;
-        report(*run, clampValue(double(run->targetsDone) / double(run->targetCount), 0.02, 1.0));
-        runNextBatch(run);
-    });
+    while (!run->failure && run->next < run->batches.size()
+           && run->running < FfmpegService::thumbnailRunsAtOnce()) {
+        const FfmpegService::ThumbnailBatch& batch = run->batches[run->next++];
+        const qsizetype size = batch.targets.size();
+        ++run->running;
+        runProcess(run->ffmpegPath, batch.arguments, run->context, [run, size](const Outcome<ProcessResult>& result) {
+            --run->running;
+            if (!result.ok()) {
+                if (!run->failure) run->failure = result.error();
+            } else if (!result.value().succeeded()) {
+                if (!run->failure) {
+                    run->failure =
+                        (QStringLiteral("thumbnail generation failed: ") + result.value().errorText()).trimmed();
+                }
+            } else if (!run->failure) {
+                run->targetsDone += size;
+                report(*run, clampValue(double(run->targetsDone) / double(run->targetCount), 0.02, 1.0));
+            }
+            runBatches(run);
+            if (run->running > 0) return;
+            if (run->failure) return run->done(Outcome<QStringList>::failure(*run->failure));
+            finishThumbnails(run);
+        });
+    }
 }
 
 }  // namespace
@@ -127,6 +144,8 @@ QList<qint64> FfmpegService::thumbnailTargets(microseconds duration, int count)
     return targets;
 }
 
+int FfmpegService::thumbnailRunsAtOnce() { return std::max(1, QThread::idealThreadCount()); }
+
 QString FfmpegService::thumbnailFileName(int number)
 {
     return QStringLiteral("thumb_%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
@@ -137,7 +156,10 @@ QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets,
 {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-nostdin")};
     for (const qint64 target : targets) {
-        args << QStringLiteral("-ss") << Timecode::format(milliseconds(target)) << QStringLiteral("-i") << inputPath;
+        // One decoding thread an input: a frame-threaded decoder costs more
+        // to start than it saves on the few frames up to one target.
+        args << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-ss")
+             << Timecode::format(milliseconds(target)) << QStringLiteral("-i") << inputPath;
     }
     QStringList chains;
     for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -204,7 +226,7 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
             run->targetCount = targets.size();
             report(*run, 0.02);
             run->batches = thumbnailBatches(targets, run->folder, clampedHeight, inputPath);
-            runNextBatch(run);
+            runBatches(run);
         });
 }
 

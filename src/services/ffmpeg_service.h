@@ -135,8 +135,10 @@ public:
 
     // Fills `folder` (emptied first) with up to `count` JPEG frames of
     // `height` pixels spread over the media, and gives their paths in time
-    // order; nothing when the duration is not positive. A failed ffmpeg run
-    // ends it with "thumbnail generation failed: " and ffmpeg's error output.
+    // order; nothing when the duration is not positive. Batches run side by
+    // side (thumbnailRunsAtOnce). A failed ffmpeg run ends it, once the
+    // running batches have ended, with "thumbnail generation failed: " and
+    // ffmpeg's error output; files of batches that succeeded stay.
     void generateThumbnails(const QString& folder, int count, std::chrono::microseconds duration,
                             const QString& ffmpegPath, int height, const QString& inputPath, Progress progress,
                             QObject* context, Completion<QStringList> done) const;
@@ -165,6 +167,9 @@ public:
     static QStringList thumbnailBatchArguments(const QList<qint64>& targets, int startNumber, const QString& folder,
                                                int height, const QString& inputPath);
     static QString thumbnailFileName(int number);
+    // How many thumbnail batches run side by side: each decodes on one
+    // thread, so one a processor.
+    static int thumbnailRunsAtOnce();
     static QStringList waveformFilters(int width);
 
     // Whether `word` occurs in `text` between two word boundaries.
