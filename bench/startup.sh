@@ -5,7 +5,7 @@
 #   bench/startup.sh [runs]
 set -euo pipefail
 repo_root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-7}
+runs=${1:-11}
 build_dir="$repo_root/build/bench"
 cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPELLORIN_BUILD_TESTS=OFF -DPELLORIN_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target startup_bench >/dev/null
@@ -17,9 +17,10 @@ trap 'rm -rf "$config"' EXIT
 xvfb-run -a -s "-screen 0 1920x1080x24" env XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb \
     bash -c '
   bench=$1; runs=$2
-  for mode in baseline pellorin; do
-    args=(); [ "$mode" = baseline ] && args=(--baseline)
-    for i in $(seq "$runs"); do
+  # The two alternate, so a slow spell of the machine falls on both.
+  for i in $(seq "$runs"); do
+    for mode in baseline pellorin; do
+      args=(); [ "$mode" = baseline ] && args=(--baseline)
       start=$(date +%s%N)
       "$bench" --start-ns="$start" "${args[@]}" | tr "\n" " " | sed "s/^/$mode /"; echo
     done

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -229,6 +231,34 @@ private slots:
         QVERIFY(css.contains("QToolButton { background: transparent;"));
         QVERIFY(css.contains("border-radius: 30px; padding: 13px; min-width: 35px"));
         QVERIFY(css.contains("rgba(21, 26, 31, 255)"));  // field fill
+    }
+
+    void dropDownArrowImageReadsBack()
+    {
+        // The arrow is a PNG file the sheet points at: it must decode, at
+        // twice the arrow size, in the theme's secondary text colour.
+        const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), 1.0);
+        const QString css = themeStyleSheet(t, 1.0);
+        const QRegularExpressionMatch m =
+            QRegularExpression(R"(QComboBox::down-arrow \{ image: url\(([^)]+)\); width: (\d+)px)").match(css);
+        QVERIFY2(m.hasMatch(), qPrintable(css));
+        QImageReader reader(m.captured(1));
+        QCOMPARE(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        const int side = 2 * m.captured(2).toInt();
+        QCOMPARE(image.size(), QSize(side, side));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QColor ink;
+        for (int y = 0; y < side && !ink.isValid(); ++y) {
+            for (int x = 0; x < side; ++x) {
+                if (image.pixelColor(x, y).alpha() == 255) {
+                    ink = image.pixelColor(x, y);
+                    break;
+                }
+            }
+        }
+        QCOMPARE(ink.rgb(), argbColor(t.scheme.onSurfaceVariant).rgb());
     }
 };
 

@@ -11,7 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/app_theme.h"
 #include "app/elided_label.h"
+#include "app/theme_style.h"
 #include "app/overlay_dialog.h"
 #include "app/pellorin_app.h"
 #include "app/path_field.h"
@@ -33,6 +35,7 @@ struct PellorinHomeProbe {
     double volume() const { return home.m_volume; }
     double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
     int rebuildCount() const { return home.m_rebuildCount; }
+    int ffmpegChecksStarted() const { return home.m_ffmpegCheckGeneration; }
     bool dropTargetActive() const { return home.m_isDropTargetActive; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
     bool showSidePanel() const { return home.m_showSidePanel; }
@@ -220,6 +223,65 @@ private slots:
         }
         QTest::qWait(1500);
         QCOMPARE(f.store->writes(), 0);
+    }
+
+    void theFfmpegCheckWaitsForTheFirstFrame()
+    {
+        // The check starts programs, which would hold up the first frame.
+        Fixture f;
+        f.findFfmpeg = true;
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        int checksAtFirstPaint = -1;
+        struct FirstPaint : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && seen) std::exchange(seen, nullptr)();
+                return false;
+            }
+        } firstPaint;
+        firstPaint.seen = [&] { checksAtFirstPaint = probe.ffmpegChecksStarted(); };
+        home.installEventFilter(&firstPaint);
+        home.resize(1280, 800);
+        home.show();
+        QCOMPARE(probe.statusText(), "Checking FFmpeg...");
+        QCOMPARE(probe.ffmpegChecksStarted(), 0);
+        QTRY_COMPARE(probe.ffmpegChecksStarted(), 1);
+        QCOMPARE(checksAtFirstPaint, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QTRY_COMPARE(f.store->writes(), 1);
+    }
+
+    void aCheckStartedBeforeTheFirstFrameReplacesTheStartupCheck()
+    {
+        Fixture f;
+        f.findFfmpeg = true;
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        home.show();
+        probe.check();
+        QCOMPARE(probe.ffmpegChecksStarted(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QTest::qWait(700);  // past the start-up check's fallback
+        QCOMPARE(probe.ffmpegChecksStarted(), 1);
+        QCOMPARE(f.store->writes(), 1);
+    }
+
+    void theSavedThemeStylesThePageOnce()
+    {
+        // The saved theme applies while the page is built; the show applies
+        // nothing more, so no widget is styled twice.
+        Fixture f(QStringLiteral(R"({"themeChoice": "duskLight", "interfaceScale": 1.25})"));
+        Window w(f.environment());
+        const ThemeData dusk = scaledTheme(themeDataFor(themePalette(enumIndex(AppThemeChoice::duskLight))), 1.25);
+        QCOMPARE(ApplicationTheme::current(), dusk);
+        QCOMPARE(ApplicationTheme::currentTextScale(), 1.25);
+        const int applied = ApplicationTheme::applyCount();
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(ApplicationTheme::applyCount(), applied);
+        QCOMPARE(ApplicationTheme::current(), dusk);
     }
 
     void savedVolumeZeroStartsMuted()

@@ -128,6 +128,13 @@ private slots:
         QTest::qWait(0);
         const QImage withDialog = app.grab().toImage();
         const QRect card = dialog->cardGeometry();
+        // The card opens at its content's full height.
+        QWidget* cardWidget = dialog->childAt(card.center());
+        while (cardWidget && cardWidget->parentWidget() != dialog) cardWidget = cardWidget->parentWidget();
+        QVERIFY(cardWidget);
+        QCOMPARE(cardWidget->geometry(), card);
+        QVERIFY2(card.height() >= cardWidget->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(card.height()).arg(cardWidget->sizeHint().height())));
         QCOMPARE(withDialog.pixelColor(card.left() + 12, card.top() + 12),
                  argbColor(theme.scheme.surfaceContainerHigh));
         // The scrim darkens the page.

@@ -481,8 +481,10 @@ void OverlayDialog::open()
     if (m_finished) return;
     m_previousFocus = QApplication::focusWidget();
     if (m_host) setGeometry(m_host->rect());
-    updateCardGeometry();
     show();
+    // Sized once shown: a content widget that had no parent before counts
+    // in the layout only from its first show.
+    updateCardGeometry();
     raise();
     if (auto* frame = qobject_cast<ResizeAwareFrame*>(m_host.data())) frame->raiseResizeBorder();
     // Focus the first control that takes Tab focus, else the card.

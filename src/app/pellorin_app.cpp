@@ -3,7 +3,9 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLocale>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "app/resize_aware_frame.h"
@@ -25,6 +27,13 @@ void PellorinApp::prepareApplication()
     QApplication::setOrganizationName(kTitle);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     std::setlocale(LC_NUMERIC, "C");
+    // Reading the system's fonts takes a while; it runs beside the building
+    // of the first window, which waits for it only when it needs a font.
+    static const bool fontsStarted = [] {
+        QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+        return true;
+    }();
+    Q_UNUSED(fontsStarted);
     // The home screen applies its own theme; the base theme shows until then.
     if (ApplicationTheme::applyCount() == 0) ApplicationTheme::apply(baseTheme(), 1.0);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/app_theme.h"
+#include "app/first_frame.h"
 #include "app/theme_style.h"
 #include "app/window_control.h"
 #include "services/preview_runtime.h"
@@ -68,6 +69,9 @@ PellorinHome::PellorinHome(HomeEnvironment environment, QWidget* parent)
     if (!m_environment.displays) m_environment.displays = screenDisplays;
     setObjectName(QStringLiteral("pellorinHome"));
     setAcceptDrops(true);
+    // The saved theme is in force before the page is built, so its widgets
+    // are styled once.
+    readInitialSettings();
     buildPage();
 }
 
@@ -103,12 +107,23 @@ void PellorinHome::start()
     loadInitialState();
 }
 
+void PellorinHome::readInitialSettings()
+{
+    m_initialSettings = m_settingsRepository.loadSettings().result();
+    if (m_initialSettings->ok()) {
+        const AppSettings& settings = m_initialSettings->value();
+        m_themeChoice = settings.themeChoice();
+        m_interfaceScale = settings.interfaceScale();
+        refreshTheme();
+    }
+}
+
 void PellorinHome::loadInitialState()
 {
-    // The settings are read before the window first maps, so the saved theme
+    // The settings were read before the page was built, so the saved theme
     // and placement show without a flash.
-    QFuture<Outcome<AppSettings>> load = m_settingsRepository.loadSettings();
-    const Outcome<AppSettings> loaded = load.result();
+    if (!m_initialSettings) readInitialSettings();
+    const Outcome<AppSettings> loaded = *std::exchange(m_initialSettings, std::nullopt);
 
     if (loaded.ok()) {
         applyLoadedSettings(loaded.value());
@@ -124,7 +139,14 @@ void PellorinHome::loadInitialState()
         if (m_player) m_player->setVolume(m_volume);
         requestRebuild();
     }
-    discoverAndValidateFfmpeg();
+    // The check starts programs; it waits for the first frame, which it
+    // would otherwise slow down. A check started meanwhile supersedes it.
+    m_statusText = QStringLiteral("Checking FFmpeg...");
+    requestRebuild();
+    const int generation = m_ffmpegCheckGeneration;
+    runAfterFirstFrame(this, this, [this, generation] {
+        if (generation == m_ffmpegCheckGeneration) discoverAndValidateFfmpeg();
+    });
 }
 
 void PellorinHome::applyLoadedSettings(const AppSettings& settings)

@@ -92,6 +92,7 @@ private:
     // ---- lifecycle (pellorin_home.cpp)
     void start();
     void loadInitialState();
+    void readInitialSettings();
     void applyLoadedSettings(const AppSettings& settings);
     void persistSettings(std::function<void()> done = {});
     void saveAppSettings(const AppSettings& settings, std::function<void()> done = {});
@@ -337,6 +338,8 @@ private:
     bool m_placementSaveWaiting = false;
     // A settings document that could not be read, kept aside.
     std::optional<QString> m_unreadableSettingsError;
+    // The settings read when the page was built, for Start.
+    std::optional<Outcome<AppSettings>> m_initialSettings;
     std::optional<AppThemeChoice> m_appliedThemeChoice;
     double m_appliedInterfaceScale = 0.0;
 

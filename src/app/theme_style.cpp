@@ -1,11 +1,13 @@
 #include "app/theme_style.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -30,6 +32,56 @@ QString rgba(quint32 argb) { return rgba(argbColor(argb)); }
 
 QString rgba(quint32 argb, double opacity) { return rgba(withOpacity(argb, opacity)); }
 
+quint32 crc32(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes) c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(QByteArray& out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(char((value >> shift) & 0xFF));
+}
+
+// The image as an 8-bit RGBA PNG. Written here rather than through
+// QImageWriter, which loads every image format plugin to find a writer,
+// a cost the first window would pay for one small arrow.
+QByteArray pngBytes(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray raw;
+    raw.reserve((image.width() * 4 + 1) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        raw.append('\0');  // no filter
+        raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
+    }
+    const auto chunk = [](QByteArray& out, const char* type, const QByteArray& data) {
+        appendBigEndian(out, quint32(data.size()));
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        appendBigEndian(out, crc32(typed));
+    };
+    QByteArray header;
+    appendBigEndian(header, quint32(image.width()));
+    appendBigEndian(header, quint32(image.height()));
+    header.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", qCompress(raw).mid(4));  // the zlib stream without Qt's length prefix
+    chunk(out, "IEND", {});
+    return out;
+}
+
 // A glyph drawn into a PNG file for style sheet rules that take only images
 // (the drop-down arrow); the files live as long as the process.
 QString glyphImage(Glyph glyph, quint32 argb, int size)
@@ -40,8 +92,9 @@ QString glyphImage(Glyph glyph, quint32 argb, int size)
         dir.filePath(QStringLiteral("glyph-%1-%2-%3.png").arg(int(glyph)).arg(argb, 8, 16, QLatin1Char('0')).arg(size));
     if (!QFile::exists(path)) {
         // Drawn at twice the size so it stays sharp on high-density screens.
-        QPixmap pm = glyphIcon(glyph, argbColor(argb)).pixmap(QSize(size, size) * 2);
-        if (!pm.save(path, "PNG")) return QString();
+        const QImage image = glyphIcon(glyph, argbColor(argb)).pixmap(QSize(size, size) * 2).toImage();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pngBytes(image)) < 0 || !file.flush()) return QString();
     }
     return path;
 }
