@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/elided_label.h"
 #include "app/pellorin_app.h"
@@ -36,7 +37,11 @@ qint64 residentKb()
     return -1;
 }
 
-// Notes the end of the first paint of a widget of the watched window.
+// Notes when the first frame of the watched window has been painted and
+// handed to the window system. An expose is painted and flushed before the
+// event loop turns again, so the time is taken on the next turn, queued
+// ahead of anything the application itself queues on that expose (this
+// filter is the application's, so it sees the event first).
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window) : m_window(window) {}
@@ -45,19 +50,21 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (paintedNs == 0 && event->type() == QEvent::Paint) {
+        if (paintedNs != 0) return false;
+        if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() == m_window) {
-                // The paint pass ends when the loop is idle again.
-                paintedNs = -1;
-                QTimer::singleShot(0, this, [this] { paintedNs = realtimeNs(); });
-            }
+            if (widget && widget->window() == m_window) m_painted = true;
+        } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_painted && paintedNs == 0) paintedNs = realtimeNs();
+            });
         }
         return false;
     }
 
 private:
     QWidget* m_window;
+    bool m_painted = false;
 };
 
 }  // namespace

@@ -217,8 +217,8 @@ void PellorinHome::refreshSetupBar()
 
     if (auto* caption = qobject_cast<CaptionBar*>(m_captionBar)) caption->setColors(scheme.surface, scheme.brightness);
 
-    m_topBar->setStyleSheet(QStringLiteral("#topBar { background: %1; border: none; }")
-                                .arg(argbColor(scheme.surface).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_topBar, QStringLiteral("#topBar { background: %1; border: none; }")
+                                         .arg(argbColor(scheme.surface).name(QColor::HexArgb)));
     m_titleLabel->setFont(scaledFont(font(), 22, scale, 800));
 
     for (PathField* field : {m_inputPathField, m_outputFolderField, m_subtitlePathField}) {
@@ -241,10 +241,10 @@ void PellorinHome::refreshSetupBar()
     m_settingsButton->setIconSize(QSize(iconSize, iconSize));
     m_settingsButton->setFixedHeight(48);
     m_settingsButton->setMinimumWidth(48);
-    m_settingsButton->setStyleSheet(
-        ready ? QString()
-              : QStringLiteral("QToolButton { background: %1; border-radius: 24px; }")
-                    .arg(argbColor(scheme.error).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_settingsButton,
+                           ready ? QString()
+                                 : QStringLiteral("QToolButton { background: %1; border-radius: 24px; }")
+                                       .arg(argbColor(scheme.error).name(QColor::HexArgb)));
 
     // The status line takes the accent colour while FFmpeg is ready.
     const QColor statusColor = argbColor(ready ? notificationAccentColor(theme) : scheme.error);
@@ -368,12 +368,13 @@ void PellorinHome::refreshSidePanel()
     m_sidePanel->setVisible(m_showSidePanel);
     if (!m_showSidePanel) return;
     const ColorScheme& scheme = ApplicationTheme::current().scheme;
-    m_sidePanel->findChild<QFrame*>(QStringLiteral("sidePanelBox"))
-        ->setStyleSheet(QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                       "#sidePanelDivider { background: %2; border: none; }"
-                                       "#clipList, #exportFooter { background: transparent; border: none; }")
-                            .arg(argbColor(scheme.surface).name(QColor::HexArgb),
-                                 argbColor(scheme.outlineVariant).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(
+        m_sidePanel->findChild<QFrame*>(QStringLiteral("sidePanelBox")),
+        QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       "#sidePanelDivider { background: %2; border: none; }"
+                       "#clipList, #exportFooter { background: transparent; border: none; }")
+            .arg(argbColor(scheme.surface).name(QColor::HexArgb),
+                 argbColor(scheme.outlineVariant).name(QColor::HexArgb)));
 
     const bool joined = m_exportSettings.exportOutputType() == ExportOutputType::joined;
     m_sidePanelTitle->setText(joined ? QStringLiteral("Chapters") : QStringLiteral("Clips"));

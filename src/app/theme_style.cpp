@@ -412,6 +412,11 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
     return css;
 }
 
+void setStyleSheetIfChanged(QWidget* widget, const QString& styleSheet)
+{
+    if (widget->styleSheet() != styleSheet) widget->setStyleSheet(styleSheet);
+}
+
 bool ApplicationTheme::apply(const ThemeData& theme, double textScale)
 {
     auto& st = state();

@@ -7,6 +7,8 @@
 
 #include "app/app_theme.h"
 
+class QWidget;
+
 namespace pellorin {
 
 inline QColor argbColor(quint32 argb) { return QColor::fromRgba(argb); }
@@ -26,6 +28,10 @@ QFont scaledBodyFont(double textScale);
 
 // `font` with its pixel size set to `pixels` × `textScale` and the weight.
 QFont scaledFont(const QFont& font, double pixels, double textScale, int weight = QFont::Normal);
+
+// Sets a widget's own style sheet unless it already has that text: setting
+// one restyles the widget and all its children, even with the same text.
+void setStyleSheetIfChanged(QWidget* widget, const QString& styleSheet);
 
 // The theme in force for the whole application: palette, style sheet and
 // font. Applying the look already in force does nothing, so the style sheet
