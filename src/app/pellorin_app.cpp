@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QThreadPool>
@@ -34,8 +35,16 @@ void PellorinApp::prepareApplication()
         return true;
     }();
     Q_UNUSED(fontsStarted);
-    // The home screen applies its own theme; the base theme shows until then.
-    if (ApplicationTheme::applyCount() == 0) ApplicationTheme::apply(baseTheme(), 1.0);
+}
+
+bool PellorinApp::event(QEvent* event)
+{
+    // The home screen applies the saved theme as it is built; a root shown
+    // without one takes the base theme before its widgets are styled.
+    if (event->type() == QEvent::Polish && ApplicationTheme::applyCount() == 0) {
+        ApplicationTheme::apply(baseTheme(), 1.0);
+    }
+    return QWidget::event(event);
 }
 
 PellorinApp::PellorinApp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)

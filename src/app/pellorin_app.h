@@ -15,8 +15,9 @@ class PellorinApp : public QWidget {
     Q_OBJECT
 public:
     // Applies the application-wide settings of the root (names, locale, C
-    // number parsing, the base theme). Needs a running QApplication; the
-    // constructor calls it.
+    // number parsing) and starts reading the system's fonts. Needs a running
+    // QApplication; the constructor calls it. The base theme applies when
+    // the root is first styled, unless a theme was applied before.
     static void prepareApplication();
 
     explicit PellorinApp(QWidget* parent = nullptr);
@@ -29,6 +30,9 @@ public:
 
     ResizeAwareFrame* frame() const { return m_frame; }
     WindowControl* windowControl() const { return m_control; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     WindowControl* m_control = nullptr;

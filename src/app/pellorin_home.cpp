@@ -114,8 +114,8 @@ void PellorinHome::readInitialSettings()
         const AppSettings& settings = m_initialSettings->value();
         m_themeChoice = settings.themeChoice();
         m_interfaceScale = settings.interfaceScale();
-        refreshTheme();
     }
+    refreshTheme();
 }
 
 void PellorinHome::loadInitialState()
