@@ -16,15 +16,17 @@ trap 'rm -rf "$config"' EXIT
 
 xvfb-run -a -s "-screen 0 1920x1080x24" env XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb \
     bash -c '
-  bench=$1; runs=$2
+  bench=$1; runs=$2; out=$3
   # The two alternate, so a slow spell of the machine falls on both.
   for i in $(seq "$runs"); do
     for mode in baseline pellorin; do
       args=(); [ "$mode" = baseline ] && args=(--baseline)
+      # Output goes to a file: no other process starts beside the measured one.
       start=$(date +%s%N)
-      "$bench" --start-ns="$start" "${args[@]}" | tr "\n" " " | sed "s/^/$mode /"; echo
+      "$bench" --start-ns="$start" "${args[@]}" > "$out.run"
+      echo "$mode $(tr "\n" " " < "$out.run")"
     done
-  done' _ "$bench" "$runs" > "$config/results.txt"
+  done' _ "$bench" "$runs" "$config/out" > "$config/results.txt"
 cat "$config/results.txt"
 for mode in baseline pellorin; do
   ms=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*first_paint_ms=\([0-9.]*\).*/\1/p' | sort -n)
