@@ -122,8 +122,7 @@ void PellorinHome::loadInitialState()
 {
     // The settings were read before the page was built, so the saved theme
     // and placement show without a flash.
-    if (!m_initialSettings) readInitialSettings();
-    const Outcome<AppSettings> loaded = *std::exchange(m_initialSettings, std::nullopt);
+    const Outcome<AppSettings> loaded = std::exchange(m_initialSettings, std::nullopt).value();
 
     if (loaded.ok()) {
         applyLoadedSettings(loaded.value());
