@@ -89,28 +89,20 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
-    void enterEvent(QEnterEvent* event) override
+    // The tint follows hover and focus.
+    bool event(QEvent* event) override
     {
-        update();
-        QWidget::enterEvent(event);
-    }
-
-    void leaveEvent(QEvent* event) override
-    {
-        update();
-        QWidget::leaveEvent(event);
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        update();
-        QWidget::focusInEvent(event);
-    }
-
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        update();
-        QWidget::focusOutEvent(event);
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            update();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
     }
 
 private:
