@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/file_identity.h"
+#include "platform/file_names.h"
 #include "platform/process_priority.h"
 #include "platform/working_folder.h"
 #include "services/background.h"
@@ -495,11 +496,9 @@ QByteArray ExportRunner::buildJoinedChapterMetadata(const QList<ClipItem>& clips
 std::optional<QByteArray> ExportRunner::buildJoinedConcatList(const QStringList& segmentPaths)
 {
     QStringList lines;
-    for (QString path : segmentPaths) {
-        if (path.contains(u'\n') || path.contains(u'\r')) return std::nullopt;
-#ifdef Q_OS_WIN
-        path.replace(u'\\', u'/');
-#endif
+    for (const QString& segmentPath : segmentPaths) {
+        if (segmentPath.contains(u'\n') || segmentPath.contains(u'\r')) return std::nullopt;
+        QString path = filenames::forFilterArgument(segmentPath);
         path.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
         lines.append(QStringLiteral("file '") + path + u'\'');
     }

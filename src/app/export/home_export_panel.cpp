@@ -1,0 +1,20 @@
+#include "app/home/pellorin_home.h"
+
+namespace pellorin {
+
+// Output folder, burn-in subtitles and the encoding settings; not built yet.
+
+void PellorinHome::pickOutputFolder() {}
+void PellorinHome::selectRecentOutputFolder(const QString&) {}
+void PellorinHome::clearRecentOutputFolders() {}
+void PellorinHome::rememberManualOutputFolder(const QString&) {}
+void PellorinHome::pickSubtitleFile() {}
+void PellorinHome::showEncodingSettingsDialog() {}
+
+// The settings are adapted to the found FFmpeg build here; until then they stay.
+ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation&) const
+{
+    return settings;
+}
+
+}  // namespace pellorin
