@@ -343,8 +343,7 @@ std::optional<int> FfmpegCommandBuilder::subtitleFrameHeight(const ClipItem& cli
     int width = *sourceWidth;
     int height = *sourceHeight;
     if (t.hasCrop()) {
-        const QRect cropped =
-            crop::effectiveCrop(width, height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
+        const QRect cropped = crop::encodableCrop(width, height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
         width = std::max(cropped.width(), crop::minimumSide);
         height = std::max(cropped.height(), crop::minimumSide);
     }
@@ -446,6 +445,23 @@ QStringList atempoChain(double tempo)
     return filters;
 }
 
+// The standard crop as the export applies it: the effective crop of the
+// stored values with an even width and height, placed exactly (without
+// exact=1 a 4:2:0 picture floors an odd left or top edge). A source of
+// unknown size gets the same rule as an expression.
+QString standardCropFilter(const ClipTransformSettings& t, std::optional<int> width, std::optional<int> height)
+{
+    if (width && height && *width > 0 && *height > 0) {
+        const QRect r = crop::encodableCrop(*width, *height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
+        return QStringLiteral("crop=w=%1:h=%2:x=%3:y=%4:exact=1").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    }
+    return QStringLiteral("crop=w=trunc((iw-%1-%2)/2)*2:h=trunc((ih-%3-%4)/2)*2:x=%1:y=%3:exact=1")
+        .arg(t.cropLeft())
+        .arg(t.cropRight())
+        .arg(t.cropTop())
+        .arg(t.cropBottom());
+}
+
 // The video filters in order. Between the cut and the end every filter runs
 // on the clip's clock (0 at the clip's start), turned into the output's
 // clock by a retime; the subtitles filter is shifted to the clock its cues
@@ -455,13 +471,7 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
 {
     const ClipTransformSettings& transform = clip.transform();
     QStringList body;
-    if (transform.hasCrop()) {
-        body << QStringLiteral("crop=w=iw-%1-%2:h=ih-%3-%4:x=%1:y=%3")
-                    .arg(transform.cropLeft())
-                    .arg(transform.cropRight())
-                    .arg(transform.cropTop())
-                    .arg(transform.cropBottom());
-    }
+    if (transform.hasCrop()) body << standardCropFilter(transform, options.source.width, options.source.height);
     if (transform.motionCropEnabled()) body << builder.motionCropFilter(clip);
     if (transform.flipHorizontal()) body << QStringLiteral("hflip");
     if (transform.flipVertical()) body << QStringLiteral("vflip");
