@@ -17,4 +17,15 @@ ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
     return settings;
 }
 
+// Placeholders until the joined-export settings land.
+void PellorinHome::applyJoinSettingsToAllFrom(int, std::function<void()> done)
+{
+    if (done) done();
+}
+
+QString PellorinHome::joinSettingsSignature(const ClipTransformSettings& transform) const
+{
+    return QString::fromStdString(transform.toJson().dump());
+}
+
 }  // namespace pellorin

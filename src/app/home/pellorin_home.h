@@ -41,6 +41,7 @@ class QToolButton;
 namespace pellorin {
 
 class CaptionBar;
+class ClipSettingsDialog;
 class ElidedLabel;
 class PathField;
 class WindowControl;
@@ -176,6 +177,33 @@ private:
     void runNativeDialog(const std::function<void()>& dialog);
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
+
+    // ---- crop (crop/home_crop.cpp)
+    // Flips the standard crop of one clip (C key, clip card, action bar).
+    void toggleStaticCropFrame(int index);
+    // The "Apply standard crop" box of the clip settings dialog.
+    void setStaticCropEnabled(int index, bool on);
+    // Zeroes the selected clip's crop values after a confirmation (Shift+C).
+    void confirmResetSelectedClipCrop();
+    // Writes a transform with the lock refitted, then calls `changed`.
+    void updateStandardCropTransform(int index, const ClipTransformSettings& transform,
+                                     const std::function<void()>& changed,
+                                     std::optional<CropDragMode> dragMode = std::nullopt);
+    void showClipSettingsDialog(int index);
+    void toggleMotionCrop(int index);
+    // The clip as an export that starts now reads it: while the clip settings
+    // dialog edits it, with the transform it had when the dialog opened.
+    ClipItem clipForExport(const ClipItem& clip) const;
+    std::optional<int> clipIndexById(const QString& id) const;
+    // Operations of other regions that the crop region calls (clip write
+    // path and selection, undo, joined-export settings, portrait crop).
+    void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);  // clips/home_clip_list.cpp
+    void selectClipIndex(int index, bool reveal = true);                        // clips/home_clip_list.cpp
+    void recordTimelineHistory();                                               // clips/home_undo.cpp
+    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);          // clips/home_undo.cpp
+    void applyJoinSettingsToAllFrom(int index, std::function<void()> done = {});  // export/home_export_panel.cpp
+    QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
+    void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
 
     // ================= The home state, in declaration order =================
 
@@ -381,6 +409,9 @@ private:
         QFrame* clipList = nullptr;
         QFrame* exportFooter = nullptr;
     } m_sidePanelUi;
+
+    // -- crop
+    QPointer<ClipSettingsDialog> m_clipSettingsDialog;
 };
 
 }  // namespace pellorin
