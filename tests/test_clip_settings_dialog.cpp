@@ -320,7 +320,13 @@ private slots:
         choose(simple->frameRateModeList(), 1);
         simple->scrollArea()->verticalScrollBar()->setValue(simple->scrollArea()->verticalScrollBar()->maximum());
         save(QStringLiteral("clip-settings-custom-rate-scrolled.png"));
+        choose(simple->frameRateModeList(), 2);
+        simple->scrollArea()->verticalScrollBar()->setValue(0);
         QTest::mouseClick(simple->moreInfoButton(), Qt::LeftButton);
+        OverlayDialog* info = OverlayDialog::openDialogs(&plain.window).back();
+        QCoreApplication::processEvents();
+        QVERIFY(info->card()->grab().save(QDir(dir).filePath(QStringLiteral("clip-settings-more-info.png"))));
+        info->reject();
         simple->dialog()->reject();
     }
 };
