@@ -85,9 +85,11 @@ private slots:
         // The lock refitted the stored value; the field still shows what was typed.
         field->setValue(740);
         QCOMPARE(field->lineEdit()->text(), QStringLiteral("1000"));
+        // Leaving the field shows the stored value at once.
         leave(host);
-        field->setValue(740);
         QCOMPARE(field->lineEdit()->text(), QStringLiteral("740"));
+        field->setValue(741);
+        QCOMPARE(field->lineEdit()->text(), QStringLiteral("741"));
 
         // Over the maximum: the last key is refused.
         type(field->lineEdit(), "5000");

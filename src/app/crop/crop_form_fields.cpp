@@ -108,14 +108,26 @@ SynchronizedIntegerTextFormField::SynchronizedIntegerTextFormField(const QString
     m_validator = new MaxIntValidator(std::numeric_limits<qint64>::max(), this);
     lineEdit()->setValidator(m_validator);
     setMaximum(maximum);
+    m_value = value;
     setFieldText(lineEdit(), QString::number(value));
+    lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &SynchronizedIntegerTextFormField::edited);
 }
 
 void SynchronizedIntegerTextFormField::setValue(int value)
 {
+    m_value = value;
     if (lineEdit()->hasFocus()) return;
     setFieldText(lineEdit(), QString::number(value));
+}
+
+bool SynchronizedIntegerTextFormField::eventFilter(QObject* watched, QEvent* event)
+{
+    // A value the rules clamped or refitted while the user typed shows once
+    // the field is left.
+    if (watched == lineEdit() && event->type() == QEvent::FocusOut)
+        setFieldText(lineEdit(), QString::number(m_value));
+    return LabelledField::eventFilter(watched, event);
 }
 
 void SynchronizedIntegerTextFormField::setMaximum(std::optional<qint64> maximum)

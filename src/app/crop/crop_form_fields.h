@@ -46,7 +46,8 @@ private:
 };
 
 // An integer field bound to a stored value: while it has the focus it keeps
-// what the user typed; otherwise it shows the stored value. Edits pass digits
+// what the user typed; otherwise (and as soon as it loses the focus) it shows
+// the stored value. Edits pass digits
 // only, and no number above the maximum when there is one.
 class SynchronizedIntegerTextFormField : public LabelledField {
     Q_OBJECT
@@ -64,9 +65,13 @@ signals:
     // The raw text of every user edit.
     void edited(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MaxIntValidator* m_validator = nullptr;
     std::optional<qint64> m_maximum;
+    int m_value = 0;
 };
 
 // A compact check box and its label in a row only as wide as its content. A
