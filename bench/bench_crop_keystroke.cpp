@@ -61,9 +61,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("clips"), QStringLiteral("Clips in the list."), QStringLiteral("n"), "100"});
     parser.addOption({QStringLiteral("keys"), QStringLiteral("Keystrokes timed."), QStringLiteral("n"), "300"});
+    parser.addOption({QStringLiteral("no-repaint"), QStringLiteral("Stop the clock at the refresh, before painting.")});
     parser.process(app);
     const int clipCount = parser.value(QStringLiteral("clips")).toInt();
     const int keys = parser.value(QStringLiteral("keys")).toInt();
+    const bool repaint = !parser.isSet(QStringLiteral("no-repaint"));
 
     QTemporaryDir programDir;
     HomeEnvironment env;
@@ -104,12 +106,12 @@ int main(int argc, char** argv)
         QApplication::sendEvent(field, &press);
         QApplication::sendEvent(field, &release);
         while (!rebuilt) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        window.repaint();
+        if (repaint) window.repaint();
         times << double(timer.nsecsElapsed()) / 1e6;
     }
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[qsizetype(q * double(times.size() - 1))]; };
-    std::printf("crop field keystroke to repaint, %d clips, %d keys: median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                clipCount, keys, at(0.5), at(0.9), at(0.99), times.back());
+    std::printf("crop field keystroke to %s, %d clips, %d keys: median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                repaint ? "repaint" : "refresh", clipCount, keys, at(0.5), at(0.9), at(0.99), times.back());
     return 0;
 }
