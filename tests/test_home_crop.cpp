@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -171,7 +172,17 @@ private slots:
         QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);
         QCOMPARE(h.probe().forExport(h.probe().clips()[0]).transform(), h.probe().clips()[0].transform());
 
+        // A crop field refits the lock with the opposite edge anchored.
+        d->aspectRatioControls()->modeList()->setCurrentIndex(1);
+        emit d->aspectRatioControls()->modeList()->activated(1);
+        QLineEdit* top = d->cropField(2)->lineEdit();
+        top->setFocus(Qt::OtherFocusReason);
+        top->selectAll();
+        QTest::keyClicks(top, "100");
+        QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({89, 89, 100, 0}));
+
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().clips()[1].transform(), ClipTransformSettings::defaults());
         QCOMPARE(h.probe().clips()[1].transform().rotation(), ClipRotation::none);
         QCOMPARE(h.probe().rememberedHeight(), std::optional<double>(510));
         QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);

@@ -329,10 +329,7 @@ void ClipSettingsDialog::build(QWidget* body)
 
     m_ratio = new CropAspectRatioControls(
         t,
-        [this](const ClipTransformSettings& next) {
-            const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
-            edit(constrainStandardCropAspectRatio(next, source.width, source.height), false);
-        },
+        [this](const ClipTransformSettings& next) { editCrop(next, std::nullopt); },
         body);
     layout->addWidget(m_ratio);
 
@@ -349,7 +346,10 @@ void ClipSettingsDialog::build(QWidget* body)
             const long long typed = text.toLongLong(&ok);
             const int value = ok ? int(std::clamp<long long>(typed, 0, 999999)) : 0;
             const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
-            edit(transformForCropSideEdit(m_shown, CropSide(side), value, source.width, source.height), false);
+            static constexpr CropDragMode modes[] = {CropDragMode::left, CropDragMode::right, CropDragMode::top,
+                                                     CropDragMode::bottom};
+            editCrop(transformForCropSideEdit(m_shown, CropSide(side), value, source.width, source.height),
+                     modes[side]);
         });
     }
     grid->setColumnStretch(0, 1);
@@ -417,6 +417,18 @@ void ClipSettingsDialog::edit(const ClipTransformSettings& transform, bool cance
     }
     m_shown = transform;
     if (m_hooks.updateClip) m_hooks.updateClip(clip->copyWith({.transform = transform}), cancelPreview);
+    refresh();
+}
+
+void ClipSettingsDialog::editCrop(const ClipTransformSettings& transform, std::optional<CropDragMode> dragMode)
+{
+    if (!m_hooks.updateStandardCropTransform) {
+        const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
+        edit(constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode), false);
+        return;
+    }
+    if (m_done || m_refreshing) return;
+    m_hooks.updateStandardCropTransform(m_clipId, transform, dragMode);
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "app/crop/crop_form_fields.h"
+#include "app/home/home_state_types.h"
 #include "app/widgets/overlay_dialog.h"
 #include "models/clip_item.h"
 
@@ -34,6 +35,10 @@ struct ClipSettingsDialogHooks {
     std::function<std::optional<ClipItem>(const QString& id)> findClip;
     // Writes a clip (found by its id) into the clip list.
     std::function<void(const ClipItem& clip, bool cancelPreview)> updateClip;
+    // Writes a crop edit of the clip with this id with the aspect lock
+    // refitted (the opposite edge of `dragMode` anchored).
+    std::function<void(const QString& id, const ClipTransformSettings& transform, std::optional<CropDragMode> dragMode)>
+        updateStandardCropTransform;
     // Switches the standard crop of the clip with this id.
     std::function<void(const QString& id, bool on)> setStaticCropEnabled;
     std::function<ClipSettingsSource()> source;
@@ -98,6 +103,7 @@ signals:
 private:
     void build(QWidget* body);
     void edit(const ClipTransformSettings& transform, bool cancelPreview);
+    void editCrop(const ClipTransformSettings& transform, std::optional<CropDragMode> dragMode);
     void updateGeometry();
     void close(int result);
     std::optional<ClipItem> currentClip() const;

@@ -164,12 +164,6 @@ ClipTransformSettings constrainStandardCropAspectRatio(const ClipTransformSettin
     return withEdges(transform, {x, *W - x - w, y, *H - y - h});
 }
 
-ClipTransformSettings withCropInFrame(const ClipTransformSettings& transform, std::optional<int> width,
-                                      std::optional<int> height)
-{
-    return withEdges(transform, edgesInFrame(transform, width, height));
-}
-
 ClipTransformSettings transformForCropDrag(const ClipTransformSettings& start, CropDragMode mode, int dx, int dy,
                                            int width, int height)
 {

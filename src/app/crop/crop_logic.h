@@ -50,11 +50,6 @@ ClipTransformSettings transformForCropDrag(const ClipTransformSettings& start, C
 ClipTransformSettings transformForCropSideEdit(const ClipTransformSettings& transform, CropSide side, int value,
                                                std::optional<int> width, std::optional<int> height);
 
-// The stored crop values brought into a width x height frame (the effective
-// crop of the stored values); unchanged when the size is unknown.
-ClipTransformSettings withCropInFrame(const ClipTransformSettings& transform, std::optional<int> width,
-                                      std::optional<int> height);
-
 // The largest value a crop field takes for one side: size - opposite - 4
 // within 0..size; none when the size is unknown or not above 4.
 std::optional<int> maxCropValue(std::optional<int> size, int opposite);

@@ -158,6 +158,10 @@ void PellorinHome::showClipSettingsDialog(int index)
     hooks.updateClip = [this](const ClipItem& clip, bool cancelPreview) {
         if (const auto i = clipIndexById(clip.id())) updateClip(*i, clip, cancelPreview);
     };
+    hooks.updateStandardCropTransform = [this](const QString& id, const ClipTransformSettings& t,
+                                               std::optional<CropDragMode> dragMode) {
+        if (const auto i = clipIndexById(id)) updateStandardCropTransform(*i, t, {}, dragMode);
+    };
     hooks.setStaticCropEnabled = [this](const QString& id, bool on) {
         if (const auto i = clipIndexById(id)) setStaticCropEnabled(*i, on);
     };
