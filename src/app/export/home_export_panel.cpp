@@ -1,5 +1,7 @@
 #include "app/home/pellorin_home.h"
 
+#include "app/export/export_logic.h"
+
 namespace pellorin {
 
 // Output folder, burn-in subtitles and the encoding settings; not built yet.
@@ -11,10 +13,25 @@ void PellorinHome::rememberManualOutputFolder(const QString&) {}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
 
-// The settings are adapted to the found FFmpeg build here; until then they stay.
-ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation&) const
+ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
+                                                 const FfmpegValidation& validation) const
 {
-    return settings;
+    return pellorin::withDetectedEncoder(settings, validation);
+}
+
+void PellorinHome::updateExportSettings(const ExportSettings& settings)
+{
+    m_exportSettings = withDetectedEncoder(settings, m_ffmpegValidation);
+    requestRebuild();
+    m_exportSettingsRevision.raise();
+    // The open encoding settings dialog saves when it closes.
+    if (!m_encodingSettingsDialogOpen) persistSettings();
+    syncPreviewSubtitleTrack();
+}
+
+void PellorinHome::updateExportSettings(const ExportSettings::Patch& patch)
+{
+    updateExportSettings(m_exportSettings.copyWith(patch));
 }
 
 }  // namespace pellorin

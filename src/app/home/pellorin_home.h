@@ -177,6 +177,12 @@ private:
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
 
+    // ---- export (export/home_export_panel.cpp)
+    // The one road by which the screen changes the export settings: adapted
+    // to the found FFmpeg, saved unless the encoding settings dialog is open.
+    void updateExportSettings(const ExportSettings& settings);
+    void updateExportSettings(const ExportSettings::Patch& patch);
+
     // ================= The home state, in declaration order =================
 
     // -- services
