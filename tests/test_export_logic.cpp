@@ -4,6 +4,7 @@
 
 #include "app/export/export_logic.h"
 #include "models/json_util.h"
+#include "services/ffmpeg_command_builder.h"
 #include "support/enum_printing.h"
 
 using namespace pellorin;
@@ -122,6 +123,8 @@ private slots:
     void containerNote_data();
     void containerNote();
     void disableClearsEveryReportedConflict();
+    void joinSettings();
+    void sharedCrfClampedForTheEncoder();
     void adaptation_data();
     void adaptation();
     void patches_data();
@@ -502,6 +505,50 @@ void TestExportLogic::disableClearsEveryReportedConflict()
     QCOMPARE(joinedTransformConflictCodes(disabled, s), QStringList{});
     QCOMPARE(disabled.first().transform().cropLeft(), 4);  // values stay stored
     QVERIFY(!disabled.first().transform().outputWidth());
+}
+
+void TestExportLogic::joinSettings()
+{
+    const ClipTransformSettings d = ClipTransformSettings::defaults();
+    const ReframePoint point({.id = QStringLiteral("p"), .time = 2s, .x = 0.2});
+    QCOMPARE(joinSettingsSignature(d.copyWith({.reframePoints = QList<ReframePoint>{point}})), joinSettingsSignature(d));
+    QCOMPARE(joinSettingsSignature(d.copyWith({.cropEnabled = true})),
+             joinSettingsSignature(d.copyWith({.cropLeft = 10, .cropRight = 10})));
+    QVERIFY(joinSettingsSignature(d.copyWith({.cropLeft = 10, .cropEnabled = true})) != joinSettingsSignature(d));
+
+    const ClipTransformSettings source =
+        d.copyWith({.flipHorizontal = true, .cropLeft = 8, .cropEnabled = true, .motionCropEnabled = true,
+                    .outputResolutionOverrideEnabled = true, .outputWidth = 720});
+    const ClipTransformSettings target =
+        d.copyWith({.customFrameRate = 30.0, .outputWidth = 640, .outputHeight = 360});
+    const ClipTransformSettings copied = copyJoinSettingsToClip(source, target);
+    QCOMPARE(joinSettingsSignature(copied), joinSettingsSignature(source.copyWith({.clearOutputResolution = true})));
+    QVERIFY(!copied.customFrameRate());
+    QVERIFY(!copied.outputWidth() && !copied.outputHeight());  // the source lacks a height
+    QCOMPARE(copied.reframePoints().size(), 1);
+    const ReframePoint start = copied.reframePoints().first();
+    QVERIFY(start.locked());
+    QCOMPARE(start.time(), 0us);
+    QCOMPARE(start.x(), 0.5);
+    QCOMPARE(start.easing(), ReframeEasing::easeInOut);
+
+    const ClipTransformSettings withPoints = copyJoinSettingsToClip(source, d.copyWith({.reframePoints = QList<ReframePoint>{point}}));
+    QCOMPARE(withPoints.reframePoints(), QList<ReframePoint>{point});
+}
+
+void TestExportLogic::sharedCrfClampedForTheEncoder()
+{
+    // 60 typed for AV1, then x265 chosen: the stored value stays, the
+    // command takes x265's top.
+    const FfmpegValidation found = validation();
+    ExportSettings s = ExportSettings::defaults().copyWith({.codec = VideoCodec::av1});
+    s = s.copyWith(customCrfPatch(s, QStringLiteral("60")));
+    QCOMPARE(s.customCrf(), std::optional<qint64>(60));
+    s = withDetectedEncoder(s.copyWith(codecPatch(s, VideoCodec::h265, found)), found);
+    QCOMPARE(s.encoder(), VideoEncoder::libx265);
+    QCOMPARE(s.customCrf(), std::optional<qint64>(60));
+    const QStringList args = FfmpegCommandBuilder().videoEncodeArguments(s);
+    QCOMPARE(args.at(args.indexOf(QStringLiteral("-crf")) + 1), QStringLiteral("51"));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "models/crop_geometry.h"
+#include "models/id_generator.h"
 #include "platform/file_names.h"
 #include "services/ffmpeg_command_builder.h"
 
@@ -484,6 +485,60 @@ QList<ClipItem> disableJoinedTransformConflicts(const QList<ClipItem>& clips, co
             t = t.copyWith({.frameRateMode = ClipFrameRateMode::defaultRate, .clearCustomFrameRate = true});
         }
         out << clip.copyWith({.transform = t});
+    }
+    return out;
+}
+
+QString joinSettingsSignature(const ClipTransformSettings& transform)
+{
+    Json j = transform.toJson();
+    j.erase("reframePoints");
+    if (!transform.hasCrop()) {
+        j["cropEnabled"] = false;
+        j["cropLeft"] = 0;
+        j["cropRight"] = 0;
+        j["cropTop"] = 0;
+        j["cropBottom"] = 0;
+        j["cropAspectRatioMode"] = json::fromEnum(CropAspectRatioMode::unlocked);
+        j["cropAspectRatioWidth"] = 16;
+        j["cropAspectRatioHeight"] = 9;
+    }
+    return json::dumpCompact(j);
+}
+
+ClipTransformSettings copyJoinSettingsToClip(const ClipTransformSettings& source, const ClipTransformSettings& target)
+{
+    const bool bothSizes = source.outputWidth() && source.outputHeight();
+    ClipTransformSettings out = target.copyWith({
+        .flipHorizontal = source.flipHorizontal(),
+        .flipVertical = source.flipVertical(),
+        .rotation = source.rotation(),
+        .frameRateMode = source.frameRateMode(),
+        .customFrameRate = source.customFrameRate(),
+        .motionEstimationAlgorithm = source.motionEstimationAlgorithm(),
+        .cropLeft = source.cropLeft(),
+        .cropRight = source.cropRight(),
+        .cropTop = source.cropTop(),
+        .cropBottom = source.cropBottom(),
+        .cropEnabled = source.cropEnabled(),
+        .cropAspectRatioMode = source.cropAspectRatioMode(),
+        .cropAspectRatioWidth = source.cropAspectRatioWidth(),
+        .cropAspectRatioHeight = source.cropAspectRatioHeight(),
+        .motionCropEnabled = source.motionCropEnabled(),
+        .outputResolutionOverrideEnabled = source.outputResolutionOverrideEnabled(),
+        .outputResolutionAspectLocked = source.outputResolutionAspectLocked(),
+        .outputWidth = bothSizes ? source.outputWidth() : std::nullopt,
+        .outputHeight = bothSizes ? source.outputHeight() : std::nullopt,
+        .clearCustomFrameRate = !source.customFrameRate(),
+        .clearOutputResolution = !bothSizes,
+    });
+    if (out.motionCropEnabled() && out.reframePoints().isEmpty()) {
+        const ReframePoint start({.id = nextId(),
+                                  .time = std::chrono::microseconds(0),
+                                  .x = 0.5,
+                                  .easing = ReframeEasing::easeInOut,
+                                  .locked = true});
+        out = out.copyWith({.reframePoints = QList<ReframePoint>{start}});
     }
     return out;
 }

@@ -108,6 +108,14 @@ QString joinedOutputExtension(const QString& inputPath, const ExportSettings& se
 std::optional<QString> joinedContainerNote(const QString& inputPath, const ExportSettings& settings);
 // The clips with the settings of the codes switched off.
 QList<ClipItem> disableJoinedTransformConflicts(const QList<ClipItem>& clips, const QStringList& codes);
+// Equal for two transforms exactly when they share every join setting:
+// everything but the reframe points, and any two without a crop agree on
+// all crop fields.
+QString joinSettingsSignature(const ClipTransformSettings& transform);
+// The target with the source's join settings; it keeps its own reframe
+// points, and gets the locked start point when portrait crop is now on and
+// it has none.
+ClipTransformSettings copyJoinSettingsToClip(const ClipTransformSettings& source, const ClipTransformSettings& target);
 
 // ---------------------------------------------------------------------------
 // Audio settings labels.
