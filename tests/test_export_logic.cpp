@@ -388,6 +388,11 @@ void TestExportLogic::audioCombination_data()
     QTest::newRow("ac3 44.1") << s(AudioFormat::ac3, {.audioSampleRate = R::hz44100}) << none << none << QString();
     QTest::newRow("vorbis cbr on a 96 kHz source") << s(AudioFormat::vorbis, {}) << std::optional<qint64>(96000) << none
                                                    << QStringLiteral("Vorbis does not support 96.0 kHz.");
+    QTest::newRow("vorbis cbr normalized on a 96 kHz source")
+        << s(AudioFormat::vorbis, {.audioNormalization = true}) << std::optional<qint64>(96000) << none
+        << QStringLiteral("Vorbis does not support 96.0 kHz.");
+    QTest::newRow("opus normalized on a 44.1 kHz source")
+        << s(AudioFormat::opus, {.audioNormalization = true}) << std::optional<qint64>(44100) << none << QString();
     QTest::newRow("vorbis vbr on a 96 kHz source")
         << s(AudioFormat::vorbis, {.audioRateMode = AudioRateMode::vbr}) << std::optional<qint64>(96000) << none << QString();
     QTest::newRow("opus 512k stereo") << s(AudioFormat::opus, {.audioBitrate = AudioBitrate::k512}) << none

@@ -117,10 +117,10 @@ std::optional<QString> audioCombinationProblem(const ExportSettings& settings, s
             return formatLabel + QStringLiteral(" does not support ") + enumLabel(settings.audioSampleRate())
                    + QLatin1Char('.');
         }
-    } else if (settings.audioNormalization()) {
-        rate = FfmpegCommandBuilder::normalizationSampleRate(format, source);
     } else {
-        rate = source;
+        // Under normalization the builder writes a rate the encoder takes
+        // where one is known (Opus, MP3, AC-3); the others keep the source's.
+        rate = settings.audioNormalization() ? FfmpegCommandBuilder::normalizationSampleRate(format, source) : source;
         if (format == AudioFormat::vorbis && rate && refusesSampleRate(format, rateMode, *rate)) {
             return formatLabel + QStringLiteral(" does not support ") + formatSampleRate(*rate) + QLatin1Char('.');
         }
