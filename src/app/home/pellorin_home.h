@@ -205,6 +205,12 @@ private:
     QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
     void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
 
+    // ---- export (export/home_export_panel.cpp)
+    // The one road by which the screen changes the export settings: adapted
+    // to the found FFmpeg, saved unless the encoding settings dialog is open.
+    void updateExportSettings(const ExportSettings& settings);
+    void updateExportSettings(const ExportSettings::Patch& patch);
+
     // ================= The home state, in declaration order =================
 
     // -- services
