@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/clips/clip_card.h"
+#include "app/clips/clips_logic.h"
 #include "app/home/home_controllers.h"
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
@@ -41,6 +43,7 @@ class QToolButton;
 namespace pellorin {
 
 class CaptionBar;
+class ClipListView;
 class ElidedLabel;
 class PathField;
 class WindowControl;
@@ -177,6 +180,58 @@ private:
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
 
+    // ---- clips (clips/home_clip_list.cpp, clips/home_undo.cpp, clips/home_clip_cards.cpp)
+    // The one write path for a single clip; an index outside the list does
+    // nothing. Records no undo step.
+    void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);
+    void selectClipIndex(std::optional<int> index, bool reveal = true);
+    // Scrolls the clip list to the selected card after the next refresh.
+    void scrollSelectedClipIntoView();
+    void addClipAtPlayhead();
+    std::optional<int> ensureSelectedClip();
+    void setSelectedClipStart();
+    void setSelectedClipEnd();
+    void duplicateClipAt(int index);
+    void deleteSelectedClip();
+    void deleteClipAt(int index);
+    void confirmDeleteSelectedClip();
+    void setClipEnabled(int index, bool enabled);
+    void reorderClips(int oldIndex, int newIndex);
+    QList<clips::OrderedClip> timelineOrderedClips() const;
+    void selectAdjacentClipOnTimeline(bool previous);
+    // Undo and redo.
+    TimelineHistoryEntry timelineHistorySnapshot() const;
+    void pushTimelineHistory(const TimelineHistoryEntry& entry);
+    void recordTimelineHistory();
+    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);
+    void undoTimelineAction();
+    void redoTimelineAction();
+    void applyTimelineHistory(const TimelineHistoryEntry& entry);
+    void clearTimelineHistory();
+    bool canUndoTimeline() const;
+    bool canRedoTimeline() const;
+    // The undo and redo buttons of the timeline header; refreshed with the
+    // clip list.
+    QWidget* buildTimelineHistoryButtons(QWidget* parent);
+    void refreshTimelineHistoryButtons();
+    // The clip cards in the side panel's clip list.
+    void buildClipList();
+    void refreshClipList();
+    ClipCardModel clipCardModel(int index) const;
+    void revealSelectedClipNow();
+    // Defined by the preview, reframe, export and crop regions (placeholders
+    // until they land).
+    std::chrono::microseconds effectiveDuration() const;
+    std::chrono::microseconds clampTimelinePosition(std::chrono::microseconds position) const;
+    void cancelClipPreview();
+    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);
+    std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
+    QString effectiveOutputFolder() const;
+    void stopTimelineAutoScroll();
+    void toggleMotionCrop(int index);
+    void toggleStaticCropFrame(int index);
+    void showClipSettingsDialog(int index);
+
     // ================= The home state, in declaration order =================
 
     // -- services
@@ -208,8 +263,7 @@ private:
     QPointer<QWidget> m_timelineKey;
     std::optional<QString> m_lastShortcutSignature;
     std::optional<std::chrono::microseconds> m_lastShortcutTimestamp;
-    QList<TimelineHistoryEntry> m_undoStack;
-    QList<TimelineHistoryEntry> m_redoStack;
+    TimelineHistory m_timelineHistory;  // the undo and redo stacks
 
     // -- player
     std::unique_ptr<PreviewPlayer> m_player;
@@ -381,6 +435,16 @@ private:
         QFrame* clipList = nullptr;
         QFrame* exportFooter = nullptr;
     } m_sidePanelUi;
+
+    // ---- clips: the clip list region and the history buttons
+    struct ClipListWidgets {
+        ClipListView* view = nullptr;
+        QWidget* addFirst = nullptr;  // "Add first clip"
+        QList<QPointer<QToolButton>> undoButtons;
+        QList<QPointer<QToolButton>> redoButtons;
+    } m_clipListUi;
+    // The selected card is revealed at the end of the next refresh.
+    bool m_revealSelectedClipPending = false;
 };
 
 }  // namespace pellorin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "models/clip_item.h"
+
+namespace pellorin {
+
+// One undo or redo step: the clip list with its selection, and the digest
+// of its signature, which tells equal states apart. The signature is the
+// compact JSON text {"clips": [each clip's JSON form], "selectedClipIndex",
+// "selectedReframePointId"}; the export state of the clips is not part of
+// it. Only its SHA-256 digest is kept.
+struct TimelineHistoryEntry {
+    QList<ClipItem> clips;
+    std::optional<int> selectedClipIndex;
+    std::optional<QString> selectedReframePointId;
+    QByteArray signatureDigest;
+
+    static TimelineHistoryEntry of(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
+                                   const std::optional<QString>& selectedReframePointId);
+
+    // The signature text itself (the digest is made without building it).
+    static QByteArray signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
+                                    const std::optional<QString>& selectedReframePointId);
+
+    bool sameStateAs(const TimelineHistoryEntry& other) const { return signatureDigest == other.signatureDigest; }
+};
+
+// The undo and redo stacks, newest last. The undo stack holds at most
+// `maxUndoSteps` entries; a state equal to the newest undo entry is not
+// pushed again, and undo and redo skip entries equal to the current state.
+class TimelineHistory {
+public:
+    static constexpr int maxUndoSteps = 80;
+
+    const QList<TimelineHistoryEntry>& undoStack() const { return m_undo; }
+    const QList<TimelineHistoryEntry>& redoStack() const { return m_redo; }
+    bool canUndo() const { return !m_undo.isEmpty(); }
+    bool canRedo() const { return !m_redo.isEmpty(); }
+
+    // Onto the undo stack unless equal to its newest entry; the oldest
+    // entry goes when the stack grows past the cap.
+    void push(const TimelineHistoryEntry& entry);
+    // The current state before an edit: pushed, and the redo stack emptied
+    // (also when the push was skipped).
+    void record(const TimelineHistoryEntry& current);
+    // A state taken earlier (at the start of a drag): recorded as above when
+    // it differs from `current`; nothing when the drag changed nothing.
+    // Gives whether it was recorded.
+    bool recordFrom(const TimelineHistoryEntry& earlier, const TimelineHistoryEntry& current);
+
+    // The entry to restore, with `current` kept for the other direction;
+    // nothing when every remaining entry equals `current` (they are dropped).
+    std::optional<TimelineHistoryEntry> undo(const TimelineHistoryEntry& current);
+    std::optional<TimelineHistoryEntry> redo(const TimelineHistoryEntry& current);
+
+    void clear();
+
+private:
+    QList<TimelineHistoryEntry> m_undo;
+    QList<TimelineHistoryEntry> m_redo;
+};
+
+}  // namespace pellorin
