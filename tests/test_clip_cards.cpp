@@ -343,7 +343,7 @@ private slots:
     void screenshot()
     {
         ClipHome h;
-        h.home->resize(1280, 2400);
+        h.home->resize(1280, 3400);
         QList<ClipItem> clips;
         const QList<ClipStatus> statuses{ClipStatus::idle,     ClipStatus::queued, ClipStatus::running,
                                          ClipStatus::complete, ClipStatus::failed, ClipStatus::skipped};
@@ -372,6 +372,10 @@ private slots:
         h.probe().select(2);
         h.settle();
         QTRY_VERIFY(h.probe().card("s12"));
+        // Every card on the screen, the panel's header over them.
+        QTRY_VERIFY(h.probe().card("s19") && h.probe().card("s19")->isVisible());
+        auto* header = h.probe().sidePanel()->findChild<QWidget*>("sidePanelHeader");
+        QVERIFY(header->height() > 20);
         const QImage shot = h.probe().sidePanel()->grab().toImage();
         QVERIFY(!shot.isNull());
         const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");

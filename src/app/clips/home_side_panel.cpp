@@ -172,6 +172,8 @@ void PellorinHome::refreshSidePanelHeader()
         for (const SidePanelWidgets::Button& entry : std::as_const(m_sidePanelUi.buttons))
             row->addWidget(entry.button);
     }
+    // The holder's layout learns the new layout's size.
+    m_sidePanelUi.header->updateGeometry();
 }
 
 void PellorinHome::toggleSidePanel()
