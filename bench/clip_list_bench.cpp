@@ -28,6 +28,7 @@ struct PellorinHomeProbe {
     void record() { home.recordTimelineHistory(); }
     void update(int index, const ClipItem& clip) { home.updateClip(index, clip); }
     void select(int index) { home.selectClipIndex(index, false); }
+    void clearHistory() { home.clearTimelineHistory(); }
     QWidget* sidePanel() { return home.m_sidePanelUi.panel; }
     int builtCards() { return int(home.m_clipListUi.view->builtCards().size()); }
     int undoSteps() { return int(home.m_timelineHistory.undoStack().size()); }
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
 
     // A recorded edit with five reframe points per clip: the snapshot, the
     // change and the refresh it causes.
+    // As a load does: the history is cleared and the new list applied.
+    probe.clearHistory();
     probe.clips() = makeClips(1000, 5);
     probe.select(500);
     for (int i = 0; i < 5; ++i) settle(home);
@@ -150,10 +153,16 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < 3; ++i) settle(home);
     const double afterStepsMb = residentMb();
-    std::printf("record_step_ms median=%.2f max=%.2f\n", median(records),
-                *std::max_element(records.begin(), records.end()));
-    std::printf("recorded_edit_ms median=%.2f max=%.2f (target <= 16)\n", median(edits),
-                *std::max_element(edits.begin(), edits.end()));
+    std::printf("record_step_ms median=%.2f max=%.2f first=%.2f\n", median(records),
+                *std::max_element(records.begin(), records.end()), records.first());
+    std::printf("recorded_edit_ms median=%.2f max=%.2f first=%.2f (target <= 16)\n", median(edits),
+                *std::max_element(edits.begin(), edits.end()), edits.first());
+    // Without the warm-up after a load: the first step serialises every clip.
+    QList<ClipItem> cold = makeClips(1000, 5);
+    probe.clips() = cold;
+    timer.restart();
+    probe.record();
+    std::printf("record_step_cold_ms=%.2f\n", timer.nsecsElapsed() / 1e6);
     std::printf("undo_steps=%d rss_of_80_steps_mb=%.1f (target <= 40)\n", probe.undoSteps(),
                 afterStepsMb - beforeStepsMb);
     return 0;

@@ -42,6 +42,15 @@ private slots:
                                         : "\"selectedClipIndex\":null,\"selectedReframePointId\":null}"));
             const TimelineHistoryEntry entry = TimelineHistoryEntry::of(clips, index, pointId);
             QCOMPARE(entry.signatureDigest, QCryptographicHash::hash(text, QCryptographicHash::Sha256));
+            // The same with the texts of clips seen before.
+            ClipSignatureCache cache;
+            for (int pass = 0; pass < 2; ++pass)
+                QCOMPARE(TimelineHistoryEntry::of(clips, index, pointId, &cache).signatureDigest, entry.signatureDigest);
+            QCOMPARE(cache.size(), clips.size());
+            QList<ClipItem> edited = clips;
+            edited[1] = edited[1].copyWith({.name = "other"});
+            QCOMPARE(TimelineHistoryEntry::of(edited, index, pointId, &cache).signatureDigest,
+                     TimelineHistoryEntry::of(edited, index, pointId).signatureDigest);
         }
         QCOMPARE(TimelineHistoryEntry::of({}, std::nullopt, std::nullopt).signatureDigest,
                  QCryptographicHash::hash("{\"clips\":[],\"selectedClipIndex\":null,\"selectedReframePointId\":null}",

@@ -14,7 +14,8 @@ namespace pellorin {
 
 TimelineHistoryEntry PellorinHome::timelineHistorySnapshot() const
 {
-    return TimelineHistoryEntry::of(m_clips, m_selectedClipIndex, m_selectedReframePointId);
+    return TimelineHistoryEntry::of(m_clips, m_selectedClipIndex, m_selectedReframePointId,
+                                    &m_timelineHistory.signatureCache());
 }
 
 void PellorinHome::pushTimelineHistory(const TimelineHistoryEntry& entry) { m_timelineHistory.push(entry); }
@@ -36,6 +37,14 @@ void PellorinHome::clearTimelineHistory()
     m_timelineDragStartSnapshot.reset();
     m_cropDragStartSnapshot.reset();
     requestRebuild();
+    // A load clears the history before it applies its clips.
+    QTimer::singleShot(0, this, &PellorinHome::warmTimelineHistorySignatures);
+}
+
+void PellorinHome::warmTimelineHistorySignatures()
+{
+    ClipSignatureCache& cache = m_timelineHistory.signatureCache();
+    for (const ClipItem& clip : std::as_const(m_clips)) cache.textOf(clip);
 }
 
 bool PellorinHome::canUndoTimeline() const { return m_timelineHistory.canUndo(); }

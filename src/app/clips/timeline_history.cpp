@@ -12,6 +12,22 @@ Json pointJson(const std::optional<QString>& id) { return id ? Json(id->toStdStr
 
 }  // namespace
 
+size_t qHash(const ClipSignatureCache::Key& key, size_t seed)
+{
+    const ClipItem& clip = key.clip;
+    return qHashMulti(seed, clip.id(), qint64(clip.start().count()), qint64(clip.end().count()), clip.name(),
+                      clip.transform().reframePoints().size());
+}
+
+const std::string& ClipSignatureCache::textOf(const ClipItem& clip)
+{
+    const Key key{clip};
+    const auto found = m_texts.constFind(key);
+    if (found != m_texts.constEnd()) return *found;
+    if (m_texts.size() >= maxEntries) m_texts.clear();
+    return *m_texts.insert(key, clip.toJson().dump());
+}
+
 QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
                                                const std::optional<QString>& selectedReframePointId)
 {
@@ -23,17 +39,22 @@ QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std
 }
 
 TimelineHistoryEntry TimelineHistoryEntry::of(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
-                                              const std::optional<QString>& selectedReframePointId)
+                                              const std::optional<QString>& selectedReframePointId,
+                                              ClipSignatureCache* cache)
 {
     // The same text as signatureText, fed to the hash one clip at a time.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView("{\"clips\":["));
     std::string text;
     for (qsizetype i = 0; i < clips.size(); ++i) {
-        text.clear();
-        if (i > 0) text.push_back(',');
-        text += clips[i].toJson().dump();
-        hash.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+        if (i > 0) hash.addData(QByteArrayView(","));
+        if (cache) {
+            const std::string& cached = cache->textOf(clips[i]);
+            hash.addData(QByteArrayView(cached.data(), qsizetype(cached.size())));
+        } else {
+            text = clips[i].toJson().dump();
+            hash.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+        }
     }
     text = "],\"selectedClipIndex\":" + indexJson(selectedClipIndex).dump() +
            ",\"selectedReframePointId\":" + pointJson(selectedReframePointId).dump() + "}";

@@ -1,14 +1,35 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include "models/clip_item.h"
 
 namespace pellorin {
+
+// The JSON text of clips seen before, so that a snapshot of a long list
+// serialises only the clips that changed. Keyed by the whole clip value.
+class ClipSignatureCache {
+public:
+    const std::string& textOf(const ClipItem& clip);
+    qsizetype size() const { return m_texts.size(); }
+
+    // The cache is emptied when it grows past this many clips.
+    static constexpr qsizetype maxEntries = 20000;
+
+private:
+    struct Key {
+        ClipItem clip;
+        bool operator==(const Key& other) const { return clip == other.clip; }
+    };
+    friend size_t qHash(const Key& key, size_t seed);
+    QHash<Key, std::string> m_texts;
+};
 
 // One undo or redo step: the clip list with its selection, and the digest
 // of its signature, which tells equal states apart. The signature is the
@@ -22,7 +43,8 @@ struct TimelineHistoryEntry {
     QByteArray signatureDigest;
 
     static TimelineHistoryEntry of(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
-                                   const std::optional<QString>& selectedReframePointId);
+                                   const std::optional<QString>& selectedReframePointId,
+                                   ClipSignatureCache* cache = nullptr);
 
     // The signature text itself (the digest is made without building it).
     static QByteArray signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
@@ -61,7 +83,11 @@ public:
 
     void clear();
 
+    // For snapshots of the state this history records.
+    ClipSignatureCache& signatureCache() const { return m_cache; }
+
 private:
+    mutable ClipSignatureCache m_cache;
     QList<TimelineHistoryEntry> m_undo;
     QList<TimelineHistoryEntry> m_redo;
 };

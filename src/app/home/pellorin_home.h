@@ -208,6 +208,9 @@ private:
     void redoTimelineAction();
     void applyTimelineHistory(const TimelineHistoryEntry& entry);
     void clearTimelineHistory();
+    // Serialises the clips of a newly loaded list for the snapshots while
+    // the loop is idle, so the first edit after a load records quickly.
+    void warmTimelineHistorySignatures();
     bool canUndoTimeline() const;
     bool canRedoTimeline() const;
     // The undo and redo buttons of the timeline header; refreshed with the
