@@ -371,7 +371,7 @@ void ClipCard::setModel(const ClipCardModel& model)
                                                     : QStringLiteral("Enable standard crop (C)"));
 
     m_outputName->setText(model.outputName);
-    m_outputName->setToolTip(model.outputName);
+    if (first || old.outputName != model.outputName) m_outputName->setToolTip(model.outputName);
     const QString status = enumLabel(model.status);
     if (m_status->text() != status) m_status->setText(status);
     m_progress->setProgress(model.progress);

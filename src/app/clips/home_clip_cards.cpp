@@ -29,6 +29,7 @@ void PellorinHome::buildClipList()
     auto* centred = new QVBoxLayout(addFirstHolder);
     QPushButton* addFirst = makeButton(QStringLiteral("Add first clip"), ButtonVariant::filled, QIcon(), addFirstHolder);
     addFirst->setObjectName(QStringLiteral("addFirstClipButton"));
+    addFirst->setMinimumHeight(52);
     centred->addStretch(1);
     centred->addWidget(addFirst, 0, Qt::AlignHCenter);
     centred->addStretch(1);
@@ -134,6 +135,14 @@ void PellorinHome::refreshClipList()
     const bool empty = m_clips.isEmpty();
     const bool probed = m_mediaInfo && m_mediaInfo->duration() > std::chrono::microseconds(0);
     m_clipListUi.addFirst->setVisible(empty && probed);
+    if (empty && probed) {
+        // The large button, in the theme's colours and at the interface scale.
+        auto* addFirst = m_clipListUi.addFirst->findChild<QPushButton*>(QStringLiteral("addFirstClipButton"));
+        const double scale = clampInterfaceScale(m_interfaceScale);
+        addFirst->setIcon(glyphIcon(Glyph::add, argbColor(ApplicationTheme::current().scheme.onPrimary)));
+        addFirst->setIconSize(QSize(qRound(24 * scale), qRound(24 * scale)));
+        addFirst->setMinimumHeight(qRound(52 * scale));
+    }
     view->setVisible(!empty);
     view->setScale(clampInterfaceScale(m_interfaceScale));
     QList<ClipListView::Row> rows;
