@@ -307,6 +307,9 @@ private slots:
         QVERIFY(h.probe().card("c0"));
         QVERIFY(!h.probe().card("c999"));
         ClipCard* first = h.probe().card("c0");
+        // The cards stay clear of the scroll bar.
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(first->geometry().right() < list->viewport()->width());
 
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QTRY_VERIFY(h.probe().card("c999"));

@@ -1,6 +1,7 @@
 #include "app/clips/clip_list_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -104,8 +105,12 @@ ClipCard* ClipListView::buildCard(int index)
 
 void ClipListView::refresh()
 {
-    if (m_refreshing) return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
     m_refreshing = true;
+    m_refreshAgain = false;
     // Cards of clips no longer in the list go.
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!m_indexById.contains(it.key())) {
@@ -125,6 +130,14 @@ void ClipListView::refresh()
         if (m_measured == before) break;
     }
     m_refreshing = false;
+    if (std::exchange(m_refreshAgain, false)) refresh();
+}
+
+bool ClipListView::viewportEvent(QEvent* event)
+{
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) refresh();
+    return handled;
 }
 
 void ClipListView::updateWindow()
@@ -198,6 +211,7 @@ void ClipListView::scrollContentsBy(int dx, int dy)
         m_refreshing = true;
         updateWindow();
         m_refreshing = false;
+        if (std::exchange(m_refreshAgain, false)) refresh();
     }
     emit scrolled(verticalScrollBar()->value());
 }

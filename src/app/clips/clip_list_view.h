@@ -65,6 +65,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The viewport narrows when the scroll bar appears: the cards follow.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     int estimatedHeight(bool hasMessage, bool narrow) const;
@@ -90,6 +92,7 @@ private:
     mutable QHash<int, int> m_measured;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_refreshing = false;
+    bool m_refreshAgain = false;
 
     std::optional<QString> m_dragClipId;
     int m_dragOldIndex = -1;

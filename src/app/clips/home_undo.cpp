@@ -1,6 +1,8 @@
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "app/clips/clips_logic.h"
 #include "app/home/pellorin_home.h"
@@ -9,6 +11,27 @@
 #include "app/widgets/panel_widgets.h"
 
 namespace pellorin {
+
+namespace {
+
+// Shows a button's tooltip above it (the timeline header sits low).
+class TooltipAbove : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty())
+            return QObject::eventFilter(watched, event);
+        const int lift = widget->fontMetrics().height() + 16;
+        QToolTip::showText(widget->mapToGlobal(QPoint(0, -lift)), widget->toolTip(), widget);
+        return true;
+    }
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------- Recording
 
@@ -122,6 +145,9 @@ QWidget* PellorinHome::buildTimelineHistoryButtons(QWidget* parent)
     redo->setObjectName(QStringLiteral("redoTimelineButton"));
     connect(undo, &QToolButton::clicked, this, &PellorinHome::undoTimelineAction);
     connect(redo, &QToolButton::clicked, this, &PellorinHome::redoTimelineAction);
+    auto* above = new TooltipAbove(holder);
+    undo->installEventFilter(above);
+    redo->installEventFilter(above);
     row->addWidget(undo);
     row->addWidget(redo);
     m_clipListUi.undoButtons.append(undo);
