@@ -24,8 +24,12 @@ const std::string& ClipSignatureCache::textOf(const ClipItem& clip)
     const Key key{clip};
     const auto found = m_texts.constFind(key);
     if (found != m_texts.constEnd()) return *found;
-    if (m_texts.size() >= maxEntries) m_texts.clear();
     return *m_texts.insert(key, clip.toJson().dump());
+}
+
+void ClipSignatureCache::trim(qsizetype listSize)
+{
+    if (m_texts.size() > 3 * listSize + 1000) m_texts.clear();
 }
 
 QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
@@ -43,6 +47,7 @@ TimelineHistoryEntry TimelineHistoryEntry::of(const QList<ClipItem>& clips, std:
                                               ClipSignatureCache* cache)
 {
     // The same text as signatureText, fed to the hash one clip at a time.
+    if (cache) cache->trim(clips.size());
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView("{\"clips\":["));
     std::string text;

@@ -18,9 +18,9 @@ class ClipSignatureCache {
 public:
     const std::string& textOf(const ClipItem& clip);
     qsizetype size() const { return m_texts.size(); }
-
-    // The cache is emptied when it grows past this many clips.
-    static constexpr qsizetype maxEntries = 20000;
+    // Empties the cache once it holds far more clips than a list of
+    // `listSize` needs, so old values do not pile up.
+    void trim(qsizetype listSize);
 
 private:
     struct Key {
