@@ -28,6 +28,13 @@ QList<ClipItem> manyClips(int count)
     return clips;
 }
 
+QList<QString> idsOf(const QList<ClipItem>& clips)
+{
+    QList<QString> ids;
+    for (const ClipItem& clip : clips) ids.append(clip.id());
+    return ids;
+}
+
 void typeAndSubmit(QLineEdit* field, const QString& text)
 {
     field->setFocus();
@@ -226,10 +233,24 @@ private slots:
         QCOMPARE(second->y(), h.probe().list()->rowTop(2));
         QVERIFY(second->model().selected);
 
+        // A drag whose clip is deleted under it ends without a move.
+        ClipCard* last = h.probe().card("c3");
+        QWidget* handle = last->statusText();
+        const QPoint start = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, 30)), handle->mapToGlobal(QPointF(start - QPoint(0, 30))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QVERIFY(h.probe().list()->isDragging());
+        h.probe().deleteAt(3);
+        h.settle();
+        QVERIFY(!h.probe().list()->isDragging());
+        QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"c0", "c2", "c1"}));
+
         // A tap selects without moving anything.
-        QTest::mouseClick(h.probe().card("c3")->statusText(), Qt::LeftButton);
-        QCOMPARE(h.probe().selected(), std::optional<int>(3));
-        QCOMPARE(h.probe().clips()[3].id(), "c3");
+        QTest::mouseClick(h.probe().card("c0")->statusText(), Qt::LeftButton);
+        QCOMPARE(h.probe().selected(), std::optional<int>(0));
+        QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"c0", "c2", "c1"}));
     }
 
     void cardButtons()
