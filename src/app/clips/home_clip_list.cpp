@@ -1,27 +1,255 @@
+#include <QLabel>
+
+#include "app/clips/clips_logic.h"
 #include "app/home/pellorin_home.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {
 
-// Clip list operations; not built yet.
+using std::chrono::microseconds;
 
-void PellorinHome::confirmClearAllClips() {}
-void PellorinHome::addClip() {}
-void PellorinHome::duplicateSelectedClip() {}
+namespace {
 
-// Placeholders until the clip operations land: the write path stores the
-// clip and rebuilds; the selection only selects.
-void PellorinHome::updateClip(int index, const ClipItem& clip, bool)
+// The text of a confirmation; names are shown as typed, never as markup.
+QLabel* confirmationText(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("confirmationText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setMaximumWidth(520);
+    return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- The write path
+
+void PellorinHome::updateClip(int index, const ClipItem& clip, bool cancelPreview)
 {
     if (index < 0 || index >= m_clips.size()) return;
-    m_clips[index] = clip;
+    if (cancelPreview) cancelClipPreview();
+    QList<ClipItem> next = m_clips;
+    next[index] = clip;
+    m_clips = next;
+    if (m_selectedClipIndex == index) m_selectedReframePointId = validSelectedReframePointId(clip);
     requestRebuild();
 }
 
-void PellorinHome::selectClipIndex(int index, bool)
+void PellorinHome::selectClipIndex(std::optional<int> index, bool reveal)
+{
+    m_selectedClipIndex = index;
+    const std::optional<int> valid = clips::validIndex(index, m_clips.size());
+    m_selectedReframePointId = valid ? validSelectedReframePointId(m_clips[*valid]) : std::nullopt;
+    requestRebuild();
+    if (reveal) scrollSelectedClipIntoView();
+}
+
+void PellorinHome::scrollSelectedClipIntoView()
+{
+    if (!clips::validIndex(m_selectedClipIndex, m_clips.size())) return;
+    // After the refresh that lays the card out.
+    m_revealSelectedClipPending = true;
+    requestRebuild();
+}
+
+// ---------------------------------------------------------------- Adding
+
+void PellorinHome::addClip()
+{
+    if (m_inputPathController.trimmedText().isEmpty()) return;
+    cancelClipPreview();
+    recordTimelineHistory();
+    const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);
+    const std::optional<clips::ClipRange> range =
+        clips::newClipRange(playhead, effectiveDuration(), m_defaultClipDuration);
+    if (!range) return;
+    const ClipItem clip(ClipItem::Fields{
+        .id = nextId(),
+        .start = range->start,
+        .end = range->end,
+        .name = QStringLiteral("clip_") + QString::number(m_clips.size() + 1),
+    });
+    QList<ClipItem> next = m_clips;
+    next.append(clip);
+    m_clips = next;
+    m_selectedClipIndex = int(m_clips.size()) - 1;
+    m_selectedReframePointId.reset();
+    requestRebuild();
+    scrollSelectedClipIntoView();
+}
+
+void PellorinHome::addClipAtPlayhead() { addClip(); }
+
+std::optional<int> PellorinHome::ensureSelectedClip()
+{
+    if (m_clips.isEmpty()) addClip();
+    return m_selectedClipIndex;
+}
+
+void PellorinHome::setSelectedClipStart()
+{
+    cancelClipPreview();
+    const std::optional<int> ensured = ensureSelectedClip();
+    const std::optional<int> target = clips::validIndex(ensured, m_clips.size());
+    if (!target) return;
+    const ClipItem& clip = m_clips[*target];
+    const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_position);
+    recordTimelineHistory();
+    updateClip(*target, clip.copyWith({.start = range.start, .end = range.end}));
+}
+
+void PellorinHome::setSelectedClipEnd()
+{
+    cancelClipPreview();
+    const std::optional<int> ensured = ensureSelectedClip();
+    const std::optional<int> target = clips::validIndex(ensured, m_clips.size());
+    if (!target) return;
+    const ClipItem& clip = m_clips[*target];
+    const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_position);
+    recordTimelineHistory();
+    updateClip(*target, clip.copyWith({.start = range.start, .end = range.end}));
+}
+
+// ---------------------------------------------------------------- Duplicating and deleting
+
+void PellorinHome::duplicateSelectedClip()
+{
+    cancelClipPreview();
+    if (const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+        duplicateClipAt(*selected);
+}
+
+void PellorinHome::duplicateClipAt(int index)
+{
+    cancelClipPreview();
+    if (index < 0 || index >= m_clips.size()) return;
+    recordTimelineHistory();
+    const ClipItem copy = clips::duplicateOf(m_clips[index], nextId());
+    QList<ClipItem> next = m_clips;
+    next.insert(index + 1, copy);
+    m_clips = next;
+    m_selectedClipIndex = index + 1;
+    const QList<ReframePoint>& points = copy.transform().reframePoints();
+    m_selectedReframePointId = points.isEmpty() ? std::nullopt : std::optional<QString>(points.first().id());
+    requestRebuild();
+    scrollSelectedClipIntoView();
+}
+
+void PellorinHome::deleteSelectedClip()
+{
+    cancelClipPreview();
+    if (const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+        deleteClipAt(*selected);
+}
+
+void PellorinHome::deleteClipAt(int index)
+{
+    cancelClipPreview();
+    if (index < 0 || index >= m_clips.size()) return;
+    recordTimelineHistory();
+    QList<ClipItem> next = m_clips;
+    const ClipItem removed = next.takeAt(index);
+    m_clips = next;
+    m_clipCardKeys.remove(removed.id());
+    if (m_clips.isEmpty()) {
+        m_selectedClipIndex.reset();
+        m_selectedReframePointId.reset();
+    } else {
+        m_selectedClipIndex = std::clamp(index, 0, int(m_clips.size()) - 1);
+        m_selectedReframePointId = validSelectedReframePointId(m_clips[*m_selectedClipIndex]);
+    }
+    requestRebuild();
+    scrollSelectedClipIntoView();
+}
+
+void PellorinHome::confirmDeleteSelectedClip()
+{
+    const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    if (!selected) return;
+    const QString clipId = m_clips[*selected].id();
+    auto* dialog = new OverlayDialog(this);
+    dialog->setObjectName(QStringLiteral("deleteClipDialog"));
+    dialog->setTitle(QStringLiteral("Delete clip?"));
+    dialog->setContent(confirmationText(QStringLiteral("Delete \"") + m_clips[*selected].name() +
+                                        QStringLiteral("\" from the clip list?")));
+    dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::text, OverlayDialog::Rejected);
+    dialog->addAction(QStringLiteral("Delete"), ButtonVariant::filled, OverlayDialog::Accepted,
+                      glyphIcon(Glyph::deleteOutline, argbColor(ApplicationTheme::current().scheme.onPrimary)));
+    // The list may change while the dialog is open: the clip is found again
+    // by its id when the answer comes.
+    connect(dialog, &OverlayDialog::finished, this, [this, clipId](int result) {
+        if (result != OverlayDialog::Accepted) return;
+        if (const std::optional<int> index = clips::indexOfClip(m_clips, clipId)) deleteClipAt(*index);
+    });
+    dialog->open();
+}
+
+void PellorinHome::confirmClearAllClips()
+{
+    if (m_clips.isEmpty()) return;
+    auto* dialog = new OverlayDialog(this);
+    dialog->setObjectName(QStringLiteral("clearClipsDialog"));
+    dialog->setTitle(QStringLiteral("Clear all clips?"));
+    dialog->setContent(confirmationText(QStringLiteral("Remove all ") + QString::number(m_clips.size()) +
+                                        QStringLiteral(" clips from this project?")));
+    dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::text, OverlayDialog::Rejected);
+    dialog->addAction(QStringLiteral("Clear all"), ButtonVariant::filled, OverlayDialog::Accepted,
+                      glyphIcon(Glyph::sweep, argbColor(ApplicationTheme::current().scheme.onPrimary)));
+    connect(dialog, &OverlayDialog::finished, this, [this](int result) {
+        if (result != OverlayDialog::Accepted) return;
+        cancelClipPreview();
+        recordTimelineHistory();
+        m_clips = {};
+        m_clipCardKeys.clear();
+        m_selectedClipIndex.reset();
+        m_selectedReframePointId.reset();
+        requestRebuild();
+    });
+    dialog->open();
+}
+
+// ---------------------------------------------------------------- Enabling and reordering
+
+void PellorinHome::setClipEnabled(int index, bool enabled)
 {
     if (index < 0 || index >= m_clips.size()) return;
-    m_selectedClipIndex = index;
+    const ClipItem& clip = m_clips[index];
+    const bool queuedForExport = m_isExporting && m_exportingClipIds.contains(clip.id());
+    updateClip(index, clips::withEnabled(clip, enabled, queuedForExport));
+}
+
+void PellorinHome::reorderClips(int oldIndex, int newIndex)
+{
+    if (m_isExporting) return;
+    const std::optional<int> target = clips::reorderTarget(oldIndex, newIndex, int(m_clips.size()));
+    if (!target) return;
+    cancelClipPreview();
+    recordTimelineHistory();
+    const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const std::optional<QString> selectedId =
+        selected ? std::optional<QString>(m_clips[*selected].id()) : std::nullopt;
+    m_clips = clips::moved(m_clips, oldIndex, *target);
+    m_selectedClipIndex = selectedId ? clips::indexOfClip(m_clips, *selectedId) : std::nullopt;
+    m_selectedReframePointId =
+        m_selectedClipIndex ? validSelectedReframePointId(m_clips[*m_selectedClipIndex]) : std::nullopt;
     requestRebuild();
+    scrollSelectedClipIntoView();
+}
+
+// ---------------------------------------------------------------- Timeline order
+
+QList<clips::OrderedClip> PellorinHome::timelineOrderedClips() const { return clips::timelineOrderedClips(m_clips); }
+
+void PellorinHome::selectAdjacentClipOnTimeline(bool previous)
+{
+    const std::optional<int> target =
+        clips::adjacentClipTarget(m_clips, m_selectedClipIndex, m_position, previous);
+    if (!target) return;
+    selectClipIndex(*target);
+    seekToFromUser(m_clips[*target].start());
 }
 
 }  // namespace pellorin

@@ -67,6 +67,7 @@ QWidget* PellorinHome::buildSidePanel()
     m_sidePanelUi.clipList = new Band(QStringLiteral("clipList"), box);
     m_sidePanelUi.clipList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     inner->addWidget(m_sidePanelUi.clipList, 1);
+    buildClipList();
     inner->addWidget(divider());
     m_sidePanelUi.exportFooter = new Band(QStringLiteral("exportFooter"), box);
     inner->addWidget(m_sidePanelUi.exportFooter);
@@ -130,6 +131,7 @@ void PellorinHome::refreshSidePanel()
         entry.button->setIconSize(QSize(iconSize, iconSize));
     }
     refreshSidePanelHeader();
+    refreshClipList();
 }
 
 void PellorinHome::refreshSidePanelHeader()
@@ -170,6 +172,8 @@ void PellorinHome::refreshSidePanelHeader()
         for (const SidePanelWidgets::Button& entry : std::as_const(m_sidePanelUi.buttons))
             row->addWidget(entry.button);
     }
+    // The holder's layout learns the new layout's size.
+    m_sidePanelUi.header->updateGeometry();
 }
 
 void PellorinHome::toggleSidePanel()

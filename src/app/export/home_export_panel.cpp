@@ -1,3 +1,5 @@
+#include <QFileInfo>
+
 #include "app/home/pellorin_home.h"
 
 #include "app/export/export_logic.h"
@@ -12,6 +14,17 @@ void PellorinHome::clearRecentOutputFolders() {}
 void PellorinHome::rememberManualOutputFolder(const QString&) {}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
+
+// The folder outputs go to: the field's text, else the media's folder when
+// the folder follows the media, else none.
+QString PellorinHome::effectiveOutputFolder() const
+{
+    const QString typed = m_outputFolderController.trimmedText();
+    if (!typed.isEmpty()) return typed;
+    const QString input = m_inputPathController.trimmedText();
+    if (m_autoOutputFolder && !input.isEmpty()) return QFileInfo(input).absolutePath();
+    return QString();
+}
 
 ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
                                                  const FfmpegValidation& validation) const

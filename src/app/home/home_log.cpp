@@ -68,6 +68,8 @@ void PellorinHome::showMessage(const QString& message)
     dialog->setObjectName(QStringLiteral("messageDialog"));
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("messageText"));
+    // Messages carry clip names, file names and ffmpeg's text: never markup.
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMaximumWidth(560);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "app/clips/timeline_history.h"
 #include "models/clip_item.h"
 
 namespace pellorin {
@@ -22,14 +23,5 @@ struct TimelineHit {
 
 // The kind of a running crop drag on the preview.
 enum class CropDragMode { move, motionCrop, left, right, top, bottom, topLeft, topRight, bottomLeft, bottomRight };
-
-// One undo or redo step: the clip list with its selection, and the signature
-// that tells equal states apart.
-struct TimelineHistoryEntry {
-    QList<ClipItem> clips;
-    std::optional<int> selectedClipIndex;
-    std::optional<QString> selectedReframePointId;
-    QString signature;
-};
 
 }  // namespace pellorin

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/clips/clip_card.h"
+#include "app/clips/clips_logic.h"
 #include "app/home/home_controllers.h"
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
@@ -42,6 +44,7 @@ namespace pellorin {
 
 class CaptionBar;
 class ClipSettingsDialog;
+class ClipListView;
 class ElidedLabel;
 class PathField;
 class WindowControl;
@@ -195,12 +198,8 @@ private:
     // dialog edits it, with the transform it had when the dialog opened.
     ClipItem clipForExport(const ClipItem& clip) const;
     std::optional<int> clipIndexById(const QString& id) const;
-    // Operations of other regions that the crop region calls (clip write
-    // path and selection, undo, joined-export settings, portrait crop).
-    void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);  // clips/home_clip_list.cpp
-    void selectClipIndex(int index, bool reveal = true);                        // clips/home_clip_list.cpp
-    void recordTimelineHistory();                                               // clips/home_undo.cpp
-    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);          // clips/home_undo.cpp
+    // Operations of other regions that the crop region calls (joined-export
+    // settings, portrait crop).
     void applyJoinSettingsToAllFrom(int index, std::function<void()> done = {});  // export/home_export_panel.cpp
     QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
     void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
@@ -210,6 +209,57 @@ private:
     // to the found FFmpeg, saved unless the encoding settings dialog is open.
     void updateExportSettings(const ExportSettings& settings);
     void updateExportSettings(const ExportSettings::Patch& patch);
+    // ---- clips (clips/home_clip_list.cpp, clips/home_undo.cpp, clips/home_clip_cards.cpp)
+    // The one write path for a single clip; an index outside the list does
+    // nothing. Records no undo step.
+    void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);
+    void selectClipIndex(std::optional<int> index, bool reveal = true);
+    // Scrolls the clip list to the selected card after the next refresh.
+    void scrollSelectedClipIntoView();
+    void addClipAtPlayhead();
+    std::optional<int> ensureSelectedClip();
+    void setSelectedClipStart();
+    void setSelectedClipEnd();
+    void duplicateClipAt(int index);
+    void deleteSelectedClip();
+    void deleteClipAt(int index);
+    void confirmDeleteSelectedClip();
+    void setClipEnabled(int index, bool enabled);
+    void reorderClips(int oldIndex, int newIndex);
+    QList<clips::OrderedClip> timelineOrderedClips() const;
+    void selectAdjacentClipOnTimeline(bool previous);
+    // Undo and redo.
+    TimelineHistoryEntry timelineHistorySnapshot() const;
+    void pushTimelineHistory(const TimelineHistoryEntry& entry);
+    void recordTimelineHistory();
+    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);
+    void undoTimelineAction();
+    void redoTimelineAction();
+    void applyTimelineHistory(const TimelineHistoryEntry& entry);
+    void clearTimelineHistory();
+    // Serialises the clips of a newly loaded list for the snapshots while
+    // the loop is idle, so the first edit after a load records quickly.
+    void warmTimelineHistorySignatures();
+    bool canUndoTimeline() const;
+    bool canRedoTimeline() const;
+    // The undo and redo buttons of the timeline header; refreshed with the
+    // clip list.
+    QWidget* buildTimelineHistoryButtons(QWidget* parent);
+    void refreshTimelineHistoryButtons();
+    // The clip cards in the side panel's clip list.
+    void buildClipList();
+    void refreshClipList();
+    ClipCardModel clipCardModel(int index) const;
+    void revealSelectedClipNow();
+    // Defined by the preview, reframe, export and crop regions (placeholders
+    // until they land).
+    std::chrono::microseconds effectiveDuration() const;
+    std::chrono::microseconds clampTimelinePosition(std::chrono::microseconds position) const;
+    void cancelClipPreview();
+    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);
+    std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
+    QString effectiveOutputFolder() const;
+    void stopTimelineAutoScroll();
 
     // ================= The home state, in declaration order =================
 
@@ -242,8 +292,7 @@ private:
     QPointer<QWidget> m_timelineKey;
     std::optional<QString> m_lastShortcutSignature;
     std::optional<std::chrono::microseconds> m_lastShortcutTimestamp;
-    QList<TimelineHistoryEntry> m_undoStack;
-    QList<TimelineHistoryEntry> m_redoStack;
+    TimelineHistory m_timelineHistory;  // the undo and redo stacks
 
     // -- player
     std::unique_ptr<PreviewPlayer> m_player;
@@ -418,6 +467,15 @@ private:
 
     // -- crop
     QPointer<ClipSettingsDialog> m_clipSettingsDialog;
+    // ---- clips: the clip list region and the history buttons
+    struct ClipListWidgets {
+        ClipListView* view = nullptr;
+        QWidget* addFirst = nullptr;  // "Add first clip"
+        QList<QPointer<QToolButton>> undoButtons;
+        QList<QPointer<QToolButton>> redoButtons;
+    } m_clipListUi;
+    // The selected card is revealed at the end of the next refresh.
+    bool m_revealSelectedClipPending = false;
 };
 
 }  // namespace pellorin

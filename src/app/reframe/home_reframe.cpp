@@ -6,4 +6,16 @@ namespace pellorin {
 
 void PellorinHome::setMotionCropEnabled(int, bool) {}
 
+std::optional<QString> PellorinHome::validSelectedReframePointId(const ClipItem& clip) const
+{
+    if (!clip.transform().motionCropEnabled()) return std::nullopt;
+    const QList<ReframePoint>& points = clip.transform().reframePoints();
+    if (m_selectedReframePointId) {
+        for (const ReframePoint& point : points)
+            if (point.id() == *m_selectedReframePointId) return m_selectedReframePointId;
+    }
+    if (points.isEmpty()) return std::nullopt;
+    return points.first().id();
+}
+
 }  // namespace pellorin

@@ -208,6 +208,49 @@ void drawGlyph(QPainter& p, Glyph glyph)
         fill(head);
         break;
     }
+    case Glyph::deleteOutline:
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(15, 6.5)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        p.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
+        p.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
+        break;
+    case Glyph::cropPortrait:
+        p.drawRoundedRect(QRectF(7, 3.5, 10, 17), 1.5, 1.5);
+        break;
+    case Glyph::cropFree:
+        for (const QPointF& corner : {QPointF(4, 4), QPointF(20, 4), QPointF(4, 20), QPointF(20, 20)}) {
+            const double dx = corner.x() < 12 ? 5 : -5;
+            const double dy = corner.y() < 12 ? 5 : -5;
+            p.drawPolyline(QPolygonF({QPointF(corner.x(), corner.y() + dy), corner, QPointF(corner.x() + dx, corner.y())}));
+        }
+        break;
+    case Glyph::transform:
+        p.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(7, 17), QPointF(20.5, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(17, 7), QPointF(17, 20.5)}));
+        p.drawArc(QRectF(11, 1.5, 9, 9), 0, 90 * 16);
+        break;
+    case Glyph::crop:
+        p.drawPolyline(QPolygonF({QPointF(7, 2.5), QPointF(7, 17), QPointF(21.5, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(2.5, 7), QPointF(17, 7), QPointF(17, 21.5)}));
+        break;
+    case Glyph::undo:
+    case Glyph::redo: {
+        p.save();
+        if (glyph == Glyph::redo) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath arc;
+        arc.moveTo(5, 10);
+        arc.lineTo(15, 10);
+        arc.cubicTo(22, 10, 22, 19, 15, 19);
+        arc.lineTo(9, 19);
+        p.drawPath(arc);
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(5, 10), QPointF(9, 14)}));
+        p.restore();
+        break;
+    }
     }
 }
 

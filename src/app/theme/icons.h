@@ -33,6 +33,13 @@ enum class Glyph {
     keyboard,
     checkCircle,
     errorOutline,
+    deleteOutline,
+    cropPortrait,
+    cropFree,
+    transform,
+    crop,
+    undo,
+    redo,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.
