@@ -28,47 +28,59 @@ QStringList args(std::initializer_list<const char*> list)
     return result;
 }
 
-const QStringList kSound = args({"-f", "lavfi", "-i", "sine=frequency=440:duration=6:sample_rate=48000"});
-
-// B-frame H.264 at 29.97 fps with a keyframe every 30 frames, AAC audio.
-QString bFrameMp4()
+QStringList sound(int seconds)
 {
-    return fixtures::media("cut_bframes.mp4", args({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30000/1001:duration=6"})
-                                                  + kSound
-                                                  + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf",
-                                                          "3", "-sc_threshold", "0", "-c:a", "aac", "-shortest"}));
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1:sample_rate=48000").arg(seconds)};
 }
 
-QString input(const QString& kind)
+QStringList pictures(const char* size, const char* rate, int seconds, const QString& filters = {})
 {
-    if (kind == "mp4") return bFrameMp4();
-    if (kind == "mkv") return fixtures::media("cut_bframes.mkv", QStringList{"-i", bFrameMp4()} + args({"-c", "copy"}));
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate).arg(seconds) + filters};
+}
+
+// B-frame H.264 at 29.97 fps with a keyframe every 30 frames, AAC audio.
+QString bFrameMp4(int seconds = 6)
+{
+    return fixtures::media(QStringLiteral("cut_bframes_%1.mp4").arg(seconds),
+                           pictures("320x180", "30000/1001", seconds) + sound(seconds)
+                               + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3",
+                                       "-sc_threshold", "0", "-c:a", "aac", "-shortest"}));
+}
+
+// The media of a kind; "long ..." is 14 s of it instead of 6.
+QString input(QString kind)
+{
+    int seconds = 6;
+    if (kind.startsWith(QLatin1String("long "))) {
+        seconds = 14;
+        kind.remove(0, 5);
+    }
+    const QString n = QString::number(seconds);
+    const QStringList x264{"-c:v", "libx264", "-preset", "veryfast", "-sc_threshold", "0"};
+    const QStringList aac{"-c:a", "aac", "-shortest"};
+    if (kind == "mp4") return bFrameMp4(seconds);
+    if (kind == "mkv") return fixtures::media("cut_bframes_" + n + ".mkv", QStringList{"-i", bFrameMp4(seconds)} + args({"-c", "copy"}));
     if (kind == "ts") {
-        return fixtures::media("cut_offset.ts", QStringList{"-i", bFrameMp4()}
-                                                    + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb",
-                                                            "-output_ts_offset", "1.5", "-muxdelay", "0",
-                                                            "-muxpreload", "0"}));
+        return fixtures::media("cut_offset_" + n + ".ts", QStringList{"-i", bFrameMp4(seconds)}
+                                                              + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb",
+                                                                      "-output_ts_offset", "1.5", "-muxdelay", "0",
+                                                                      "-muxpreload", "0"}));
     }
     if (kind == "one keyframe") {
-        return fixtures::media("cut_onekey.mp4", args({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=6"})
-                                                     + kSound
-                                                     + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "1000",
-                                                             "-sc_threshold", "0", "-c:a", "aac", "-shortest"}));
+        return fixtures::media("cut_onekey_" + n + ".mp4",
+                               pictures("320x180", "30", seconds) + sound(seconds) + x264 + args({"-g", "1000"}) + aac);
     }
     if (kind == "vfr mkv") {
         // 30 fps for two seconds, then every third frame.
-        return fixtures::media("cut_vfr.mkv",
-                               args({"-f", "lavfi", "-i",
-                                     "testsrc2=size=320x180:rate=30:duration=6,select='lt(t\\,2)+not(mod(n\\,3))'"})
-                                   + kSound
-                                   + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-sc_threshold", "0",
-                                           "-fps_mode", "vfr", "-c:a", "aac", "-shortest"}));
+        return fixtures::media("cut_vfr_" + n + ".mkv",
+                               pictures("320x180", "30", seconds, ",select='lt(t\\,2)+not(mod(n\\,3))'") + sound(seconds)
+                                   + x264 + args({"-g", "30", "-fps_mode", "vfr"}) + aac);
     }
     if (kind == "anamorphic mkv") {
-        return fixtures::media("cut_anamorphic.mkv",
-                               args({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=6,setsar=4/3"}) + kSound
-                                   + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-sc_threshold", "0",
-                                           "-c:a", "aac", "-shortest"}));
+        return fixtures::media("cut_anamorphic_" + n + ".mkv",
+                               pictures("320x180", "25", seconds, ",setsar=4/3") + sound(seconds) + x264
+                                   + args({"-g", "25"}) + aac);
     }
     return {};
 }
@@ -233,29 +245,37 @@ private slots:
     void fastCopyKeepsTheWholeClip_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("near");  // the keyframe nearest this time is used
         for (const char* kind : {"mp4", "mkv", "ts", "one keyframe", "vfr mkv", "anamorphic mkv"}) {
-            QTest::newRow(kind) << QString::fromLatin1(kind);
+            QTest::newRow(kind) << QString::fromLatin1(kind) << 2.1;
+        }
+        // Far enough into the file that the listing is a window before the
+        // start; with a single keyframe it is listed again from the start.
+        for (const char* kind : {"long mp4", "long mkv", "long ts", "long one keyframe"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind) << 12.1;
         }
     }
     void fastCopyKeepsTheWholeClip()
     {
         QFETCH(QString, kind);
+        QFETCH(double, near);
         const QString source = input(kind);
         QVERIFY(!source.isEmpty());
         const QList<double> keys = keyframes(source);
         QVERIFY(!keys.isEmpty());
-        // The keyframe nearest 2 s (the only one, at 0, for a single keyframe).
-        const double key = keyframeAtOrBefore(keys, 2.1);
+        // The only keyframe, at 0, for a single keyframe.
+        const double key = keyframeAtOrBefore(keys, near);
         const qint64 keyMs = qint64(std::llround(key * 1000));
         QList<ClipItem> clips;
         if (keyMs >= 2) clips << clipAt("before", keyMs - 2, 1000);
         clips << clipAt("on", keyMs, 1000) << clipAt("after", keyMs + 500, 1000);
-        if (keys.size() == 1) clips << clipAt("later", 2000, 1000);
+        if (keys.size() == 1) clips << clipAt("later", qint64(near * 1000), 1000);
 
         fixtures::ExportRecording rec;
         const QString out = m_dir.filePath("copy " + kind);
         QVERIFY(runExport(rec, clips, source, out, fixtures::quickSettings({.mode = ProcessingMode::fastCopy}), false,
                           m_dir.filePath("temp")));
+        QVERIFY2(!rec.logHas("Could not find the keyframe"), qPrintable(rec.log.join('\n')));
         for (const ClipItem& clip : clips) {
             const QString tag = kind + " " + clip.id();
             const ClipProgress last = rec.of(clip.id()).last();
