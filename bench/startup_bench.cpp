@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/elided_label.h"
-#include "app/pellorin_app.h"
-#include "app/pellorin_home.h"
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/elided_label.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "app/pellorin_app.h"
-#include "app/pellorin_home.h"
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
 
 int main(int argc, char** argv)
 {

@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/app_theme.h"
-#include "app/material_scheme.h"
-#include "app/theme_style.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/material_scheme.h"
+#include "app/theme/theme_style.h"
 #include "support/media_fixtures.h"
 
 using namespace pellorin;

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/custom_color_dialog.h"
-#include "app/pellorin_app.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/custom_color_dialog.h"
 
 using namespace pellorin;
 

@@ -133,7 +133,7 @@ private slots:
                               .outputResolutionOverrideEnabled = true, .outputWidth = 1281, .outputHeight = 721})
             << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                      "-vf crop=w=iw-1-2:h=ih-3-4:x=1:y=3,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
+                      "-vf crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
                       "scale=w=1280:h=720:flags=lanczos -c:v libx264 -crf 23 -preset medium -c:a copy -copypriorss:a 0 -shortest /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
@@ -257,6 +257,33 @@ private slots:
         const ExportCommand command = FfmpegCommandBuilder().build(clip(), mp4Input, "/out", settings, options);
         QCOMPARE(command.arguments(), split(prefix + expected));
         QCOMPARE(command.writesVideo(), streams != ExportStreamMode::audioOnly);
+    }
+
+    void standardCrop_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QList<int>>("edges");  // left, right, top, bottom
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("odd left edge placed exactly, width even")
+            << QSize(320, 180) << QList<int>{89, 0, 0, 0} << "crop=w=230:h=180:x=89:y=0:exact=1";
+        QTest::newRow("odd height floored to even") << QSize(1920, 1080) << QList<int>{160, 160, 91, 90}
+                                                    << "crop=w=1600:h=898:x=160:y=91:exact=1";
+        QTest::newRow("values stored for a larger picture stay inside")
+            << QSize(640, 360) << QList<int>{1000, 500, 10, 20} << "crop=w=4:h=330:x=636:y=10:exact=1";
+    }
+    void standardCrop()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QList<int>, edges);
+        QFETCH(QString, filter);
+        FfmpegCommandBuilder::BuildOptions options;
+        options.source.width = source.width();
+        options.source.height = source.height();
+        const auto transform = transformWith(
+            {.cropLeft = edges[0], .cropRight = edges[1], .cropTop = edges[2], .cropBottom = edges[3], .cropEnabled = true});
+        const QStringList args =
+            FfmpegCommandBuilder().build(clip(transform), mp4Input, "/out", ExportSettings::defaults(), options).arguments();
+        QCOMPARE(args.at(args.indexOf("-vf") + 1), filter);
     }
 
     void outputSizeWithZscale()

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/first_frame.h"
+#include "app/shell/first_frame.h"
 
 using namespace pellorin;
 

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "app/home_ffmpeg_setup_logic.h"
-#include "app/home_top_bar_logic.h"
-#include "app/home_window_placement_logic.h"
+#include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
+#include "app/home/window_placement_logic.h"
+#include "app/top_bar/top_bar_logic.h"
 
 using namespace pellorin;
 

@@ -10,13 +10,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/overlay_dialog.h"
-#include "app/pellorin_app.h"
-#include "app/pellorin_home.h"
-#include "app/resize_aware_frame.h"
-#include "app/theme_style.h"
-#include "app/ui_settings_dialog.h"
-#include "app/window_control.h"
+#include "app/home/pellorin_home.h"
+#include "app/settings_dialog/ui_settings_dialog.h"
+#include "app/shell/pellorin_app.h"
+#include "app/shell/resize_aware_frame.h"
+#include "app/shell/window_control.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/overlay_dialog.h"
 #include "support/memory_settings_store.h"
 
 namespace pellorin {
@@ -27,7 +27,7 @@ struct PellorinHomeProbe {
 
     UiSettingsValues values() const { return home.uiSettingsValues(); }
     const AppSettings& appSettings() const { return home.m_appSettings; }
-    QToolButton* settingsButton() const { return home.m_settingsButton; }
+    QToolButton* settingsButton() const { return home.m_topBarUi.settingsButton; }
     void setThumbnails(QList<QString> files, double progress)
     {
         home.m_thumbnailFiles = std::move(files);

@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_theme.h"
-#include "app/elided_label.h"
-#include "app/theme_style.h"
-#include "app/overlay_dialog.h"
-#include "app/pellorin_app.h"
-#include "app/path_field.h"
-#include "app/pellorin_home.h"
-#include "app/window_control.h"
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/shell/window_control.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/path_field.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 
@@ -43,14 +43,14 @@ struct PellorinHomeProbe {
     TextController& inputPath() const { return home.m_inputPathController; }
     TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
     TextController& ffprobePath() const { return home.m_ffprobePathController; }
-    QWidget* dropOverlay() const { return home.m_dropOverlay; }
-    QWidget* sidePanel() const { return home.m_sidePanel; }
-    QWidget* previewWorkspace() const { return home.m_previewWorkspace; }
-    QToolButton* settingsButton() const { return home.m_settingsButton; }
-    ElidedLabel* statusLabel() const { return home.m_statusLabel; }
-    PathField* inputField() const { return home.m_inputPathField; }
-    PathField* outputField() const { return home.m_outputFolderField; }
-    PathField* subtitleField() const { return home.m_subtitlePathField; }
+    QWidget* dropOverlay() const { return home.m_pageUi.dropOverlay; }
+    QWidget* sidePanel() const { return home.m_sidePanelUi.panel; }
+    QWidget* previewWorkspace() const { return home.m_pageUi.previewWorkspace; }
+    QToolButton* settingsButton() const { return home.m_topBarUi.settingsButton; }
+    ElidedLabel* statusLabel() const { return home.m_topBarUi.statusLine; }
+    PathField* inputField() const { return home.m_topBarUi.inputPath; }
+    PathField* outputField() const { return home.m_topBarUi.outputFolder; }
+    PathField* subtitleField() const { return home.m_topBarUi.subtitlePath; }
     QString lastLogLine() const { return home.currentLastLogLine(); }
 
     void appendLog(const QString& line) { home.appendLog(line); }

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/settings_dialog_logic.h"
+#include "app/settings_dialog/settings_dialog_logic.h"
 #include "models/timecode.h"
 
 using namespace pellorin;

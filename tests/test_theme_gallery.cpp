@@ -12,12 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/caption_bar.h"
-#include "app/custom_color_dialog.h"
-#include "app/icons.h"
-#include "app/pellorin_app.h"
-#include "app/theme_style.h"
-#include "app/ui_settings_dialog.h"
+#include "app/settings_dialog/ui_settings_dialog.h"
+#include "app/shell/caption_bar.h"
+#include "app/shell/pellorin_app.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/custom_color_dialog.h"
 
 using namespace pellorin;
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/custom_color_dialog.h"
-#include "app/overlay_dialog.h"
-#include "app/pellorin_app.h"
-#include "app/ui_settings_dialog.h"
+#include "app/settings_dialog/ui_settings_dialog.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/custom_color_dialog.h"
+#include "app/widgets/overlay_dialog.h"
 
 using namespace pellorin;
 using namespace std::chrono;

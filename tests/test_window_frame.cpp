@@ -6,11 +6,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/caption_bar.h"
-#include "app/overlay_dialog.h"
-#include "app/pellorin_app.h"
-#include "app/resize_aware_frame.h"
-#include "app/window_control.h"
+#include "app/shell/caption_bar.h"
+#include "app/shell/pellorin_app.h"
+#include "app/shell/resize_aware_frame.h"
+#include "app/shell/window_control.h"
+#include "app/widgets/overlay_dialog.h"
 
 using namespace pellorin;
 

@@ -35,6 +35,13 @@ QRect effectiveCrop(int width, int height, int left, int right, int top, int bot
     return QRect(l, t, std::max(width - l - r, 0), std::max(height - t - b, 0));
 }
 
+QRect encodableCrop(int width, int height, int left, int right, int top, int bottom)
+{
+    const QRect r = effectiveCrop(width, height, left, right, top, bottom);
+    if (width < minimumSide || height < minimumSide) return r;
+    return QRect(r.topLeft(), QSize(evenFloorAtLeastMinimum(r.width()), evenFloorAtLeastMinimum(r.height())));
+}
+
 QSize portraitWindowSize(int croppedWidth, int croppedHeight)
 {
     const double cw = croppedWidth;

@@ -26,6 +26,11 @@ int evenFloorAtLeastMinimum(double v);
 // smaller than minimumSide are returned whole.
 QRect effectiveCrop(int width, int height, int left, int right, int top, int bottom);
 
+// effectiveCrop with its width and height floored to even (as a 4:2:0
+// encoder needs them), at the same top-left corner. Pictures smaller than
+// minimumSide are returned whole.
+QRect encodableCrop(int width, int height, int left, int right, int top, int bottom);
+
 // The portrait 9:16 window that fits in a cw x ch crop: even sides, each at
 // least minimumSide and never larger than the crop side it fits in (unless the
 // crop itself is smaller than minimumSide).

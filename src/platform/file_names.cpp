@@ -11,6 +11,15 @@ bool isSeparator(QChar c)
 #endif
 }
 
+bool windowsStylePaths()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 QString fileName(const QString& path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {

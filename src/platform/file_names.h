@@ -10,6 +10,9 @@ namespace pellorin::filenames {
 // '/' on Linux; '/' and '\' on Windows.
 bool isSeparator(QChar c);
 
+// Whether paths have drive letters and backslash separators (Windows).
+bool windowsStylePaths();
+
 // The last component of a path (the text after the last separator).
 QString fileName(const QString& path);
 

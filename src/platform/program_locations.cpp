@@ -24,6 +24,15 @@ QString ffprobeFileName()
 #endif
 }
 
+QStringList programFileFilters()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Programs (*.exe)")};
+#else
+    return {QStringLiteral("All files (*)")};
+#endif
+}
+
 QChar pathListSeparator() { return QDir::listSeparator(); }
 
 ProgramSearchEnvironment ProgramSearchEnvironment::system()

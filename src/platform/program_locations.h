@@ -11,6 +11,9 @@ namespace pellorin {
 QString ffmpegFileName();
 QString ffprobeFileName();
 
+// The name filters of the file dialog that picks one of FFmpeg's programs.
+QStringList programFileFilters();
+
 // The separator between the folders of the PATH variable.
 QChar pathListSeparator();
 

@@ -1,0 +1,184 @@
+// The home state's standard-crop operations and the clip settings dialog as
+// the home screen opens it.
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/crop/clip_settings_dialog.h"
+#include "app/crop/crop_logic.h"
+#include "app/home/pellorin_home.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/overlay_dialog.h"
+
+namespace pellorin {
+
+namespace {
+
+ClipSettingsSource sourceOf(const std::optional<MediaInfo>& info)
+{
+    ClipSettingsSource source;
+    if (!info) return source;
+    if (const auto video = info->videoStream()) {
+        source.width = video->width();
+        source.height = video->height();
+        source.frameRate = video->frameRate();
+    }
+    return source;
+}
+
+}  // namespace
+
+std::optional<int> PellorinHome::clipIndexById(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_clips.size(); ++i) {
+        if (m_clips[i].id() == id) return int(i);
+    }
+    return std::nullopt;
+}
+
+void PellorinHome::toggleStaticCropFrame(int index)
+{
+    if (index < 0 || index >= m_clips.size()) return;
+    const ClipItem clip = m_clips[index];
+    const bool on = !clip.transform().cropEnabled();
+    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
+    if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
+
+    const bool endsDrag = !on && m_cropDragMode.has_value();
+    // A drag cut short by the switch keeps its own undo step, taken before
+    // the switch's.
+    if (endsDrag && m_cropDragStartSnapshot) recordTimelineHistoryFrom(*m_cropDragStartSnapshot);
+    recordTimelineHistory();
+    updateClip(index, clip.copyWith({.transform = next}), false);
+    m_selectedClipIndex = index;
+    if (endsDrag) {
+        m_cropDragMode.reset();
+        m_cropDragStartPosition.reset();
+        m_cropDragStartTransform.reset();
+        m_cropDragStartSnapshot.reset();
+    }
+    requestRebuild();
+    if (on) applyJoinSettingsToAllFrom(index);
+}
+
+void PellorinHome::setStaticCropEnabled(int index, bool on)
+{
+    if (index < 0 || index >= m_clips.size()) return;
+    const ClipItem clip = m_clips[index];
+    if (clip.transform().cropEnabled() == on) return;
+    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
+    if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
+    updateClip(index, clip.copyWith({.transform = next}), false);
+    if (!on) {
+        m_previewHoverPosition.reset();
+        if (m_cropDragMode) {
+            m_cropDragMode.reset();
+            m_cropDragStartPosition.reset();
+            m_cropDragStartTransform.reset();
+            m_cropDragStartSnapshot.reset();
+        }
+    }
+    requestRebuild();
+}
+
+void PellorinHome::confirmResetSelectedClipCrop()
+{
+    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return;
+    const ClipItem clip = m_clips[*m_selectedClipIndex];
+    const ClipTransformSettings& t = clip.transform();
+    if (t.cropLeft() <= 0 && t.cropRight() <= 0 && t.cropTop() <= 0 && t.cropBottom() <= 0) return;
+
+    auto* dialog = new OverlayDialog(this);
+    dialog->setTitle(QStringLiteral("Reset crop values?"));
+    auto* text = new QLabel(QStringLiteral("Reset the crop values for \"") + clip.name() + QStringLiteral("\" to zero?"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    dialog->setContent(text);
+    const auto& scheme = dialog->look().theme.scheme;
+    dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::text, OverlayDialog::Rejected);
+    QPushButton* reset = dialog->addButton(QStringLiteral("Reset"), ButtonVariant::filled,
+                                           glyphIcon(Glyph::restart, argbColor(scheme.onPrimary)));
+    const QString id = clip.id();
+    QPointer<OverlayDialog> guard(dialog);
+    connect(reset, &QPushButton::clicked, this, [this, guard, id] {
+        if (guard) guard->accept();
+        // The list may have changed while the question was open.
+        const auto index = clipIndexById(id);
+        if (!index) return;
+        recordTimelineHistory();
+        const ClipItem current = m_clips[*index];
+        updateClip(*index,
+                   current.copyWith({.transform = current.transform().copyWith(
+                                         {.cropLeft = 0, .cropRight = 0, .cropTop = 0, .cropBottom = 0})}),
+                   false);
+    });
+    dialog->open();
+}
+
+void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSettings& transform,
+                                               const std::function<void()>& changed,
+                                               std::optional<CropDragMode> dragMode)
+{
+    if (index < 0 || index >= m_clips.size()) return;
+    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    const ClipTransformSettings next = constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode);
+    updateClip(index, m_clips[index].copyWith({.transform = next}), false);
+    if (changed) changed();
+}
+
+void PellorinHome::toggleMotionCrop(int index)
+{
+    if (index < 0 || index >= m_clips.size()) return;
+    setMotionCropEnabled(index, !m_clips[index].transform().motionCropEnabled());
+    applyJoinSettingsToAllFrom(index);
+}
+
+ClipItem PellorinHome::clipForExport(const ClipItem& clip) const
+{
+    if (m_clipSettingsDialog && m_clipSettingsDialog->clipId() == clip.id())
+        return clip.copyWith({.transform = m_clipSettingsDialog->snapshot().transform()});
+    return clip;
+}
+
+void PellorinHome::showClipSettingsDialog(int index)
+{
+    if (index < 0 || index >= m_clips.size()) return;
+    selectClipIndex(index, false);
+
+    ClipSettingsDialogHooks hooks;
+    hooks.findClip = [this](const QString& id) -> std::optional<ClipItem> {
+        if (const auto i = clipIndexById(id)) return m_clips[*i];
+        return std::nullopt;
+    };
+    hooks.updateClip = [this](const ClipItem& clip, bool cancelPreview) {
+        if (const auto i = clipIndexById(clip.id())) updateClip(*i, clip, cancelPreview);
+    };
+    hooks.updateStandardCropTransform = [this](const QString& id, const ClipTransformSettings& t,
+                                               std::optional<CropDragMode> dragMode) {
+        if (const auto i = clipIndexById(id)) updateStandardCropTransform(*i, t, {}, dragMode);
+    };
+    hooks.setStaticCropEnabled = [this](const QString& id, bool on) {
+        if (const auto i = clipIndexById(id)) setStaticCropEnabled(*i, on);
+    };
+    hooks.source = [this] { return sourceOf(m_mediaInfo); };
+    hooks.fastCopy = [this] { return m_exportSettings.mode() == ProcessingMode::fastCopy; };
+    hooks.joinSettingsSignature = [this](const ClipTransformSettings& t) { return joinSettingsSignature(t); };
+    hooks.offerApplyToAll = [this](const QString& id) {
+        if (const auto i = clipIndexById(id)) applyJoinSettingsToAllFrom(*i);
+    };
+    hooks.rememberHeight = [this](double height) { rememberDialogHeight({.clipSettings = height}); };
+
+    auto* dialog = new ClipSettingsDialog(this, m_clips[index], m_appSettings.clipSettingsDialogHeight(),
+                                          m_interfaceScale, std::move(hooks));
+    m_clipSettingsDialog = dialog;
+    // Changes that reach the clip from elsewhere show at the next refresh.
+    connect(this, &PellorinHome::rebuilt, dialog, &ClipSettingsDialog::refresh);
+    connect(dialog, &ClipSettingsDialog::finished, this, [this](bool) { requestRebuild(); });
+}
+
+}  // namespace pellorin

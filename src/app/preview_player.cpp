@@ -1,7 +1,0 @@
-#include "app/preview_player.h"
-
-namespace pellorin {
-
-PreviewPlayer::~PreviewPlayer() = default;
-
-}  // namespace pellorin

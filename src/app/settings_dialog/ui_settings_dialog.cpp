@@ -1,0 +1,460 @@
+#include "app/settings_dialog/ui_settings_dialog.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/custom_color_dialog.h"
+#include "app/widgets/overlay_dialog.h"
+#include "models/timecode.h"
+
+// Set by the build (the PELLORIN_HOME_PAGE cache variable).
+#ifndef PELLORIN_HOME_PAGE
+#error "PELLORIN_HOME_PAGE is not defined"
+#endif
+
+namespace pellorin {
+
+namespace {
+
+const std::array<QString, 3> kColorLabels{QStringLiteral("Play head"), QStringLiteral("Standard crop frame"),
+                                          QStringLiteral("Portrait crop frame")};
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", QStringLiteral("help"));
+    return label;
+}
+
+QIcon swatch(quint32 argb, quint32 outline)
+{
+    QPixmap pm(QSize(18, 18) * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(argbColor(outline), 1));
+    p.setBrush(argbColor(argb));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 4, 4);
+    return QIcon(pm);
+}
+
+// A check box with a title and, under it, a subtitle; a click anywhere on
+// the row toggles it.
+class SwitchRow : public QWidget {
+public:
+    SwitchRow(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 4, 0, 4);
+        layout->setSpacing(2);
+        box = new QCheckBox(title, this);
+        layout->addWidget(box);
+        auto* sub = new QLabel(subtitle, this);
+        sub->setProperty("role", QStringLiteral("help"));
+        sub->setWordWrap(true);
+        sub->setContentsMargins(26, 0, 0, 0);
+        layout->addWidget(sub);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QCheckBox* box = nullptr;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos())) box->click();
+    }
+};
+
+}  // namespace
+
+QString makerHomePage() { return QStringLiteral(PELLORIN_HOME_PAGE); }
+
+UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live, double height,
+                                   UiSettingsDialogHooks hooks)
+    : m_hooks(std::move(hooks)), m_saved(live), m_working(live), m_height(height)
+{
+    m_dialog = new OverlayDialog(anchor, dialogLook(live.themeChoice, live.interfaceScale));
+    setParent(m_dialog);
+    m_dialog->setTitle(QStringLiteral("Settings"));
+    m_dialog->setContentMargins(0, 0, 0, 0);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(divider(content));
+    m_scroll = new QScrollArea(content);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    build(body);
+    m_scroll->setWidget(body);
+    // The body shows the card behind it (setWidget turns filling on).
+    body->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(divider(content));
+
+    auto* footer = new QWidget(content);
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(24, 12, 24, 12);
+    footerLayout->setSpacing(8);
+    m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined, {}, footer);
+    footerLayout->addWidget(m_default);
+    footerLayout->addStretch(1);
+    m_link = makeButton(makerHomePage(), ButtonVariant::text, {}, footer);
+    m_link->setToolTip(makerHomePage());
+    footerLayout->addWidget(m_link);
+    footerLayout->addStretch(1);
+    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined, {}, footer);
+    footerLayout->addWidget(m_cancel);
+    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled, {}, footer);
+    footerLayout->addWidget(m_apply);
+    layout->addWidget(footer);
+    m_dialog->setContent(content);
+
+    VerticalResizeGrip* grip = m_dialog->addResizeGrip();
+    connect(grip, &VerticalResizeGrip::moved, this, &UiSettingsDialog::resizeBy);
+    connect(grip, &VerticalResizeGrip::finished, this, &UiSettingsDialog::endResize);
+
+    connect(m_default, &QPushButton::clicked, this, &UiSettingsDialog::restoreDefaults);
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        if (m_hooks.openHomePage) m_hooks.openHomePage();
+    });
+    connect(m_cancel, &QPushButton::clicked, m_dialog, &OverlayDialog::reject);
+    connect(m_apply, &QPushButton::clicked, m_dialog, [this] {
+        if (m_durationError.isEmpty()) m_dialog->accept();
+    });
+    connect(m_dialog, &OverlayDialog::hostResized, this, &UiSettingsDialog::updateGeometry);
+    connect(m_dialog, &OverlayDialog::finished, this, [this](int result) {
+        if (m_done) return;
+        m_done = true;
+        emit finished(result == OverlayDialog::Accepted);
+    });
+
+    refreshIcons();
+    refresh();
+    updateGeometry();
+    m_dialog->open();
+}
+
+UiSettingsDialog::~UiSettingsDialog() = default;
+
+QPoint UiSettingsDialog::offset() const { return m_dialog ? m_dialog->offset() : QPoint(); }
+
+void UiSettingsDialog::build(QWidget* body)
+{
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(24, 12, 24, 16);
+    layout->setSpacing(8);
+    // The body scrolls rather than squeezing its sections.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    if (m_hooks.buildFfmpegSettings) {
+        if (QWidget* ffmpeg = m_hooks.buildFfmpegSettings(body)) layout->addWidget(ffmpeg);
+        layout->addWidget(divider(body));
+    }
+
+    auto* heading = new QLabel(QStringLiteral("Interface"), body);
+    heading->setObjectName(QStringLiteral("settingsHeading"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    layout->addWidget(fieldLabel(QStringLiteral("Theme"), body));
+    m_theme = new QComboBox(body);
+    m_theme->setAccessibleName(QStringLiteral("Theme"));
+    m_theme->setMaxVisibleItems(9);
+    for (const auto& entry : enumEntries<AppThemeChoice>())
+        m_theme->addItem(enumLabel(entry.value), int(enumIndex(entry.value)));
+    layout->addWidget(m_theme);
+    connect(m_theme, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        UiSettingsValues next = m_working;
+        next.themeChoice = enumEntries<AppThemeChoice>()[size_t(index)].value;
+        setWorking(next, true);
+    });
+
+    auto* colors = new QGridLayout;
+    colors->setHorizontalSpacing(12);
+    colors->setVerticalSpacing(4);
+    for (int i = 0; i < 3; ++i) {
+        colors->addWidget(fieldLabel(kColorLabels[size_t(i)], body), 0, i);
+        colors->addWidget(buildColorDropdown(body, kColorLabels[size_t(i)], i), 1, i);
+        colors->setColumnStretch(i, 1);
+    }
+    layout->addLayout(colors);
+
+    m_scaleText = new QLabel(body);
+    layout->addWidget(m_scaleText);
+    m_scaleSlider = new QSlider(Qt::Horizontal, body);
+    m_scaleSlider->setAccessibleName(QStringLiteral("Element size"));
+    m_scaleSlider->setRange(0, kScaleSliderSteps);
+    m_scaleSlider->setPageStep(1);
+    layout->addWidget(m_scaleSlider);
+    connect(m_scaleSlider, &QSlider::valueChanged, this, [this](int index) {
+        UiSettingsValues next = m_working;
+        next.interfaceScale = interfaceScaleForSliderIndex(index);
+        setWorking(next, true);
+    });
+
+    layout->addWidget(fieldLabel(QStringLiteral("Default clip duration"), body));
+    m_duration = new QLineEdit(Timecode::format(m_working.defaultClipDuration), body);
+    m_duration->setAccessibleName(QStringLiteral("Default clip duration"));
+    layout->addWidget(m_duration);
+    layout->addWidget(fieldLabel(QStringLiteral("HH:MM:SS.mmm, from 100 ms to 24 hours."), body));
+    m_durationErrorLabel = new QLabel(body);
+    m_durationErrorLabel->setProperty("role", QStringLiteral("error"));
+    m_durationErrorLabel->hide();
+    layout->addWidget(m_durationErrorLabel);
+    connect(m_duration, &QLineEdit::textEdited, this, &UiSettingsDialog::onDurationEdited);
+
+    m_thumbScaleText = new QLabel(body);
+    layout->addWidget(m_thumbScaleText);
+    m_thumbScaleSlider = new QSlider(Qt::Horizontal, body);
+    m_thumbScaleSlider->setAccessibleName(QStringLiteral("Timeline thumbnails size"));
+    m_thumbScaleSlider->setRange(0, kThumbnailScaleSliderSteps);
+    m_thumbScaleSlider->setPageStep(1);
+    layout->addWidget(m_thumbScaleSlider);
+    connect(m_thumbScaleSlider, &QSlider::valueChanged, this, [this](int index) {
+        UiSettingsValues next = m_working;
+        next.thumbnailPreviewScale = thumbnailScaleForSliderIndex(index);
+        setWorking(next, true);
+    });
+
+    m_thumbCountText = new QLabel(body);
+    layout->addWidget(m_thumbCountText);
+    m_thumbCountSlider = new QSlider(Qt::Horizontal, body);
+    m_thumbCountSlider->setAccessibleName(QStringLiteral("Timeline thumbnails"));
+    m_thumbCountSlider->setRange(0, kThumbnailCountSliderSteps);
+    m_thumbCountSlider->setPageStep(1);
+    layout->addWidget(m_thumbCountSlider);
+    connect(m_thumbCountSlider, &QSlider::valueChanged, this, [this](int index) {
+        UiSettingsValues next = m_working;
+        next.thumbnailPreviewCount = thumbnailCountForSliderValue(6.0 + 6.0 * index);
+        setWorking(next, false);
+    });
+    auto* more = new QLabel(QStringLiteral("More thumbnails improve detail when zoomed but take longer to generate."),
+                            body);
+    more->setProperty("role", QStringLiteral("help"));
+    more->setWordWrap(true);
+    layout->addWidget(more);
+
+    const std::array<std::pair<QString, QString>, 3> switches{{
+        {QStringLiteral("Auto output folder"), QStringLiteral("Set output folder to the input media's folder")},
+        {QStringLiteral("Create first clip on media load"),
+         QStringLiteral("Create a clip at 00:00 when a new input media file is loaded.")},
+        {QStringLiteral("Loop clip preview"),
+         QStringLiteral("Repeat clip preview playback instead of pausing at the clip end.")},
+    }};
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new SwitchRow(switches[size_t(i)].first, switches[size_t(i)].second, body);
+        m_switches[size_t(i)] = row->box;
+        layout->addWidget(row);
+        connect(row->box, &QCheckBox::toggled, this, [this, i](bool on) {
+            UiSettingsValues next = m_working;
+            (i == 0 ? next.autoOutputFolder : i == 1 ? next.autoCreateClipOnMediaLoad : next.loopClipPreview) = on;
+            setWorking(next, false);
+        });
+    }
+    layout->addStretch(1);
+}
+
+QComboBox* UiSettingsDialog::buildColorDropdown(QWidget* parent, const QString& label, int index)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setAccessibleName(label);
+    combo->setMinimumWidth(60);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(6);
+    combo->setIconSize(QSize(18, 18));
+    m_colors[size_t(index)] = combo;
+    m_shownColors[size_t(index)] = index == 0   ? m_working.playheadColor
+                                   : index == 1 ? m_working.standardCropFrameColor
+                                                : m_working.portraitCropFrameColor;
+    fillColorDropdown(index);
+    connect(combo, &QComboBox::activated, this, [this, index](int row) {
+        if (row < 0) return;
+        chooseColor(index, m_colors[size_t(index)]->itemData(row).toLongLong());
+    });
+    return combo;
+}
+
+void UiSettingsDialog::fillColorDropdown(int index)
+{
+    QComboBox* combo = m_colors[size_t(index)];
+    const quint32 current = m_shownColors[size_t(index)];
+    const auto& scheme = m_dialog->look().theme.scheme;
+    QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const auto& entry : colorDropdownEntries(current)) {
+        if (entry.value == kCustomColorMarker) {
+            combo->addItem(glyphIcon(Glyph::tune, argbColor(scheme.onSurfaceVariant)), entry.label, entry.value);
+        } else {
+            combo->addItem(swatch(quint32(entry.value), scheme.outline), entry.label, entry.value);
+        }
+    }
+    combo->setCurrentIndex(combo->findData(qint64(current)));
+}
+
+void UiSettingsDialog::chooseColor(int index, qint64 value)
+{
+    if (value != kCustomColorMarker) {
+        setColor(index, quint32(value));
+        return;
+    }
+    // Until the custom colour is chosen the drop-down shows the colour in force.
+    fillColorDropdown(index);
+    pickCustomRgbColor(m_dialog, m_shownColors[size_t(index)], kColorLabels[size_t(index)], this,
+                       [this, index](std::optional<quint32> color) {
+                           if (color && m_dialog && !m_done) setColor(index, *color);
+                       });
+}
+
+void UiSettingsDialog::setColor(int index, quint32 argb)
+{
+    UiSettingsValues next = m_working;
+    (index == 0 ? next.playheadColor : index == 1 ? next.standardCropFrameColor : next.portraitCropFrameColor) = argb;
+    setWorking(next, true);
+}
+
+void UiSettingsDialog::setWorking(const UiSettingsValues& values, bool preview)
+{
+    m_working = values;
+    if (preview && m_hooks.preview) m_hooks.preview(m_working);
+    const DialogLook look = dialogLook(m_working.themeChoice, m_working.interfaceScale);
+    if (m_dialog && !(look == m_dialog->look())) {
+        m_dialog->setLook(look);
+        refreshIcons();
+        for (int i = 0; i < 3; ++i) fillColorDropdown(i);
+    }
+    refresh();
+}
+
+void UiSettingsDialog::refreshIcons()
+{
+    const auto& scheme = m_dialog->look().theme.scheme;
+    m_default->setIcon(glyphIcon(Glyph::restart, argbColor(scheme.primary)));
+    m_link->setIcon(glyphIcon(Glyph::globe, argbColor(scheme.primary)));
+    m_cancel->setIcon(glyphIcon(Glyph::close, argbColor(scheme.primary)));
+    m_apply->setIcon(glyphIcon(Glyph::check, argbColor(scheme.onPrimary)));
+}
+
+void UiSettingsDialog::refresh()
+{
+    {
+        QSignalBlocker b(m_theme);
+        m_theme->setCurrentIndex(enumIndex(m_working.themeChoice));
+    }
+    const std::array<quint32, 3> colors{m_working.playheadColor, m_working.standardCropFrameColor,
+                                        m_working.portraitCropFrameColor};
+    for (int i = 0; i < 3; ++i) {
+        if (m_shownColors[size_t(i)] != colors[size_t(i)]) {
+            m_shownColors[size_t(i)] = colors[size_t(i)];
+            fillColorDropdown(i);
+        }
+    }
+    m_scaleText->setText(QStringLiteral("Element size: ") + percentText(m_working.interfaceScale));
+    {
+        QSignalBlocker b(m_scaleSlider);
+        m_scaleSlider->setValue(sliderIndexForInterfaceScale(m_working.interfaceScale));
+    }
+    m_thumbScaleText->setText(QStringLiteral("Timeline thumbnails size: ") +
+                              percentText(m_working.thumbnailPreviewScale));
+    m_thumbScaleSlider->setToolTip(percentText(m_working.thumbnailPreviewScale));
+    {
+        QSignalBlocker b(m_thumbScaleSlider);
+        m_thumbScaleSlider->setValue(sliderIndexForThumbnailScale(m_working.thumbnailPreviewScale));
+    }
+    m_thumbCountText->setText(QStringLiteral("Timeline thumbnails: ") +
+                              QString::number(m_working.thumbnailPreviewCount));
+    m_thumbCountSlider->setToolTip(QString::number(m_working.thumbnailPreviewCount));
+    {
+        QSignalBlocker b(m_thumbCountSlider);
+        m_thumbCountSlider->setValue(sliderIndexForThumbnailCount(m_working.thumbnailPreviewCount));
+    }
+    const std::array<bool, 3> switches{m_working.autoOutputFolder, m_working.autoCreateClipOnMediaLoad,
+                                       m_working.loopClipPreview};
+    for (int i = 0; i < 3; ++i) {
+        QSignalBlocker b(m_switches[size_t(i)]);
+        m_switches[size_t(i)]->setChecked(switches[size_t(i)]);
+    }
+    m_durationErrorLabel->setText(m_durationError);
+    m_durationErrorLabel->setVisible(!m_durationError.isEmpty());
+    m_duration->setProperty("error", !m_durationError.isEmpty());
+    m_duration->style()->unpolish(m_duration);
+    m_duration->style()->polish(m_duration);
+    m_apply->setEnabled(m_durationError.isEmpty());
+}
+
+void UiSettingsDialog::onDurationEdited(const QString& text)
+{
+    const auto d = Timecode::tryParse(text);
+    m_durationError = defaultClipDurationValidationError(d).value_or(QString());
+    if (m_durationError.isEmpty()) m_working.defaultClipDuration = *d;
+    refresh();
+}
+
+void UiSettingsDialog::restoreDefaults()
+{
+    m_durationError.clear();
+    {
+        QSignalBlocker b(m_duration);
+        m_duration->setText(QStringLiteral("00:00:10.000"));
+    }
+    setWorking(UiSettingsValues{}, true);
+}
+
+void UiSettingsDialog::updateGeometry()
+{
+    if (!m_dialog) return;
+    const auto g = settingsDialogGeometry(m_dialog->hostSize(), m_height);
+    m_height = g.height;
+    m_dialog->setCardSize(g.width, int(std::lround(m_height)));
+}
+
+void UiSettingsDialog::resizeBy(double dy)
+{
+    if (!m_dialog) return;
+    const auto g = settingsDialogGeometry(m_dialog->hostSize(), m_height);
+    // The offset is kept in fractions here so that half-pixel steps add up;
+    // a title drag in between moves the dialog's own offset.
+    if (std::lround(m_offsetY) != m_dialog->offset().y()) m_offsetY = m_dialog->offset().y();
+    const GripResize r = resizeByGrip(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
+    m_height = r.height;
+    m_offsetY = r.offsetY;
+    m_dialog->setOffset(QPoint(m_dialog->offset().x(), int(std::lround(m_offsetY))));
+    updateGeometry();
+}
+
+void UiSettingsDialog::endResize()
+{
+    if (m_hooks.rememberHeight) m_hooks.rememberHeight(m_height);
+}
+
+}  // namespace pellorin

@@ -1,0 +1,278 @@
+#include "app/theme/icons.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace pellorin {
+
+namespace {
+
+// Draws on a 24 × 24 grid with the painter's pen; filled parts take the
+// pen's colour.
+void drawGlyph(QPainter& p, Glyph glyph)
+{
+    const QColor color = p.pen().color();
+    const auto fill = [&](const QPainterPath& path) {
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(path);
+        p.restore();
+    };
+    switch (glyph) {
+    case Glyph::check: {
+        QPainterPath path;
+        path.moveTo(5, 12.5);
+        path.lineTo(10, 17.5);
+        path.lineTo(19.5, 7);
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Glyph::restart: {
+        p.drawArc(QRectF(5, 5, 14, 14), 100 * 16, 290 * 16);
+        QPainterPath head;
+        head.moveTo(8.5, 3.5);
+        head.lineTo(11.5, 5.2);
+        head.lineTo(9, 8);
+        p.drawPath(head);
+        break;
+    }
+    case Glyph::globe:
+        p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+        p.drawEllipse(QRectF(8, 3.5, 8, 17));
+        p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+        p.drawLine(QPointF(5, 7.5), QPointF(19, 7.5));
+        p.drawLine(QPointF(5, 16.5), QPointF(19, 16.5));
+        break;
+    case Glyph::tune:
+        for (int i = 0; i < 3; ++i) {
+            const double y = 6 + 6 * i;
+            const double knob = i == 1 ? 15 : 8;
+            p.drawLine(QPointF(3.5, y), QPointF(20.5, y));
+            p.save();
+            p.setBrush(p.pen().color());
+            p.drawEllipse(QPointF(knob, y), 2.2, 2.2);
+            p.restore();
+        }
+        break;
+    case Glyph::arrowDropDown: {
+        QPainterPath tri;
+        tri.moveTo(7, 10);
+        tri.lineTo(17, 10);
+        tri.lineTo(12, 15);
+        tri.closeSubpath();
+        p.save();
+        p.setBrush(p.pen().color());
+        p.drawPath(tri);
+        p.restore();
+        break;
+    }
+    case Glyph::film: {
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 1.5, 1.5);
+        p.drawLine(QPointF(8, 3), QPointF(8, 21));
+        p.drawLine(QPointF(16, 3), QPointF(16, 21));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        break;
+    }
+    case Glyph::folder:
+    case Glyph::folderOpen: {
+        QPainterPath path;
+        path.moveTo(3, 6);
+        path.lineTo(9, 6);
+        path.lineTo(11, 8);
+        path.lineTo(21, 8);
+        path.lineTo(21, 19);
+        path.lineTo(3, 19);
+        path.closeSubpath();
+        p.drawPath(path);
+        if (glyph == Glyph::folderOpen) p.drawLine(QPointF(3, 11), QPointF(21, 11));
+        break;
+    }
+    case Glyph::subtitles:
+        p.drawRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+        p.drawLine(QPointF(6, 13), QPointF(11, 13));
+        p.drawLine(QPointF(13, 13), QPointF(18, 13));
+        p.drawLine(QPointF(6, 16), QPointF(15, 16));
+        break;
+    case Glyph::moreHorizontal: {
+        QPainterPath path;
+        for (double x : {6.0, 12.0, 18.0}) path.addEllipse(QPointF(x, 12), 2, 2);
+        fill(path);
+        break;
+    }
+    case Glyph::sweep:
+        p.drawLine(QPointF(15, 3), QPointF(11, 12));
+        p.drawRect(QRectF(6, 12, 10, 3));
+        p.drawLine(QPointF(7, 15), QPointF(5, 21));
+        p.drawLine(QPointF(11, 15), QPointF(10, 21));
+        p.drawLine(QPointF(15, 15), QPointF(15, 21));
+        p.drawLine(QPointF(18, 18), QPointF(21, 18));
+        break;
+    case Glyph::save:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 1.5, 1.5);
+        p.drawRect(QRectF(8, 4, 8, 5));
+        p.drawEllipse(QPointF(12, 15), 2.2, 2.2);
+        break;
+    case Glyph::info: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        QPainterPath dot;
+        dot.addEllipse(QPointF(12, 7.5), 1.3, 1.3);
+        fill(dot);
+        break;
+    }
+    case Glyph::add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::copy:
+        p.drawRoundedRect(QRectF(8, 7, 12, 14), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(5, 3), QPointF(16, 3)}));
+        break;
+    case Glyph::videoSettings: {
+        p.drawRoundedRect(QRectF(3, 5, 18, 13), 1.5, 1.5);
+        QPainterPath play;
+        play.moveTo(10, 8.5);
+        play.lineTo(15, 11.5);
+        play.lineTo(10, 14.5);
+        play.closeSubpath();
+        fill(play);
+        p.drawLine(QPointF(8, 21), QPointF(16, 21));
+        break;
+    }
+    case Glyph::keyboard: {
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 1.5, 1.5);
+        QPainterPath keys;
+        for (double x : {6.0, 9.5, 13.0, 16.5}) keys.addRect(QRectF(x - 0.9, 8.7, 1.8, 1.8));
+        for (double x : {6.0, 9.5, 13.0, 16.5}) keys.addRect(QRectF(x - 0.9, 11.4, 1.8, 1.8));
+        fill(keys);
+        p.drawLine(QPointF(8, 15.5), QPointF(16, 15.5));
+        break;
+    }
+    case Glyph::settings: {
+        QPainterPath gear;
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double angle = (i / double(teeth * 2)) * 2 * std::numbers::pi;
+            const double r = (i % 2 == 0) ? 9.0 : 7.0;
+            const QPointF pt(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+            if (i == 0) gear.moveTo(pt); else gear.lineTo(pt);
+        }
+        gear.closeSubpath();
+        p.drawPath(gear);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
+    case Glyph::checkCircle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+        break;
+    case Glyph::errorOutline: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        QPainterPath dot;
+        dot.addEllipse(QPointF(12, 16.5), 1.3, 1.3);
+        fill(dot);
+        break;
+    }
+    case Glyph::terminal:
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(10, 12), QPointF(7, 15)}));
+        p.drawLine(QPointF(12, 15), QPointF(17, 15));
+        break;
+    case Glyph::search:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
+    case Glyph::download:
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10.5), QPointF(12, 15.5), QPointF(17, 10.5)}));
+        p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        break;
+    case Glyph::refresh: {
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 300 * 16);
+        QPainterPath head;
+        head.moveTo(19.5, 3.5);
+        head.lineTo(19.5, 9.5);
+        head.lineTo(13.5, 9.5);
+        head.closeSubpath();
+        fill(head);
+        break;
+    }
+    }
+}
+
+// The line weight on the grid: the dialog glyphs are drawn a little lighter.
+double strokeWidth(Glyph glyph)
+{
+    switch (glyph) {
+    case Glyph::check:
+    case Glyph::close:
+    case Glyph::restart:
+    case Glyph::globe:
+    case Glyph::tune:
+    case Glyph::arrowDropDown:
+        return 1.8;
+    default:
+        return 2.0;
+    }
+}
+
+class GlyphEngine : public QIconEngine {
+public:
+    GlyphEngine(Glyph glyph, const QColor& color) : m_glyph(glyph), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.38f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const double side = std::min(rect.width(), rect.height());
+        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        QPen pen(c, strokeWidth(m_glyph));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        drawGlyph(*painter, m_glyph);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pm(size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new GlyphEngine(m_glyph, m_color); }
+
+private:
+    Glyph m_glyph;
+    QColor m_color;
+};
+
+}  // namespace
+
+QIcon glyphIcon(Glyph glyph, const QColor& color) { return QIcon(new GlyphEngine(glyph, color)); }
+
+}  // namespace pellorin

@@ -1,0 +1,7 @@
+#include "playback/preview_player.h"
+
+namespace pellorin {
+
+PreviewPlayer::~PreviewPlayer() = default;
+
+}  // namespace pellorin

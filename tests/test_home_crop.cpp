@@ -1,0 +1,193 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/crop/clip_settings_dialog.h"
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/overlay_dialog.h"
+#include "support/enum_printing.h"
+#include "support/memory_settings_store.h"
+
+namespace pellorin {
+
+// Reads and seeds the home state's clips, media and crop drag.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    void seed(QList<ClipItem> clips, int width, int height)
+    {
+        MediaStreamInfo::Fields video;
+        video.codecType = QStringLiteral("video");
+        video.width = width;
+        video.height = height;
+        video.frameRate = 25.0;
+        MediaInfo::Fields info;
+        info.path = QStringLiteral("/media/a.mp4");
+        info.streams << MediaStreamInfo(video);
+        home.m_mediaInfo = MediaInfo(info);
+        home.m_clips = std::move(clips);
+    }
+    const QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int> selected() const { return home.m_selectedClipIndex; }
+    void select(int index) { home.m_selectedClipIndex = index; }
+    void startDrag(CropDragMode mode)
+    {
+        home.m_cropDragMode = mode;
+        home.m_cropDragStartPosition = QPointF(10, 10);
+        home.m_cropDragStartTransform = home.m_clips.front().transform();
+        home.m_cropDragStartSnapshot = TimelineHistoryEntry{};
+    }
+    bool dragRunning() const
+    {
+        return home.m_cropDragMode || home.m_cropDragStartPosition || home.m_cropDragStartTransform ||
+               home.m_cropDragStartSnapshot;
+    }
+    void toggle(int index) { home.toggleStaticCropFrame(index); }
+    void reset() { home.confirmResetSelectedClipCrop(); }
+    void showSettings(int index) { home.showClipSettingsDialog(index); }
+    ClipItem forExport(const ClipItem& clip) const { return home.clipForExport(clip); }
+    std::optional<double> rememberedHeight() const { return home.m_appSettings.clipSettingsDialogHeight(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using std::chrono::microseconds;
+
+namespace {
+
+ClipItem clipWith(const QString& id, const ClipTransformSettings::Patch& patch)
+{
+    return ClipItem({.id = id, .start = microseconds(0), .end = microseconds(4'000'000), .name = id,
+                     .transform = ClipTransformSettings::defaults().copyWith(patch)});
+}
+
+struct Home {
+    QTemporaryDir programDir;
+    PellorinApp window;
+    PellorinHome* home = nullptr;
+
+    Home()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
+        home = new PellorinHome(std::move(env));
+        window.setHome(home);
+        window.setGeometry(0, 0, 1280, 900);
+        window.show();
+    }
+    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+    QList<OverlayDialog*> dialogs() { return OverlayDialog::openDialogs(home); }
+};
+
+QList<int> edgesOf(const ClipItem& c)
+{
+    const auto& t = c.transform();
+    return {t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()};
+}
+
+}  // namespace
+
+class HomeCropTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toggleFitsALockedRatioAndKeepsValues()
+    {
+        Home h;
+        h.probe().seed({clipWith("a", {}), clipWith("b", {.cropAspectRatioMode = CropAspectRatioMode::ratio1x1})},
+                       1920, 1080);
+        h.probe().toggle(1);
+        QVERIFY(h.probe().clips()[1].transform().cropEnabled());
+        QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({420, 420, 0, 0}));
+        QCOMPARE(h.probe().selected(), std::optional<int>(1));
+        h.probe().toggle(1);
+        QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
+        QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({420, 420, 0, 0}));
+        // Outside the list: nothing.
+        h.probe().toggle(7);
+        QCOMPARE(h.probe().clips().size(), 2);
+    }
+
+    void turningOffEndsARunningDrag()
+    {
+        Home h;
+        h.probe().seed({clipWith("a", {.cropEnabled = true, .motionCropEnabled = true})}, 1920, 1080);
+        h.probe().startDrag(CropDragMode::motionCrop);
+        h.probe().toggle(0);
+        QVERIFY(!h.probe().dragRunning());
+        // Turning it on leaves a drag alone.
+        h.probe().startDrag(CropDragMode::motionCrop);
+        h.probe().toggle(0);
+        QVERIFY(h.probe().dragRunning());
+    }
+
+    void resetAsksFirst()
+    {
+        Home h;
+        h.probe().seed({clipWith("a", {.cropLeft = 10, .cropBottom = 5, .cropEnabled = true,
+                                       .cropAspectRatioMode = CropAspectRatioMode::ratio4x3})},
+                       1920, 1080);
+        h.probe().select(0);
+        h.probe().reset();
+        QCOMPARE(h.dialogs().size(), 1);
+        OverlayDialog* ask = h.dialogs().front();
+        QCOMPARE(ask->title(), QStringLiteral("Reset crop values?"));
+        QCOMPARE(qobject_cast<QLabel*>(ask->content())->text(),
+                 QStringLiteral("Reset the crop values for \"a\" to zero?"));
+        ask->actionButtons().front()->click();  // Cancel
+        QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({10, 0, 0, 5}));
+
+        h.probe().reset();
+        h.dialogs().front()->actionButtons().back()->click();  // Reset
+        QVERIFY(h.dialogs().isEmpty());
+        QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({0, 0, 0, 0}));
+        QVERIFY(h.probe().clips()[0].transform().cropEnabled());
+        QCOMPARE(h.probe().clips()[0].transform().cropAspectRatioMode(), CropAspectRatioMode::ratio4x3);
+
+        // Nothing to reset: no question.
+        h.probe().reset();
+        QVERIFY(h.dialogs().isEmpty());
+    }
+
+    void settingsDialogEditsLiveAndExportsKeepTheOpeningTransform()
+    {
+        Home h;
+        h.probe().seed({clipWith("a", {}), clipWith("b", {})}, 1920, 1080);
+        h.probe().showSettings(1);
+        auto* d = h.window.findChild<ClipSettingsDialog*>();
+        QVERIFY(d);
+        QCOMPARE(h.probe().selected(), std::optional<int>(1));
+        d->rotationList()->setCurrentIndex(3);
+        emit d->rotationList()->activated(3);
+        QCOMPARE(h.probe().clips()[1].transform().rotation(), ClipRotation::rotate180);
+        // An export started now reads the transform from before the dialog.
+        QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);
+        QCOMPARE(h.probe().forExport(h.probe().clips()[0]).transform(), h.probe().clips()[0].transform());
+
+        // A crop field refits the lock with the opposite edge anchored.
+        d->aspectRatioControls()->modeList()->setCurrentIndex(1);
+        emit d->aspectRatioControls()->modeList()->activated(1);
+        QLineEdit* top = d->cropField(2)->lineEdit();
+        top->setFocus(Qt::OtherFocusReason);
+        top->selectAll();
+        QTest::keyClicks(top, "100");
+        QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({89, 89, 100, 0}));
+
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        QCOMPARE(h.probe().clips()[1].transform(), ClipTransformSettings::defaults());
+        QCOMPARE(h.probe().clips()[1].transform().rotation(), ClipRotation::none);
+        QCOMPARE(h.probe().rememberedHeight(), std::optional<double>(510));
+        QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);
+    }
+};
+
+QTEST_MAIN(HomeCropTest)
+#include "test_home_crop.moc"
