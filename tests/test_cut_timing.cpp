@@ -237,6 +237,8 @@ private slots:
         QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "4", "flags": "K_"}]})", milliseconds(3000)),
                  std::nullopt);
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
+        QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
+        QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
     }
 
     // One second starting 2 ms before, on and 500 ms after a keyframe: the

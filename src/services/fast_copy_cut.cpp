@@ -56,18 +56,20 @@ std::optional<microseconds> keyframeAtOrBefore(const QByteArray& listing, micros
     if (const Json* format = json::object(document, "format")) origin = secondsOf(*format, "start_time").value_or(0.0);
     const double latest = double((start + startTolerance).count()) / 1e6;
 
+    // No packet at all: no video to cut here (an audio file, a start past
+    // the end), which the copy itself reports.
+    const Json* packets = json::array(document, "packets");
+    if (!packets || packets->empty()) throw ModelError(QStringLiteral("no video packets were listed"));
     std::optional<double> found;
-    if (const Json* packets = json::array(document, "packets")) {
-        for (const Json& packet : *packets) {
-            if (!packet.is_object()) continue;
-            const auto flags = json::anyText(packet, "flags");
-            if (!flags || !flags->contains(QLatin1Char('K'))) continue;
-            auto time = secondsOf(packet, "pts_time");
-            if (!time) time = secondsOf(packet, "dts_time");
-            if (!time) continue;
-            const double fromStart = *time - origin;
-            if (fromStart <= latest && (!found || fromStart > *found)) found = fromStart;
-        }
+    for (const Json& packet : *packets) {
+        if (!packet.is_object()) continue;
+        const auto flags = json::anyText(packet, "flags");
+        if (!flags || !flags->contains(QLatin1Char('K'))) continue;
+        auto time = secondsOf(packet, "pts_time");
+        if (!time) time = secondsOf(packet, "dts_time");
+        if (!time) continue;
+        const double fromStart = *time - origin;
+        if (fromStart <= latest && (!found || fromStart > *found)) found = fromStart;
     }
     if (!found) return std::nullopt;
     const auto us = roundHalfAwayFromZero(std::max(*found, 0.0) * 1e6);

@@ -29,7 +29,8 @@ QStringList keyframeListingArguments(const QString& inputPath, std::chrono::micr
 
 // The last keyframe of the listing at or before `start` (within half a
 // millisecond), from the file's start time; nullopt when it lists none.
-// Throws ModelError when the listing is not ffprobe's JSON object.
+// Throws ModelError when the listing is not ffprobe's JSON object or holds
+// no packet.
 std::optional<std::chrono::microseconds> keyframeAtOrBefore(const QByteArray& listing, std::chrono::microseconds start);
 
 }  // namespace pellorin::fastcopy
