@@ -234,8 +234,12 @@ private slots:
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'600)), std::optional<microseconds>(1'000'600));
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'400)), std::optional<microseconds>(0));
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(3000)), std::optional<microseconds>(2'001'500));
-        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "4", "flags": "K_"}]})", milliseconds(3000)),
+        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "2", "flags": "__"}, {"pts_time": "4", "flags": "K_"}]})",
+                                              milliseconds(3000)),
                  std::nullopt);
+        // The video starts after the clip: from the file's start.
+        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "4", "flags": "K_"}]})", milliseconds(3000)),
+                 std::optional<microseconds>(0));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
@@ -268,7 +272,9 @@ private slots:
         // The only keyframe, at 0, for a single keyframe.
         const double key = keyframeAtOrBefore(keys, near);
         const qint64 keyMs = qint64(std::llround(key * 1000));
-        QList<ClipItem> clips;
+        // From the file's start too, where the video of some files starts
+        // a little later than their audio.
+        QList<ClipItem> clips{clipAt("first", 0, 1000)};
         if (keyMs >= 2) clips << clipAt("before", keyMs - 2, 1000);
         clips << clipAt("on", keyMs, 1000) << clipAt("after", keyMs + 500, 1000);
         if (keys.size() == 1) clips << clipAt("later", qint64(near * 1000), 1000);

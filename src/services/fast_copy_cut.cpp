@@ -61,16 +61,21 @@ std::optional<microseconds> keyframeAtOrBefore(const QByteArray& listing, micros
     const Json* packets = json::array(document, "packets");
     if (!packets || packets->empty()) throw ModelError(QStringLiteral("no video packets were listed"));
     std::optional<double> found;
+    std::optional<double> earliest;
     for (const Json& packet : *packets) {
         if (!packet.is_object()) continue;
-        const auto flags = json::anyText(packet, "flags");
-        if (!flags || !flags->contains(QLatin1Char('K'))) continue;
         auto time = secondsOf(packet, "pts_time");
         if (!time) time = secondsOf(packet, "dts_time");
         if (!time) continue;
         const double fromStart = *time - origin;
+        if (!earliest || fromStart < *earliest) earliest = fromStart;
+        const auto flags = json::anyText(packet, "flags");
+        if (!flags || !flags->contains(QLatin1Char('K'))) continue;
         if (fromStart <= latest && (!found || fromStart > *found)) found = fromStart;
     }
+    // A video that starts after the clip does (later than the file's other
+    // streams): the copy starts with the file.
+    if (!found && earliest && *earliest > latest) found = 0.0;
     if (!found) return std::nullopt;
     const auto us = roundHalfAwayFromZero(std::max(*found, 0.0) * 1e6);
     if (!us) return std::nullopt;

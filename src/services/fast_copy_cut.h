@@ -28,7 +28,9 @@ constexpr bool listsFromBeginning(std::chrono::microseconds start) { return star
 QStringList keyframeListingArguments(const QString& inputPath, std::chrono::microseconds start, bool fromBeginning);
 
 // The last keyframe of the listing at or before `start` (within half a
-// millisecond), from the file's start time; nullopt when it lists none.
+// millisecond), from the file's start time; 0 when every listed packet
+// comes after `start` (a video that begins after the file's start); nullopt
+// when it lists no keyframe at or before `start`.
 // Throws ModelError when the listing is not ffprobe's JSON object or holds
 // no packet.
 std::optional<std::chrono::microseconds> keyframeAtOrBefore(const QByteArray& listing, std::chrono::microseconds start);
