@@ -100,6 +100,8 @@ private slots:
                                           {"huge", {"1e300", false, with({.thumbnailPreviewCount = 96})}},
                                           {"text", {R"("24")", false, with({.thumbnailPreviewCount = 24})}},
                                           {"text fraction", {R"("24.5")", false, defaults()}},
+                                          {"text with a NUL", {R"("24\u0000junk")", false, defaults()}},
+                                          {"text ending in a NUL", {R"("24\u0000")", false, defaults()}},
                                           {"boolean", {"true", false, defaults()}}});
 
         addRows("thumbnailPreviewScale", {{"missing", {nullptr, false, defaults()}},
@@ -109,6 +111,7 @@ private slots:
                                           {"below range", {"0.1", false, with({.thumbnailPreviewScale = 0.5})}},
                                           {"text", {R"("1.5")", false, with({.thumbnailPreviewScale = 1.5})}},
                                           {"text nan", {R"("nan")", false, defaults()}},
+                                          {"text with a NUL", {R"("1.5\u0000x")", false, defaults()}},
                                           {"text inf", {R"("inf")", false, defaults()}},
                                           {"text 1e999", {R"("1e999")", false, defaults()}},
                                           {"boolean", {"true", false, defaults()}},
@@ -122,7 +125,8 @@ private slots:
                  {"above range", {"90000000", false, with({.defaultClipDuration = 24h})}},
                  {"fraction rounds", {"2500.5", false, with({.defaultClipDuration = 2501ms})}},
                  {"text", {R"("2500")", false, with({.defaultClipDuration = 2500ms})}},
-                 {"unreadable text", {R"("10s")", false, defaults()}}});
+                 {"unreadable text", {R"("10s")", false, defaults()}},
+                 {"text with a NUL", {R"("2500\u00005")", false, defaults()}}});
 
         addRows("playheadColor", {{"missing", {nullptr, false, defaults()}},
                                   {"null", {"null", false, defaults()}},

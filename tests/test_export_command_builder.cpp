@@ -86,19 +86,19 @@ private slots:
             << transformWith({.rotation = ClipRotation::clockwise90, .cropLeft = 10, .cropEnabled = true,
                               .motionCropEnabled = true})
             << 25.0 << false
-            << "-i /in/a.mp4" + seek + "-map 0:v:0 -an -sn -map_chapters -1 -c copy -avoid_negative_ts make_zero /out/a_c.mp4";
-        QTest::newRow("fast copy, full, of a ts input keeps its seek")
+            << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -map 0:v:0 -an -sn -map_chapters -1 -c copy /out/a_c.mp4";
+        QTest::newRow("fast copy, full, of a ts input without its keyframe: seeked before the input")
             << tsInput << fastCopy << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -c copy -avoid_negative_ts make_zero /out/a_c.ts";
+            << "-ss 00:00:10.000 -i /in/a.ts -t 00:00:05.000 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -c copy /out/a_c.ts";
         QTest::newRow("fast copy, audio only")
             << mp4Input << settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
             << plain << 25.0 << false
-            << "-i /in/a.mp4" + seek + "-vn -map 0:a? -sn -map_chapters -1 -c copy -avoid_negative_ts make_zero /out/a_c.mp4";
+            << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -vn -map 0:a? -sn -map_chapters -1 -c copy -copypriorss 0 /out/a_c.mp4";
 
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
             << mp4Input << settingsWith({.container = OutputContainer::mkv})
@@ -134,7 +134,7 @@ private slots:
             << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                       "-vf crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
-                      "scale=w=1280:h=720:flags=lanczos -c:v libx264 -crf 23 -preset medium -c:a copy -shortest /out/a_c.mkv";
+                      "scale=w=1280:h=720:flags=lanczos -c:v libx264 -crf 23 -preset medium -c:a copy -copypriorss:a 0 -shortest /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
@@ -188,7 +188,7 @@ private slots:
         QTest::newRow("custom rate, source rate unknown: not retimed")
             << mp4Input << ExportSettings::defaults() << retime(30) << 0.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
 
         const auto interpolated = transformWith({.flipHorizontal = true, .rotation = ClipRotation::clockwise90,
                                                  .frameRateMode = ClipFrameRateMode::motionInterpolation,
@@ -198,7 +198,7 @@ private slots:
             << mp4Input << ExportSettings::defaults() << interpolated << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                       "-vf hflip,transpose=dir=clock,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs"
-                   + x264 + "-r 59.94 -c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   + x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("motion interpolation of a ts input never sees earlier frames")
             << tsInput << ExportSettings::defaults() << interpolated << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
@@ -221,6 +221,42 @@ private slots:
         const ExportCommand command = FfmpegCommandBuilder().build(clip(transform), input, "/out", settings, options);
         QCOMPARE(command.arguments(), split(prefix + expected));
         QVERIFY(command.inputFiles().isEmpty());
+    }
+
+    // Fast Copy with the keyframe at or before the clip's start known: time 0
+    // of the output just before it, the input seeked a second earlier.
+    void fastCopyFromTheKeyframe_data()
+    {
+        QTest::addColumn<qint64>("keyframeMs");
+        QTest::addColumn<ExportStreamMode>("streams");
+        QTest::addColumn<QString>("expected");  // after the common prefix
+        const QString copy = QStringLiteral(" -sn -map_chapters -1 -c copy -copypriorss 0 /out/a_c.mp4");
+        QTest::newRow("keyframe 2 s before")
+            << qint64(8000) << ExportStreamMode::full
+            << "-ss 6.9999 -itsoffset -1 -i /in/a.mp4 -t 7.0001 -map 0:v:0 -map 0:a?" + copy;
+        QTest::newRow("keyframe on the start")
+            << qint64(10000) << ExportStreamMode::full
+            << "-ss 8.9999 -itsoffset -1 -i /in/a.mp4 -t 5.0001 -map 0:v:0 -map 0:a?" + copy;
+        QTest::newRow("keyframe within a second of the file's start: no seek")
+            << qint64(500) << ExportStreamMode::full
+            << "-itsoffset -0.4999 -i /in/a.mp4 -t 14.5001 -map 0:v:0 -map 0:a?" + copy;
+        QTest::newRow("keyframe at 0") << qint64(0) << ExportStreamMode::videoOnly
+                                       << "-i /in/a.mp4 -t 15 -map 0:v:0 -an" + copy;
+        QTest::newRow("audio only: no keyframe needed")
+            << qint64(8000) << ExportStreamMode::audioOnly
+            << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -vn -map 0:a?" + copy;
+    }
+    void fastCopyFromTheKeyframe()
+    {
+        QFETCH(qint64, keyframeMs);
+        QFETCH(ExportStreamMode, streams);
+        QFETCH(QString, expected);
+        FfmpegCommandBuilder::BuildOptions options;
+        options.cutKeyframe = milliseconds(keyframeMs);
+        const auto settings = settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = streams});
+        const ExportCommand command = FfmpegCommandBuilder().build(clip(), mp4Input, "/out", settings, options);
+        QCOMPARE(command.arguments(), split(prefix + expected));
+        QCOMPARE(command.writesVideo(), streams != ExportStreamMode::audioOnly);
     }
 
     void standardCrop_data()

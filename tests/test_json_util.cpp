@@ -4,6 +4,7 @@
 
 #include "models/id_generator.h"
 #include "models/json_util.h"
+#include "support/deep_json.h"
 
 using namespace pellorin;
 
@@ -65,6 +66,35 @@ private slots:
         QVERIFY(!parseFiniteDouble(QStringLiteral("inf")));
         QVERIFY(!parseFiniteDouble(QStringLiteral("1e999")));
         QCOMPARE(parseFiniteDouble(QStringLiteral("29.97")).value(), 29.97);
+    }
+
+    void nestingIsLimited_data() { fixtures::addDeepDocumentRows(); }
+    void nestingIsLimited()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, readable);
+        if (readable) {
+            QCOMPARE(json::parse(document).at("b").get<int>(), 1);
+            QCOMPARE(json::parse(QString::fromUtf8(document)).at("b").get<int>(), 1);
+            return;
+        }
+        for (int as = 0; as < 2; ++as) {
+            try {
+                if (as == 0) json::parse(document);
+                else json::parse(QString::fromUtf8(document));
+                QFAIL("a document nested too deeply was read");
+            } catch (const ModelError& error) {
+                QCOMPARE(error.message(), QStringLiteral("Invalid JSON: nested too deeply"));
+            }
+        }
+    }
+
+    void textNumbersRejectANul()
+    {
+        QVERIFY(!parseWholeNumber(QString::fromUtf8("24\0junk", 7)));
+        QVERIFY(!parseWholeNumber(QString::fromUtf8("24\0", 3)));
+        QVERIFY(!parseFiniteDouble(QString::fromUtf8("1.5\0x", 5)));
+        QCOMPARE(parseWholeNumber(QStringLiteral(" 24 ")).value(), 24);
     }
 
     void idsAreDistinct()

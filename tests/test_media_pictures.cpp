@@ -104,8 +104,8 @@ private slots:
                                 "-threads|1|-ss|01:02:03.004|-i|/m/in.mp4|"
                                 "-filter_complex|[0:v:0]scale=-2:90,format=yuvj420p,setsar=1[v0];"
                                 "[1:v:0]scale=-2:90,format=yuvj420p,setsar=1[v1]|"
-                                "-map|[v0]|-frames:v|1|-q:v|3|/w/thumbs/thumb_0012.jpg|"
-                                "-map|[v1]|-frames:v|1|-q:v|3|/w/thumbs/thumb_0013.jpg"));
+                                "-map|[v0]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0012.jpg|"
+                                "-map|[v1]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0013.jpg"));
         QCOMPARE(FfmpegService::thumbnailFileName(7), QStringLiteral("thumb_0007.jpg"));
         QCOMPARE(FfmpegService::thumbnailFileName(12345), QStringLiteral("thumb_12345.jpg"));
     }
@@ -275,6 +275,25 @@ private slots:
         QImageReader reader(*result.value());
         QCOMPARE(reader.format(), QByteArray("png"));
         QCOMPARE(reader.size(), QSize(24000, 360));
+    }
+
+    // The image muxer reads "%d" in a name as a frame number unless told
+    // the name is the file's.
+    void picturesIntoAFolderWithAPercent()
+    {
+        const QString root = m_dir->filePath("percent %d");
+        const ThumbnailResult result = thumbnails(root + "/thumbs", 3, seconds(1), 36, oneSecondVideo());
+        QVERIFY2(result.outcome->ok(), qPrintable(result.outcome->error()));
+        QCOMPARE(result.outcome->value().size(), 3);
+        for (const QString& file : result.outcome->value()) {
+            QVERIFY2(file.startsWith(root + "/thumbs/thumb_"), qPrintable(file));
+            QCOMPARE(QImageReader(file).format(), QByteArray("jpeg"));
+        }
+        const auto wave = waveform(root + "/waveform", minuteOfSound(), 1000);
+        QVERIFY2(wave.ok(), qPrintable(wave.error()));
+        QCOMPARE(wave.value(), std::optional<QString>(root + "/waveform/waveform.png"));
+        QCOMPARE(QImageReader(*wave.value()).size(), QSize(1000, 360));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"percent %d"});
     }
 
     void waveformOfVideoOnlyFails()

@@ -5,6 +5,7 @@
 #include "services/ffmpeg_service.h"
 #include "support/fake_programs.h"
 #include "support/media_fixtures.h"
+#include "support/deep_json.h"
 
 using namespace pellorin;
 using std::chrono::microseconds;
@@ -202,6 +203,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FfmpegException, FfmpegService::keyframeMilliseconds("[]"));
         QVERIFY_THROWS_EXCEPTION(FfmpegException, FfmpegService::keyframeMilliseconds("{"));
         QVERIFY_THROWS_EXCEPTION(FfmpegException, FfmpegService::keyframeMilliseconds(""));
+    }
+
+    void deepListingsAreRefused_data() { fixtures::addDeepDocumentRows(); }
+    void deepListingsAreRefused()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, readable);
+        if (readable) {
+            QVERIFY(FfmpegService::keyframeMilliseconds(document).isEmpty());
+            return;
+        }
+        try {
+            FfmpegService::keyframeMilliseconds(document);
+            QFAIL("a listing nested too deeply was read");
+        } catch (const FfmpegException& error) {
+            QCOMPARE(error.message(), QStringLiteral("ffprobe's output could not be read: Invalid JSON: nested too deeply"));
+        }
     }
 
     void arguments()

@@ -3,7 +3,9 @@
 #include <QSettings>
 
 #include "services/settings_repository.h"
+#include "support/deep_json.h"
 #include "support/locked_folder.h"
+#include "support/memory_settings_store.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -144,6 +146,43 @@ private slots:
         QVERIFY(wait(repository.saveSettings(AppSettings::defaults())).ok());
         QCOMPARE(storedText(*store, SettingsRepository::unreadableSettingsKey), text);
         QVERIFY(wait(repository.loadSettings()).value() == AppSettings::defaults());
+    }
+
+    // A document nested deeper than any real one fails like any unreadable
+    // document, and is kept aside.
+    void deepDocumentsFailToLoad_data() { fixtures::addDeepDocumentRows(); }
+    void deepDocumentsFailToLoad()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, readable);
+        const QString text = QString::fromUtf8(document);
+        auto store = std::make_shared<fixtures::MemorySettingsStore>(text);
+        SettingsRepository repository(store);
+        const auto outcome = wait(repository.loadSettings());
+        if (readable) {
+            QVERIFY(outcome.ok() || !outcome.error().contains(QLatin1String("nested too deeply")));
+            return;
+        }
+        QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.error(), QStringLiteral("Invalid JSON: nested too deeply"));
+        QCOMPARE(storedText(*store), text);
+        QCOMPARE(storedText(*store, SettingsRepository::unreadableSettingsKey), text);
+        QVERIFY_THROWS_EXCEPTION(ModelError, SettingsRepository::parseSettingsDocument(text));
+    }
+
+    void deepProjectFilesFail_data() { fixtures::addDeepDocumentRows(); }
+    void deepProjectFilesFail()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deep.pellorin.json"));
+        writeBytes(path, document);
+        SettingsRepository repository(std::make_shared<TemporarySettingsStore>());
+        const auto outcome = wait(repository.loadProject(path));
+        // The project reader ignores the keys of these documents.
+        QCOMPARE(outcome.ok(), readable);
+        if (!readable) QCOMPARE(outcome.error(), QStringLiteral("Invalid JSON: nested too deeply"));
     }
 
     void unknownKeysAreDroppedBySave()

@@ -93,6 +93,11 @@ private slots:
         bad("hours overflow", "2562047789:00:00");
         bad("sum overflows", "2562047788:00:54.776");
         bad("sum overflows at seconds", "2562047788:00:55");
+        // The whole text must be the timecode: a NUL does not end it.
+        bad("NUL after seconds", QString::fromUtf8("5\0garbage", 9));
+        bad("NUL after minutes and seconds", QString::fromUtf8("1:30\0x", 6));
+        bad("trailing NUL", QString::fromUtf8("5\0", 2));
+        bad("NUL in the fraction", QString::fromUtf8("5.1\0", 4));
     }
     void tryParse()
     {

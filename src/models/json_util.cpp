@@ -166,8 +166,43 @@ Json fromStringList(const QList<QString>& values)
 
 qint64 toMilliseconds(std::chrono::microseconds value) { return value.count() / 1000; }
 
+namespace {
+
+// Arrays and objects opened and not yet closed, counted outside strings
+// before the parser sees the text: its document grows one level per opening,
+// and copying, comparing or writing a value recurses as deep as it is.
+void checkNesting(const QByteArray& utf8)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{':
+            if (++depth > maxNestingDepth) throw ModelError(QStringLiteral("Invalid JSON: nested too deeply"));
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) --depth;
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
 Json parse(const QByteArray& utf8)
 {
+    checkNesting(utf8);
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const nlohmann::json::exception& e) {
@@ -191,6 +226,8 @@ QByteArray dumpIndented(const Json& value)
 
 std::optional<double> parseFiniteDouble(const QString& text)
 {
+    // The conversion stops at a NUL; the whole text must be the number.
+    if (text.contains(QChar(u'\0'))) return std::nullopt;
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);  // QString::toDouble is C-locale
     if (!ok || !std::isfinite(d)) return std::nullopt;
@@ -199,6 +236,7 @@ std::optional<double> parseFiniteDouble(const QString& text)
 
 std::optional<qint64> parseWholeNumber(const QString& text)
 {
+    if (text.contains(QChar(u'\0'))) return std::nullopt;
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok) return std::nullopt;

@@ -82,7 +82,11 @@ Json fromEnum(E value) { return Json(enumName(value).toStdString()); }
 // Whole milliseconds, cut towards zero.
 qint64 toMilliseconds(std::chrono::microseconds value);
 
-// Parsing and dumping. parse throws ModelError on malformed text.
+// Arrays and objects nested deeper than this make a document unreadable.
+constexpr int maxNestingDepth = 256;
+
+// Parsing and dumping. parse throws ModelError on malformed text and on
+// nesting deeper than maxNestingDepth ("Invalid JSON: nested too deeply").
 Json parse(const QByteArray& utf8);
 Json parse(const QString& text);
 QString dumpCompact(const Json& value);     // one line

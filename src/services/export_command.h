@@ -29,6 +29,9 @@ public:
         QStringList arguments;
         EncodingPriority priority = EncodingPriority::belowNormal;
         QList<InputFile> inputFiles;
+        // The run writes a video stream: it fails when ffmpeg reports that
+        // it wrote no video frame.
+        bool writesVideo = false;
         bool operator==(const Fields&) const = default;
     };
 
@@ -39,6 +42,7 @@ public:
     const QStringList& arguments() const { return m.arguments; }
     EncodingPriority priority() const { return m.priority; }
     const QList<InputFile>& inputFiles() const { return m.inputFiles; }
+    bool writesVideo() const { return m.writesVideo; }
 
     // The line shown in the log: the executable and each argument, each one
     // that contains a space in double quotes with its own double quotes

@@ -17,6 +17,7 @@
 #include "platform/working_folder.h"
 #include "services/background.h"
 #include "services/clip_timing.h"
+#include "services/fast_copy_cut.h"
 #include "services/process_runner.h"
 
 namespace pellorin {
@@ -27,6 +28,7 @@ namespace {
 
 const QString kPreparing = QStringLiteral("Preparing export.");
 const QString kExporting = QStringLiteral("Exporting.");
+const QString noVideoText = QStringLiteral("FFmpeg wrote no video frame: the output would have no video.");
 constexpr int kPulseIntervalMs = 700;
 constexpr double kPulseStart = 0.02;
 constexpr double kPulseStep = 0.015;
@@ -298,13 +300,17 @@ void ExportRunner::nextClip()
 void ExportRunner::exportClip(const ClipItem& clip, const SubtitleFile& subtitle)
 {
     if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
-    const ExportCommand command =
-        buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle, m_workingFolder, std::nullopt);
-    runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                     [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
-                         clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
-                                                  : Outcome<QString>::failure(ran.error()));
-                     });
+    findCutKeyframe(clip, m_arguments.settings, [this, clip, subtitle](const Outcome<std::optional<microseconds>>& keyframe) {
+        if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
+        if (!keyframe.ok()) return clipEnded(clip, Outcome<QString>::failure(keyframe.error()));
+        const ExportCommand command = buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
+                                                   m_workingFolder, std::nullopt, keyframe.value());
+        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                         [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
+                             clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
+                                                      : Outcome<QString>::failure(ran.error()));
+                         });
+    });
 }
 
 void ExportRunner::clipEnded(const ClipItem& clip, const Outcome<QString>& outcome)
@@ -391,10 +397,66 @@ void ExportRunner::prepareSubtitle(const ClipItem& clip, const QString& folder, 
     }
 }
 
+void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& settings,
+                                   Completion<std::optional<microseconds>> done)
+{
+    using Result = Outcome<std::optional<microseconds>>;
+    if (settings.mode() != ProcessingMode::fastCopy || settings.exportStreamMode() == ExportStreamMode::audioOnly) {
+        return done(Result::success(std::nullopt));
+    }
+    const QString name = clip.name();
+    // Without the keyframe the copy is still made, from where the seek lands.
+    const auto unknown = [this, name, done](const QString& why) {
+        log(QStringLiteral("Could not find the keyframe before %1 (%2); the copy starts where FFmpeg's seek lands.")
+                .arg(name, why));
+        done(Result::success(std::nullopt));
+    };
+    if (m_arguments.ffprobePath.trimmed().isEmpty()) {
+        post([unknown] { unknown(QStringLiteral("no ffprobe")); });
+        return;
+    }
+    const auto none = [done] {
+        done(Result::failure(
+            QStringLiteral("Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
+    };
+    const bool fromBeginning = fastcopy::listsFromBeginning(clip.start());
+    listKeyframes(clip, fromBeginning, [this, clip, fromBeginning, unknown, none, done](const Result& found) {
+        if (found.ok() && found.value()) return done(found);
+        if (fromBeginning) return found.ok() ? none() : unknown(found.error());
+        // A keyframe further back than the window, or a file the window
+        // could not be placed in: listed again from the beginning.
+        listKeyframes(clip, true, [unknown, none, done](const Result& retried) {
+            if (!retried.ok()) return unknown(retried.error());
+            if (!retried.value()) return none();
+            done(retried);
+        });
+    });
+}
+
+// One listing of the video packets: the keyframe, nullopt when the listing
+// holds none, a failure when it could not be made or read.
+void ExportRunner::listKeyframes(const ClipItem& clip, bool fromBeginning, Completion<std::optional<microseconds>> done)
+{
+    using Result = Outcome<std::optional<microseconds>>;
+    const microseconds start = clip.start();
+    runProcess(
+        m_arguments.ffprobePath, fastcopy::keyframeListingArguments(m_arguments.inputPath, start, fromBeginning), this,
+        [this, start, done](const Outcome<ProcessResult>& run) {
+            if (!run.ok()) return done(Result::failure(run.error()));
+            if (!run.value().succeeded()) {
+                return done(Result::failure(QStringLiteral("ffprobe failed: ") + run.value().errorText()));
+            }
+            const QByteArray listing = run.value().standardOutput;
+            runInBackground<std::optional<microseconds>>(
+                this, [listing, start] { return fastcopy::keyframeAtOrBefore(listing, start); }, done);
+        },
+        {}, fromBeginning ? OutputCapture::temporaryFile : OutputCapture::pipe);
+}
+
 ExportCommand ExportRunner::buildCommand(const ClipItem& clip, const QString& outputFolder,
                                          const ExportSettings& settings, const SubtitleFile& subtitle,
-                                         const QString& workingFolder,
-                                         const std::optional<QString>& outputPathOverride) const
+                                         const QString& workingFolder, const std::optional<QString>& outputPathOverride,
+                                         std::optional<microseconds> cutKeyframe) const
 {
     return m_commandBuilder.build(clip, m_arguments.inputPath, outputFolder, settings,
                                   {.source = m_arguments.source,
@@ -403,7 +465,8 @@ ExportCommand ExportRunner::buildCommand(const ClipItem& clip, const QString& ou
                                    .supportsRubberband = m_arguments.supportsRubberband,
                                    .supportsZscale = m_arguments.supportsZscale,
                                    .outputPathOverride = outputPathOverride,
-                                   .workingFolder = workingFolder});
+                                   .workingFolder = workingFolder,
+                                   .cutKeyframe = cutKeyframe});
 }
 
 void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& command, microseconds expected,
@@ -451,20 +514,37 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
         });
     };
 
+    // The video frames written so far, as ffmpeg's progress output counts
+    // them; none seen: not known.
+    const auto frames = std::make_shared<std::optional<qint64>>();
+    const bool writesVideo = command.writesVideo();
+    const QString outputPath = command.outputPath();
+    const bool outputExisted = QFileInfo::exists(outputPath);
     PipedProcess::Handlers handlers{
         .standardOutputLine =
-            [this, id, expected](const QString& line) {
+            [this, id, expected, frames](const QString& line) {
+                if (line.startsWith(QLatin1String("frame="))) {
+                    bool ok = false;
+                    const qint64 count = line.mid(6).trimmed().toLongLong(&ok);
+                    if (ok) *frames = count;
+                    return;
+                }
                 if (const auto fraction = parseProgressLine(line, expected)) {
                     report(ClipProgress::running(id, kExporting, *fraction));
                 }
             },
         .standardErrorLine = [this](const QString& line) { log(line); },
         .finished =
-            [this, done](const Outcome<ProcessExit>& exit) {
+            [this, done, frames, writesVideo, outputPath, outputExisted](const Outcome<ProcessExit>& exit) {
                 m_currentProcess = nullptr;
                 if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
                 if (!exit.ok()) return done(Outcome<bool>::failure(exit.error()));
                 if (!exit.value().succeeded()) return done(Outcome<bool>::failure(exitFailureText(exit.value())));
+                if (writesVideo && frames->has_value() && **frames <= 0) {
+                    // A file without the video it was asked for is no clip.
+                    if (!outputExisted) QFile::remove(outputPath);
+                    return done(Outcome<bool>::failure(noVideoText));
+                }
                 done(Outcome<bool>::success(true));
             },
     };
@@ -553,13 +633,17 @@ void ExportRunner::nextSegment()
         const QString segment = QDir(m_workingFolder)
                                     .filePath(QStringLiteral("segment_%1").arg(index, 4, 10, QLatin1Char('0'))
                                               + m_joinedExtension);
-        const ExportCommand command =
-            buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle, m_workingFolder, segment);
-        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                         [this, clip, segment](const Outcome<bool>& ran) {
-                             if (!ran.ok()) return joinFailed(ran.error());
-                             segmentMade(clip, segment);
-                         });
+        findCutKeyframe(clip, m_segmentSettings, [this, clip, subtitle, segment](const Outcome<std::optional<microseconds>>& keyframe) {
+            if (m_canceled) return joinFailed(ExportCanceledException().message());
+            if (!keyframe.ok()) return joinFailed(keyframe.error());
+            const ExportCommand command = buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle,
+                                                       m_workingFolder, segment, keyframe.value());
+            runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                             [this, clip, segment](const Outcome<bool>& ran) {
+                                 if (!ran.ok()) return joinFailed(ran.error());
+                                 segmentMade(clip, segment);
+                             });
+        });
     };
     if (!needsSubtitles()) return build({});
     prepareSubtitle(clip, m_workingFolder, [this, build](const Outcome<SubtitleFile>& prepared) {

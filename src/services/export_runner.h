@@ -51,7 +51,8 @@ struct ExportArguments {
     QList<ClipItem> clips;                           // the clips chosen for this export
     std::function<QList<ClipItem>()> currentClips;   // the clip list now, asked before each clip
     QString ffmpegPath;
-    QString ffprobePath;                             // measures joined segments; empty: not measured
+    QString ffprobePath;                             // finds Fast Copy keyframes and measures joined
+                                                     // segments; empty: neither is done
     QString inputPath;
     std::function<void(const QString&)> onLog;
     std::function<void(const ClipProgress&)> onProgress;
@@ -146,9 +147,17 @@ private:
     // Shared by both kinds of export.
     bool needsSubtitles() const;
     void prepareSubtitle(const ClipItem& clip, const QString& folder, Completion<SubtitleFile> done);
+    // Fast Copy of video: the last keyframe at or before the clip's start
+    // (nullopt when it cannot be looked up; a failure when there is none).
+    // Other clips: nullopt at once.
+    void findCutKeyframe(const ClipItem& clip, const ExportSettings& settings,
+                         Completion<std::optional<std::chrono::microseconds>> done);
+    void listKeyframes(const ClipItem& clip, bool fromBeginning,
+                       Completion<std::optional<std::chrono::microseconds>> done);
     ExportCommand buildCommand(const ClipItem& clip, const QString& outputFolder, const ExportSettings& settings,
                                const SubtitleFile& subtitle, const QString& workingFolder,
-                               const std::optional<QString>& outputPathOverride) const;
+                               const std::optional<QString>& outputPathOverride,
+                               std::optional<std::chrono::microseconds> cutKeyframe) const;
     // Writes the command's input files, checks that it does not write over
     // the input, logs it and runs it.
     void runExportCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,

@@ -20,6 +20,11 @@ using std::chrono::microseconds;
 namespace {
 
 const QString loudnormFilter = QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11");
+// A Fast Copy output's time 0 lies this far before its first keyframe, so
+// that rounding to the stream's time base never puts the keyframe before 0.
+constexpr microseconds fastCopyKeyframeLead{100};
+// How much earlier than that the input is seeked.
+constexpr microseconds fastCopySeekLead{1'000'000};
 constexpr int fallbackLoudnormSampleRate = 48000;
 
 // A retimed clip: a custom frame rate with a known source rate. Its content
@@ -648,15 +653,34 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
     };
 
     if (fastCopy) {
-        args << QStringLiteral("-i") << inputPath << seek;
+        // Every packet before the output's time 0 is dropped: audio before
+        // the video's first keyframe, and video before that keyframe.
+        bool dropEarlier = true;
+        if (writeVideo && options.cutKeyframe) {
+            const microseconds zero =
+                std::clamp(*options.cutKeyframe - fastCopyKeyframeLead, microseconds(0), std::max(clip.start(), microseconds(0)));
+            const microseconds seekTo = std::max(zero - fastCopySeekLead, microseconds(0));
+            if (seekTo > microseconds(0)) args << QStringLiteral("-ss") << ffmpegtext::seconds(seekTo);
+            if (zero != seekTo) args << QStringLiteral("-itsoffset") << ffmpegtext::seconds(seekTo - zero);
+            args << QStringLiteral("-i") << inputPath << QStringLiteral("-t") << ffmpegtext::seconds(clip.end() - zero);
+        } else {
+            // The seek lands on a keyframe at or before the start in MP4 and
+            // Matroska; what it reads before the start is kept for the video.
+            args << seek.mid(0, 2) << QStringLiteral("-i") << inputPath << seek.mid(2);
+            dropEarlier = !writeVideo;
+        }
         mapStreams();
         args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
-             << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts") << QStringLiteral("make_zero");
+             << QStringLiteral("copy");
+        if (dropEarlier) args << QStringLiteral("-copypriorss") << QStringLiteral("0");
         if (writeAudio && options.source.audioCodec == QLatin1String("flac") && flacNeedsStrict(outputExtension)) {
             args << QStringLiteral("-strict") << QStringLiteral("experimental");
         }
         args << outputPath;
-        return ExportCommand({.outputPath = outputPath, .arguments = args, .priority = settings.encodingPriority()});
+        return ExportCommand({.outputPath = outputPath,
+                              .arguments = args,
+                              .priority = settings.encodingPriority(),
+                              .writesVideo = writeVideo});
     }
 
     const ClipTiming timing{
@@ -703,6 +727,11 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             carriesFlac = settings.audioFormat() == AudioFormat::flac;
         } else {
             args << QStringLiteral("-c:a") << QStringLiteral("copy");
+            // The seek before the input starts the copied audio at the
+            // packet before the start; dropping what precedes the clip keeps
+            // it from leading the video where nothing hides it (Matroska,
+            // a joined file).
+            if (timing.cut == Cut::inputSeek) args << QStringLiteral("-copypriorss:a") << QStringLiteral("0");
             carriesFlac = options.source.audioCodec == QLatin1String("flac");
         }
     }
@@ -716,7 +745,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
     return ExportCommand({.outputPath = outputPath,
                           .arguments = args,
                           .priority = settings.encodingPriority(),
-                          .inputFiles = inputFiles});
+                          .inputFiles = inputFiles,
+                          .writesVideo = writeVideo});
 }
 
 }  // namespace pellorin

@@ -36,7 +36,14 @@ struct ExportSource {
 // chain. Either way every filter between the cut and the end of the chain
 // runs on the clip's own clock (0 at the clip's start), which is the time the
 // portrait crop follows; a retimed clip's frame rate step turns that into the
-// output's clock. Fast Copy is cut by stream copy after the input.
+// output's clock.
+//
+// Fast Copy copies whole groups of pictures: its video starts at the last
+// keyframe at or before the clip's start (given in BuildOptions::cutKeyframe)
+// and its audio with it, so a clip may begin a little before its start. The
+// output's time 0 is put just before that keyframe and every packet before
+// it is dropped ("-copypriorss 0"); the input is seeked a second earlier so
+// that demuxers that land near, not on, a keyframe still read it.
 class FfmpegCommandBuilder {
 public:
     struct BuildOptions {
@@ -54,6 +61,10 @@ public:
         // a filter script (ExportCommand::inputFiles). Without a folder the
         // chain always goes inline.
         QString workingFolder;
+        // Fast Copy: the time, from the file's start, of the last video
+        // keyframe at or before the clip's start (fastcopy::keyframeAtOrBefore).
+        // Unknown: the cut starts where ffmpeg's seek lands.
+        std::optional<std::chrono::microseconds> cutKeyframe;
     };
 
     // Longest video filter chain passed inline as one argument.

@@ -168,9 +168,11 @@ QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets,
     args << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'));
     const QDir dir(folder);
     for (qsizetype i = 0; i < targets.size(); ++i) {
+        // "-update 1": the name is the file's, not a frame-number pattern
+        // (a "%d" in a folder name would otherwise be expanded).
         args << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(i) << QStringLiteral("-frames:v")
-             << QStringLiteral("1") << QStringLiteral("-q:v") << QStringLiteral("3")
-             << dir.filePath(thumbnailFileName(startNumber + int(i)));
+             << QStringLiteral("1") << QStringLiteral("-q:v") << QStringLiteral("3") << QStringLiteral("-update")
+             << QStringLiteral("1") << dir.filePath(thumbnailFileName(startNumber + int(i)));
     }
     return args;
 }
@@ -247,7 +249,7 @@ void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QStr
     const QString filter = filters.takeFirst();
     const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), inputPath,
                            QStringLiteral("-filter_complex"), filter, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                           target};
+                           QStringLiteral("-update"), QStringLiteral("1"), target};
     runProcess(ffmpegPath, args, context,
                [ffmpegPath, inputPath, target, filters, context, done](const Outcome<ProcessResult>& result) {
                    if (!result.ok()) return done(Outcome<std::optional<QString>>::failure(result.error()));

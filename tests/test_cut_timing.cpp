@@ -1,0 +1,423 @@
+#include <QtTest>
+
+#include <algorithm>
+
+#include "models/media_info.h"
+#include "platform/working_folder.h"
+#include "services/export_runner.h"
+#include "services/fast_copy_cut.h"
+#include "support/export_runs.h"
+#include "support/fake_programs.h"
+#include "support/media_fixtures.h"
+
+// Where exported clips start and how their streams line up, on the kinds of
+// files users cut: B-frame H.264 in MP4, Matroska and MPEG-TS, a file with a
+// single keyframe, variable frame rate, anamorphic pixels. Read back with
+// ffprobe and by decoding.
+
+using namespace pellorin;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+namespace {
+
+QStringList args(std::initializer_list<const char*> list)
+{
+    QStringList result;
+    for (const char* a : list) result << QString::fromUtf8(a);
+    return result;
+}
+
+QStringList sound(int seconds)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1:sample_rate=48000").arg(seconds)};
+}
+
+QStringList pictures(const char* size, const char* rate, int seconds, const QString& filters = {})
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate).arg(seconds) + filters};
+}
+
+// B-frame H.264 at 29.97 fps with a keyframe every 30 frames, AAC audio.
+QString bFrameMp4(int seconds = 6)
+{
+    return fixtures::media(QStringLiteral("cut_bframes_%1.mp4").arg(seconds),
+                           pictures("320x180", "30000/1001", seconds) + sound(seconds)
+                               + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3",
+                                       "-sc_threshold", "0", "-c:a", "aac", "-shortest"}));
+}
+
+// The media of a kind; "long ..." is 14 s of it instead of 6.
+QString input(QString kind)
+{
+    int seconds = 6;
+    if (kind.startsWith(QLatin1String("long "))) {
+        seconds = 14;
+        kind.remove(0, 5);
+    }
+    const QString n = QString::number(seconds);
+    const QStringList x264{"-c:v", "libx264", "-preset", "veryfast", "-sc_threshold", "0"};
+    const QStringList aac{"-c:a", "aac", "-shortest"};
+    if (kind == "mp4") return bFrameMp4(seconds);
+    if (kind == "mkv") return fixtures::media("cut_bframes_" + n + ".mkv", QStringList{"-i", bFrameMp4(seconds)} + args({"-c", "copy"}));
+    if (kind == "ts") {
+        return fixtures::media("cut_offset_" + n + ".ts", QStringList{"-i", bFrameMp4(seconds)}
+                                                              + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb",
+                                                                      "-output_ts_offset", "1.5", "-muxdelay", "0",
+                                                                      "-muxpreload", "0"}));
+    }
+    if (kind == "one keyframe") {
+        return fixtures::media("cut_onekey_" + n + ".mp4",
+                               pictures("320x180", "30", seconds) + sound(seconds) + x264 + args({"-g", "1000"}) + aac);
+    }
+    if (kind == "vfr mkv") {
+        // 30 fps for two seconds, then every third frame.
+        return fixtures::media("cut_vfr_" + n + ".mkv",
+                               pictures("320x180", "30", seconds, ",select='lt(t\\,2)+not(mod(n\\,3))'") + sound(seconds)
+                                   + x264 + args({"-g", "30", "-fps_mode", "vfr"}) + aac);
+    }
+    if (kind == "anamorphic mkv") {
+        return fixtures::media("cut_anamorphic_" + n + ".mkv",
+                               pictures("320x180", "25", seconds, ",setsar=4/3") + sound(seconds) + x264
+                                   + args({"-g", "25"}) + aac);
+    }
+    return {};
+}
+
+Json probeJson(const QString& path, const QStringList& extra = {})
+{
+    QByteArray out;
+    const QStringList a = args({"-v", "error", "-show_format", "-show_streams", "-of", "json"}) + extra + QStringList{path};
+    if (fixtures::run(fixtures::ffprobe(), a, &out) != 0) return Json();
+    return json::parse(out);
+}
+
+double number(const Json& object, const char* key, double fallback = -1)
+{
+    if (!object.is_object() || !object.contains(key)) return fallback;
+    return QString::fromStdString(object.at(key).get<std::string>()).toDouble();
+}
+
+struct StreamStarts {
+    bool readable = false;
+    double video = -1;
+    double audio = -1;
+    double duration = -1;
+};
+
+StreamStarts starts(const QString& path)
+{
+    const Json probed = probeJson(path);
+    StreamStarts s;
+    if (!probed.is_object() || !probed.contains("streams")) return s;
+    s.readable = true;
+    for (const Json& stream : probed.at("streams")) {
+        const std::string type = stream.value("codec_type", "");
+        if (type == "video" && s.video < 0) s.video = number(stream, "start_time");
+        if (type == "audio" && s.audio < 0) s.audio = number(stream, "start_time");
+    }
+    s.duration = number(probed.value("format", Json::object()), "duration");
+    return s;
+}
+
+// The times of every decoded video frame, in order.
+QList<double> frameTimes(const QString& path)
+{
+    QByteArray out;
+    fixtures::run(fixtures::ffprobe(),
+                  args({"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                        "-of", "csv=p=0"})
+                      << path,
+                  &out);
+    QList<double> times;
+    for (const QByteArray& line : out.split('\n')) {
+        bool ok = false;
+        const double t = QString::fromLatin1(line.trimmed()).remove(QLatin1Char(',')).toDouble(&ok);
+        if (ok) times << t;
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// Video keyframe times of a file, from its start time.
+QList<double> keyframes(const QString& path)
+{
+    QByteArray out;
+    fixtures::run(fixtures::ffprobe(),
+                  args({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "packet=pts_time,flags:format=start_time", "-of", "json"})
+                      << path,
+                  &out);
+    const Json listing = json::parse(out);
+    const double origin = number(listing.value("format", Json::object()), "start_time", 0);
+    QList<double> times;
+    for (const Json& packet : listing.value("packets", Json::array())) {
+        if (QString::fromStdString(packet.value("flags", "")).contains('K')) times << number(packet, "pts_time") - origin;
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+double keyframeAtOrBefore(const QList<double>& keys, double t)
+{
+    double found = 0;
+    for (const double k : keys) {
+        if (k <= t + 0.0005) found = k;
+    }
+    return found;
+}
+
+ExportSource sourceOf(const QString& path) { return ExportSource::fromMediaInfo(MediaInfo::fromJson(path, probeJson(path))); }
+
+ClipItem clipAt(const QString& id, qint64 startMs, qint64 lengthMs)
+{
+    return fixtures::clip(id, startMs, startMs + lengthMs);
+}
+
+struct Chapter {
+    double start;
+    double end;
+};
+
+QList<Chapter> chapters(const QString& path)
+{
+    QList<Chapter> result;
+    const Json probed = probeJson(path, {"-show_chapters"});
+    for (const Json& c : probed.value("chapters", Json::array())) result << Chapter{number(c, "start_time"), number(c, "end_time")};
+    return result;
+}
+
+QString joinedFolder(const QString& temp)
+{
+    const QStringList found = QDir(workingFolderRoot(temp)).entryList({"joined_*"}, QDir::Dirs);
+    return found.size() == 1 ? QDir(workingFolderRoot(temp)).filePath(found.first()) : QString();
+}
+
+constexpr double kStartTolerance = 0.070;  // audio and video start together
+
+}  // namespace
+
+class CutTimingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Runs one export of `clips` and waits for it.
+    static bool runExport(fixtures::ExportRecording& rec, const QList<ClipItem>& clips, const QString& source,
+                          const QString& out, const ExportSettings& settings, bool joined, const QString& temp)
+    {
+        QDir().mkpath(temp);
+        ExportRunner runner;
+        runner.setTemporaryFolder(temp);
+        ExportArguments a = rec.arguments(clips, source, out, settings);
+        a.source = sourceOf(source);
+        if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
+        else runner.exportClips(std::move(a), rec.completion());
+        if (!rec.waitForEnd()) return false;
+        if (!rec.end->ok()) qWarning("%s", qPrintable(rec.end->error()));
+        return rec.end->ok();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void keyframeListing()
+    {
+        const QByteArray listing = R"({"packets": [{"pts_time": "1.500000", "flags": "K_"},
+            {"pts_time": "2.000000", "flags": "__"}, {"pts_time": "2.501000", "flags": "K_"},
+            {"pts_time": "N/A", "dts_time": "3.5015", "flags": "K_"}, {"pts_time": "5.0", "flags": "K_"}],
+            "format": {"start_time": "1.500000"}})";
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(999)), std::optional<microseconds>(0));
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(1001)), std::optional<microseconds>(1'001'000));
+        // Within half a millisecond after the start counts as on it.
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'600)), std::optional<microseconds>(1'000'600));
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'400)), std::optional<microseconds>(0));
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(3000)), std::optional<microseconds>(2'001'500));
+        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "2", "flags": "__"}, {"pts_time": "4", "flags": "K_"}]})",
+                                              milliseconds(3000)),
+                 std::nullopt);
+        // The video starts after the clip: from the file's start.
+        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "4", "flags": "K_"}]})", milliseconds(3000)),
+                 std::optional<microseconds>(0));
+        QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
+        QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
+        QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
+    }
+
+    // One second starting 2 ms before, on and 500 ms after a keyframe: the
+    // copy starts at the keyframe at or before the clip's start, its frames
+    // cover the whole clip, and its audio starts with its video.
+    void fastCopyKeepsTheWholeClip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("near");  // the keyframe nearest this time is used
+        for (const char* kind : {"mp4", "mkv", "ts", "one keyframe", "vfr mkv", "anamorphic mkv"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind) << 2.1;
+        }
+        // Far enough into the file that the listing is a window before the
+        // start; with a single keyframe it is listed again from the start.
+        for (const char* kind : {"long mp4", "long mkv", "long ts", "long one keyframe"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind) << 12.1;
+        }
+    }
+    void fastCopyKeepsTheWholeClip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, near);
+        const QString source = input(kind);
+        QVERIFY(!source.isEmpty());
+        const QList<double> keys = keyframes(source);
+        QVERIFY(!keys.isEmpty());
+        // The only keyframe, at 0, for a single keyframe.
+        const double key = keyframeAtOrBefore(keys, near);
+        const qint64 keyMs = qint64(std::llround(key * 1000));
+        // From the file's start too, where the video of some files starts
+        // a little later than their audio.
+        QList<ClipItem> clips{clipAt("first", 0, 1000)};
+        if (keyMs >= 2) clips << clipAt("before", keyMs - 2, 1000);
+        clips << clipAt("on", keyMs, 1000) << clipAt("after", keyMs + 500, 1000);
+        if (keys.size() == 1) clips << clipAt("later", qint64(near * 1000), 1000);
+
+        fixtures::ExportRecording rec;
+        const QString out = m_dir.filePath("copy " + kind);
+        QVERIFY(runExport(rec, clips, source, out, fixtures::quickSettings({.mode = ProcessingMode::fastCopy}), false,
+                          m_dir.filePath("temp")));
+        QVERIFY2(!rec.logHas("Could not find the keyframe"), qPrintable(rec.log.join('\n')));
+        for (const ClipItem& clip : clips) {
+            const QString tag = kind + " " + clip.id();
+            const ClipProgress last = rec.of(clip.id()).last();
+            QVERIFY2(last.status() == ClipStatus::complete, qPrintable(tag + ": " + last.message()));
+            const QString path = *last.outputPath();
+            const StreamStarts s = starts(path);
+            QVERIFY2(s.readable, qPrintable(tag));
+            QVERIFY2(std::abs(s.video - s.audio) <= kStartTolerance,
+                     qPrintable(QStringLiteral("%1: video at %2 s, audio at %3 s").arg(tag).arg(s.video).arg(s.audio)));
+
+            // Output time 0 is the keyframe at or before the start.
+            const double start = double(clip.start().count()) / 1e6;
+            const double lead = start - keyframeAtOrBefore(keys, start);
+            const QList<double> frames = frameTimes(path);
+            QVERIFY2(frames.size() >= 2, qPrintable(tag));
+            const double firstShown = frames.first() - s.video;
+            const double frame = frames.at(1) - frames.at(0);
+            QVERIFY2(firstShown <= 0.001, qPrintable(QStringLiteral("%1: first frame at %2 s").arg(tag).arg(firstShown)));
+            const double covered = frames.last() + frame - frames.first();
+            QVERIFY2(covered >= lead + 1.0 - 0.0015,
+                     qPrintable(QStringLiteral("%1: %2 s of frames for %3 s").arg(tag).arg(covered).arg(lead + 1.0)));
+            QVERIFY2(covered >= 1.0, qPrintable(tag));
+        }
+    }
+
+    // A copy that writes no video frame is not a clip.
+    void noVideoFramesFailTheClip()
+    {
+        QTemporaryDir dir;
+        fixtures::ExportRecording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments a = rec.arguments({clipAt("a", 0, 1000)}, bFrameMp4(), dir.filePath("out"),
+                                          fixtures::quickSettings({.mode = ProcessingMode::fastCopy}));
+        a.ffmpegPath = fixtures::writeScript(dir.path(), "ffmpeg", R"(for last; do :; done
+: > "$last"
+printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
+        runner.exportClips(std::move(a), rec.completion());
+        QVERIFY(rec.waitForEnd());
+        const ClipProgress last = rec.of("a").last();
+        QCOMPARE(last.status(), ClipStatus::failed);
+        QCOMPARE(last.message(), QStringLiteral("FFmpeg wrote no video frame: the output would have no video."));
+        QVERIFY(QDir(dir.filePath("out")).isEmpty());
+    }
+
+    // Re-encoded clips with copied audio: the audio starts with the video
+    // in every container that takes audio, whatever the input.
+    void copiedAudioStartsWithTheVideo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<OutputContainer>("container");
+        for (const char* kind : {"mp4", "mkv", "ts"}) {
+            QTest::addRow("%s to mp4", kind) << QString::fromLatin1(kind) << OutputContainer::mp4;
+            QTest::addRow("%s to mkv", kind) << QString::fromLatin1(kind) << OutputContainer::mkv;
+        }
+    }
+    void copiedAudioStartsWithTheVideo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(OutputContainer, container);
+        fixtures::ExportRecording rec;
+        const QString out = m_dir.filePath(QStringLiteral("accurate %1").arg(QTest::currentDataTag()));
+        QVERIFY(runExport(rec, {clipAt("c", 2500, 1000)}, input(kind), out,
+                          fixtures::quickSettings({.container = container}), false, m_dir.filePath("temp")));
+        const ClipProgress last = rec.of("c").last();
+        QVERIFY2(last.status() == ClipStatus::complete, qPrintable(last.message()));
+        const StreamStarts s = starts(*last.outputPath());
+        QVERIFY(s.readable);
+        QVERIFY2(std::abs(s.video - s.audio) <= kStartTolerance && s.video < 0.1 && s.audio < 0.1,
+                 qPrintable(QStringLiteral("video at %1 s, audio at %2 s").arg(s.video).arg(s.audio)));
+        QVERIFY2(std::abs(s.duration - 1.0) <= 0.05, qPrintable(QString::number(s.duration)));
+    }
+
+    // A joined export lasts its clips (Accurate) or its measured segments
+    // (Fast Copy), with its chapters on them, and both streams start at 0.
+    void joinedTiming_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<ProcessingMode>("mode");
+        QTest::addColumn<OutputContainer>("container");
+        QTest::newRow("accurate mp4") << "mp4" << ProcessingMode::accurateEncode << OutputContainer::mp4;
+        QTest::newRow("accurate mkv") << "mp4" << ProcessingMode::accurateEncode << OutputContainer::mkv;
+        QTest::newRow("fast copy mp4") << "mp4" << ProcessingMode::fastCopy << OutputContainer::mp4;
+        QTest::newRow("fast copy mkv") << "mkv" << ProcessingMode::fastCopy << OutputContainer::mkv;
+    }
+    void joinedTiming()
+    {
+        QFETCH(QString, kind);
+        QFETCH(ProcessingMode, mode);
+        QFETCH(OutputContainer, container);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString temp = m_dir.filePath("joined temp " + tag);
+        const QList<ClipItem> clips{clipAt("a", 1000, 1000), clipAt("b", 3000, 1000)};
+        fixtures::ExportRecording rec;
+        QVERIFY(runExport(rec, clips, input(kind), m_dir.filePath("joined " + tag),
+                          fixtures::quickSettings({.mode = mode, .container = container}), true, temp));
+        const ClipProgress last = rec.of("a").last();
+        QVERIFY2(last.status() == ClipStatus::complete, qPrintable(last.message()));
+        const QString joined = *last.outputPath();
+
+        const double frame = 1001.0 / 30000.0;
+        QList<double> lengths;  // of the segments made
+        const QDir work(joinedFolder(temp));
+        for (const QString& name : work.entryList({"segment_*"}, QDir::Files, QDir::Name)) {
+            lengths << starts(work.filePath(name)).duration;
+        }
+        QCOMPARE(lengths.size(), 2);
+        const StreamStarts s = starts(joined);
+        QVERIFY(s.readable);
+        // A re-encoded join lasts its clips; a copied one its segments,
+        // which start at keyframes before the clips.
+        const double total = mode == ProcessingMode::fastCopy ? lengths[0] + lengths[1] : 2.0;
+        QVERIFY2(std::abs(s.duration - total) <= 2 * frame,
+                 qPrintable(QStringLiteral("%1 s joined, %2 s expected").arg(s.duration).arg(total)));
+        QVERIFY2(std::abs(s.video) <= frame && std::abs(s.audio) <= frame,
+                 qPrintable(QStringLiteral("video at %1 s, audio at %2 s").arg(s.video).arg(s.audio)));
+
+        const QList<Chapter> marks = chapters(joined);
+        QCOMPARE(marks.size(), 2);
+        QVERIFY(std::abs(marks[0].start) <= 0.001);
+        QVERIFY2(std::abs(marks[0].end - lengths[0]) <= 0.002, qPrintable(QString::number(marks[0].end)));
+        QVERIFY2(std::abs(marks[1].end - lengths[0] - lengths[1]) <= 0.002, qPrintable(QString::number(marks[1].end)));
+        if (mode != ProcessingMode::fastCopy) {
+            QVERIFY2(std::abs(marks[0].end - 1.0) <= frame, qPrintable(QString::number(marks[0].end)));
+            QVERIFY2(std::abs(marks[1].end - 2.0) <= 2 * frame, qPrintable(QString::number(marks[1].end)));
+        }
+
+        // In sync: the audio runs as long as the video.
+        const QList<double> frames = frameTimes(joined);
+        QVERIFY(!frames.isEmpty());
+        QVERIFY2(std::abs((frames.last() + frame - frames.first()) - s.duration) <= 2 * frame,
+                 qPrintable(QStringLiteral("%1 s of frames in %2 s").arg(frames.last() + frame - frames.first()).arg(s.duration)));
+    }
+};
+
+QTEST_GUILESS_MAIN(CutTimingTest)
+#include "test_cut_timing.moc"
