@@ -281,6 +281,53 @@ private slots:
         QTRY_COMPARE(probe.previewWorkspace()->width(), home.width());
     }
 
+    // Every field of the settings mirror goes in and comes back out; the
+    // rest of the settings stay as saved. A path typed with spaces keeps
+    // its text while its value is unchanged.
+    void theSettingsMirrorCopiesEveryField()
+    {
+        Fixture f(QStringLiteral(R"({"clipSettingsDialogHeight": 420, "recentMediaFiles": ["/m/a.mp4"]})"));
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        home.show();
+        const AppSettings saved = probe.appSettings();
+        QCOMPARE(probe.settingsFromMirror(), saved);
+
+        const AppSettings changed = saved.copyWith({
+            .ffmpegPath = QStringLiteral("/opt/ff/ffmpeg"),
+            .ffprobePath = QStringLiteral("/opt/ff/ffprobe"),
+            .outputFolder = QStringLiteral("/out"),
+            .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv}),
+            .showEncodingSettings = false,
+            .showSidePanel = false,
+            .thumbnailPreviewEnabled = true,
+            .waveformPreviewEnabled = true,
+            .showKeyframeMarkers = false,
+            .thumbnailPreviewCount = 30,
+            .thumbnailPreviewScale = 1.5,
+            .defaultClipDuration = std::chrono::seconds(25),
+            .playheadColor = 0xFF75D18F,
+            .standardCropFrameColor = 0xFFC6A5FF,
+            .portraitCropFrameColor = 0xFF123456,
+            .interfaceScale = 1.1,
+            .themeChoice = AppThemeChoice::oceanDark,
+            .autoOutputFolder = false,
+            .autoCreateClipOnMediaLoad = true,
+            .loopClipPreview = false,
+            .volume = 35.5,
+        });
+        QVERIFY(probe.settingsFromMirror() != changed);
+        probe.applySettingsMirror(changed);
+        QCOMPARE(probe.settingsFromMirror(), changed);
+        QCOMPARE(probe.appSettings(), saved);
+        QCOMPARE(probe.lastAudibleVolume(), 35.5);
+
+        probe.ffmpegPath().setText(QStringLiteral("  /opt/ff/ffmpeg "));
+        probe.applySettingsMirror(changed);
+        QCOMPARE(probe.ffmpegPath().text(), QStringLiteral("  /opt/ff/ffmpeg "));
+        QCOMPARE(probe.settingsFromMirror(), changed);
+    }
+
     void sidePanelToggleSaves()
     {
         Fixture f;

@@ -28,7 +28,7 @@ export compiler check_dir log_dir
 check_one() {
   local target=$1 source=$2 log
   log="$log_dir/$(echo "$source" | tr '/' '_').log"
-  if ! "$compiler" -std=c++20 -fsyntax-only "@$check_dir/$target.flags" -I"$check_dir/include" \
+  if ! "$compiler" -std=c++20 -fsyntax-only -Wno-attributes "@$check_dir/$target.flags" -I"$check_dir/include" \
       "$source" >"$log" 2>&1; then
     echo "FAILED: $source"
     cat "$log"

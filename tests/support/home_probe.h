@@ -79,6 +79,7 @@ struct PellorinHomeProbe {
     }
 
     // -- operations
+    void applySettingsMirror(const AppSettings& settings) { home.applySettingsMirror(settings); }
     void appendLog(const QString& line) { home.appendLog(line); }
     void check() { home.discoverAndValidateFfmpeg(); }
     void pickFfmpeg() { home.pickFfmpegExecutable(false); }
