@@ -53,7 +53,10 @@ struct PellorinHomeProbe {
     // Log lines wait for their batch.
     bool logFlushPending() const { return home.m_logFlushTimer != nullptr; }
     // Work waits for the window's first frame (the start-up FFmpeg check).
-    bool firstFrameWorkPending() const { return home.findChild<QObject*>(QString::fromLatin1(kFirstFrameWatchName)) != nullptr; }
+    bool firstFrameWorkPending() const
+    {
+        return home.findChild<QObject*>(QString::fromLatin1(kFirstFrameWatchName)) != nullptr;
+    }
     // The window placement save is due, within `ms` from now.
     bool placementSaveDueWithin(int ms) const
     {

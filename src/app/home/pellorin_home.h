@@ -97,7 +97,9 @@ private:
     void readInitialSettings();
     void applyLoadedSettings(const AppSettings& settings);
     // The settings mirror: the home state's fields that mirror AppSettings.
-    // Sets them from `settings` (m_appSettings stays as it is).
+    // Sets them from `settings` (m_appSettings stays as it is); a path whose
+    // value is unchanged keeps its text as typed, and an unchanged volume
+    // keeps the last audible one.
     void applySettingsMirror(const AppSettings& settings);
     // m_appSettings with the mirror's values in place.
     AppSettings settingsFromMirror() const;
