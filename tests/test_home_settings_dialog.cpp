@@ -17,26 +17,9 @@
 #include "app/shell/window_control.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads the home state's settings mirrors.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    UiSettingsValues values() const { return home.uiSettingsValues(); }
-    const AppSettings& appSettings() const { return home.m_appSettings; }
-    QToolButton* settingsButton() const { return home.m_topBarUi.settingsButton; }
-    void setThumbnails(QList<QString> files, double progress)
-    {
-        home.m_thumbnailFiles = std::move(files);
-        home.m_thumbnailProgress = progress;
-    }
-    QList<QString> thumbnails() const { return home.m_thumbnailFiles; }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using namespace std::chrono;
@@ -47,23 +30,6 @@ namespace {
 class MemoryStore : public fixtures::MemorySettingsStore {
 public:
     AppSettings saved() { return AppSettings::fromJson(document()); }
-};
-
-class Browser : public NativeDialogs {
-public:
-    bool refuses = false;
-    QList<QUrl> opened;
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return {}; }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return {};
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return !refuses;
-    }
 };
 
 // Values unlike the defaults in every field.
@@ -84,34 +50,14 @@ UiSettingsValues savedValues()
     };
 }
 
-AppSettings settingsWith(const UiSettingsValues& v)
-{
-    return AppSettings::defaults().copyWith({
-        .thumbnailPreviewCount = v.thumbnailPreviewCount,
-        .thumbnailPreviewScale = v.thumbnailPreviewScale,
-        .defaultClipDuration = v.defaultClipDuration,
-        .playheadColor = v.playheadColor,
-        .standardCropFrameColor = v.standardCropFrameColor,
-        .portraitCropFrameColor = v.portraitCropFrameColor,
-        .interfaceScale = v.interfaceScale,
-        .themeChoice = v.themeChoice,
-        .autoOutputFolder = v.autoOutputFolder,
-        .autoCreateClipOnMediaLoad = v.autoCreateClipOnMediaLoad,
-        .loopClipPreview = v.loopClipPreview,
-    });
-}
+AppSettings settingsWith(const UiSettingsValues& v) { return v.appliedTo(AppSettings::defaults()); }
 
-UiSettingsValues valuesOf(const AppSettings& s)
-{
-    return {s.themeChoice(),    s.playheadColor(),         s.standardCropFrameColor(), s.portraitCropFrameColor(),
-            s.interfaceScale(), s.defaultClipDuration(),   s.thumbnailPreviewScale(),  s.thumbnailPreviewCount(),
-            s.autoOutputFolder(), s.autoCreateClipOnMediaLoad(), s.loopClipPreview()};
-}
+UiSettingsValues valuesOf(const AppSettings& s) { return UiSettingsValues::of(s); }
 
 struct Home {
     QTemporaryDir programDir;
     std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    std::shared_ptr<Browser> browser = std::make_shared<Browser>();
+    std::shared_ptr<fixtures::ScriptedDialogs> browser = std::make_shared<fixtures::ScriptedDialogs>();
     PellorinApp window;
     PellorinHome* home = nullptr;
 
@@ -151,16 +97,14 @@ struct Home {
         return window.findChild<UiSettingsDialog*>();
     }
 
-    // Waits until the store has seen no write for a while.
-    void settle()
+    // The theme is in force and the screen refreshed for it.
+    bool lookApplied(const ThemeData& theme)
     {
-        int writes = store->writes();
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(150);
-            if (store->writes() == writes) return;
-            writes = store->writes();
-        }
+        return ApplicationTheme::current().scheme == theme.scheme && !probe().rebuildPending();
     }
+
+    // Waits until nothing is left to save and the store holds the saved settings.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(probe().settled(*store), 20000); }
 };
 
 // Changes every value the dialog edits, through its controls.
@@ -305,7 +249,7 @@ private slots:
         QCOMPARE(h.store->saved().settingsDialogHeight(), std::optional<double>(dragged));
         QCOMPARE(h.probe().appSettings().settingsDialogHeight(), std::optional<double>(dragged));
         d->dialog()->reject();
-        QTest::qWait(0);
+        QTRY_VERIFY(!h.window.findChild<UiSettingsDialog*>());
         UiSettingsDialog* again = h.open();
         QVERIFY(again && again != d);
         QCOMPARE(again->height(), dragged);
@@ -321,9 +265,9 @@ private slots:
         UiSettingsDialog* d = h.open();
         const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         for (int index : {0, 6}) {
-            emit d->themeField()->activated(index);
-            QTest::qWait(50);
             const ThemeData theme = themeDataFor(enumEntries<AppThemeChoice>()[size_t(index)].value);
+            emit d->themeField()->activated(index);
+            QTRY_VERIFY(h.lookApplied(theme));
             const QImage shot = h.window.grab().toImage();
             const QRect card = d->dialog()->cardGeometry();
             QCOMPARE(shot.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
@@ -346,7 +290,7 @@ private slots:
         QVERIFY(header && body);
         for (int index : {0, 6}) {
             emit d->themeField()->activated(index);
-            QTest::qWait(50);
+            QTRY_VERIFY(h.lookApplied(themeDataFor(enumEntries<AppThemeChoice>()[size_t(index)].value)));
             auto* title = header->findChild<QLabel*>();
             auto* subtitle = header->findChild<QWidget*>(QStringLiteral("ffmpegSetupSubtitle"));
             QVERIFY(title && subtitle);
@@ -371,7 +315,7 @@ private slots:
         Home h;
         QVERIFY(h.started());
         UiSettingsDialog* d = h.open();
-        h.browser->refuses = true;
+        h.browser->browserRefuses = true;
         QTest::mouseClick(d->homePageButton(), Qt::LeftButton);
         QCOMPARE(h.browser->opened, (QList<QUrl>{QUrl(QStringLiteral("https://tolvanex.example/"))}));
         const auto open = OverlayDialog::openDialogs(h.home);

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,49 +20,11 @@
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "support/fake_player.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's private parts.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& statusText() const { return home.m_statusText; }
-    const QString& logText() const { return home.m_logText; }
-    bool previewAvailable() const { return home.m_previewAvailable; }
-    PreviewPlayer* player() const { return home.m_player.get(); }
-    double volume() const { return home.m_volume; }
-    double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
-    int rebuildCount() const { return home.m_rebuildCount; }
-    int ffmpegChecksStarted() const { return home.m_ffmpegCheckGeneration; }
-    bool dropTargetActive() const { return home.m_isDropTargetActive; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-    bool showSidePanel() const { return home.m_showSidePanel; }
-    const AppSettings& appSettings() const { return home.m_appSettings; }
-    TextController& inputPath() const { return home.m_inputPathController; }
-    TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
-    TextController& ffprobePath() const { return home.m_ffprobePathController; }
-    QWidget* dropOverlay() const { return home.m_pageUi.dropOverlay; }
-    QWidget* sidePanel() const { return home.m_sidePanelUi.panel; }
-    QWidget* previewWorkspace() const { return home.m_pageUi.previewWorkspace; }
-    QToolButton* settingsButton() const { return home.m_topBarUi.settingsButton; }
-    ElidedLabel* statusLabel() const { return home.m_topBarUi.statusLine; }
-    PathField* inputField() const { return home.m_topBarUi.inputPath; }
-    PathField* outputField() const { return home.m_topBarUi.outputFolder; }
-    PathField* subtitleField() const { return home.m_topBarUi.subtitlePath; }
-    QString lastLogLine() const { return home.currentLastLogLine(); }
-
-    void appendLog(const QString& line) { home.appendLog(line); }
-    void check() { home.discoverAndValidateFfmpeg(); }
-    void pickFfmpeg() { home.pickFfmpegExecutable(false); }
-    void openDownloadPage() { home.openFfmpegDownloadPage(); }
-    void toggleSidePanel() { home.toggleSidePanel(); }
-    void showMessage(const QString& text) { home.showMessage(text); }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 
@@ -69,44 +32,9 @@ namespace {
 
 using MemoryStore = fixtures::MemorySettingsStore;
 
-struct PlayerLog {
-    int created = 0;
-    QList<double> volumes;
-};
-
-class FakePlayer : public PreviewPlayer {
-public:
-    explicit FakePlayer(std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { ++m_log->created; }
-    void setVolume(double volume) override { m_log->volumes.append(volume); }
-
-private:
-    std::shared_ptr<PlayerLog> m_log;
-};
-
-// File dialogs answered by the test.
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::function<std::optional<QString>()> onOpenFile = [] { return std::nullopt; };
-    int openFileCalls = 0;
-    bool browserRefuses = false;
-    QList<QUrl> opened;
-
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override
-    {
-        ++openFileCalls;
-        return onOpenFile();
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return !browserRefuses;
-    }
-};
+using fixtures::FakePlayer;
+using fixtures::PlayerLog;
+using fixtures::ScriptedDialogs;
 
 DisplayInfo display(const QString& id, QRectF visible)
 {
@@ -164,17 +92,6 @@ struct Window {
     }
 };
 
-// Waits until the store has seen no write for `quietMs`.
-void waitForQuietStore(MemoryStore& store, int quietMs = 800)
-{
-    int writes = store.writes();
-    for (int i = 0; i < 40; ++i) {
-        QTest::qWait(quietMs);
-        if (store.writes() == writes) return;
-        writes = store.writes();
-    }
-}
-
 constexpr int kCheckTimeoutMs = 60000;
 const QString kNotConfigured = QStringLiteral("Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.");
 
@@ -208,7 +125,7 @@ private slots:
 
         QTRY_COMPARE(probe.statusLabel()->text(), QString("FFmpeg is ready."));
         QCOMPARE(probe.settingsButton()->toolTip(), "Settings");
-        QTest::qWait(700);
+        QTRY_VERIFY(probe.settled(*f.store));
         QCOMPARE(f.store->writes(), 1);
     }
 
@@ -221,7 +138,8 @@ private slots:
             home->show();
             QCOMPARE(PellorinHomeProbe{*home}.statusText(), "Checking FFmpeg...");
         }
-        QTest::qWait(1500);
+        // Whatever of the check had started has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, kCheckTimeoutMs);
         QCOMPARE(f.store->writes(), 0);
     }
 
@@ -263,7 +181,7 @@ private slots:
         probe.check();
         QCOMPARE(probe.ffmpegChecksStarted(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
-        QTest::qWait(700);  // past the start-up check's fallback
+        QTRY_VERIFY(probe.settled(*f.store));  // past the start-up check's turn
         QCOMPARE(probe.ffmpegChecksStarted(), 1);
         QCOMPARE(f.store->writes(), 1);
     }
@@ -363,6 +281,53 @@ private slots:
         QTRY_COMPARE(probe.previewWorkspace()->width(), home.width());
     }
 
+    // Every field of the settings mirror goes in and comes back out; the
+    // rest of the settings stay as saved. A path typed with spaces keeps
+    // its text while its value is unchanged.
+    void theSettingsMirrorCopiesEveryField()
+    {
+        Fixture f(QStringLiteral(R"({"clipSettingsDialogHeight": 420, "recentMediaFiles": ["/m/a.mp4"]})"));
+        PellorinHome home(f.environment());
+        PellorinHomeProbe probe{home};
+        home.show();
+        const AppSettings saved = probe.appSettings();
+        QCOMPARE(probe.settingsFromMirror(), saved);
+
+        const AppSettings changed = saved.copyWith({
+            .ffmpegPath = QStringLiteral("/opt/ff/ffmpeg"),
+            .ffprobePath = QStringLiteral("/opt/ff/ffprobe"),
+            .outputFolder = QStringLiteral("/out"),
+            .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv}),
+            .showEncodingSettings = false,
+            .showSidePanel = false,
+            .thumbnailPreviewEnabled = true,
+            .waveformPreviewEnabled = true,
+            .showKeyframeMarkers = false,
+            .thumbnailPreviewCount = 30,
+            .thumbnailPreviewScale = 1.5,
+            .defaultClipDuration = std::chrono::seconds(25),
+            .playheadColor = 0xFF75D18F,
+            .standardCropFrameColor = 0xFFC6A5FF,
+            .portraitCropFrameColor = 0xFF123456,
+            .interfaceScale = 1.1,
+            .themeChoice = AppThemeChoice::oceanDark,
+            .autoOutputFolder = false,
+            .autoCreateClipOnMediaLoad = true,
+            .loopClipPreview = false,
+            .volume = 35.5,
+        });
+        QVERIFY(probe.settingsFromMirror() != changed);
+        probe.applySettingsMirror(changed);
+        QCOMPARE(probe.settingsFromMirror(), changed);
+        QCOMPARE(probe.appSettings(), saved);
+        QCOMPARE(probe.lastAudibleVolume(), 35.5);
+
+        probe.ffmpegPath().setText(QStringLiteral("  /opt/ff/ffmpeg "));
+        probe.applySettingsMirror(changed);
+        QCOMPARE(probe.ffmpegPath().text(), QStringLiteral("  /opt/ff/ffmpeg "));
+        QCOMPARE(probe.settingsFromMirror(), changed);
+    }
+
     void sidePanelToggleSaves()
     {
         Fixture f;
@@ -397,7 +362,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
         QTRY_COMPARE(f.store->writes(), 1);
-        QTest::qWait(300);
+        QTRY_VERIFY(probe.settled(*f.store));
         QCOMPARE(f.store->writes(), 1);
         QCOMPARE(probe.ffmpegPath().text(), other.filePath("ffmpeg"));
         QCOMPARE(QString::fromStdString(f.store->document()["ffmpegPath"].get<std::string>()),
@@ -450,7 +415,7 @@ private slots:
         home.show();
         PellorinHomeProbe probe{home};
         QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
-        QTest::qWait(150);
+        QTRY_VERIFY(!probe.logFlushPending() && !probe.rebuildPending());
         const QString before = probe.logText();
         const int rebuilds = probe.rebuildCount();
 
@@ -458,10 +423,10 @@ private slots:
         probe.appendLog("   ");
         probe.appendLog("  second  ");
         probe.appendLog("third");
-        QTest::qWait(40);
+        QTRY_VERIFY(probe.logFlushPending());  // the lines wait for their batch
         QCOMPARE(probe.logText(), before);
         QTRY_VERIFY(probe.logText() != before);
-        QTest::qWait(50);
+        QTRY_VERIFY(!probe.rebuildPending());
         const QString expected = (before.isEmpty() ? QString() : before + "\n") + "first\n  second  \nthird";
         QCOMPARE(probe.logText(), expected);
         QCOMPARE(probe.rebuildCount(), rebuilds + 1);
@@ -484,18 +449,20 @@ private slots:
         PellorinHomeProbe probe{*w.home};
         QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
         QTRY_VERIFY(f.store->writes() >= 1);
-        waitForQuietStore(*f.store);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.settled(*f.store), kCheckTimeoutMs);
         const int before = f.store->writes();
 
+        // Until the save is due within `ms` (or is no longer due).
+        const auto dueWithin = [&](int ms) { return probe.placementSaveDueWithin(ms) || !probe.placementSaveTimer(); };
         w.control->setBounds(QRect(100, 120, 1000, 700));
         for (int i = 0; i < 5; ++i) {
             emit w.control->moved();
-            QTest::qWait(50);
+            QTRY_VERIFY(dueWithin(450));  // 50 ms on
         }
-        QTest::qWait(300);
+        QTRY_VERIFY(dueWithin(150));  // 300 ms on
         QCOMPARE(f.store->writes(), before);  // still within 500 ms of the last move
         QTRY_COMPARE(f.store->writes(), before + 1);
-        QTest::qWait(700);
+        QTRY_VERIFY(probe.settled(*f.store));
         QCOMPARE(f.store->writes(), before + 1);
 
         const Json placement = f.store->document()["windowPlacement"];
@@ -509,18 +476,20 @@ private slots:
     void aMoveRightBeforeClosingIsNotSaved()
     {
         Fixture f;
+        QPointer<QTimer> dueSave;
         {
             Window w(f.environment());
             w.window.show();
             PellorinHomeProbe probe{*w.home};
             QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), kNotConfigured, kCheckTimeoutMs);
             QTRY_VERIFY(f.store->writes() >= 1);
-            waitForQuietStore(*f.store);
+            QTRY_VERIFY_WITH_TIMEOUT(probe.settled(*f.store), kCheckTimeoutMs);
             w.control->setBounds(QRect(50, 60, 900, 650));
             emit w.control->moved();
+            dueSave = probe.placementSaveTimer();
         }
         const int writes = f.store->writes();
-        QTest::qWait(700);
+        QTRY_VERIFY(!dueSave);  // the due save went with the window
         QCOMPARE(f.store->writes(), writes);
         QVERIFY(!f.store->document()["windowPlacement"]["left"].is_number()
                 || f.store->document()["windowPlacement"]["left"].get<double>() != 50.0);

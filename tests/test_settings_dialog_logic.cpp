@@ -11,6 +11,19 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class SettingsDialogLogicTest : public QObject {
     Q_OBJECT
 private slots:
+    // Only the heights that are given change; the others stay saved.
+    void rememberedDialogHeights()
+    {
+        const AppSettings saved =
+            AppSettings::defaults().copyWith({.settingsDialogHeight = 500.0, .clipSettingsDialogHeight = 420.0});
+        const AppSettings next = withRememberedDialogHeights(saved, {.encodingSettings = 610.5});
+        QCOMPARE(next.settingsDialogHeight(), std::optional<double>(500.0));
+        QCOMPARE(next.encodingSettingsDialogHeight(), std::optional<double>(610.5));
+        QCOMPARE(next.clipSettingsDialogHeight(), std::optional<double>(420.0));
+        QVERIFY(next.copyWith({.encodingSettingsDialogHeight = 500.0}) ==
+                saved.copyWith({.encodingSettingsDialogHeight = 500.0}));
+    }
+
     void durationRows_data()
     {
         QTest::addColumn<QString>("text");

@@ -151,6 +151,16 @@ void PellorinHome::loadInitialState()
 void PellorinHome::applyLoadedSettings(const AppSettings& settings)
 {
     m_appSettings = settings;
+    applySettingsMirror(settings);
+    // The theme is in force before the first paint.
+    refreshTheme();
+    requestRebuild();
+}
+
+// ---------------------------------------------------------------- The settings mirror
+
+void PellorinHome::applySettingsMirror(const AppSettings& settings)
+{
     m_exportSettings = settings.exportSettings();
     m_showEncodingSettings = settings.showEncodingSettings();
     m_showSidePanel = settings.showSidePanel();
@@ -168,21 +178,23 @@ void PellorinHome::applyLoadedSettings(const AppSettings& settings)
     m_autoOutputFolder = settings.autoOutputFolder();
     m_autoCreateClipOnMediaLoad = settings.autoCreateClipOnMediaLoad();
     m_loopClipPreview = settings.loopClipPreview();
-    m_volume = settings.volume();
-    if (settings.volume() > 0) m_lastAudibleVolume = settings.volume();
-    m_outputFolderController.setText(settings.outputFolder());
-    m_ffmpegPathController.setText(settings.ffmpegPath());
-    m_ffprobePathController.setText(settings.ffprobePath());
-    // The theme is in force before the first paint.
-    refreshTheme();
-    requestRebuild();
+    // An unchanged volume keeps the last audible one; an unchanged path
+    // keeps the text as typed.
+    if (settings.volume() != m_volume) {
+        m_volume = settings.volume();
+        if (m_volume > 0) m_lastAudibleVolume = m_volume;
+    }
+    for (const auto& [controller, path] :
+         {std::pair{&m_outputFolderController, &settings.outputFolder()},
+          std::pair{&m_ffmpegPathController, &settings.ffmpegPath()},
+          std::pair{&m_ffprobePathController, &settings.ffprobePath()}}) {
+        if (controller->trimmedText() != *path) controller->setText(*path);
+    }
 }
 
-// ---------------------------------------------------------------- Saving
-
-void PellorinHome::persistSettings(std::function<void()> done)
+AppSettings PellorinHome::settingsFromMirror() const
 {
-    const AppSettings copy = m_appSettings.copyWith({
+    return m_appSettings.copyWith({
         .ffmpegPath = m_ffmpegPathController.trimmedText(),
         .ffprobePath = m_ffprobePathController.trimmedText(),
         .outputFolder = m_outputFolderController.trimmedText(),
@@ -204,11 +216,15 @@ void PellorinHome::persistSettings(std::function<void()> done)
         .autoCreateClipOnMediaLoad = m_autoCreateClipOnMediaLoad,
         .loopClipPreview = m_loopClipPreview,
         .volume = m_volume,
-        .recentMediaFiles = m_appSettings.recentMediaFiles(),
-        .recentOutputFolders = m_appSettings.recentOutputFolders(),
     });
-    m_appSettings = copy;
-    saveAppSettings(copy, std::move(done));
+}
+
+// ---------------------------------------------------------------- Saving
+
+void PellorinHome::persistSettings(std::function<void()> done)
+{
+    m_appSettings = settingsFromMirror();
+    saveAppSettings(m_appSettings, std::move(done));
 }
 
 void PellorinHome::saveAppSettings(const AppSettings& settings, std::function<void()> done)

@@ -100,6 +100,13 @@ private:
     void loadInitialState();
     void readInitialSettings();
     void applyLoadedSettings(const AppSettings& settings);
+    // The settings mirror: the home state's fields that mirror AppSettings.
+    // Sets them from `settings` (m_appSettings stays as it is); a path whose
+    // value is unchanged keeps its text as typed, and an unchanged volume
+    // keeps the last audible one.
+    void applySettingsMirror(const AppSettings& settings);
+    // m_appSettings with the mirror's values in place.
+    AppSettings settingsFromMirror() const;
     void persistSettings(std::function<void()> done = {});
     void saveAppSettings(const AppSettings& settings, std::function<void()> done = {});
     void end();
@@ -273,10 +280,10 @@ private:
 
     // -- text fields, scroll positions, focus and notifiers
     TextController m_inputPathController;
-    TextController m_outputFolderController;
+    TextController m_outputFolderController{AppSettings::defaults().outputFolder()};
     TextController m_subtitlePathController;
-    TextController m_ffmpegPathController;
-    TextController m_ffprobePathController;
+    TextController m_ffmpegPathController{AppSettings::defaults().ffmpegPath()};
+    TextController m_ffprobePathController{AppSettings::defaults().ffprobePath()};
     TextController m_customCrfController;
     TextController m_videoBitrateController;
     TextController m_encoderPresetController{QStringLiteral("medium")};
@@ -299,12 +306,13 @@ private:
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
 
-    // -- values
+    // -- values (the fields initialised from AppSettings::defaults() are the
+    //    settings mirror: applySettingsMirror() and settingsFromMirror())
     AppSettings m_appSettings;
     FfmpegPaths m_ffmpegPaths;
     FfmpegValidation m_ffmpegValidation = FfmpegValidation::empty(QStringLiteral("FFmpeg has not been checked yet."));
     std::optional<MediaInfo> m_mediaInfo;
-    ExportSettings m_exportSettings;
+    ExportSettings m_exportSettings = AppSettings::defaults().exportSettings();
     SubtitleSource m_subtitleSource = SubtitleSource::externalSource();
     QList<ClipItem> m_clips;
     QList<QString> m_thumbnailFiles;
@@ -322,22 +330,22 @@ private:
     std::chrono::microseconds m_playerDuration{0};
     double m_timelineZoom = 1.0;
     double m_timelineViewportWidth = 0.0;
-    double m_volume = 100.0;
-    double m_lastAudibleVolume = 100.0;
-    bool m_thumbnailPreviewEnabled = false;
+    double m_volume = AppSettings::defaults().volume();
+    double m_lastAudibleVolume = AppSettings::defaults().volume();
+    bool m_thumbnailPreviewEnabled = AppSettings::defaults().thumbnailPreviewEnabled();
     bool m_isGeneratingThumbnails = false;
-    bool m_waveformPreviewEnabled = false;
+    bool m_waveformPreviewEnabled = AppSettings::defaults().waveformPreviewEnabled();
     bool m_previewAvailable = false;
     bool m_isGeneratingWaveform = false;
     bool m_isScanningKeyframes = false;
     bool m_previewMediaOpened = false;
     double m_thumbnailProgress = 0.0;
-    int m_thumbnailPreviewCount = 12;
-    double m_thumbnailPreviewScale = 1.0;
-    std::chrono::microseconds m_defaultClipDuration = std::chrono::seconds(10);
-    quint32 m_playheadColor = 0xFFEF5350;
-    quint32 m_standardCropFrameColor = 0xFF80C7FF;
-    quint32 m_portraitCropFrameColor = 0xFFFFC857;
+    int m_thumbnailPreviewCount = AppSettings::defaults().thumbnailPreviewCount();
+    double m_thumbnailPreviewScale = AppSettings::defaults().thumbnailPreviewScale();
+    std::chrono::microseconds m_defaultClipDuration = AppSettings::defaults().defaultClipDuration();
+    quint32 m_playheadColor = AppSettings::defaults().playheadColor();
+    quint32 m_standardCropFrameColor = AppSettings::defaults().standardCropFrameColor();
+    quint32 m_portraitCropFrameColor = AppSettings::defaults().portraitCropFrameColor();
     bool m_isPlaying = false;
     bool m_isLoadingMedia = false;
     bool m_isDropTargetActive = false;
@@ -345,16 +353,16 @@ private:
     bool m_ignoreExportProgress = false;
     bool m_exportCancelRequested = false;
     bool m_nativeDialogOpen = false;
-    bool m_showEncodingSettings = true;
-    bool m_showSidePanel = true;
+    bool m_showEncodingSettings = AppSettings::defaults().showEncodingSettings();
+    bool m_showSidePanel = AppSettings::defaults().showSidePanel();
     bool m_encodingSettingsDialogOpen = false;
-    bool m_showKeyframeMarkers = true;
-    bool m_autoOutputFolder = true;
-    bool m_autoCreateClipOnMediaLoad = false;
-    bool m_loopClipPreview = true;
+    bool m_showKeyframeMarkers = AppSettings::defaults().showKeyframeMarkers();
+    bool m_autoOutputFolder = AppSettings::defaults().autoOutputFolder();
+    bool m_autoCreateClipOnMediaLoad = AppSettings::defaults().autoCreateClipOnMediaLoad();
+    bool m_loopClipPreview = AppSettings::defaults().loopClipPreview();
     bool m_createClipWhenMetadataReady = false;
-    AppThemeChoice m_themeChoice = AppThemeChoice::graphiteDark;
-    double m_interfaceScale = 1.0;
+    AppThemeChoice m_themeChoice = AppSettings::defaults().themeChoice();
+    double m_interfaceScale = AppSettings::defaults().interfaceScale();
     bool m_windowPlacementReady = false;
 
     // -- timeline drags and hover

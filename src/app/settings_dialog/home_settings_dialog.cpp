@@ -9,36 +9,11 @@
 
 namespace pellorin {
 
-UiSettingsValues PellorinHome::uiSettingsValues() const
-{
-    return {
-        .themeChoice = m_themeChoice,
-        .playheadColor = m_playheadColor,
-        .standardCropFrameColor = m_standardCropFrameColor,
-        .portraitCropFrameColor = m_portraitCropFrameColor,
-        .interfaceScale = m_interfaceScale,
-        .defaultClipDuration = m_defaultClipDuration,
-        .thumbnailPreviewScale = m_thumbnailPreviewScale,
-        .thumbnailPreviewCount = m_thumbnailPreviewCount,
-        .autoOutputFolder = m_autoOutputFolder,
-        .autoCreateClipOnMediaLoad = m_autoCreateClipOnMediaLoad,
-        .loopClipPreview = m_loopClipPreview,
-    };
-}
+UiSettingsValues PellorinHome::uiSettingsValues() const { return UiSettingsValues::of(settingsFromMirror()); }
 
 void PellorinHome::setUiSettingsValues(const UiSettingsValues& values)
 {
-    m_themeChoice = values.themeChoice;
-    m_playheadColor = values.playheadColor;
-    m_standardCropFrameColor = values.standardCropFrameColor;
-    m_portraitCropFrameColor = values.portraitCropFrameColor;
-    m_interfaceScale = values.interfaceScale;
-    m_defaultClipDuration = values.defaultClipDuration;
-    m_thumbnailPreviewScale = values.thumbnailPreviewScale;
-    m_thumbnailPreviewCount = values.thumbnailPreviewCount;
-    m_autoOutputFolder = values.autoOutputFolder;
-    m_autoCreateClipOnMediaLoad = values.autoCreateClipOnMediaLoad;
-    m_loopClipPreview = values.loopClipPreview;
+    applySettingsMirror(values.appliedTo(settingsFromMirror()));
     requestRebuild();
 }
 

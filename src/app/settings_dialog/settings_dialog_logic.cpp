@@ -9,6 +9,40 @@ namespace pellorin {
 
 using std::chrono::microseconds;
 
+UiSettingsValues UiSettingsValues::of(const AppSettings& settings)
+{
+    return {
+        .themeChoice = settings.themeChoice(),
+        .playheadColor = settings.playheadColor(),
+        .standardCropFrameColor = settings.standardCropFrameColor(),
+        .portraitCropFrameColor = settings.portraitCropFrameColor(),
+        .interfaceScale = settings.interfaceScale(),
+        .defaultClipDuration = settings.defaultClipDuration(),
+        .thumbnailPreviewScale = settings.thumbnailPreviewScale(),
+        .thumbnailPreviewCount = settings.thumbnailPreviewCount(),
+        .autoOutputFolder = settings.autoOutputFolder(),
+        .autoCreateClipOnMediaLoad = settings.autoCreateClipOnMediaLoad(),
+        .loopClipPreview = settings.loopClipPreview(),
+    };
+}
+
+AppSettings UiSettingsValues::appliedTo(const AppSettings& settings) const
+{
+    return settings.copyWith({
+        .thumbnailPreviewCount = thumbnailPreviewCount,
+        .thumbnailPreviewScale = thumbnailPreviewScale,
+        .defaultClipDuration = defaultClipDuration,
+        .playheadColor = playheadColor,
+        .standardCropFrameColor = standardCropFrameColor,
+        .portraitCropFrameColor = portraitCropFrameColor,
+        .interfaceScale = interfaceScale,
+        .themeChoice = themeChoice,
+        .autoOutputFolder = autoOutputFolder,
+        .autoCreateClipOnMediaLoad = autoCreateClipOnMediaLoad,
+        .loopClipPreview = loopClipPreview,
+    });
+}
+
 const QList<CropFrameColorOption>& cropFrameColorOptions()
 {
     static const QList<CropFrameColorOption> options{
@@ -107,6 +141,15 @@ GripResize resizeByGrip(double height, double offsetY, double dy, double minHeig
 {
     const double next = std::clamp(height + dy, minHeight, maxHeight);
     return {next, offsetY + (next - height) / 2};
+}
+
+AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights)
+{
+    return settings.copyWith({
+        .settingsDialogHeight = heights.settings,
+        .encodingSettingsDialogHeight = heights.encodingSettings,
+        .clipSettingsDialogHeight = heights.clipSettings,
+    });
 }
 
 }  // namespace pellorin

@@ -12,19 +12,24 @@
 namespace pellorin {
 
 // The eleven values the settings dialog edits, mirrors of the home state's
-// fields of the same names.
+// fields of the same names; by default those of AppSettings::defaults().
 struct UiSettingsValues {
-    AppThemeChoice themeChoice = AppThemeChoice::graphiteDark;
-    quint32 playheadColor = 0xFFEF5350;
-    quint32 standardCropFrameColor = 0xFF80C7FF;
-    quint32 portraitCropFrameColor = 0xFFFFC857;
-    double interfaceScale = 1.0;
-    std::chrono::microseconds defaultClipDuration = std::chrono::seconds(10);
-    double thumbnailPreviewScale = 1.0;
-    int thumbnailPreviewCount = 12;
-    bool autoOutputFolder = true;
-    bool autoCreateClipOnMediaLoad = false;
-    bool loopClipPreview = true;
+    AppThemeChoice themeChoice = AppSettings::defaults().themeChoice();
+    quint32 playheadColor = AppSettings::defaults().playheadColor();
+    quint32 standardCropFrameColor = AppSettings::defaults().standardCropFrameColor();
+    quint32 portraitCropFrameColor = AppSettings::defaults().portraitCropFrameColor();
+    double interfaceScale = AppSettings::defaults().interfaceScale();
+    std::chrono::microseconds defaultClipDuration = AppSettings::defaults().defaultClipDuration();
+    double thumbnailPreviewScale = AppSettings::defaults().thumbnailPreviewScale();
+    int thumbnailPreviewCount = AppSettings::defaults().thumbnailPreviewCount();
+    bool autoOutputFolder = AppSettings::defaults().autoOutputFolder();
+    bool autoCreateClipOnMediaLoad = AppSettings::defaults().autoCreateClipOnMediaLoad();
+    bool loopClipPreview = AppSettings::defaults().loopClipPreview();
+
+    // The values held by `settings`.
+    static UiSettingsValues of(const AppSettings& settings);
+    // `settings` with these values in place.
+    AppSettings appliedTo(const AppSettings& settings) const;
 
     bool operator==(const UiSettingsValues&) const = default;
 };
@@ -99,5 +104,17 @@ struct GripResize {
     double offsetY;
 };
 GripResize resizeByGrip(double height, double offsetY, double dy, double minHeight, double maxHeight);
+
+// The remembered heights of the three resizable dialogs; an absent height
+// keeps the saved one.
+struct DialogHeights {
+    std::optional<double> settings;
+    std::optional<double> encodingSettings;
+    std::optional<double> clipSettings;
+};
+
+// `settings` with the given dialog heights replaced. The caller saves the
+// result without waiting for the save.
+AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights);
 
 }  // namespace pellorin

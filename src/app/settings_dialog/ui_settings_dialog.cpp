@@ -422,12 +422,13 @@ void UiSettingsDialog::onDurationEdited(const QString& text)
 
 void UiSettingsDialog::restoreDefaults()
 {
+    const UiSettingsValues defaults;
     m_durationError.clear();
     {
         QSignalBlocker b(m_duration);
-        m_duration->setText(QStringLiteral("00:00:10.000"));
+        m_duration->setText(Timecode::format(defaults.defaultClipDuration));
     }
-    setWorking(UiSettingsValues{}, true);
+    setWorking(defaults, true);
 }
 
 void UiSettingsDialog::updateGeometry()

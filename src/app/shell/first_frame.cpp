@@ -14,14 +14,21 @@ namespace {
 // event loop runs again, so the work is posted behind it.
 class FirstFrameWatch : public QObject {
 public:
-    FirstFrameWatch(QObject* context, std::function<void()> work) : QObject(context), m_work(std::move(work)) {}
+    FirstFrameWatch(QObject* context, std::function<void()> work) : QObject(context), m_work(std::move(work))
+    {
+        setObjectName(QString::fromLatin1(kFirstFrameWatchName));
+    }
 
+    // The watch stays until the work has run, so it tells that the work is due.
     void fire()
     {
         if (m_fired) return;
         m_fired = true;
-        QTimer::singleShot(0, parent(), m_work);
-        deleteLater();
+        QTimer::singleShot(0, this, [this] {
+            const std::function<void()> work = std::move(m_work);
+            deleteLater();
+            work();
+        });
     }
 
 protected:

@@ -13,4 +13,8 @@ namespace pellorin {
 // For work that would slow the first frame, such as starting programs.
 void runAfterFirstFrame(QWidget* widget, QObject* context, std::function<void()> work, int fallbackMs = 500);
 
+// The object name of the watch that runAfterFirstFrame leaves on `context`
+// until the work has run.
+inline constexpr char kFirstFrameWatchName[] = "firstFrameWatch";
+
 }  // namespace pellorin

@@ -123,15 +123,6 @@ ThemeData scaledTheme(const ThemeData& theme, double scale)
     return scaled;
 }
 
-AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights)
-{
-    return settings.copyWith({
-        .settingsDialogHeight = heights.settings,
-        .encodingSettingsDialogHeight = heights.encodingSettings,
-        .clipSettingsDialogHeight = heights.clipSettings,
-    });
-}
-
 quint32 dropdownMenuColor(const ThemeData& theme)
 {
     return theme.scheme.surfaceContainerHighest != 0 ? theme.scheme.surfaceContainerHighest : theme.scheme.surface;

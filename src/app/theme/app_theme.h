@@ -133,18 +133,6 @@ ThemeData baseTheme();
 // The theme with its control metrics scaled by `scale` (clamped first).
 ThemeData scaledTheme(const ThemeData& theme, double scale);
 
-// The remembered heights of the three resizable dialogs; an absent height
-// keeps the saved one.
-struct DialogHeights {
-    std::optional<double> settings;
-    std::optional<double> encodingSettings;
-    std::optional<double> clipSettings;
-};
-
-// `settings` with the given dialog heights replaced. The caller saves the
-// result without waiting for the save.
-AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights);
-
 // Background of drop-down menus.
 quint32 dropdownMenuColor(const ThemeData& theme);
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/first_frame.h"
+#include "models/json_util.h"
+#include "services/settings_repository.h"
+
+namespace pellorin {
+
+// Reads and drives the home state's private parts, for the screen tests.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    // -- state
+    const QString& statusText() const { return home.m_statusText; }
+    const QString& logText() const { return home.m_logText; }
+    bool previewAvailable() const { return home.m_previewAvailable; }
+    PreviewPlayer* player() const { return home.m_player.get(); }
+    double volume() const { return home.m_volume; }
+    double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
+    int rebuildCount() const { return home.m_rebuildCount; }
+    int ffmpegChecksStarted() const { return home.m_ffmpegCheckGeneration; }
+    bool dropTargetActive() const { return home.m_isDropTargetActive; }
+    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    bool showSidePanel() const { return home.m_showSidePanel; }
+    const AppSettings& appSettings() const { return home.m_appSettings; }
+    // The settings mirror as an AppSettings value, and the dialog's part of it.
+    AppSettings settingsFromMirror() const { return home.settingsFromMirror(); }
+    UiSettingsValues values() const { return home.uiSettingsValues(); }
+    TextController& inputPath() const { return home.m_inputPathController; }
+    TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
+    TextController& ffprobePath() const { return home.m_ffprobePathController; }
+    QList<QString> thumbnails() const { return home.m_thumbnailFiles; }
+    QString lastLogLine() const { return home.currentLastLogLine(); }
+
+    // -- widgets
+    QWidget* dropOverlay() const { return home.m_pageUi.dropOverlay; }
+    QWidget* sidePanel() const { return home.m_sidePanelUi.panel; }
+    QWidget* previewWorkspace() const { return home.m_pageUi.previewWorkspace; }
+    QToolButton* settingsButton() const { return home.m_topBarUi.settingsButton; }
+    ElidedLabel* statusLabel() const { return home.m_topBarUi.statusLine; }
+    PathField* inputField() const { return home.m_topBarUi.inputPath; }
+    PathField* outputField() const { return home.m_topBarUi.outputFolder; }
+    PathField* subtitleField() const { return home.m_topBarUi.subtitlePath; }
+
+    // -- work still due, for QTRY_* waits
+    // A refresh of the screen is posted.
+    bool rebuildPending() const { return home.m_rebuildPosted; }
+    // Log lines wait for their batch.
+    bool logFlushPending() const { return home.m_logFlushTimer != nullptr; }
+    // Work waits for the window's first frame (the start-up FFmpeg check).
+    bool firstFrameWorkPending() const
+    {
+        return home.findChild<QObject*>(QString::fromLatin1(kFirstFrameWatchName)) != nullptr;
+    }
+    // The window placement save is due, within `ms` from now.
+    bool placementSaveDueWithin(int ms) const
+    {
+        const QTimer* timer = home.m_windowPlacementSaveTimer;
+        return timer && timer->isActive() && timer->remainingTime() <= ms;
+    }
+    QTimer* placementSaveTimer() const { return home.m_windowPlacementSaveTimer; }
+    // The start-up save is done, nothing waits to be saved and `store`
+    // holds the settings the home state saved last.
+    bool settingsSaved(SettingsStore& store) const
+    {
+        if (!home.m_initialSaveDone || home.m_placementSaveWaiting || home.m_windowPlacementSaveTimer) return false;
+        const std::optional<QString> text = store.read(SettingsRepository::settingsKey);
+        return text && json::parse(*text) == home.m_appSettings.toJson();
+    }
+
+    // Nothing is left to run: no work waits for the first frame, no
+    // background work runs and the settings are saved.
+    bool settled(SettingsStore& store) const
+    {
+        return !firstFrameWorkPending() && QThreadPool::globalInstance()->activeThreadCount() == 0 &&
+               settingsSaved(store);
+    }
+
+    // -- operations
+    void applySettingsMirror(const AppSettings& settings) { home.applySettingsMirror(settings); }
+    void appendLog(const QString& line) { home.appendLog(line); }
+    void check() { home.discoverAndValidateFfmpeg(); }
+    void pickFfmpeg() { home.pickFfmpegExecutable(false); }
+    void openDownloadPage() { home.openFfmpegDownloadPage(); }
+    void toggleSidePanel() { home.toggleSidePanel(); }
+    void showMessage(const QString& text) { home.showMessage(text); }
+    void setThumbnails(QList<QString> files, double progress)
+    {
+        home.m_thumbnailFiles = std::move(files);
+        home.m_thumbnailProgress = progress;
+    }
+};
+
+}  // namespace pellorin
