@@ -254,6 +254,7 @@ void PellorinHome::rebuildNow()
     refreshTheme();
     refreshSetupBar();
     refreshSidePanel();
+    refreshTimeline();
     refreshDropOverlay();
     emit rebuilt();
 }

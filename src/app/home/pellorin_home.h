@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -33,16 +34,22 @@
 #include "services/ffmpeg_service.h"
 #include "services/settings_repository.h"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
+class QMouseEvent;
+class QSlider;
 class QTimer;
 class QToolButton;
+class QWheelEvent;
 
 namespace pellorin {
 
 class CaptionBar;
 class ElidedLabel;
 class PathField;
+class TimelineView;
+struct TimelineViewModel;
 class WindowControl;
 
 // What the home screen takes from its surroundings; tests replace parts.
@@ -176,6 +183,93 @@ private:
     void runNativeDialog(const std::function<void()>& dialog);
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
+
+    // ---- timeline (timeline/home_timeline.cpp)
+    QWidget* buildTimelinePanel();
+    QWidget* buildTimelineHeader(QWidget* parent);
+    QWidget* buildTimelineActionBar(QWidget* parent);
+    void refreshTimeline();
+    // The narrow path of the player's position: playhead strip, action bar
+    // and slider, nothing else.
+    void refreshTimelinePlayhead();
+    void refreshTimelineHeader();
+    void refreshTimelineActionBar();
+    void refreshTimelineHoverHint();
+    void syncTimelineImages();
+    TimelineViewModel timelineViewModel() const;
+    qint64 timelineDurationMs() const;
+    double timelineContentWidth() const;
+    double timelineScrollOffset() const;
+    bool hasMediaPath() const;
+    bool timelineKeyframeSwitchShown() const;
+    bool timelineKeyframeMarkersShown() const;
+    bool hasMotionCropMarkerStrip() const;
+    double timelineClipInteractionTop() const;
+    std::optional<TimelineHit> hitTestTimeline(QPointF position, double contentWidth, bool forceMove = false) const;
+    void handleTimelinePress(QMouseEvent* event);
+    void handleTimelineMove(QMouseEvent* event);
+    void handleTimelineRelease(QMouseEvent* event);
+    void handleTimelinePointerDown(QPointF position, Qt::KeyboardModifiers modifiers);
+    void clearTimelinePointerDown();
+    void updateTimelineHover(QPointF position, Qt::KeyboardModifiers modifiers);
+    void clearTimelineHover();
+    void beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers);
+    void updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth);
+    // Ends the drag; the start snapshot is recorded unless `record` is false.
+    void endTimelineDrag(bool record = true);
+    // The dragged clip's index, from its id; none when it is gone.
+    std::optional<int> resolveTimelineDragClip();
+    double resizeTimelineClip(int index, double x, bool isStart, double contentWidth);
+    double moveTimelineClip(int index, double dx, double contentWidth, bool carry);
+    double timelineAutoScrollOverflow(QPointF globalPosition) const;
+    void updateTimelineAutoScroll(double overflow, double contentWidth);
+    void tickTimelineAutoScroll();
+    void stopTimelineAutoScroll();
+    double scrollTimelineBy(double dx);
+    void setTimelineScrollOffset(double offset);
+    void changeTimelineZoom(double delta, std::optional<double> anchorRatio = std::nullopt);
+    void centerTimelineOnRatio(double anchor, double zoom);
+    double timelineZoomAnchorRatio() const;
+    void handleTimelinePointerSignal(QWheelEvent* event);
+    void selectTimelineClipAt(QPointF position, double contentWidth);
+    void seekTimelineAt(QPointF position, double contentWidth);
+    void showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth);
+    Qt::CursorShape timelineCursor() const;
+    void handleTimelineScrollChanged();
+    void setThumbnailPreviewFromSwitch(bool on);
+    void setWaveformPreviewFromSwitch(bool on);
+    void setKeyframeMarkersFromSwitch(bool on);
+    // Operations of other regions the timeline calls; placeholders until
+    // those regions land (clips/home_clip_list.cpp, preview/home_preview.cpp,
+    // shortcuts/home_shortcuts.cpp, media/home_media.cpp).
+    void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);
+    void selectClipIndex(std::optional<int> index, bool reveal = true);
+    void scrollSelectedClipIntoView();
+    void deleteClipAt(int index);
+    void deleteSelectedClip();
+    void duplicateClipAt(int index);
+    void addClipAtPlayhead();
+    void setSelectedClipStart();
+    void setSelectedClipEnd();
+    void toggleMotionCrop(int index);
+    void toggleStaticCropFrame(int index);
+    void deleteSelectedReframePoint(int clipIndex);
+    void showClipSettingsDialog(int index);
+    TimelineHistoryEntry timelineHistorySnapshot() const;
+    void recordTimelineHistory();
+    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);
+    void undoTimelineAction();
+    void redoTimelineAction();
+    bool canUndoTimeline() const;
+    bool canRedoTimeline() const;
+    std::chrono::microseconds effectiveDuration() const;
+    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);
+    void cancelClipPreview();
+    void beginTimelineSliderSeek();
+    void updateTimelineSliderSeek(std::chrono::microseconds target);
+    void endTimelineSliderSeek(std::chrono::microseconds target);
+    void requestEditorFocus();
+    void ensureWaveform();
 
     // ================= The home state, in declaration order =================
 
@@ -381,6 +475,61 @@ private:
         QFrame* clipList = nullptr;
         QFrame* exportFooter = nullptr;
     } m_sidePanelUi;
+
+    // ---- timeline
+    struct TimelineWidgets {
+        QFrame* panel = nullptr;
+        QWidget* header = nullptr;
+        QLabel* title = nullptr;
+        QCheckBox* thumbnailSwitch = nullptr;
+        QCheckBox* waveformSwitch = nullptr;
+        QCheckBox* keyframeSwitch = nullptr;
+        QWidget* keyframeSpace = nullptr;
+        QToolButton* undoButton = nullptr;
+        QToolButton* redoButton = nullptr;
+        QWidget* statusSpace = nullptr;
+        QWidget* statusPill = nullptr;
+        QWidget* statusSpinner = nullptr;
+        ElidedLabel* statusText = nullptr;
+        QToolButton* zoomOutButton = nullptr;
+        QLabel* zoomLabel = nullptr;
+        QToolButton* zoomInButton = nullptr;
+        QWidget* box = nullptr;
+        TimelineView* view = nullptr;
+        QSlider* slider = nullptr;
+        QWidget* actionBar = nullptr;
+        QToolButton* setStartButton = nullptr;
+        QToolButton* setEndButton = nullptr;
+        QToolButton* portraitCropButton = nullptr;
+        QToolButton* standardCropButton = nullptr;
+        QToolButton* deletePointButton = nullptr;
+        QToolButton* clipSettingsButton = nullptr;
+        QToolButton* deleteClipButton = nullptr;
+        QWidget* newClipSpace = nullptr;
+        QToolButton* newClipButton = nullptr;
+        QLabel* hoverBubble = nullptr;
+    } m_timelineUi;
+    // The dragged clip by id, resolved again at every update and tick.
+    std::optional<QString> m_timelineDragClipId;
+    // Pointer movement, in milliseconds, that rounding or a limit held back.
+    double m_timelineDragRemainderMs = 0;
+    // The button press the timeline tracks until it becomes a tap or a drag.
+    struct TimelinePress {
+        bool down = false;
+        bool dragging = false;
+        QPointF position;  // viewport coordinates
+        QPointF last;
+        Qt::KeyboardModifiers modifiers;
+    } m_timelinePress;
+    QPointF m_timelineLastGlobalPosition;
+    int m_timelineWheelRemainder = 0;
+    // Pictures read from the thumbnail and waveform files.
+    QList<QString> m_timelineThumbnailSource;
+    QList<QImage> m_timelineThumbnails;
+    std::optional<QString> m_timelineWaveformSource;
+    QImage m_timelineWaveform;
+    int m_timelineWaveformGeneration = 0;
+    QMetaObject::Connection m_timelineFocusWatch;
 };
 
 }  // namespace pellorin

@@ -33,6 +33,17 @@ enum class Glyph {
     keyboard,
     checkCircle,
     errorOutline,
+    undo,
+    redo,
+    zoomIn,
+    zoomOut,
+    deleteOutline,
+    clipStart,
+    clipEnd,
+    portraitCrop,
+    freeCrop,
+    transform,
+    crop,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.
