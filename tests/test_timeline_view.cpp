@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -71,6 +72,27 @@ struct PellorinHomeProbe {
         home.m_isGeneratingWaveform = running;
         home.requestRebuild();
     }
+    void setVideoWithKeyframes(const QList<std::chrono::microseconds>& keyframes)
+    {
+        home.m_mediaInfo = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
+                                      .duration = std::chrono::hours(1),
+                                      .streams = {MediaStreamInfo({.index = 0, .codecType = QStringLiteral("video"),
+                                                                   .width = 1920, .height = 1080})}});
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
+        home.m_keyframes = keyframes;
+        home.m_showKeyframeMarkers = true;
+        home.requestRebuild();
+    }
+    void setPictures(const QList<QString>& thumbnails, const QString& waveform)
+    {
+        home.m_thumbnailPreviewEnabled = true;
+        home.m_thumbnailFiles = thumbnails;
+        home.m_waveformPreviewEnabled = true;
+        home.m_waveformFile = waveform;
+        home.requestRebuild();
+    }
+    bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
+    QWidget* panel() const { return home.m_timelineUi.panel; }
     void changeZoom(double delta) { home.changeTimelineZoom(delta); }
     void setOffset(double offset) { home.setTimelineScrollOffset(offset); }
     void deleteSelectedClip() { home.deleteSelectedClip(); }
@@ -177,6 +199,7 @@ private slots:
     void deletedClipEndsDrag();
     void moveWithoutButtonEndsDrag();
     void rightPressOpensMenuAndErases();
+    void oneHourWithPicturesAndFiftyClips();
 };
 
 void TestTimelineView::playheadMoveRepaintsNoLayer()
@@ -456,6 +479,78 @@ void TestTimelineView::rightPressOpensMenuAndErases()
     menu->close();
     QCOMPARE(s.probe.clips().size(), 1);
     QCOMPARE(s.probe.clips()[0].id(), QStringLiteral("a"));
+}
+
+void TestTimelineView::oneHourWithPicturesAndFiftyClips()
+{
+    QTemporaryDir dir;
+    // Fake thumbnails (a hue each) and a waveform-like picture.
+    QList<QString> thumbnails;
+    for (int i = 0; i < 12; ++i) {
+        QImage image(320, 180, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 180);
+        sky.setColorAt(0, QColor::fromHsv(i * 30, 120, 220));
+        sky.setColorAt(1, QColor::fromHsv(i * 30 + 20, 200, 90));
+        p.fillRect(image.rect(), sky);
+        p.setBrush(QColor::fromHsv((i * 30 + 180) % 360, 160, 240));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(80 + i * 15, 100), 40, 40);
+        p.end();
+        const QString path = dir.filePath(QStringLiteral("thumb_%1.jpg").arg(i));
+        QVERIFY(image.save(path));
+        thumbnails.append(path);
+    }
+    QImage wave(4000, 120, QImage::Format_ARGB32);
+    wave.fill(Qt::transparent);
+    for (int x = 0; x < wave.width(); ++x) {
+        const double level = 0.25 + 0.7 * std::abs(std::sin(x * 0.013) * std::cos(x * 0.0021));
+        const int half = int(level * 60 * (0.6 + 0.4 * std::abs(std::sin(x * 0.37))));
+        for (int y = 60 - half; y < 60 + half; ++y) wave.setPixelColor(x, y, QColor(120, 200, 255, 150));
+    }
+    const QString wavePath = dir.filePath(QStringLiteral("waveform.png"));
+    QVERIFY(wave.save(wavePath));
+
+    QList<ClipItem> clips;
+    for (int i = 0; i < 50; ++i) {
+        const qint64 start = qint64(i) * 70'000 + (i % 3) * 9'000;
+        clips.append(clip(QStringLiteral("clip_%1").arg(i + 1), start, start + 25'000 + (i % 5) * 12'000));
+    }
+    QList<std::chrono::microseconds> keyframes;
+    for (int i = 0; i < 1800; ++i) keyframes.append(seconds(i * 2));
+
+    Screen s(clips);
+    s.home.resize(1900, 900);
+    s.probe.setVideoWithKeyframes(keyframes);
+    s.probe.setPictures(thumbnails, wavePath);
+    s.probe.selected() = 20;
+    s.probe.setPosition(milliseconds(1'420'000 + 10'000));
+    QTRY_VERIFY(s.ready());
+    QTRY_VERIFY(s.probe.waveformLoaded());
+    QTRY_VERIFY(s.view()->model().thumbnails.size() == 12 && !s.view()->model().keyframes.isEmpty());
+    QVERIFY(s.probe.keyframeSwitch()->isVisible());
+    s.moveFree(QPointF(s.xOf(40 * 70'000 + 9'000 + 12'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+
+    const QImage shot = s.probe.panel()->grab().toImage();
+    // The playhead's colour stands in the clip track at the playhead.
+    const QPoint playhead = s.view()->mapTo(s.probe.panel(),
+                                            QPoint(int(std::lround(s.xOf(1'430'000))), int(s.probe.clipTrackTop() + 60)));
+    QCOMPARE(shot.pixelColor(playhead).rgb(), QColor(0xEF5350).rgb());
+    // The thumbnail band shows pictures, not the empty text.
+    const QPoint thumb = s.view()->mapTo(s.probe.panel(), QPoint(20, 20));
+    QVERIFY(shot.pixelColor(thumb).saturation() > 40);
+
+    const QString out = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+    if (!out.isEmpty()) QVERIFY(shot.save(QDir(out).filePath(QStringLiteral("timeline.png"))));
+
+    // Zoomed about the selected clip: rounded clips, one marker per keyframe.
+    s.probe.changeZoom(3);
+    QTRY_COMPARE(s.view()->model().contentWidth, s.probe.viewportWidth() * 4);
+    s.moveFree(QPointF(s.xOf(21 * 70'000 + 12'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+    const QImage zoomed = s.probe.panel()->grab().toImage();
+    if (!out.isEmpty()) QVERIFY(zoomed.save(QDir(out).filePath(QStringLiteral("timeline-zoom-4.png"))));
 }
 
 QTEST_MAIN(TestTimelineView)

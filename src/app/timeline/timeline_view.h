@@ -91,8 +91,12 @@ public:
     int layerPaintCount() const { return m_layerPaints; }
 
     // Paints the layer content of `model` (everything but the playhead) for
-    // the viewport span into `painter`, whose origin is the box's top left.
-    static void paintLayer(QPainter& painter, const TimelineViewModel& model);
+    // the viewport span into `painter`, whose origin is the box's top left
+    // and whose transform scales logical pixels to `dpr` device pixels.
+    // With `target`, the image the painter paints on (ARGB32 premultiplied,
+    // no pixel ratio), small rectangles are written into it directly.
+    static void paintLayer(QPainter& painter, const TimelineViewModel& model, double dpr = 1.0,
+                           QImage* target = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
