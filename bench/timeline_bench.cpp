@@ -4,7 +4,11 @@
 // (layer cached) at zoom 1 and 8 and pixel ratio 1 and 2, a playhead move,
 // and one refresh of a drag (a clip changed, the layer rebuilt).
 //
-//   timeline_bench [runs]        (QT_QPA_PLATFORM=offscreen is set here)
+//   timeline_bench [runs] [clips|keyframes]
+//
+// The second argument paints only the clips or only the keyframes, to see
+// which part costs. QT_QPA_PLATFORM=offscreen is set here. Build with
+// -DPELLORIN_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release.
 
 #include <algorithm>
 #include <chrono>

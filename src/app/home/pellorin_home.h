@@ -194,6 +194,8 @@ private:
     void refreshTimelinePlayhead();
     void refreshTimelineHeader();
     void refreshTimelineActionBar();
+    // Moves the action bar to the playhead; nothing else.
+    void placeTimelineActionBar();
     void refreshTimelineHoverHint();
     void syncTimelineImages();
     TimelineViewModel timelineViewModel() const;

@@ -119,6 +119,17 @@ QImage loadWaveform(const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Sets a button's glyph only when it changes, so a refresh does not make
+// every button repaint and lay out again.
+void setGlyph(QToolButton* button, Glyph glyph, const QColor& color, int size)
+{
+    const QString key = QStringLiteral("%1:%2:%3").arg(int(glyph)).arg(color.rgba()).arg(size);
+    if (button->property("glyphKey").toString() == key) return;
+    button->setProperty("glyphKey", key);
+    button->setIcon(glyphIcon(glyph, color));
+    button->setIconSize(QSize(size, size));
+}
+
 QToolButton* actionButton(QWidget* parent, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -452,7 +463,7 @@ void PellorinHome::refreshTimelinePlayhead()
         const QSignalBlocker blocker(m_timelineUi.slider);
         m_timelineUi.slider->setValue(int(std::clamp<qint64>(positionMs, 0, m_timelineUi.slider->maximum())));
     }
-    refreshTimelineActionBar();
+    placeTimelineActionBar();
 }
 
 void PellorinHome::refreshTimelineHeader()
@@ -474,12 +485,10 @@ void PellorinHome::refreshTimelineHeader()
 
     const QColor iconColor = argbColor(s.onSurfaceVariant);
     const int iconSize = int(std::lround(20 * scale));
-    ui.undoButton->setIcon(glyphIcon(Glyph::undo, iconColor));
-    ui.redoButton->setIcon(glyphIcon(Glyph::redo, iconColor));
-    ui.zoomOutButton->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
-    ui.zoomInButton->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
-    for (QToolButton* button : {ui.undoButton, ui.redoButton, ui.zoomOutButton, ui.zoomInButton})
-        button->setIconSize(QSize(iconSize, iconSize));
+    setGlyph(ui.undoButton, Glyph::undo, iconColor, iconSize);
+    setGlyph(ui.redoButton, Glyph::redo, iconColor, iconSize);
+    setGlyph(ui.zoomOutButton, Glyph::zoomOut, iconColor, iconSize);
+    setGlyph(ui.zoomInButton, Glyph::zoomIn, iconColor, iconSize);
     ui.undoButton->setEnabled(canUndoTimeline());
     ui.redoButton->setEnabled(canRedoTimeline());
     ui.zoomOutButton->setEnabled(m_timelineZoom > tl::kMinZoom);
@@ -516,7 +525,6 @@ void PellorinHome::refreshTimelineActionBar()
         return;
     }
     const ColorScheme& s = scheme();
-    const double scale = clampInterfaceScale(m_interfaceScale);
     const bool selected = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
     const ClipItem* clip = selected ? &m_clips[*m_selectedClipIndex] : nullptr;
     const bool portrait = clip && clip->transform().motionCropEnabled();
@@ -530,8 +538,7 @@ void PellorinHome::refreshTimelineActionBar()
 
     const auto look = [&](QToolButton* button, Glyph glyph, bool tonal, bool on) {
         const quint32 fg = on ? s.onPrimaryContainer : (tonal ? s.onSecondaryContainer : s.onSurfaceVariant);
-        button->setIcon(glyphIcon(glyph, argbColor(fg)));
-        button->setIconSize(QSize(18, 18));
+        setGlyph(button, glyph, argbColor(fg), 18);
         QString sheet;
         if (on)
             sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }").arg(hex(s.primaryContainer));
@@ -570,8 +577,15 @@ void PellorinHome::refreshTimelineActionBar()
     ui.newClipSpace->setVisible(selected || point);
     ui.newClipSpace->setFixedWidth(selected || point ? 8 : 0);
     ui.newClipButton->setEnabled(hasMediaPath());
-
     ui.actionBar->adjustSize();
+    placeTimelineActionBar();
+}
+
+void PellorinHome::placeTimelineActionBar()
+{
+    auto& ui = m_timelineUi;
+    if (!ui.actionBar || !hasMediaPath()) return;
+    const double scale = clampInterfaceScale(m_interfaceScale);
     const tl::Bands b = tl::bands({.scale = scale,
                                    .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
                                    .thumbnailPreviewScale = m_thumbnailPreviewScale,
