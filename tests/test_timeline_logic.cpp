@@ -39,6 +39,7 @@ private slots:
     void hoverZoneOfZeroLengthClip();
     void hoverBubbleGeometry();
     void actionBarAtBothEnds();
+    void thumbnailBandTexts();
     void hitTable_data();
     void hitTable();
     void resizeKeepsHundredMilliseconds();
@@ -238,6 +239,14 @@ void TestTimelineLogic::actionBarAtBothEnds()
     QCOMPARE(actionBarX(400, 900, 800), 0.0);  // wider than the view
     QCOMPARE(actionBarY(38, 34), 2.0);
     QCOMPARE(actionBarY(30, 34), 0.0);
+}
+
+void TestTimelineLogic::thumbnailBandTexts()
+{
+    QCOMPARE(thumbnailBandText(true, 0.42), QStringLiteral("Generating thumbnails 42%"));
+    QCOMPARE(thumbnailBandText(true, 1.7), QStringLiteral("Generating thumbnails 100%"));
+    QCOMPARE(thumbnailBandText(true, -1), QStringLiteral("Generating thumbnails 0%"));
+    QCOMPARE(thumbnailBandText(false, 0.42), QStringLiteral("No thumbnails generated yet"));
 }
 
 // ---------------------------------------------------------------- Hit test

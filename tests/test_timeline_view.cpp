@@ -185,7 +185,10 @@ QString PellorinHomeProbe::statusText() const { return home.m_timelineUi.statusT
 class TestTimelineView : public QObject {
     Q_OBJECT
 private slots:
+    void clipsPaintTheirColours_data();
+    void clipsPaintTheirColours();
     void playheadMoveRepaintsNoLayer();
+    void durationZeroShowsNothing();
     void headerZoomControls();
     void statusPillMessages();
     void actionBarTooltipsAndPlacement();
@@ -201,6 +204,76 @@ private slots:
     void rightPressOpensMenuAndErases();
     void oneHourWithPicturesAndFiftyClips();
 };
+
+void TestTimelineView::clipsPaintTheirColours_data()
+{
+    QTest::addColumn<double>("dpr");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+void TestTimelineView::clipsPaintTheirColours()
+{
+    QFETCH(double, dpr);
+    // 10 s over 1000 px: a wide clip (rounded corners), a 5 px clip (plain)
+    // and a selected one.
+    TimelineViewModel m;
+    m.bands.clipTrack = 70;
+    m.viewportWidth = 1000;
+    m.contentWidth = 1000;
+    m.durationMs = 10'000;
+    m.positionMs = 9'500;
+    m.clips = {clip("wide", 1000, 3000), clip("narrow", 4000, 4050), clip("chosen", 6000, 8000)};
+    m.selectedIndex = 2;
+    m.primary = 0xFF2080FF;
+    m.tertiary = 0xFFFF8020;
+    m.playhead = 0xFFEF5350;
+    m.mediaBackground = 0xFF000000;
+    TimelineView view;
+    view.setModel(m);
+    QImage image(int(1000 * dpr), int(70 * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        view.paintBox(p, QRect(0, 0, 1000, 70));
+    }
+    const auto at = [&](double x, double y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const QColor tertiaryFill(int(255 * 0.28), int(128 * 0.28), int(32 * 0.28));
+    QVERIFY2(near(at(200, 35), tertiaryFill), qPrintable(at(200, 35).name()));
+    QVERIFY(near(at(100.2, 35), QColor(0xFF8020)));            // outline at the left edge
+    QVERIFY(near(at(100.3, 8.3), QColor(Qt::black)));           // the rounded corner leaves the background
+    QVERIFY(near(at(200, 8.3), QColor(0xFF8020)));              // top outline
+    QVERIFY(near(at(402.5, 35), tertiaryFill) || near(at(402.5, 35), QColor(0xFF8020)));
+    QVERIFY(near(at(700, 35), QColor(int(0x20 * 0.46), int(0x80 * 0.46), int(0xFF * 0.46))));
+    QVERIFY(near(at(500, 35), QColor(Qt::black)));              // between clips
+    QVERIFY(near(at(950, 35), QColor(0xEF5350)));               // the playhead
+    QVERIFY(near(at(950, 2), QColor(0xEF5350)));                // the playhead spans the whole track
+    QVERIFY(near(at(900, 2), QColor(Qt::black)));               // the background above the clips
+}
+
+void TestTimelineView::durationZeroShowsNothing()
+{
+    QTemporaryDir programDir;
+    PellorinHome home(quietEnvironment(programDir.path()));
+    PellorinHomeProbe probe{home};
+    home.resize(1400, 800);
+    home.show();
+    probe.setMedia(milliseconds(0));
+    probe.setClips({clip("a", 0, 1000)});
+    QTRY_VERIFY(probe.viewportWidth() > 100 && probe.view()->model().clips.size() == 1);
+    QCOMPARE(probe.slider()->maximum(), 1);
+    QVERIFY(probe.view()->playheadStrip(0).isEmpty());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, probe.clipTrackTop() + 30),
+                     probe.view()->mapToGlobal(QPointF(5, probe.clipTrackTop() + 30)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(probe.view(), &move);
+    QVERIFY(!probe.hoverBubble()->isVisible());
+}
 
 void TestTimelineView::playheadMoveRepaintsNoLayer()
 {

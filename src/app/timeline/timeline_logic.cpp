@@ -141,6 +141,13 @@ QList<double> visibleKeyframePixels(const QList<microseconds>& sorted, qint64 du
     return xs;
 }
 
+QString thumbnailBandText(bool generating, double progress)
+{
+    if (!generating) return QStringLiteral("No thumbnails generated yet");
+    const double p = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    return QStringLiteral("Generating thumbnails ") + QString::number(std::lround(p * 100)) + QStringLiteral("%");
+}
+
 // ---------------------------------------------------------------- Action bar
 
 double actionBarX(double playheadX, double barWidth, double viewportWidth)

@@ -87,6 +87,10 @@ QList<double> keyframePixelsForPaint(const QList<std::chrono::microseconds>& key
 QList<double> visibleKeyframePixels(const QList<std::chrono::microseconds>& sortedKeyframes, qint64 durationMs,
                                     double contentWidth, bool zoomed, double left, double right);
 
+// The thumbnail band's text without pictures: "Generating thumbnails 42%"
+// while the job runs, else "No thumbnails generated yet".
+QString thumbnailBandText(bool generating, double progress);
+
 // ---------------------------------------------------------------- Action bar
 
 // x = clamp(playheadX − barWidth / 2, 0, max(0, viewportWidth − barWidth)).

@@ -71,8 +71,7 @@ void paintThumbnailBand(QPainter& p, const TimelineViewModel& m)
         const double centre = m.contentWidth / 2 - off;
         if (m.generatingThumbnails) {
             const double progress = std::clamp(m.thumbnailProgress, 0.0, 1.0);
-            const QString text = QStringLiteral("Generating thumbnails ") +
-                                 QString::number(std::lround(progress * 100)) + QStringLiteral("%");
+            const QString text = timeline::thumbnailBandText(true, progress);
             const double lineHeight = QFontMetricsF(m.smallFont).height();
             const double barWidth = 160 * m.scale;
             const double barHeight = 4 * m.scale;
@@ -82,7 +81,7 @@ void paintThumbnailBand(QPainter& p, const TimelineViewModel& m)
             p.fillRect(QRectF(centre - barWidth / 2, top, barWidth * progress, barHeight), colour(m.primary));
             drawCentredText(p, m, QRectF(0, top + barHeight + 8, vw, lineHeight), centre, text);
         } else {
-            drawCentredText(p, m, band, centre, QStringLiteral("No thumbnails generated yet"));
+            drawCentredText(p, m, band, centre, timeline::thumbnailBandText(false, 0));
         }
     }
     p.fillRect(QRectF(0, band.bottom() - 1, vw, 1), colour(m.border));
