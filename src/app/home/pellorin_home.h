@@ -523,7 +523,6 @@ private:
         QPointF last;
         Qt::KeyboardModifiers modifiers;
     } m_timelinePress;
-    QPointF m_timelineLastGlobalPosition;
     int m_timelineWheelRemainder = 0;
     // Pictures read from the thumbnail and waveform files.
     QList<QString> m_timelineThumbnailSource;
@@ -531,6 +530,7 @@ private:
     std::optional<QString> m_timelineWaveformSource;
     QImage m_timelineWaveform;
     int m_timelineWaveformGeneration = 0;
+    bool m_timelineWaveformLoading = false;
     QMetaObject::Connection m_timelineFocusWatch;
 };
 

@@ -403,7 +403,8 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.thumbnailProgress = m_thumbnailProgress;
     m.waveformEnabled = m_waveformPreviewEnabled;
     m.waveform = m_timelineWaveform;
-    m.generatingWaveform = m_isGeneratingWaveform;
+    // A picture still decoding shows no "no waveform" text either.
+    m.generatingWaveform = m_isGeneratingWaveform || m_timelineWaveformLoading;
     m.primary = s.primary;
     m.tertiary = s.tertiary;
     m.playhead = m_playheadColor;
@@ -665,8 +666,10 @@ void PellorinHome::syncTimelineImages()
         const int generation = ++m_timelineWaveformGeneration;
         if (!m_waveformFile) {
             m_timelineWaveform = QImage();
+            m_timelineWaveformLoading = false;
             return;
         }
+        m_timelineWaveformLoading = true;
         // Decoding a long waveform takes most of a second: off the interface
         // thread, the previous picture staying until it is done.
         auto* watcher = new QFutureWatcher<QImage>(this);
@@ -674,6 +677,7 @@ void PellorinHome::syncTimelineImages()
             watcher->deleteLater();
             if (generation != m_timelineWaveformGeneration) return;
             m_timelineWaveform = watcher->result();
+            m_timelineWaveformLoading = false;
             requestRebuild();
         });
         watcher->setFuture(QtConcurrent::run(loadWaveform, *m_waveformFile));
@@ -731,7 +735,6 @@ void PellorinHome::handleTimelineMove(QMouseEvent* event)
 {
     const QPointF position = event->position();
     const double cw = timelineContentWidth();
-    m_timelineLastGlobalPosition = event->globalPosition();
     const bool held = event->buttons() & Qt::LeftButton;
     if (m_timelinePress.dragging) {
         if (!held) {
