@@ -19,10 +19,34 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include "app/home/pellorin_home.h"
 #include "app/timeline/timeline_view.h"
 
 using namespace pellorin;
 using std::chrono::milliseconds;
+
+namespace pellorin {
+
+// Sets up the home screen's timeline for the drag measurement.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+    void setMediaAndClips(const QList<ClipItem>& clips)
+    {
+        home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
+        home.m_playerDuration = std::chrono::hours(1);
+        home.m_clips = clips;
+        home.requestRebuild();
+    }
+    TimelineView* view() const { return home.m_timelineUi.view; }
+    double trackTop() const { return home.timelineClipInteractionTop(); }
+    double contentWidth() const { return home.timelineContentWidth(); }
+    bool dragging() const { return home.m_timelineDragMode && home.m_timelineDragMode != TimelineDragMode::scroll; }
+};
+
+}  // namespace pellorin
 
 namespace {
 
@@ -191,6 +215,45 @@ int main(int argc, char** argv)
             refreshes.append(t.nsecsElapsed() / 1e6);
         }
         std::printf("drag refresh, 100 clips, zoom %.0f, dpr 1: %.3f ms\n", zoom, median(refreshes));
+    }
+
+    // One screen refresh during a drag on the home screen: a mouse move, the
+    // rebuild it posts and the timeline's repaint.
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = config.path(), .path = QString(),
+                                                     .programFolders = {}};
+        PellorinHome home(env);
+        PellorinHomeProbe probe{home};
+        home.resize(1900, 900);
+        home.show();
+        const QList<ClipItem> clips = makeClips(100);
+        probe.setMediaAndClips(clips);
+        for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+        TimelineView* view = probe.view();
+        const double y = probe.trackTop() + 30;
+        const double middle = (clips[50].start().count() + clips[50].end().count()) / 2000.0;
+        const double x = middle / kHourMs * probe.contentWidth();
+        const auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, pos, view->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, QPointF(x, y), Qt::LeftButton, Qt::LeftButton);
+        QList<double> steps;
+        for (int i = 1; i <= runs * 4; ++i) {
+            QElapsedTimer t;
+            t.start();
+            send(QEvent::MouseMove, QPointF(x + i, y), Qt::NoButton, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();
+            view->repaint();
+            steps.append(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("home screen drag step (move, rebuild, repaint), 100 clips, zoom 1, view %d px, drag %s: %.3f ms\n",
+                    view->width(), probe.dragging() ? "on a clip" : "NOT ON A CLIP", median(steps));
+        send(QEvent::MouseButtonRelease, QPointF(x + runs * 4, y), Qt::LeftButton, Qt::NoButton);
     }
     return 0;
 }
