@@ -201,6 +201,7 @@ private slots:
     void dialogOpenedMidDragEndsIt();
     void deletedClipEndsDrag();
     void moveWithoutButtonEndsDrag();
+    void clipDeletedBetweenPressAndDrag();
     void rightPressOpensMenuAndErases();
     void oneHourWithPicturesAndFiftyClips();
 };
@@ -514,6 +515,20 @@ void TestTimelineView::deletedClipEndsDrag()
     QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
     s.release(from + QPointF(60, 0));
     QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
+}
+
+void TestTimelineView::clipDeletedBetweenPressAndDrag()
+{
+    Screen s({clip("a", 600'000, 900'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF from(s.xOf(750'000), s.trackY());
+    s.press(from);
+    s.probe.selected() = 0;
+    s.probe.deleteSelectedClip();
+    s.moveHeld(from + QPointF(10, 0));
+    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::scroll));
+    s.release(from + QPointF(10, 0));
+    QVERIFY(s.probe.clips().isEmpty());
 }
 
 void TestTimelineView::moveWithoutButtonEndsDrag()

@@ -867,9 +867,11 @@ void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::
         m_timelineDragStartSnapshot.reset();
         m_timelineDragContentWidth = contentWidth;
     } else {
-        const std::optional<TimelineHit> hit =
+        std::optional<TimelineHit> hit =
             m_timelinePointerDownHit ? m_timelinePointerDownHit
                                      : hitTestTimeline(content, contentWidth, modifiers.testFlag(Qt::ControlModifier));
+        // The list may have changed since the press (a key deleted a clip).
+        if (hit && (hit->clipIndex < 0 || hit->clipIndex >= m_clips.size())) hit.reset();
         if (hit) cancelClipPreview();
         m_timelinePointerDownHit.reset();
         m_timelineDragMode = hit ? hit->hitMode : TimelineDragMode::scroll;
