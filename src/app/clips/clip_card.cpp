@@ -309,7 +309,7 @@ void ClipCard::applyTheme()
     const QString highlight =
         QStringLiteral("QToolButton { background: %1; border-radius: 8px; }")
             .arg(argbColor(orFallback(s.primaryContainer, s.primary)).name(QColor::HexArgb));
-    m_motionCrop->setIcon(glyphIcon(m_model.motionCropOn ? Glyph::cropPortrait : Glyph::cropFree,
+    m_motionCrop->setIcon(glyphIcon(m_model.motionCropOn ? Glyph::portraitCrop : Glyph::freeCrop,
                                     m_model.motionCropOn ? onHighlight : plain));
     setStyleSheetIfChanged(m_motionCrop, m_model.motionCropOn ? highlight : QString());
     m_staticCrop->setIcon(glyphIcon(m_model.staticCropOn ? Glyph::transform : Glyph::crop,

@@ -270,6 +270,7 @@ void PellorinHome::rebuildNow()
     refreshTheme();
     refreshSetupBar();
     refreshSidePanel();
+    refreshTimeline();
     refreshDropOverlay();
     emit rebuilt();
 }

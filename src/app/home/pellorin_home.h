@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -35,10 +36,14 @@
 #include "services/ffmpeg_service.h"
 #include "services/settings_repository.h"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
+class QMouseEvent;
+class QSlider;
 class QTimer;
 class QToolButton;
+class QWheelEvent;
 
 namespace pellorin {
 
@@ -47,6 +52,8 @@ class ClipSettingsDialog;
 class ClipListView;
 class ElidedLabel;
 class PathField;
+class TimelineView;
+struct TimelineViewModel;
 class WindowControl;
 
 // What the home screen takes from its surroundings; tests replace parts.
@@ -188,6 +195,68 @@ private:
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
 
+    // ---- timeline (timeline/home_timeline.cpp)
+    QWidget* buildTimelinePanel();
+    QWidget* buildTimelineHeader(QWidget* parent);
+    QWidget* buildTimelineActionBar(QWidget* parent);
+    void refreshTimeline();
+    // The narrow path of the player's position: playhead strip, action bar
+    // and slider, nothing else.
+    void refreshTimelinePlayhead();
+    void refreshTimelineHeader();
+    void refreshTimelineActionBar();
+    // Moves the action bar to the playhead; nothing else.
+    void placeTimelineActionBar();
+    void refreshTimelineHoverHint();
+    void syncTimelineImages();
+    TimelineViewModel timelineViewModel() const;
+    qint64 timelineDurationMs() const;
+    double timelineContentWidth() const;
+    double timelineScrollOffset() const;
+    bool hasMediaPath() const;
+    bool timelineKeyframeSwitchShown() const;
+    bool timelineKeyframeMarkersShown() const;
+    bool hasMotionCropMarkerStrip() const;
+    double timelineClipInteractionTop() const;
+    std::optional<TimelineHit> hitTestTimeline(QPointF position, double contentWidth, bool forceMove = false) const;
+    void handleTimelinePress(QMouseEvent* event);
+    void handleTimelineMove(QMouseEvent* event);
+    void handleTimelineRelease(QMouseEvent* event);
+    void handleTimelinePointerDown(QPointF position, Qt::KeyboardModifiers modifiers);
+    void clearTimelinePointerDown();
+    void updateTimelineHover(QPointF position, Qt::KeyboardModifiers modifiers);
+    void clearTimelineHover();
+    void beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers);
+    void updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth);
+    // Ends the drag; the start snapshot is recorded unless `record` is false.
+    void endTimelineDrag(bool record = true);
+    // The dragged clip's index, from its id; none when it is gone.
+    std::optional<int> resolveTimelineDragClip();
+    double resizeTimelineClip(int index, double x, bool isStart, double contentWidth);
+    double moveTimelineClip(int index, double dx, double contentWidth, bool carry);
+    double timelineAutoScrollOverflow(QPointF globalPosition) const;
+    void updateTimelineAutoScroll(double overflow, double contentWidth);
+    void tickTimelineAutoScroll();
+    void stopTimelineAutoScroll();
+    double scrollTimelineBy(double dx);
+    void setTimelineScrollOffset(double offset);
+    void changeTimelineZoom(double delta, std::optional<double> anchorRatio = std::nullopt);
+    void centerTimelineOnRatio(double anchor, double zoom);
+    double timelineZoomAnchorRatio() const;
+    void handleTimelinePointerSignal(QWheelEvent* event);
+    void selectTimelineClipAt(QPointF position, double contentWidth);
+    void seekTimelineAt(QPointF position, double contentWidth);
+    void showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth);
+    Qt::CursorShape timelineCursor() const;
+    void handleTimelineScrollChanged();
+    void setThumbnailPreviewFromSwitch(bool on);
+    void setWaveformPreviewFromSwitch(bool on);
+    void setKeyframeMarkersFromSwitch(bool on);
+    // Operations of other regions the timeline calls; placeholders until
+    // those regions land (reframe/, preview/home_preview.cpp,
+    // shortcuts/home_shortcuts.cpp, media/home_media.cpp).
+    void deleteSelectedReframePoint(int clipIndex);
+
     // ---- crop (crop/home_crop.cpp)
     // Flips the standard crop of one clip (C key, clip card, action bar).
     void toggleStaticCropFrame(int index);
@@ -238,6 +307,7 @@ private:
     // Undo and redo.
     TimelineHistoryEntry timelineHistorySnapshot() const;
     void pushTimelineHistory(const TimelineHistoryEntry& entry);
+
     void recordTimelineHistory();
     void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);
     void undoTimelineAction();
@@ -266,7 +336,11 @@ private:
     void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);
     std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
     QString effectiveOutputFolder() const;
-    void stopTimelineAutoScroll();
+    void beginTimelineSliderSeek();
+    void updateTimelineSliderSeek(std::chrono::microseconds target);
+    void endTimelineSliderSeek(std::chrono::microseconds target);
+    void requestEditorFocus();
+    void ensureWaveform();
 
     // ================= The home state, in declaration order =================
 
@@ -484,6 +558,60 @@ private:
     } m_clipListUi;
     // The selected card is revealed at the end of the next refresh.
     bool m_revealSelectedClipPending = false;
+    // ---- timeline
+    struct TimelineWidgets {
+        QFrame* panel = nullptr;
+        QWidget* header = nullptr;
+        QLabel* title = nullptr;
+        QCheckBox* thumbnailSwitch = nullptr;
+        QCheckBox* waveformSwitch = nullptr;
+        QCheckBox* keyframeSwitch = nullptr;
+        QWidget* keyframeSpace = nullptr;
+        QToolButton* undoButton = nullptr;
+        QToolButton* redoButton = nullptr;
+        QWidget* statusSpace = nullptr;
+        QWidget* statusPill = nullptr;
+        QWidget* statusSpinner = nullptr;
+        ElidedLabel* statusText = nullptr;
+        QToolButton* zoomOutButton = nullptr;
+        QLabel* zoomLabel = nullptr;
+        QToolButton* zoomInButton = nullptr;
+        QWidget* box = nullptr;
+        TimelineView* view = nullptr;
+        QSlider* slider = nullptr;
+        QWidget* actionBar = nullptr;
+        QToolButton* setStartButton = nullptr;
+        QToolButton* setEndButton = nullptr;
+        QToolButton* portraitCropButton = nullptr;
+        QToolButton* standardCropButton = nullptr;
+        QToolButton* deletePointButton = nullptr;
+        QToolButton* clipSettingsButton = nullptr;
+        QToolButton* deleteClipButton = nullptr;
+        QWidget* newClipSpace = nullptr;
+        QToolButton* newClipButton = nullptr;
+        QLabel* hoverBubble = nullptr;
+    } m_timelineUi;
+    // The dragged clip by id, resolved again at every update and tick.
+    std::optional<QString> m_timelineDragClipId;
+    // Pointer movement, in milliseconds, that rounding or a limit held back.
+    double m_timelineDragRemainderMs = 0;
+    // The button press the timeline tracks until it becomes a tap or a drag.
+    struct TimelinePress {
+        bool down = false;
+        bool dragging = false;
+        QPointF position;  // viewport coordinates
+        QPointF last;
+        Qt::KeyboardModifiers modifiers;
+    } m_timelinePress;
+    int m_timelineWheelRemainder = 0;
+    // Pictures read from the thumbnail and waveform files.
+    QList<QString> m_timelineThumbnailSource;
+    QList<QImage> m_timelineThumbnails;
+    std::optional<QString> m_timelineWaveformSource;
+    QImage m_timelineWaveform;
+    int m_timelineWaveformGeneration = 0;
+    bool m_timelineWaveformLoading = false;
+    QMetaObject::Connection m_timelineFocusWatch;
 };
 
 }  // namespace pellorin

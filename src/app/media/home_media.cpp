@@ -21,6 +21,7 @@ void PellorinHome::selectRecentMediaFile(const QString& path) { loadMedia(path);
 void PellorinHome::clearRecentMediaFiles() {}
 void PellorinHome::showMediaInfo() {}
 void PellorinHome::ensureThumbnails() {}
+void PellorinHome::ensureWaveform() {}
 // Resumes a probe that waited for FFmpeg; called when the check ends.
 void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady() {}
 

@@ -5,6 +5,7 @@ namespace pellorin {
 // Reframe points and the portrait crop; not built yet.
 
 void PellorinHome::setMotionCropEnabled(int, bool) {}
+void PellorinHome::deleteSelectedReframePoint(int) {}
 
 std::optional<QString> PellorinHome::validSelectedReframePointId(const ClipItem& clip) const
 {

@@ -208,32 +208,6 @@ void drawGlyph(QPainter& p, Glyph glyph)
         fill(head);
         break;
     }
-    case Glyph::deleteOutline:
-        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(15, 6.5)}));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
-        p.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
-        p.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
-        break;
-    case Glyph::cropPortrait:
-        p.drawRoundedRect(QRectF(7, 3.5, 10, 17), 1.5, 1.5);
-        break;
-    case Glyph::cropFree:
-        for (const QPointF& corner : {QPointF(4, 4), QPointF(20, 4), QPointF(4, 20), QPointF(20, 20)}) {
-            const double dx = corner.x() < 12 ? 5 : -5;
-            const double dy = corner.y() < 12 ? 5 : -5;
-            p.drawPolyline(QPolygonF({QPointF(corner.x(), corner.y() + dy), corner, QPointF(corner.x() + dx, corner.y())}));
-        }
-        break;
-    case Glyph::transform:
-        p.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(7, 17), QPointF(20.5, 17)}));
-        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(17, 7), QPointF(17, 20.5)}));
-        p.drawArc(QRectF(11, 1.5, 9, 9), 0, 90 * 16);
-        break;
-    case Glyph::crop:
-        p.drawPolyline(QPolygonF({QPointF(7, 2.5), QPointF(7, 17), QPointF(21.5, 17)}));
-        p.drawPolyline(QPolygonF({QPointF(2.5, 7), QPointF(17, 7), QPointF(17, 21.5)}));
-        break;
     case Glyph::undo:
     case Glyph::redo: {
         p.save();
@@ -241,16 +215,75 @@ void drawGlyph(QPainter& p, Glyph glyph)
             p.translate(24, 0);
             p.scale(-1, 1);
         }
+        QPainterPath path;
+        path.moveTo(9, 14);
+        path.lineTo(4.5, 9.5);
+        path.lineTo(9, 5);
+        p.drawPath(path);
         QPainterPath arc;
-        arc.moveTo(5, 10);
-        arc.lineTo(15, 10);
-        arc.cubicTo(22, 10, 22, 19, 15, 19);
-        arc.lineTo(9, 19);
+        arc.moveTo(4.5, 9.5);
+        arc.lineTo(14, 9.5);
+        arc.cubicTo(17.6, 9.5, 20, 12, 20, 14.5);
+        arc.cubicTo(20, 17, 17.6, 19.5, 14, 19.5);
+        arc.lineTo(10, 19.5);
         p.drawPath(arc);
-        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(5, 10), QPointF(9, 14)}));
         p.restore();
         break;
     }
+    case Glyph::zoomIn:
+    case Glyph::zoomOut:
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        p.drawLine(QPointF(7.5, 10), QPointF(12.5, 10));
+        if (glyph == Glyph::zoomIn) p.drawLine(QPointF(10, 7.5), QPointF(10, 12.5));
+        break;
+    case Glyph::deleteOutline:
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        p.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
+        p.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
+        break;
+    case Glyph::clipStart:
+    case Glyph::clipEnd: {
+        p.save();
+        if (glyph == Glyph::clipEnd) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        p.drawPolyline(QPolygonF({QPointF(9, 4), QPointF(5, 4), QPointF(5, 20), QPointF(9, 20)}));
+        QPainterPath arrow;
+        arrow.moveTo(10, 8);
+        arrow.lineTo(18, 12);
+        arrow.lineTo(10, 16);
+        arrow.closeSubpath();
+        fill(arrow);
+        p.restore();
+        break;
+    }
+    case Glyph::portraitCrop:
+        p.drawRoundedRect(QRectF(7, 3.5, 10, 17), 1.5, 1.5);
+        p.drawLine(QPointF(3, 8), QPointF(3, 16));
+        p.drawLine(QPointF(21, 8), QPointF(21, 16));
+        break;
+    case Glyph::freeCrop:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 8), QPointF(3.5, 3.5), QPointF(8, 3.5)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(20.5, 16), QPointF(20.5, 20.5), QPointF(16, 20.5)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 20.5), QPointF(3.5, 20.5), QPointF(3.5, 16)}));
+        break;
+    case Glyph::transform:
+        p.drawRect(QRectF(6, 6, 12, 12));
+        for (const QPointF& corner : {QPointF(6, 6), QPointF(18, 6), QPointF(18, 18), QPointF(6, 18)}) {
+            QPainterPath knob;
+            knob.addRect(QRectF(corner.x() - 2, corner.y() - 2, 4, 4));
+            fill(knob);
+        }
+        break;
+    case Glyph::crop:
+        p.drawPolyline(QPolygonF({QPointF(7, 2.5), QPointF(7, 17), QPointF(21.5, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(2.5, 7), QPointF(17, 7), QPointF(17, 21.5)}));
+        break;
     }
 }
 

@@ -33,13 +33,17 @@ enum class Glyph {
     keyboard,
     checkCircle,
     errorOutline,
-    deleteOutline,
-    cropPortrait,
-    cropFree,
-    transform,
-    crop,
     undo,
     redo,
+    zoomIn,
+    zoomOut,
+    deleteOutline,
+    clipStart,
+    clipEnd,
+    portraitCrop,
+    freeCrop,
+    transform,
+    crop,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.

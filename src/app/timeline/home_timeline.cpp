@@ -1,15 +1,1193 @@
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QGraphicsDropShadowEffect>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/timeline/timeline_logic.h"
+#include "app/timeline/timeline_view.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/panel_widgets.h"
 
 namespace pellorin {
 
-// The timeline; not built yet.
+namespace tl = timeline;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+namespace {
+
+// A press becomes a drag after this much horizontal movement.
+constexpr double kDragStartDistance = 2.0;
+// The waveform is kept at most this wide; wider pictures gain nothing at
+// zoom 8 and cost memory.
+constexpr int kMaxWaveformWidth = 16384;
+
+const ColorScheme& scheme() { return ApplicationTheme::current().scheme; }
+
+QString hex(quint32 argb) { return argbColor(argb).name(QColor::HexArgb); }
+
+// `overlay` at `opacity` laid over `base`.
+quint32 blend(quint32 base, QColor overlay, double opacity)
+{
+    const QColor b = argbColor(base);
+    const auto mix = [&](int o, int u) { return int(std::lround(o * opacity + u * (1 - opacity))); };
+    return QColor(mix(overlay.red(), b.red()), mix(overlay.green(), b.green()), mix(overlay.blue(), b.blue())).rgba();
+}
+
+// Shows a widget's tooltip above it instead of under the pointer.
+class TooltipAbove : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->toolTip().isEmpty()) return false;
+        const QFontMetrics metrics(QToolTip::font());
+        const QPoint above = widget->mapToGlobal(QPoint(0, -metrics.height() - 16));
+        QToolTip::showText(above, widget->toolTip(), widget);
+        return true;
+    }
+};
+
+TooltipAbove* tooltipAbove()
+{
+    static TooltipAbove* filter = new TooltipAbove(qApp);
+    return filter;
+}
+
+// The small spinning indicator of the status pill.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent)
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+    void setColor(const QColor& color) { m_color = color; }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double w = std::max(1.5, width() / 8.0);
+        p.setPen(QPen(m_color, w, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(w, w, width() - 2 * w, height() - 2 * w), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    QColor m_color = Qt::gray;
+    int m_angle = 0;
+};
+
+QImage loadWaveform(const QString& path)
+{
+    QImage image(path);
+    if (image.isNull()) return image;
+    if (image.width() > kMaxWaveformWidth)
+        image = image.scaled(kMaxWaveformWidth, image.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Sets a button's glyph only when it changes, so a refresh does not make
+// every button repaint and lay out again.
+void setGlyph(QToolButton* button, Glyph glyph, const QColor& color, int size)
+{
+    const QString key = QStringLiteral("%1:%2:%3").arg(int(glyph)).arg(color.rgba()).arg(size);
+    if (button->property("glyphKey").toString() == key) return;
+    button->setProperty("glyphKey", key);
+    button->setIcon(glyphIcon(glyph, color));
+    button->setIconSize(QSize(size, size));
+}
+
+QToolButton* actionButton(QWidget* parent, const QString& name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(34, 34);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(false);
+    button->installEventFilter(tooltipAbove());
+    return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Build
+
+QWidget* PellorinHome::buildTimelinePanel()
+{
+    auto* panel = new QFrame(m_pageUi.workingArea);
+    panel->setObjectName(QStringLiteral("timelinePanel"));
+    m_timelineUi.panel = panel;
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(12, 10, 12, 8);
+    rows->setSpacing(6);
+    rows->addWidget(buildTimelineHeader(panel));
+
+    m_timelineUi.box = new QWidget(panel);
+    m_timelineUi.box->setObjectName(QStringLiteral("timelineBox"));
+    auto* boxRow = new QHBoxLayout(m_timelineUi.box);
+    boxRow->setContentsMargins(0, 0, 0, 0);
+    m_timelineUi.view = new TimelineView(m_timelineUi.box);
+    boxRow->addWidget(m_timelineUi.view);
+    rows->addWidget(m_timelineUi.box);
+    m_timelineKey = m_timelineUi.view;
+
+    m_timelineUi.view->setHandlers({
+        .press = [this](QMouseEvent* event) { handleTimelinePress(event); },
+        .move = [this](QMouseEvent* event) { handleTimelineMove(event); },
+        .release = [this](QMouseEvent* event) { handleTimelineRelease(event); },
+        .wheel = [this](QWheelEvent* event) { handleTimelinePointerSignal(event); },
+        .leave = [this] { clearTimelineHover(); },
+        .resized =
+            [this](double width) {
+                // Written on every layout; the timeline follows at once, without a rebuild.
+                m_timelineViewportWidth = width;
+                refreshTimeline();
+            },
+    });
+
+    m_timelineUi.actionBar = buildTimelineActionBar(m_timelineUi.view);
+
+    m_timelineUi.hoverBubble = new QLabel(m_timelineUi.view);
+    m_timelineUi.hoverBubble->setObjectName(QStringLiteral("timelineHoverBubble"));
+    m_timelineUi.hoverBubble->setTextFormat(Qt::PlainText);
+    m_timelineUi.hoverBubble->setAlignment(Qt::AlignCenter);
+    m_timelineUi.hoverBubble->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* shadow = new QGraphicsDropShadowEffect(m_timelineUi.hoverBubble);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    m_timelineUi.hoverBubble->setGraphicsEffect(shadow);
+    m_timelineUi.hoverBubble->hide();
+
+    m_timelineUi.slider = new QSlider(Qt::Horizontal, panel);
+    m_timelineUi.slider->setObjectName(QStringLiteral("timelineSlider"));
+    m_timelineUi.slider->setFocusPolicy(Qt::NoFocus);
+    rows->addWidget(m_timelineUi.slider);
+    connect(m_timelineUi.slider, &QSlider::sliderPressed, this, [this] { beginTimelineSliderSeek(); });
+    connect(m_timelineUi.slider, &QSlider::valueChanged, this, [this](int value) {
+        if (m_timelineUi.slider->isSliderDown()) updateTimelineSliderSeek(milliseconds(value));
+    });
+    connect(m_timelineUi.slider, &QSlider::sliderReleased, this,
+            [this] { endTimelineSliderSeek(milliseconds(m_timelineUi.slider->value())); });
+    connect(m_timelineUi.slider, &QSlider::actionTriggered, this, [this](int action) {
+        // Clicks on the groove and keys move the slider without a drag.
+        if (action == QAbstractSlider::SliderMove || m_timelineUi.slider->isSliderDown()) return;
+        seekToFromUser(milliseconds(m_timelineUi.slider->sliderPosition()));
+    });
+
+    connect(&m_timelineScrollController, &ScrollController::offsetChanged, this,
+            [this](double) { handleTimelineScrollChanged(); });
+    refreshTimeline();
+    return panel;
+}
+
+QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    m_timelineUi.header = header;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_timelineUi.title = new QLabel(QStringLiteral("Timeline"), header);
+    m_timelineUi.title->setObjectName(QStringLiteral("timelineTitle"));
+    row->addWidget(m_timelineUi.title);
+    row->addSpacing(12);
+
+    m_timelineUi.thumbnailSwitch = new QCheckBox(QStringLiteral("Thumbnail preview"), header);
+    connect(m_timelineUi.thumbnailSwitch, &QCheckBox::clicked, this, [this](bool on) { setThumbnailPreviewFromSwitch(on); });
+    row->addWidget(m_timelineUi.thumbnailSwitch);
+    row->addSpacing(12);
+
+    m_timelineUi.waveformSwitch = new QCheckBox(QStringLiteral("Audio waveform"), header);
+    connect(m_timelineUi.waveformSwitch, &QCheckBox::clicked, this, [this](bool on) { setWaveformPreviewFromSwitch(on); });
+    row->addWidget(m_timelineUi.waveformSwitch);
+
+    m_timelineUi.keyframeSpace = new QWidget(header);
+    m_timelineUi.keyframeSpace->setFixedWidth(12);
+    row->addWidget(m_timelineUi.keyframeSpace);
+    m_timelineUi.keyframeSwitch = new QCheckBox(QStringLiteral("Keyframe Markers"), header);
+    connect(m_timelineUi.keyframeSwitch, &QCheckBox::clicked, this, [this](bool on) { setKeyframeMarkersFromSwitch(on); });
+    row->addWidget(m_timelineUi.keyframeSwitch);
+    row->addSpacing(8);
+
+    m_timelineUi.undoButton = iconButton(QStringLiteral("Undo timeline action (Ctrl + Z)"), header);
+    m_timelineUi.undoButton->setObjectName(QStringLiteral("timelineUndo"));
+    m_timelineUi.undoButton->installEventFilter(tooltipAbove());
+    connect(m_timelineUi.undoButton, &QToolButton::clicked, this, [this] { undoTimelineAction(); });
+    row->addWidget(m_timelineUi.undoButton);
+    m_timelineUi.redoButton = iconButton(QStringLiteral("Redo timeline action (Ctrl + Y)"), header);
+    m_timelineUi.redoButton->setObjectName(QStringLiteral("timelineRedo"));
+    m_timelineUi.redoButton->installEventFilter(tooltipAbove());
+    connect(m_timelineUi.redoButton, &QToolButton::clicked, this, [this] { redoTimelineAction(); });
+    row->addWidget(m_timelineUi.redoButton);
+
+    m_timelineUi.statusSpace = new QWidget(header);
+    m_timelineUi.statusSpace->setFixedWidth(10);
+    row->addWidget(m_timelineUi.statusSpace);
+    m_timelineUi.statusPill = new QFrame(header);
+    m_timelineUi.statusPill->setObjectName(QStringLiteral("timelineStatusPill"));
+    m_timelineUi.statusPill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* pillRow = new QHBoxLayout(m_timelineUi.statusPill);
+    pillRow->setContentsMargins(10, 4, 10, 4);
+    pillRow->setSpacing(8);
+    m_timelineUi.statusSpinner = new Spinner(m_timelineUi.statusPill);
+    pillRow->addWidget(m_timelineUi.statusSpinner);
+    m_timelineUi.statusText = new ElidedLabel(QString(), m_timelineUi.statusPill);
+    m_timelineUi.statusText->setObjectName(QStringLiteral("timelineStatusText"));
+    pillRow->addWidget(m_timelineUi.statusText, 1);
+    row->addWidget(m_timelineUi.statusPill, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_timelineUi.zoomOutButton = iconButton(QStringLiteral("Zoom out timeline (Ctrl + Keypad -)"), header);
+    m_timelineUi.zoomOutButton->setObjectName(QStringLiteral("timelineZoomOut"));
+    connect(m_timelineUi.zoomOutButton, &QToolButton::clicked, this, [this] { changeTimelineZoom(-tl::kZoomStep); });
+    row->addWidget(m_timelineUi.zoomOutButton);
+    m_timelineUi.zoomLabel = new QLabel(header);
+    m_timelineUi.zoomLabel->setObjectName(QStringLiteral("timelineZoomLabel"));
+    m_timelineUi.zoomLabel->setFixedWidth(48);
+    m_timelineUi.zoomLabel->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_timelineUi.zoomLabel);
+    m_timelineUi.zoomInButton = iconButton(QStringLiteral("Zoom in timeline (Ctrl + Keypad +)"), header);
+    m_timelineUi.zoomInButton->setObjectName(QStringLiteral("timelineZoomIn"));
+    connect(m_timelineUi.zoomInButton, &QToolButton::clicked, this, [this] { changeTimelineZoom(tl::kZoomStep); });
+    row->addWidget(m_timelineUi.zoomInButton);
+    return header;
+}
+
+QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("timelineActionBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto& ui = m_timelineUi;
+    ui.setStartButton = actionButton(bar, QStringLiteral("timelineSetStart"));
+    ui.setStartButton->setToolTip(QStringLiteral("Set clip start at playhead (I)"));
+    connect(ui.setStartButton, &QToolButton::clicked, this, [this] { setSelectedClipStart(); });
+    ui.setEndButton = actionButton(bar, QStringLiteral("timelineSetEnd"));
+    ui.setEndButton->setToolTip(QStringLiteral("Set clip end at playhead (O)"));
+    connect(ui.setEndButton, &QToolButton::clicked, this, [this] { setSelectedClipEnd(); });
+    ui.portraitCropButton = actionButton(bar, QStringLiteral("timelinePortraitCrop"));
+    connect(ui.portraitCropButton, &QToolButton::clicked, this, [this] {
+        if (m_selectedClipIndex) toggleMotionCrop(*m_selectedClipIndex);
+    });
+    ui.standardCropButton = actionButton(bar, QStringLiteral("timelineStandardCrop"));
+    connect(ui.standardCropButton, &QToolButton::clicked, this, [this] {
+        if (m_selectedClipIndex) toggleStaticCropFrame(*m_selectedClipIndex);
+    });
+    ui.deletePointButton = actionButton(bar, QStringLiteral("timelineDeletePoint"));
+    connect(ui.deletePointButton, &QToolButton::clicked, this, [this] {
+        if (m_selectedClipIndex) deleteSelectedReframePoint(*m_selectedClipIndex);
+    });
+    ui.clipSettingsButton = actionButton(bar, QStringLiteral("timelineClipSettings"));
+    ui.clipSettingsButton->setToolTip(QStringLiteral("Clip settings (F2)"));
+    connect(ui.clipSettingsButton, &QToolButton::clicked, this, [this] {
+        if (m_selectedClipIndex) showClipSettingsDialog(*m_selectedClipIndex);
+    });
+    ui.deleteClipButton = actionButton(bar, QStringLiteral("timelineDeleteClip"));
+    ui.deleteClipButton->setToolTip(QStringLiteral("Delete selected clip (Delete)"));
+    connect(ui.deleteClipButton, &QToolButton::clicked, this, [this] {
+        if (m_selectedClipIndex) deleteClipAt(*m_selectedClipIndex);
+    });
+    ui.newClipSpace = new QWidget(bar);
+    ui.newClipSpace->setFixedWidth(0);
+    ui.newClipButton = actionButton(bar, QStringLiteral("timelineNewClip"));
+    ui.newClipButton->setToolTip(QStringLiteral("New Clip (Insert)"));
+    connect(ui.newClipButton, &QToolButton::clicked, this, [this] { addClipAtPlayhead(); });
+    for (QWidget* w : {static_cast<QWidget*>(ui.setStartButton), static_cast<QWidget*>(ui.setEndButton),
+                       static_cast<QWidget*>(ui.portraitCropButton), static_cast<QWidget*>(ui.standardCropButton),
+                       static_cast<QWidget*>(ui.deletePointButton), static_cast<QWidget*>(ui.clipSettingsButton),
+                       static_cast<QWidget*>(ui.deleteClipButton), ui.newClipSpace,
+                       static_cast<QWidget*>(ui.newClipButton)})
+        row->addWidget(w);
+    bar->hide();
+    return bar;
+}
+
+// ---------------------------------------------------------------- State read by the timeline
+
+bool PellorinHome::hasMediaPath() const { return !m_inputPathController.trimmedText().isEmpty(); }
+
+qint64 PellorinHome::timelineDurationMs() const { return tl::wholeMilliseconds(effectiveDuration()); }
+
+double PellorinHome::timelineContentWidth() const { return m_timelineZoom * std::max(0.0, m_timelineViewportWidth); }
+
+double PellorinHome::timelineScrollOffset() const
+{
+    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return 0;
+    return m_timelineScrollController.offset();
+}
+
+bool PellorinHome::timelineKeyframeSwitchShown() const
+{
+    return hasMediaPath() && m_mediaInfo && m_mediaInfo->videoStream() &&
+           m_exportSettings.mode() == ProcessingMode::fastCopy;
+}
+
+bool PellorinHome::timelineKeyframeMarkersShown() const { return timelineKeyframeSwitchShown() && m_showKeyframeMarkers; }
+
+bool PellorinHome::hasMotionCropMarkerStrip() const
+{
+    return m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size() &&
+           m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
+}
+
+double PellorinHome::timelineClipInteractionTop() const
+{
+    return tl::bands({.scale = clampInterfaceScale(m_interfaceScale),
+                      .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                      .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                      .mediaPathSet = hasMediaPath(),
+                      .reframeStripShown = hasMotionCropMarkerStrip()})
+        .clipInteractionTop();
+}
+
+TimelineViewModel PellorinHome::timelineViewModel() const
+{
+    const ColorScheme& s = scheme();
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    TimelineViewModel m;
+    m.bands = tl::bands({.scale = scale,
+                         .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                         .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                         .mediaPathSet = hasMediaPath(),
+                         .reframeStripShown = hasMotionCropMarkerStrip()});
+    m.viewportWidth = std::max(0.0, m_timelineViewportWidth);
+    m.contentWidth = timelineContentWidth();
+    m.scrollOffset = timelineScrollOffset();
+    m.scale = scale;
+    m.durationMs = timelineDurationMs();
+    m.positionMs = tl::wholeMilliseconds(m_position);
+    m.mediaPathSet = hasMediaPath();
+    m.clips = m_clips;
+    m.selectedIndex = m_selectedClipIndex;
+    if (timelineKeyframeMarkersShown()) m.keyframes = m_keyframes;
+    m.zoomed = m_timelineZoom > 1;
+    m.thumbnails = m_timelineThumbnails;
+    m.generatingThumbnails = m_isGeneratingThumbnails;
+    m.thumbnailProgress = m_thumbnailProgress;
+    m.waveformEnabled = m_waveformPreviewEnabled;
+    m.waveform = m_timelineWaveform;
+    // A picture still decoding shows no "no waveform" text either.
+    m.generatingWaveform = m_isGeneratingWaveform || m_timelineWaveformLoading;
+    m.primary = s.primary;
+    m.tertiary = s.tertiary;
+    m.playhead = m_playheadColor;
+    m.mediaBackground = s.brightness == Brightness::dark ? blend(s.surface, Qt::black, 0.62)
+                                                          : blend(s.surface, Qt::white, 0.92);
+    m.border = s.outlineVariant;
+    m.text = s.onSurfaceVariant;
+    m.smallFont = scaledFont(font(), 12, scale);
+    return m;
+}
+
+// ---------------------------------------------------------------- Refresh
+
+void PellorinHome::refreshTimeline()
+{
+    if (!m_timelineUi.view || !m_timelineUi.slider) return;
+    const ThemeData& theme = ApplicationTheme::current();
+    syncTimelineImages();
+    refreshTimelineHeader();
+
+    setStyleSheetIfChanged(m_timelineUi.panel,
+                           QStringLiteral("#timelinePanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                               .arg(hex(theme.scheme.surfaceContainerLow), hex(theme.scheme.outlineVariant)));
+    const int inset = int(std::lround(tl::sliderTrackHorizontalInset(theme.slider.thumbRadius, theme.slider.overlayRadius,
+                                                                      m_timelineUi.panel->contentsRect().width())));
+    m_timelineUi.box->layout()->setContentsMargins(inset, 0, inset, 0);
+
+    const TimelineViewModel model = timelineViewModel();
+    m_timelineUi.view->setFixedHeight(int(std::ceil(model.bands.total())));
+    // The content width bounds the offset (zoom out, a narrower window).
+    const double maxOffset = tl::maxScrollOffset(model.contentWidth, model.viewportWidth);
+    if (m_timelineScrollController.offset() > maxOffset) {
+        m_timelineScrollController.setOffset(maxOffset);
+        return;  // the scroll listener refreshes again
+    }
+    m_timelineUi.view->setModel(model);
+    m_timelineUi.view->setCursor(timelineCursor());
+
+    {
+        const QSignalBlocker blocker(m_timelineUi.slider);
+        const qint64 duration = model.durationMs;
+        m_timelineUi.slider->setMaximum(duration > 0 ? int(std::min<qint64>(duration, INT_MAX)) : 1);
+        m_timelineUi.slider->setEnabled(hasMediaPath());
+        if (!m_timelineUi.slider->isSliderDown())
+            m_timelineUi.slider->setValue(int(std::clamp<qint64>(model.positionMs, 0, m_timelineUi.slider->maximum())));
+    }
+    refreshTimelineActionBar();
+    refreshTimelineHoverHint();
+}
+
+void PellorinHome::refreshTimelinePlayhead()
+{
+    if (!m_timelineUi.view) return;
+    const qint64 positionMs = tl::wholeMilliseconds(m_position);
+    m_timelineUi.view->setPosition(positionMs);
+    if (!m_timelineUi.slider->isSliderDown()) {
+        const QSignalBlocker blocker(m_timelineUi.slider);
+        m_timelineUi.slider->setValue(int(std::clamp<qint64>(positionMs, 0, m_timelineUi.slider->maximum())));
+    }
+    placeTimelineActionBar();
+}
+
+void PellorinHome::refreshTimelineHeader()
+{
+    auto& ui = m_timelineUi;
+    const ThemeData& theme = ApplicationTheme::current();
+    const ColorScheme& s = theme.scheme;
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    ui.title->setFont(scaledFont(font(), 15, scale, 700));
+    {
+        const QSignalBlocker a(ui.thumbnailSwitch), b(ui.waveformSwitch), c(ui.keyframeSwitch);
+        ui.thumbnailSwitch->setChecked(m_thumbnailPreviewEnabled);
+        ui.waveformSwitch->setChecked(m_waveformPreviewEnabled);
+        ui.keyframeSwitch->setChecked(m_showKeyframeMarkers);
+    }
+    const bool keyframeSwitch = timelineKeyframeSwitchShown();
+    ui.keyframeSpace->setVisible(keyframeSwitch);
+    ui.keyframeSwitch->setVisible(keyframeSwitch);
+
+    const QColor iconColor = argbColor(s.onSurfaceVariant);
+    const int iconSize = int(std::lround(20 * scale));
+    setGlyph(ui.undoButton, Glyph::undo, iconColor, iconSize);
+    setGlyph(ui.redoButton, Glyph::redo, iconColor, iconSize);
+    setGlyph(ui.zoomOutButton, Glyph::zoomOut, iconColor, iconSize);
+    setGlyph(ui.zoomInButton, Glyph::zoomIn, iconColor, iconSize);
+    ui.undoButton->setEnabled(canUndoTimeline());
+    ui.redoButton->setEnabled(canRedoTimeline());
+    ui.zoomOutButton->setEnabled(m_timelineZoom > tl::kMinZoom);
+    ui.zoomInButton->setEnabled(m_timelineZoom < tl::kMaxZoom);
+
+    const bool zoomed = m_timelineZoom > 1;
+    ui.zoomLabel->setText(tl::zoomLabel(m_timelineZoom));
+    ui.zoomLabel->setFont(scaledFont(font(), 13, scale, zoomed ? 700 : QFont::Normal));
+    setStyleSheetIfChanged(ui.zoomLabel, zoomed ? QStringLiteral("color: %1;").arg(hex(notificationAccentColor(theme)))
+                                                : QString());
+
+    QStringList messages;
+    if (timelineKeyframeMarkersShown() && m_isScanningKeyframes) messages.append(QStringLiteral("Scanning keyframes"));
+    if (m_waveformPreviewEnabled && m_isGeneratingWaveform) messages.append(QStringLiteral("Generating waveform"));
+    const bool pill = !messages.isEmpty();
+    ui.statusSpace->setVisible(pill);
+    ui.statusPill->setVisible(pill);
+    ui.statusText->setText(messages.join(QStringLiteral("  \u00b7  ")));
+    ui.statusText->setColor(argbColor(s.onSurfaceVariant));
+    const int spinner = int(std::lround(12 * scale));
+    ui.statusSpinner->setFixedSize(spinner, spinner);
+    static_cast<Spinner*>(ui.statusSpinner)->setColor(argbColor(s.primary));
+    ui.statusPill->setMaximumWidth(int(std::lround(360 * scale)));
+    setStyleSheetIfChanged(ui.statusPill, QStringLiteral("#timelineStatusPill { background: %1; border-radius: 12px; }")
+                                              .arg(hex(s.surfaceContainerHighest)));
+}
+
+void PellorinHome::refreshTimelineActionBar()
+{
+    auto& ui = m_timelineUi;
+    if (!ui.actionBar) return;
+    if (!hasMediaPath()) {
+        ui.actionBar->hide();
+        return;
+    }
+    const ColorScheme& s = scheme();
+    const bool selected = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
+    const ClipItem* clip = selected ? &m_clips[*m_selectedClipIndex] : nullptr;
+    const bool portrait = clip && clip->transform().motionCropEnabled();
+    const bool standard = clip && clip->transform().cropEnabled();
+    // The selected reframe point of the selected clip, when its portrait crop is on.
+    const ReframePoint* point = nullptr;
+    if (portrait && m_selectedReframePointId) {
+        for (const ReframePoint& p : clip->transform().reframePoints())
+            if (p.id() == *m_selectedReframePointId) point = &p;
+    }
+
+    const auto look = [&](QToolButton* button, Glyph glyph, bool tonal, bool on) {
+        const quint32 fg = on ? s.onPrimaryContainer : (tonal ? s.onSecondaryContainer : s.onSurfaceVariant);
+        setGlyph(button, glyph, argbColor(fg), 18);
+        QString sheet;
+        if (on)
+            sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }").arg(hex(s.primaryContainer));
+        else if (tonal)
+            sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }")
+                        .arg(hex(s.secondaryContainer));
+        else
+            sheet = QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }")
+                        .arg(hex(s.surfaceContainerHigh), hex(s.outline));
+        setStyleSheetIfChanged(button, sheet);
+    };
+    look(ui.setStartButton, Glyph::clipStart, true, false);
+    look(ui.setEndButton, Glyph::clipEnd, true, false);
+    look(ui.portraitCropButton, portrait ? Glyph::portraitCrop : Glyph::freeCrop, false, portrait);
+    look(ui.standardCropButton, standard ? Glyph::transform : Glyph::crop, false, standard);
+    look(ui.deletePointButton, Glyph::deleteOutline, false, false);
+    look(ui.clipSettingsButton, Glyph::tune, false, false);
+    look(ui.deleteClipButton, Glyph::deleteOutline, false, false);
+    look(ui.newClipButton, Glyph::add, false, false);
+
+    for (QToolButton* button : {ui.setStartButton, ui.setEndButton, ui.portraitCropButton, ui.standardCropButton,
+                                ui.clipSettingsButton, ui.deleteClipButton})
+        button->setVisible(selected);
+    ui.setStartButton->setEnabled(hasMediaPath());
+    ui.setEndButton->setEnabled(hasMediaPath());
+    ui.portraitCropButton->setToolTip(portrait ? QStringLiteral("Disable Portrait crop (P)")
+                                               : QStringLiteral("Enable Portrait crop (P)"));
+    ui.standardCropButton->setToolTip(standard ? QStringLiteral("Disable standard crop (C)")
+                                               : QStringLiteral("Enable standard crop (C)"));
+    ui.deletePointButton->setVisible(point != nullptr);
+    if (point) {
+        ui.deletePointButton->setEnabled(!point->locked());
+        ui.deletePointButton->setToolTip(point->locked() ? QStringLiteral("The fixed start reframe point cannot be deleted")
+                                                         : QStringLiteral("Delete selected reframe point"));
+    }
+    ui.newClipSpace->setVisible(selected || point);
+    ui.newClipSpace->setFixedWidth(selected || point ? 8 : 0);
+    ui.newClipButton->setEnabled(hasMediaPath());
+    ui.actionBar->adjustSize();
+    placeTimelineActionBar();
+}
+
+void PellorinHome::placeTimelineActionBar()
+{
+    auto& ui = m_timelineUi;
+    if (!ui.actionBar || !hasMediaPath()) return;
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const tl::Bands b = tl::bands({.scale = scale,
+                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                                   .mediaPathSet = true,
+                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    const double vw = std::max(0.0, m_timelineViewportWidth);
+    const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_position), timelineDurationMs(),
+                                                   timelineContentWidth(), timelineScrollOffset(), vw);
+    const QSize size = ui.actionBar->sizeHint();
+    const double x = tl::actionBarX(playheadX, size.width(), vw);
+    const double y = b.actionBarTop() + tl::actionBarY(b.actionBar, size.height());
+    ui.actionBar->setGeometry(int(std::lround(x)), int(std::lround(y)), size.width(), size.height());
+    ui.actionBar->show();
+}
+
+void PellorinHome::refreshTimelineHoverHint()
+{
+    QLabel* bubble = m_timelineUi.hoverBubble;
+    if (!bubble) return;
+    const qint64 duration = timelineDurationMs();
+    const double cw = timelineContentWidth();
+    const double vw = m_timelineViewportWidth;
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const tl::Bands b = tl::bands({.scale = scale,
+                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                                   .mediaPathSet = hasMediaPath(),
+                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    const bool inStrip = m_timelineHoverPosition && b.reframeStrip > 0 &&
+                         m_timelineHoverPosition->y() >= b.reframeStripTop() &&
+                         m_timelineHoverPosition->y() < b.spacerTop();
+    if (m_timelineDragMode || !m_timelineHoverPosition || duration <= 0 || cw <= 0 || vw <= 0 || inStrip ||
+        m_timelineHoverPosition->y() < b.clipInteractionTop()) {
+        bubble->hide();
+        return;
+    }
+    const QList<int> under = tl::clipIndexesAt(m_clips, m_timelineHoverPosition->x(), duration, cw);
+    if (under.isEmpty()) {
+        bubble->hide();
+        return;
+    }
+    const ColorScheme& s = scheme();
+    const QStringList lines = tl::hoverLines(m_clips, under);
+    const QFont font = scaledFont(this->font(), 11, scale, 500);
+    bubble->setFont(font);
+    bubble->setText(lines.join(QLatin1Char('\n')));
+    setStyleSheetIfChanged(bubble, QStringLiteral("#timelineHoverBubble { background: %1; color: %2; border: 1px solid %3;"
+                                                  " border-radius: 6px; padding: %4px %5px; }")
+                                       .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
+                                       .arg(int(std::lround(4 * scale)))
+                                       .arg(int(std::lround(8 * scale))));
+    const QFontMetricsF metrics(font);
+    double textWidth = 0;
+    for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const double width = tl::hoverBubbleWidth(textWidth, scale, vw);
+    const double centre = tl::hoverBubbleCentreX(tl::hoverCentreX(m_clips, under, duration, cw), timelineScrollOffset(),
+                                                 width, vw);
+    const int height = bubble->heightForWidth(int(width)) > 0 ? bubble->heightForWidth(int(width))
+                                                                : bubble->sizeHint().height();
+    const double bottom = b.clipTrackTop() - 2 * scale;
+    bubble->setGeometry(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)), int(std::ceil(width)),
+                        height);
+    bubble->show();
+    bubble->raise();
+}
+
+void PellorinHome::syncTimelineImages()
+{
+    if (m_thumbnailFiles != m_timelineThumbnailSource) {
+        m_timelineThumbnailSource = m_thumbnailFiles;
+        QList<QImage> images;
+        for (const QString& path : std::as_const(m_thumbnailFiles)) images.append(QImage(path));
+        m_timelineThumbnails = images;
+    }
+    if (m_waveformFile != m_timelineWaveformSource) {
+        m_timelineWaveformSource = m_waveformFile;
+        const int generation = ++m_timelineWaveformGeneration;
+        if (!m_waveformFile) {
+            m_timelineWaveform = QImage();
+            m_timelineWaveformLoading = false;
+            return;
+        }
+        m_timelineWaveformLoading = true;
+        // Decoding a long waveform takes most of a second: off the interface
+        // thread, the previous picture staying until it is done.
+        auto* watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
+            watcher->deleteLater();
+            if (generation != m_timelineWaveformGeneration) return;
+            m_timelineWaveform = watcher->result();
+            m_timelineWaveformLoading = false;
+            requestRebuild();
+        });
+        watcher->setFuture(QtConcurrent::run(loadWaveform, *m_waveformFile));
+    }
+}
+
+// ---------------------------------------------------------------- Header switches
+
+void PellorinHome::setThumbnailPreviewFromSwitch(bool on)
+{
+    m_thumbnailPreviewEnabled = on;
+    requestRebuild();
+    persistSettings();
+    if (on && hasMediaPath()) ensureThumbnails();
+}
+
+void PellorinHome::setWaveformPreviewFromSwitch(bool on)
+{
+    m_waveformPreviewEnabled = on;
+    requestRebuild();
+    persistSettings();
+    if (on && hasMediaPath()) ensureWaveform();
+}
+
+void PellorinHome::setKeyframeMarkersFromSwitch(bool on)
+{
+    m_showKeyframeMarkers = on;
+    requestRebuild();
+    persistSettings();
+}
+
+// ---------------------------------------------------------------- Pointer events
+
+void PellorinHome::handleTimelinePress(QMouseEvent* event)
+{
+    const QPointF position = event->position();
+    const double cw = timelineContentWidth();
+    if (event->button() == Qt::RightButton) {
+        // A right press ends a running drag; the menu opens on press.
+        if (m_timelineDragMode || m_timelinePress.dragging) endTimelineDrag();
+        m_timelinePress = {};
+        requestEditorFocus();
+        clearTimelinePointerDown();
+        showTimelineClipContextMenu(position, event->globalPosition().toPoint(), cw);
+        return;
+    }
+    handleTimelinePointerDown(position, event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        m_timelinePress = {.down = true, .dragging = false, .position = position, .last = position,
+                           .modifiers = event->modifiers()};
+    }
+}
+
+void PellorinHome::handleTimelineMove(QMouseEvent* event)
+{
+    const QPointF position = event->position();
+    const double cw = timelineContentWidth();
+    const bool held = event->buttons() & Qt::LeftButton;
+    if (m_timelinePress.dragging) {
+        if (!held) {
+            // The release went elsewhere: the drag ends here.
+            endTimelineDrag();
+        } else {
+            const double dx = position.x() - m_timelinePress.last.x();
+            m_timelinePress.last = position;
+            if (dx != 0) updateTimelineDrag(position, event->globalPosition(), dx, cw);
+            return;
+        }
+    } else if (m_timelinePress.down) {
+        if (!held) {
+            m_timelinePress = {};
+            clearTimelinePointerDown();
+        } else if (std::abs(position.x() - m_timelinePress.position.x()) >= kDragStartDistance) {
+            m_timelinePress.dragging = true;
+            requestEditorFocus();
+            beginTimelineDrag(m_timelinePress.position, cw, m_timelinePress.modifiers);
+            const double dx = position.x() - m_timelinePress.position.x();
+            m_timelinePress.last = position;
+            updateTimelineDrag(position, event->globalPosition(), dx, cw);
+            return;
+        } else {
+            return;
+        }
+    }
+    updateTimelineHover(position, event->modifiers());
+}
+
+void PellorinHome::handleTimelineRelease(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const TimelinePress press = m_timelinePress;
+    m_timelinePress = {};
+    if (press.dragging) {
+        endTimelineDrag();
+        return;
+    }
+    if (!press.down) return;
+    // A click: focus to the editor, then Shift seeks, else the clip is selected.
+    const double cw = timelineContentWidth();
+    requestEditorFocus();
+    if (press.modifiers & Qt::ShiftModifier) seekTimelineAt(press.position, cw);
+    else selectTimelineClipAt(press.position, cw);
+    clearTimelinePointerDown();
+}
+
+void PellorinHome::handleTimelinePointerDown(QPointF position, Qt::KeyboardModifiers modifiers)
+{
+    // The hit is taken at the press itself: a hover hit may be stale after a
+    // menu, an undo or a delete under a still pointer.
+    const QPointF content(position.x() + timelineScrollOffset(), position.y());
+    m_timelinePointerDownHit =
+        hitTestTimeline(content, timelineContentWidth(), modifiers.testFlag(Qt::ControlModifier));
+    requestRebuild();
+}
+
+void PellorinHome::clearTimelinePointerDown()
+{
+    if (!m_timelinePointerDownHit) return;
+    m_timelinePointerDownHit.reset();
+    requestRebuild();
+}
+
+std::optional<TimelineHit> PellorinHome::hitTestTimeline(QPointF position, double contentWidth, bool forceMove) const
+{
+    return tl::hitTest(m_clips, position, timelineDurationMs(), contentWidth, timelineClipInteractionTop(), forceMove);
+}
+
+void PellorinHome::updateTimelineHover(QPointF position, Qt::KeyboardModifiers modifiers)
+{
+    const double cw = timelineContentWidth();
+    const QPointF content(position.x() + timelineScrollOffset(), position.y());
+    m_timelineHoverPosition = content;
+    m_timelineHoverContentWidth = cw;
+    m_timelineHoverHit = hitTestTimeline(content, cw, modifiers.testFlag(Qt::ControlModifier));
+    // The hover takes the narrow path: bubble and cursor only.
+    refreshTimelineHoverHint();
+    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+}
+
+void PellorinHome::clearTimelineHover()
+{
+    if (!m_timelineHoverPosition && m_timelineHoverContentWidth == 0 && !m_timelineHoverHit) return;
+    m_timelineHoverPosition.reset();
+    m_timelineHoverContentWidth = 0;
+    m_timelineHoverHit.reset();
+    refreshTimelineHoverHint();
+}
+
+Qt::CursorShape PellorinHome::timelineCursor() const
+{
+    const auto forMode = [](TimelineDragMode mode) {
+        switch (mode) {
+        case TimelineDragMode::resizeStart:
+        case TimelineDragMode::resizeEnd: return Qt::SizeHorCursor;
+        case TimelineDragMode::moveClip:
+        case TimelineDragMode::moveReframePoint: return Qt::SizeAllCursor;
+        case TimelineDragMode::scroll: return Qt::ClosedHandCursor;
+        }
+        return Qt::ArrowCursor;
+    };
+    if (m_timelineDragMode) return forMode(*m_timelineDragMode);
+    const Qt::CursorShape idle = m_timelineZoom > 1 && (m_thumbnailPreviewEnabled || m_waveformPreviewEnabled)
+                                     ? Qt::OpenHandCursor
+                                     : Qt::PointingHandCursor;
+    if (m_timelineHoverPosition && m_timelineHoverContentWidth > 0 && m_timelineHoverHit)
+        return forMode(m_timelineHoverHit->hitMode);
+    return idle;
+}
+
+// ---------------------------------------------------------------- Drags
+
+void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF content(position.x() + timelineScrollOffset(), position.y());
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const tl::Bands b = tl::bands({.scale = scale,
+                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                                   .mediaPathSet = hasMediaPath(),
+                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    m_timelineDragRemainderMs = 0;
+    m_timelineDragClipId.reset();
+    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) {
+        m_timelineDragMode = TimelineDragMode::scroll;
+        m_timelineDragClipIndex.reset();
+        m_timelineDragReframePointId.reset();
+        m_timelineDragStartSnapshot.reset();
+        m_timelineDragContentWidth = contentWidth;
+    } else {
+        std::optional<TimelineHit> hit =
+            m_timelinePointerDownHit ? m_timelinePointerDownHit
+                                     : hitTestTimeline(content, contentWidth, modifiers.testFlag(Qt::ControlModifier));
+        // The list may have changed since the press (a key deleted a clip).
+        if (hit && (hit->clipIndex < 0 || hit->clipIndex >= m_clips.size())) hit.reset();
+        if (hit) cancelClipPreview();
+        m_timelinePointerDownHit.reset();
+        m_timelineDragMode = hit ? hit->hitMode : TimelineDragMode::scroll;
+        m_timelineDragClipIndex = hit ? std::optional<int>(hit->clipIndex) : std::nullopt;
+        m_timelineDragReframePointId.reset();
+        m_timelineDragContentWidth = contentWidth;
+        m_timelineDragStartSnapshot.reset();
+        if (hit) {
+            m_timelineDragClipId = m_clips[hit->clipIndex].id();
+            m_timelineDragStartSnapshot = timelineHistorySnapshot();
+            m_selectedClipIndex = hit->clipIndex;
+        }
+        requestRebuild();
+        if (hit) scrollSelectedClipIntoView();
+    }
+    // A dialog opening mid-drag takes the focus and swallows the release.
+    QObject::disconnect(m_timelineFocusWatch);
+    m_timelineFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_timelineDragMode && OverlayDialog::isDialogOpen(this)) endTimelineDrag();
+    });
+    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+}
+
+std::optional<int> PellorinHome::resolveTimelineDragClip()
+{
+    if (!m_timelineDragClipIndex) return std::nullopt;
+    if (m_timelineDragClipId) {
+        const int at = *m_timelineDragClipIndex;
+        if (at >= 0 && at < m_clips.size() && m_clips[at].id() == *m_timelineDragClipId) return at;
+        for (int i = 0; i < m_clips.size(); ++i) {
+            if (m_clips[i].id() == *m_timelineDragClipId) {
+                m_timelineDragClipIndex = i;
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    const int at = *m_timelineDragClipIndex;
+    return at >= 0 && at < m_clips.size() ? std::optional<int>(at) : std::nullopt;
+}
+
+void PellorinHome::updateTimelineDrag(QPointF, QPointF globalPosition, double dx, double contentWidth)
+{
+    if (!m_timelineDragMode) return;
+    if (OverlayDialog::isDialogOpen(this)) {
+        endTimelineDrag();
+        return;
+    }
+    const TimelineDragMode mode = *m_timelineDragMode;
+    if (mode == TimelineDragMode::scroll) {
+        scrollTimelineBy(-dx);
+        return;
+    }
+    const std::optional<int> index = resolveTimelineDragClip();
+    if (!index) {
+        // The clip is gone (deleted meanwhile): nothing is left to drag.
+        endTimelineDrag(false);
+        return;
+    }
+    if (mode == TimelineDragMode::moveReframePoint) return;
+    const qint64 duration = timelineDurationMs();
+    const ClipItem& clip = m_clips[*index];
+    const bool hasView = m_timelineUi.view && m_timelineViewportWidth > 0;
+    const tl::EdgeDrag step =
+        tl::edgeDrag(tl::dragMarkerPosition(clip, mode, duration, contentWidth, dx), dx,
+                     hasView && m_timelineZoom > 1, m_timelineViewportWidth, timelineScrollOffset());
+    const double overflow = timelineAutoScrollOverflow(globalPosition);
+    const bool steering = m_timelineAutoScrollTimer && overflow != 0;
+    if (!steering) {
+        if (mode == TimelineDragMode::moveClip) {
+            moveTimelineClip(*index, step.appliedDelta, contentWidth, true);
+        } else if (duration > 0) {
+            const double carried = m_timelineDragRemainderMs / double(duration) * contentWidth;
+            resizeTimelineClip(*index, step.markerX + carried, mode == TimelineDragMode::resizeStart, contentWidth);
+        }
+    }
+    updateTimelineAutoScroll(overflow, contentWidth);
+}
+
+double PellorinHome::resizeTimelineClip(int index, double x, bool isStart, double contentWidth)
+{
+    if (index < 0 || index >= m_clips.size()) return 0;
+    const tl::ClipEdit edit = tl::resizeClip(m_clips[index], x, isStart, timelineDurationMs(), contentWidth);
+    m_timelineDragRemainderMs = edit.remainderMs;
+    if (edit.clip) updateClip(index, *edit.clip, false);
+    return edit.appliedPx;
+}
+
+double PellorinHome::moveTimelineClip(int index, double dx, double contentWidth, bool carry)
+{
+    if (index < 0 || index >= m_clips.size()) return 0;
+    const tl::ClipEdit edit =
+        tl::moveClip(m_clips[index], dx, carry ? m_timelineDragRemainderMs : 0, timelineDurationMs(), contentWidth);
+    if (carry) m_timelineDragRemainderMs = edit.remainderMs;
+    if (edit.clip) updateClip(index, *edit.clip, false);
+    return edit.appliedPx;
+}
+
+void PellorinHome::endTimelineDrag(bool record)
+{
+    QObject::disconnect(m_timelineFocusWatch);
+    m_timelinePress = {};
+    if (!m_timelineDragMode && !m_timelineDragClipIndex) {
+        clearTimelinePointerDown();
+    } else {
+        if (record && m_timelineDragStartSnapshot) recordTimelineHistoryFrom(*m_timelineDragStartSnapshot);
+        m_timelineDragMode.reset();
+        m_timelineDragClipIndex.reset();
+        m_timelineDragReframePointId.reset();
+        m_timelineDragStartSnapshot.reset();
+        m_timelineDragContentWidth = 0;
+        m_timelinePointerDownHit.reset();
+        requestRebuild();
+    }
+    m_timelineDragClipId.reset();
+    m_timelineDragRemainderMs = 0;
+    stopTimelineAutoScroll();
+    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+}
+
+// ---------------------------------------------------------------- Auto-scroll
+
+double PellorinHome::timelineAutoScrollOverflow(QPointF globalPosition) const
+{
+    const bool active = m_timelineUi.view && m_timelineViewportWidth > 0 && m_timelineZoom > 1;
+    if (!active) return 0;
+    const double localX = m_timelineUi.view->mapFromGlobal(globalPosition).x();
+    return tl::autoScrollOverflow(active, localX, m_timelineViewportWidth, m_timelineAutoScrollVelocity);
+}
+
+void PellorinHome::updateTimelineAutoScroll(double overflow, double contentWidth)
+{
+    if (overflow == 0 || contentWidth <= 0) {
+        stopTimelineAutoScroll();
+        return;
+    }
+    m_timelineAutoScrollVelocity = tl::autoScrollVelocity(overflow);
+    m_timelineDragContentWidth = contentWidth;
+    if (!m_timelineAutoScrollTimer) {
+        m_timelineAutoScrollTimer = new QTimer(this);
+        m_timelineAutoScrollTimer->setInterval(tl::kAutoScrollIntervalMs);
+        connect(m_timelineAutoScrollTimer, &QTimer::timeout, this, [this] { tickTimelineAutoScroll(); });
+        m_timelineAutoScrollTimer->start();
+    }
+}
+
+void PellorinHome::tickTimelineAutoScroll()
+{
+    if (!m_timelineDragMode || !m_timelineDragClipIndex || m_timelineDragContentWidth <= 0 ||
+        m_timelineAutoScrollVelocity == 0) {
+        stopTimelineAutoScroll();
+        return;
+    }
+    if (OverlayDialog::isDialogOpen(this)) {
+        endTimelineDrag();
+        return;
+    }
+    const std::optional<int> index = resolveTimelineDragClip();
+    if (!index) {
+        endTimelineDrag(false);
+        return;
+    }
+    const double width = m_timelineDragContentWidth;
+    const double step = m_timelineAutoScrollVelocity * 0.016;
+    const TimelineDragMode mode = *m_timelineDragMode;
+    if (mode == TimelineDragMode::moveClip) {
+        const double scrolled = scrollTimelineBy(step);
+        if (scrolled != 0) {
+            const double moved = moveTimelineClip(*index, scrolled, width, false);
+            if (moved != scrolled) scrollTimelineBy(moved - scrolled);
+        }
+    } else if (mode == TimelineDragMode::resizeStart || mode == TimelineDragMode::resizeEnd) {
+        const double scrolled = scrollTimelineBy(step);
+        if (scrolled != 0) {
+            const double marker = tl::dragMarkerPosition(m_clips[*index], mode, timelineDurationMs(), width);
+            const double remainder = m_timelineDragRemainderMs;
+            const double applied =
+                resizeTimelineClip(*index, marker + scrolled, mode == TimelineDragMode::resizeStart, width);
+            m_timelineDragRemainderMs = remainder;  // the view's correction below keeps the edge in place
+            if (applied != scrolled) scrollTimelineBy(applied - scrolled);
+        }
+    }
+}
 
 void PellorinHome::stopTimelineAutoScroll()
 {
-    m_timelineAutoScrollVelocity = 0.0;
-    if (m_timelineAutoScrollTimer) m_timelineAutoScrollTimer->stop();
+    m_timelineAutoScrollVelocity = 0;
+    delete m_timelineAutoScrollTimer;
+    m_timelineAutoScrollTimer = nullptr;
+}
+
+double PellorinHome::scrollTimelineBy(double dx)
+{
+    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return 0;
+    const double before = m_timelineScrollController.offset();
+    const double after =
+        std::clamp(before + dx, 0.0, tl::maxScrollOffset(timelineContentWidth(), m_timelineViewportWidth));
+    m_timelineScrollController.setOffset(after);
+    return after - before;
+}
+
+void PellorinHome::setTimelineScrollOffset(double offset)
+{
+    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return;
+    m_timelineScrollController.setOffset(
+        std::clamp(offset, 0.0, tl::maxScrollOffset(timelineContentWidth(), m_timelineViewportWidth)));
+}
+
+void PellorinHome::handleTimelineScrollChanged()
+{
+    // The content moves at once; the action bar and bubbles follow in the rebuild.
+    refreshTimeline();
+    if (m_timelineZoom > 1) requestRebuild();
+}
+
+// ---------------------------------------------------------------- Zoom
+
+void PellorinHome::changeTimelineZoom(double delta, std::optional<double> anchorRatio)
+{
+    const double zoom = tl::clampZoom(m_timelineZoom + delta);
+    if (zoom == m_timelineZoom) return;
+    const double anchor = anchorRatio ? *anchorRatio : timelineZoomAnchorRatio();
+    m_timelineZoom = zoom;
+    requestRebuild();
+    centerTimelineOnRatio(anchor, zoom);
+    refreshTimeline();
+}
+
+void PellorinHome::centerTimelineOnRatio(double anchor, double zoom)
+{
+    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return;
+    m_timelineScrollController.setOffset(tl::centreOffsetForRatio(anchor, zoom, m_timelineViewportWidth));
+}
+
+double PellorinHome::timelineZoomAnchorRatio() const
+{
+    std::optional<ClipItem> selected;
+    if (m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size())
+        selected = m_clips[*m_selectedClipIndex];
+    return tl::zoomAnchorRatio(selected, timelineDurationMs(), m_timelineUi.view != nullptr, m_timelineViewportWidth,
+                               timelineScrollOffset(), m_timelineZoom);
+}
+
+void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)
+{
+    const double cw = timelineContentWidth();
+    if (!hasMediaPath() || cw <= 0) return;
+    const tl::WheelSteps steps = tl::wheelZoomSteps(event->angleDelta(), m_timelineWheelRemainder,
+                                                    event->modifiers().testFlag(Qt::AltModifier));
+    m_timelineWheelRemainder = steps.remainder;
+    if (steps.steps == 0) return;
+    const double anchor = tl::wheelAnchor(event->position().x(), timelineScrollOffset(), cw);
+    changeTimelineZoom(steps.steps * tl::kZoomStep, anchor);
+}
+
+// ---------------------------------------------------------------- Taps and the menu
+
+void PellorinHome::selectTimelineClipAt(QPointF position, double contentWidth)
+{
+    const QPointF content(position.x() + timelineScrollOffset(), position.y());
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const tl::Bands b = tl::bands({.scale = scale,
+                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                                   .mediaPathSet = hasMediaPath(),
+                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) return;
+    const std::optional<TimelineHit> hit = hitTestTimeline(content, contentWidth, false);
+    if (hit) selectClipIndex(hit->clipIndex);
+    else selectClipIndex(std::nullopt, false);
+}
+
+void PellorinHome::seekTimelineAt(QPointF position, double contentWidth)
+{
+    const qint64 duration = timelineDurationMs();
+    if (!hasMediaPath() || duration <= 0 || contentWidth <= 0) return;
+    const qint64 t = tl::timeForX(position.x() + timelineScrollOffset(), duration, contentWidth);
+    seekToFromUser(milliseconds(t), true);
+}
+
+void PellorinHome::showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth)
+{
+    const QPointF content(position.x() + timelineScrollOffset(), position.y());
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const tl::Bands b = tl::bands({.scale = scale,
+                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
+                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
+                                   .mediaPathSet = hasMediaPath(),
+                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) return;
+    const std::optional<TimelineHit> hit = hitTestTimeline(content, contentWidth, false);
+    if (!hit) return;
+    selectClipIndex(hit->clipIndex);
+    const QString clipId = m_clips[hit->clipIndex].id();
+    const QColor iconColor = argbColor(scheme().onSurface);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("timelineClipMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu is not waited for; its choice finds the clip again by id.
+    const auto act = [this, clipId](auto operation) {
+        return [this, clipId, operation] {
+            for (int i = 0; i < m_clips.size(); ++i) {
+                if (m_clips[i].id() == clipId) {
+                    (this->*operation)(i);
+                    return;
+                }
+            }
+        };
+    };
+    connect(menu->addAction(glyphIcon(Glyph::settings, iconColor), QStringLiteral("Clip settings")), &QAction::triggered,
+            this, act(&PellorinHome::showClipSettingsDialog));
+    connect(menu->addAction(glyphIcon(Glyph::copy, iconColor), QStringLiteral("Duplicate clip")), &QAction::triggered,
+            this, act(&PellorinHome::duplicateClipAt));
+    connect(menu->addAction(glyphIcon(Glyph::deleteOutline, iconColor), QStringLiteral("Erase clip")),
+            &QAction::triggered, this, act(&PellorinHome::deleteClipAt));
+    menu->popup(globalPosition);
 }
 
 }  // namespace pellorin

@@ -58,7 +58,13 @@ void PellorinHome::buildPage()
     row->setSpacing(0);
     m_pageUi.previewWorkspace = new Band(QStringLiteral("previewWorkspace"), m_pageUi.workingArea);
     m_pageUi.previewWorkspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(m_pageUi.previewWorkspace, 1);
+    // The timeline stands under the preview workspace.
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->setSpacing(0);
+    previewColumn->addWidget(m_pageUi.previewWorkspace, 1);
+    previewColumn->addWidget(buildTimelinePanel());
+    row->addLayout(previewColumn, 1);
     m_sidePanelUi.panel = buildSidePanel();
     row->addWidget(m_sidePanelUi.panel);
     page->addWidget(m_pageUi.workingArea, 1);

@@ -1,0 +1,645 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "app/home/pellorin_home.h"
+#include "app/timeline/timeline_logic.h"
+#include "app/timeline/timeline_view.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/overlay_dialog.h"
+#include "support/memory_settings_store.h"
+
+namespace pellorin {
+
+// Reads and drives the home state's timeline.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    TimelineView* view() const { return home.m_timelineUi.view; }
+    QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    std::optional<TimelineDragMode> dragMode() const { return home.m_timelineDragMode; }
+    bool autoScrolling() const { return home.m_timelineAutoScrollTimer != nullptr; }
+    double velocity() const { return home.m_timelineAutoScrollVelocity; }
+    double zoom() const { return home.m_timelineZoom; }
+    double offset() const { return home.m_timelineScrollController.offset(); }
+    double viewportWidth() const { return home.m_timelineViewportWidth; }
+    double contentWidth() const { return home.timelineContentWidth(); }
+    double clipTrackTop() const { return home.timelineClipInteractionTop(); }
+    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
+    int undoCount() const { return int(home.m_timelineHistory.undoStack().size()); }
+    QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
+    QToolButton* zoomIn() const { return home.m_timelineUi.zoomInButton; }
+    QToolButton* zoomOut() const { return home.m_timelineUi.zoomOutButton; }
+    QWidget* statusPill() const { return home.m_timelineUi.statusPill; }
+    QString statusText() const;
+    QWidget* actionBar() const { return home.m_timelineUi.actionBar; }
+    QToolButton* deleteClipButton() const { return home.m_timelineUi.deleteClipButton; }
+    QToolButton* portraitCropButton() const { return home.m_timelineUi.portraitCropButton; }
+    QToolButton* newClipButton() const { return home.m_timelineUi.newClipButton; }
+    QLabel* hoverBubble() const { return home.m_timelineUi.hoverBubble; }
+    QSlider* slider() const { return home.m_timelineUi.slider; }
+    QCheckBox* keyframeSwitch() const { return home.m_timelineUi.keyframeSwitch; }
+
+    void setMedia(std::chrono::microseconds duration)
+    {
+        home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
+        home.m_playerDuration = duration;
+        home.requestRebuild();
+    }
+    void setClips(const QList<ClipItem>& clips)
+    {
+        home.m_clips = clips;
+        home.requestRebuild();
+    }
+    void setPosition(std::chrono::microseconds position)
+    {
+        home.m_position = position;
+        home.refreshTimelinePlayhead();
+    }
+    void setWaveformJob(bool enabled, bool running)
+    {
+        home.m_waveformPreviewEnabled = enabled;
+        home.m_isGeneratingWaveform = running;
+        home.requestRebuild();
+    }
+    void setVideoWithKeyframes(const QList<std::chrono::microseconds>& keyframes)
+    {
+        home.m_mediaInfo = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
+                                      .duration = std::chrono::hours(1),
+                                      .streams = {MediaStreamInfo({.index = 0, .codecType = QStringLiteral("video"),
+                                                                   .width = 1920, .height = 1080})}});
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
+        home.m_keyframes = keyframes;
+        home.m_showKeyframeMarkers = true;
+        home.requestRebuild();
+    }
+    void setPictures(const QList<QString>& thumbnails, const QString& waveform)
+    {
+        home.m_thumbnailPreviewEnabled = true;
+        home.m_thumbnailFiles = thumbnails;
+        home.m_waveformPreviewEnabled = true;
+        home.m_waveformFile = waveform;
+        home.requestRebuild();
+    }
+    bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
+    QWidget* panel() const { return home.m_timelineUi.panel; }
+    void changeZoom(double delta) { home.changeTimelineZoom(delta); }
+    void setOffset(double offset) { home.setTimelineScrollOffset(offset); }
+    void deleteSelectedClip() { home.deleteSelectedClip(); }
+    void undo() { home.undoTimelineAction(); }
+    void refresh() { home.refreshTimeline(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+constexpr qint64 kHourMs = 3'600'000;
+
+ClipItem clip(const QString& id, qint64 startMs, qint64 endMs)
+{
+    return ClipItem({.id = id, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = id});
+}
+
+HomeEnvironment quietEnvironment(const QString& programDir)
+{
+    HomeEnvironment env;
+    env.previewAvailable = [] { return false; };
+    env.displays = [] {
+        return QList<DisplayInfo>{{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
+                                   .visibleSize = QSizeF(1920, 1080)}};
+    };
+    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
+    return env;
+}
+
+// A shown home screen with a one-hour media and the given clips.
+struct Screen {
+    QTemporaryDir programDir;
+    PellorinHome home;
+    PellorinHomeProbe probe{home};
+
+    explicit Screen(const QList<ClipItem>& clips) : home(quietEnvironment(programDir.path()))
+    {
+        home.resize(1400, 800);
+        home.show();
+        probe.setMedia(milliseconds(kHourMs));
+        probe.setClips(clips);
+    }
+    bool ready() const { return probe.viewportWidth() > 100 && probe.view()->model().durationMs == kHourMs; }
+    TimelineView* view() const { return probe.view(); }
+
+    // Viewport x of a time, at the current zoom and scroll.
+    double xOf(qint64 ms) const
+    {
+        return timeline::xForTime(ms, kHourMs, probe.contentWidth()) - probe.offset();
+    }
+    double trackY() const { return probe.clipTrackTop() + 30; }
+
+    void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, pos, view()->mapToGlobal(pos), button, buttons, modifiers);
+        QApplication::sendEvent(view(), &event);
+    }
+    void press(QPointF pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, pos, button, button, modifiers);
+    }
+    void moveHeld(QPointF pos) { mouse(QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
+    void moveFree(QPointF pos) { mouse(QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
+    void release(QPointF pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    void wheel(QPointF pos, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWheelEvent event(pos, view()->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(view(), &event);
+    }
+};
+
+qint64 startOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.start()); }
+qint64 endOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.end()); }
+
+}  // namespace
+
+QString PellorinHomeProbe::statusText() const { return home.m_timelineUi.statusText->text(); }
+
+class TestTimelineView : public QObject {
+    Q_OBJECT
+private slots:
+    void clipsPaintTheirColours_data();
+    void clipsPaintTheirColours();
+    void playheadMoveRepaintsNoLayer();
+    void durationZeroShowsNothing();
+    void headerZoomControls();
+    void statusPillMessages();
+    void actionBarTooltipsAndPlacement();
+    void hoverBubbleNamesClipsUnderPointer();
+    void clickSelectsAndShiftClickSeeks();
+    void moveDragFollowsPointerAndRecordsOnce();
+    void trimStopsHundredMillisecondsBeforeEnd();
+    void wheelZoomsAboutPointer();
+    void autoScrollRunsOnlyPastTheSide();
+    void dialogOpenedMidDragEndsIt();
+    void deletedClipEndsDrag();
+    void moveWithoutButtonEndsDrag();
+    void clipDeletedBetweenPressAndDrag();
+    void rightPressOpensMenuAndErases();
+    void oneHourWithPicturesAndFiftyClips();
+};
+
+void TestTimelineView::clipsPaintTheirColours_data()
+{
+    QTest::addColumn<double>("dpr");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+void TestTimelineView::clipsPaintTheirColours()
+{
+    QFETCH(double, dpr);
+    // 10 s over 1000 px: a wide clip (rounded corners), a 5 px clip (plain)
+    // and a selected one.
+    TimelineViewModel m;
+    m.bands.clipTrack = 70;
+    m.viewportWidth = 1000;
+    m.contentWidth = 1000;
+    m.durationMs = 10'000;
+    m.positionMs = 9'500;
+    m.clips = {clip("wide", 1000, 3000), clip("narrow", 4000, 4050), clip("chosen", 6000, 8000)};
+    m.selectedIndex = 2;
+    m.primary = 0xFF2080FF;
+    m.tertiary = 0xFFFF8020;
+    m.playhead = 0xFFEF5350;
+    m.mediaBackground = 0xFF000000;
+    TimelineView view;
+    view.setModel(m);
+    QImage image(int(1000 * dpr), int(70 * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        view.paintBox(p, QRect(0, 0, 1000, 70));
+    }
+    const auto at = [&](double x, double y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const QColor tertiaryFill(int(255 * 0.28), int(128 * 0.28), int(32 * 0.28));
+    QVERIFY2(near(at(200, 35), tertiaryFill), qPrintable(at(200, 35).name()));
+    QVERIFY(near(at(100.2, 35), QColor(0xFF8020)));            // outline at the left edge
+    QVERIFY(near(at(100.3, 8.3), QColor(Qt::black)));           // the rounded corner leaves the background
+    QVERIFY(near(at(200, 8.3), QColor(0xFF8020)));              // top outline
+    QVERIFY(near(at(402.5, 35), tertiaryFill) || near(at(402.5, 35), QColor(0xFF8020)));
+    QVERIFY(near(at(700, 35), QColor(int(0x20 * 0.46), int(0x80 * 0.46), int(0xFF * 0.46))));
+    QVERIFY(near(at(500, 35), QColor(Qt::black)));              // between clips
+    QVERIFY(near(at(950, 35), QColor(0xEF5350)));               // the playhead
+    QVERIFY(near(at(950, 2), QColor(0xEF5350)));                // the playhead spans the whole track
+    QVERIFY(near(at(900, 2), QColor(Qt::black)));               // the background above the clips
+}
+
+void TestTimelineView::durationZeroShowsNothing()
+{
+    QTemporaryDir programDir;
+    PellorinHome home(quietEnvironment(programDir.path()));
+    PellorinHomeProbe probe{home};
+    home.resize(1400, 800);
+    home.show();
+    probe.setMedia(milliseconds(0));
+    probe.setClips({clip("a", 0, 1000)});
+    QTRY_VERIFY(probe.viewportWidth() > 100 && probe.view()->model().clips.size() == 1);
+    QCOMPARE(probe.slider()->maximum(), 1);
+    QVERIFY(probe.view()->playheadStrip(0).isEmpty());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, probe.clipTrackTop() + 30),
+                     probe.view()->mapToGlobal(QPointF(5, probe.clipTrackTop() + 30)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(probe.view(), &move);
+    QVERIFY(!probe.hoverBubble()->isVisible());
+}
+
+void TestTimelineView::playheadMoveRepaintsNoLayer()
+{
+    Screen s({clip("a", 60'000, 120'000)});
+    QTRY_VERIFY(s.ready());
+    QTRY_VERIFY(s.view()->layerPaintCount() > 0);
+    s.view()->repaint();
+    const int paints = s.view()->layerPaintCount();
+    // The player's position: only the playhead strips repaint, from the layer.
+    for (int i = 1; i <= 10; ++i) {
+        s.probe.setPosition(seconds(i * 60));
+        s.view()->repaint(s.view()->playheadStrip(i * 60'000));
+    }
+    QCOMPARE(s.view()->layerPaintCount(), paints);
+    QCOMPARE(s.view()->playheadStrip(60'000).width() <= 8, true);
+    // A clip change repaints the layer.
+    s.probe.setClips({clip("a", 60'000, 180'000)});
+    QTRY_COMPARE(endOf(s.view()->model().clips.first()), 180'000);
+    s.view()->repaint();
+    QCOMPARE(s.view()->layerPaintCount(), paints + 1);
+}
+
+void TestTimelineView::headerZoomControls()
+{
+    Screen s({});
+    QTRY_VERIFY(s.ready());
+    QCOMPARE(s.probe.zoomLabel()->text(), QStringLiteral("1.0x"));
+    QVERIFY(!s.probe.zoomOut()->isEnabled());
+    QVERIFY(s.probe.zoomIn()->isEnabled());
+    QCOMPARE(s.probe.zoomIn()->toolTip(), QStringLiteral("Zoom in timeline (Ctrl + Keypad +)"));
+    s.probe.zoomIn()->click();
+    QTRY_COMPARE(s.probe.zoomLabel()->text(), QStringLiteral("1.5x"));
+    QVERIFY(s.probe.zoomLabel()->font().bold());
+    for (int i = 0; i < 20; ++i) s.probe.zoomIn()->click();
+    QTRY_COMPARE(s.probe.zoomLabel()->text(), QStringLiteral("8.0x"));
+    QVERIFY(!s.probe.zoomIn()->isEnabled());
+    QVERIFY(s.probe.zoomOut()->isEnabled());
+    // Without a video stream the markers switch stays hidden.
+    QVERIFY(!s.probe.keyframeSwitch()->isVisible());
+}
+
+void TestTimelineView::statusPillMessages()
+{
+    Screen s({});
+    QTRY_VERIFY(s.ready());
+    QVERIFY(!s.probe.statusPill()->isVisible());
+    s.probe.setWaveformJob(true, true);
+    QTRY_VERIFY(s.probe.statusPill()->isVisible());
+    QCOMPARE(s.probe.statusText(), QStringLiteral("Generating waveform"));
+    // Switched off, the running job shows no message.
+    s.probe.setWaveformJob(false, true);
+    QTRY_VERIFY(!s.probe.statusPill()->isVisible());
+}
+
+void TestTimelineView::actionBarTooltipsAndPlacement()
+{
+    Screen s({clip("a", 60'000, 120'000)});
+    QTRY_VERIFY(s.ready());
+    QTRY_VERIFY(s.probe.actionBar()->isVisible());
+    QVERIFY(!s.probe.deleteClipButton()->isVisible());
+    QCOMPARE(s.probe.newClipButton()->toolTip(), QStringLiteral("New Clip (Insert)"));
+    s.probe.selected() = 0;
+    s.probe.refresh();
+    QTRY_VERIFY(s.probe.deleteClipButton()->isVisible());
+    QCOMPARE(s.probe.deleteClipButton()->toolTip(), QStringLiteral("Delete selected clip (Delete)"));
+    QCOMPARE(s.probe.portraitCropButton()->toolTip(), QStringLiteral("Enable Portrait crop (P)"));
+    // Playhead at the start: left edge at 0; at the end: right edge at the viewport's.
+    s.probe.setPosition(milliseconds(0));
+    QCOMPARE(s.probe.actionBar()->x(), 0);
+    s.probe.setPosition(milliseconds(kHourMs));
+    QCOMPARE(s.probe.actionBar()->geometry().right() + 1, int(s.probe.viewportWidth()));
+}
+
+void TestTimelineView::hoverBubbleNamesClipsUnderPointer()
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 5; ++i) clips.append(clip(QStringLiteral("clip_%1").arg(i + 1), 600'000 + i * 1000, 900'000));
+    Screen s(clips);
+    QTRY_VERIFY(s.ready());
+    s.moveFree(QPointF(s.xOf(700'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+    const QStringList lines = s.probe.hoverBubble()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.first(), QStringLiteral("clip_1: 00:10:00.000 - 00:15:00.000 (00:05:00.000)"));
+    QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    QCOMPARE(s.probe.hoverBubble()->textFormat(), Qt::PlainText);
+    // Above the clip track: no bubble.
+    s.moveFree(QPointF(s.xOf(700'000), 2));
+    QVERIFY(!s.probe.hoverBubble()->isVisible());
+}
+
+void TestTimelineView::clickSelectsAndShiftClickSeeks()
+{
+    Screen s({clip("a", 600'000, 1'200'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF onClip(s.xOf(900'000), s.trackY());
+    s.press(onClip);
+    s.release(onClip);
+    QCOMPARE(s.probe.selected(), std::optional<int>(0));
+    // Shift+click seeks and keeps the selection.
+    const QPointF later(s.xOf(2'400'000), s.trackY());
+    s.press(later, Qt::ShiftModifier);
+    s.release(later, Qt::ShiftModifier);
+    QCOMPARE(s.probe.selected(), std::optional<int>(0));
+    QVERIFY(std::abs(s.probe.positionMs() - 2'400'000) <= kHourMs / s.probe.contentWidth());
+    // A click on empty track clears the selection.
+    s.press(later);
+    s.release(later);
+    QCOMPARE(s.probe.selected(), std::nullopt);
+}
+
+void TestTimelineView::moveDragFollowsPointerAndRecordsOnce()
+{
+    Screen s({clip("a", 600'000, 1'200'000), clip("b", 2'000'000, 2'100'000)});
+    QTRY_VERIFY(s.ready());
+    const double msPerPx = kHourMs / s.probe.contentWidth();
+    const QPointF from(s.xOf(900'000), s.trackY());
+    s.press(from);
+    for (int i = 1; i <= 100; ++i) s.moveHeld(from + QPointF(i, 0));
+    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
+    QCOMPARE(s.probe.selected(), std::optional<int>(0));
+    s.release(from + QPointF(100, 0));
+    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    const ClipItem moved = s.probe.clips()[0];
+    QVERIFY(std::abs(startOf(moved) - (600'000 + 100 * msPerPx)) <= 1);
+    QCOMPARE(endOf(moved) - startOf(moved), 600'000);
+    QCOMPARE(s.probe.undoCount(), 1);
+    s.probe.undo();
+    QCOMPARE(startOf(s.probe.clips()[0]), 600'000);
+}
+
+void TestTimelineView::trimStopsHundredMillisecondsBeforeEnd()
+{
+    // 3 s clip at zoom 8: the start edge dragged past the end stops 100 ms before it.
+    Screen s({clip("a", 1'800'000, 1'803'000)});
+    QTRY_VERIFY(s.ready());
+    s.probe.selected() = 0;
+    s.probe.changeZoom(7);
+    QTRY_COMPARE(s.probe.zoom(), 8.0);
+    QTRY_VERIFY(s.xOf(1'800'000) > 100 && s.xOf(1'800'000) < s.probe.viewportWidth() - 100);
+    const QPointF from(s.xOf(1'800'000), s.trackY());
+    s.press(from);
+    for (int i = 1; i <= 40; ++i) s.moveHeld(from + QPointF(i, 0));
+    s.release(from + QPointF(40, 0));
+    QCOMPARE(startOf(s.probe.clips()[0]), 1'802'900);
+    QCOMPARE(endOf(s.probe.clips()[0]), 1'803'000);
+}
+
+void TestTimelineView::wheelZoomsAboutPointer()
+{
+    Screen s({});
+    QTRY_VERIFY(s.ready());
+    const double vw = s.probe.viewportWidth();
+    // Zero and horizontal deltas do nothing.
+    s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(0, 0));
+    s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(120, 0));
+    QCOMPARE(s.probe.zoom(), 1.0);
+    // Away from the user over 60 %: zoom 1.5 with the 60 % time in the middle.
+    s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(0, 120));
+    QCOMPARE(s.probe.zoom(), 1.5);
+    QVERIFY(std::abs((s.probe.offset() + vw / 2) / s.probe.contentWidth() - 0.6) < 1e-3);
+    // X11's Alt+wheel arrives horizontal.
+    s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(120, 0), Qt::AltModifier);
+    QCOMPARE(s.probe.zoom(), 2.0);
+    // Towards the user zooms out; two halves make one step.
+    s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(0, -60));
+    QCOMPARE(s.probe.zoom(), 2.0);
+    s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(0, -60));
+    QCOMPARE(s.probe.zoom(), 1.5);
+}
+
+void TestTimelineView::autoScrollRunsOnlyPastTheSide()
+{
+    // A clip wider than the view at zoom 3.
+    Screen s({clip("wide", 0, 2'400'000)});
+    QTRY_VERIFY(s.ready());
+    s.probe.changeZoom(2);
+    QTRY_COMPARE(s.probe.zoom(), 3.0);
+    s.probe.setOffset(0);
+    QTRY_COMPARE(s.probe.offset(), 0.0);
+    const double vw = s.probe.viewportWidth();
+    const QPointF mid(vw / 2, s.trackY());
+    s.press(mid);
+    s.moveHeld(mid + QPointF(3, 0));
+    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
+    // Mid-view: the clip follows, nothing scrolls.
+    QVERIFY(!s.probe.autoScrolling());
+    QVERIFY(startOf(s.probe.clips()[0]) > 0);
+    // Past the right side: the scroll starts at the speed of its depth.
+    s.moveHeld(QPointF(vw + 1, s.trackY()));
+    QVERIFY(s.probe.autoScrolling());
+    QCOMPARE(s.probe.velocity(), 92.8);
+    QTRY_VERIFY(s.probe.offset() > 0);
+    // Back in mid-view: it stops.
+    s.moveHeld(QPointF(vw / 2, s.trackY()));
+    QVERIFY(!s.probe.autoScrolling());
+    s.release(QPointF(vw / 2, s.trackY()));
+}
+
+void TestTimelineView::dialogOpenedMidDragEndsIt()
+{
+    Screen s({clip("a", 600'000, 700'000)});
+    QTRY_VERIFY(s.ready());
+    s.probe.changeZoom(2);
+    QTRY_COMPARE(s.probe.zoom(), 3.0);
+    s.probe.setOffset(s.probe.contentWidth() * 600'000 / kHourMs - 100);
+    QTRY_VERIFY(s.xOf(650'000) > 0 && s.xOf(650'000) < s.probe.viewportWidth());
+    const QPointF from(s.xOf(650'000), s.trackY());
+    s.press(from);
+    s.moveHeld(from + QPointF(5, 0));
+    s.moveHeld(QPointF(s.probe.viewportWidth() + 40, s.trackY()));
+    QVERIFY(s.probe.autoScrolling());
+    auto* dialog = new OverlayDialog(&s.home);
+    dialog->setTitle(QStringLiteral("Clip settings"));
+    dialog->open();
+    // The release never comes: the drag ends and the timer stops.
+    QTRY_COMPARE(s.probe.dragMode(), std::nullopt);
+    QVERIFY(!s.probe.autoScrolling());
+    const qint64 start = startOf(s.probe.clips()[0]);
+    s.moveHeld(QPointF(s.probe.viewportWidth() - 10, s.trackY()));
+    QCOMPARE(startOf(s.probe.clips()[0]), start);
+    dialog->reject();
+}
+
+void TestTimelineView::deletedClipEndsDrag()
+{
+    Screen s({clip("a", 600'000, 900'000), clip("b", 1'000'000, 1'300'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF from(s.xOf(750'000), s.trackY());
+    s.press(from);
+    s.moveHeld(from + QPointF(10, 0));
+    QCOMPARE(s.probe.selected(), std::optional<int>(0));
+    // Alt+Delete deletes the dragged clip; the drag must not take the next one.
+    s.probe.deleteSelectedClip();
+    QCOMPARE(s.probe.clips().size(), 1);
+    s.moveHeld(from + QPointF(60, 0));
+    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
+    s.release(from + QPointF(60, 0));
+    QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
+}
+
+void TestTimelineView::clipDeletedBetweenPressAndDrag()
+{
+    Screen s({clip("a", 600'000, 900'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF from(s.xOf(750'000), s.trackY());
+    s.press(from);
+    s.probe.selected() = 0;
+    s.probe.deleteSelectedClip();
+    s.moveHeld(from + QPointF(10, 0));
+    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::scroll));
+    s.release(from + QPointF(10, 0));
+    QVERIFY(s.probe.clips().isEmpty());
+}
+
+void TestTimelineView::moveWithoutButtonEndsDrag()
+{
+    Screen s({clip("a", 600'000, 900'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF from(s.xOf(750'000), s.trackY());
+    s.press(from);
+    s.moveHeld(from + QPointF(20, 0));
+    const qint64 start = startOf(s.probe.clips()[0]);
+    QVERIFY(start > 600'000);
+    s.moveFree(from + QPointF(80, 0));  // the release went elsewhere
+    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(startOf(s.probe.clips()[0]), start);
+    QCOMPARE(s.probe.undoCount(), 1);
+}
+
+void TestTimelineView::rightPressOpensMenuAndErases()
+{
+    Screen s({clip("a", 600'000, 900'000), clip("b", 1'000'000, 1'300'000)});
+    QTRY_VERIFY(s.ready());
+    // A right press mid-drag ends the drag and opens the menu on the clip under it.
+    const QPointF from(s.xOf(750'000), s.trackY());
+    s.press(from);
+    s.moveHeld(from + QPointF(10, 0));
+    const QPointF onB(s.xOf(1'150'000), s.trackY());
+    s.press(onB, Qt::NoModifier, Qt::RightButton);
+    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(s.probe.selected(), std::optional<int>(1));
+    QMenu* menu = s.home.findChild<QMenu*>(QStringLiteral("timelineClipMenu"));
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts.append(action->text());
+    QCOMPARE(texts, (QStringList{"Clip settings", "Duplicate clip", "Erase clip"}));
+    menu->actions().last()->trigger();
+    menu->close();
+    QCOMPARE(s.probe.clips().size(), 1);
+    QCOMPARE(s.probe.clips()[0].id(), QStringLiteral("a"));
+}
+
+void TestTimelineView::oneHourWithPicturesAndFiftyClips()
+{
+    QTemporaryDir dir;
+    // Fake thumbnails (a hue each) and a waveform-like picture.
+    QList<QString> thumbnails;
+    for (int i = 0; i < 12; ++i) {
+        QImage image(320, 180, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 180);
+        sky.setColorAt(0, QColor::fromHsv(i * 30, 120, 220));
+        sky.setColorAt(1, QColor::fromHsv(i * 30 + 20, 200, 90));
+        p.fillRect(image.rect(), sky);
+        p.setBrush(QColor::fromHsv((i * 30 + 180) % 360, 160, 240));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(80 + i * 15, 100), 40, 40);
+        p.end();
+        const QString path = dir.filePath(QStringLiteral("thumb_%1.jpg").arg(i));
+        QVERIFY(image.save(path));
+        thumbnails.append(path);
+    }
+    QImage wave(4000, 120, QImage::Format_ARGB32);
+    wave.fill(Qt::transparent);
+    for (int x = 0; x < wave.width(); ++x) {
+        const double level = 0.25 + 0.7 * std::abs(std::sin(x * 0.013) * std::cos(x * 0.0021));
+        const int half = int(level * 60 * (0.6 + 0.4 * std::abs(std::sin(x * 0.37))));
+        for (int y = 60 - half; y < 60 + half; ++y) wave.setPixelColor(x, y, QColor(120, 200, 255, 150));
+    }
+    const QString wavePath = dir.filePath(QStringLiteral("waveform.png"));
+    QVERIFY(wave.save(wavePath));
+
+    QList<ClipItem> clips;
+    for (int i = 0; i < 50; ++i) {
+        const qint64 start = qint64(i) * 70'000 + (i % 3) * 9'000;
+        clips.append(clip(QStringLiteral("clip_%1").arg(i + 1), start, start + 25'000 + (i % 5) * 12'000));
+    }
+    QList<std::chrono::microseconds> keyframes;
+    for (int i = 0; i < 1800; ++i) keyframes.append(seconds(i * 2));
+
+    Screen s(clips);
+    s.home.resize(1900, 900);
+    s.probe.setVideoWithKeyframes(keyframes);
+    s.probe.setPictures(thumbnails, wavePath);
+    s.probe.selected() = 20;
+    s.probe.setPosition(milliseconds(1'420'000 + 10'000));
+    QTRY_VERIFY(s.ready());
+    QTRY_VERIFY(s.probe.waveformLoaded());
+    QTRY_VERIFY(s.view()->model().thumbnails.size() == 12 && !s.view()->model().keyframes.isEmpty());
+    QVERIFY(s.probe.keyframeSwitch()->isVisible());
+    s.moveFree(QPointF(s.xOf(40 * 70'000 + 9'000 + 12'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+
+    const QImage shot = s.probe.panel()->grab().toImage();
+    // The playhead's colour stands in the clip track at the playhead.
+    const QPoint playhead = s.view()->mapTo(s.probe.panel(),
+                                            QPoint(int(std::lround(s.xOf(1'430'000))), int(s.probe.clipTrackTop() + 60)));
+    QCOMPARE(shot.pixelColor(playhead).rgb(), QColor(0xEF5350).rgb());
+    // The thumbnail band shows pictures, not the empty text.
+    const QPoint thumb = s.view()->mapTo(s.probe.panel(), QPoint(20, 20));
+    QVERIFY(shot.pixelColor(thumb).saturation() > 40);
+
+    const QString out = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+    if (!out.isEmpty()) QVERIFY(shot.save(QDir(out).filePath(QStringLiteral("timeline.png"))));
+
+    // Zoomed about the selected clip: rounded clips, one marker per keyframe.
+    s.probe.changeZoom(3);
+    QTRY_COMPARE(s.view()->model().contentWidth, s.probe.viewportWidth() * 4);
+    s.moveFree(QPointF(s.xOf(21 * 70'000 + 12'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+    const QImage zoomed = s.probe.panel()->grab().toImage();
+    if (!out.isEmpty()) QVERIFY(zoomed.save(QDir(out).filePath(QStringLiteral("timeline-zoom-4.png"))));
+}
+
+QTEST_MAIN(TestTimelineView)
+#include "test_timeline_view.moc"
