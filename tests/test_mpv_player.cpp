@@ -1,0 +1,262 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "app/preview/preview_logic.h"
+#include "playback/mpv_player.h"
+#include "services/preview_runtime.h"
+#include "support/media_fixtures.h"
+
+using namespace std::chrono_literals;
+using pellorin::MpvPlayer;
+using pellorin::PlayerResult;
+using pellorin::SeekMode;
+using Micros = std::chrono::microseconds;
+
+namespace {
+
+std::unique_ptr<MpvPlayer> makePlayer()
+{
+    QString error;
+    auto player = MpvPlayer::create(pellorin::PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
+    if (!player) qWarning("player: %s", qPrintable(error));
+    return player;
+}
+
+// Opens `path` and waits for the open to complete.
+std::optional<PlayerResult> openAndWait(MpvPlayer& player, const QString& path, int timeoutMs = 10000)
+{
+    std::optional<PlayerResult> result;
+    player.open(path, [&](const PlayerResult& r) { result = r; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!result && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return result;
+}
+
+// ffprobe's video frame times, on the player's clock (rebased on the
+// format's start time).
+QList<Micros> frameTimes(const QString& path)
+{
+    QByteArray out;
+    fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path}, &out);
+    const double start = QString::fromLatin1(out).trimmed().toDouble();
+    out.clear();
+    fixtures::run(fixtures::ffprobe(),
+                  {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path},
+                  &out);
+    QList<Micros> times;
+    for (const QByteArray& line : out.split('\n')) {
+        bool ok = false;
+        const double t = QString::fromLatin1(line).trimmed().toDouble(&ok);
+        if (ok) times.append(Micros(qRound64((t - start) * 1e6)));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// A picture whose left half is red and right half blue.
+QString halvesMp4()
+{
+    return fixtures::media("halves.mp4", {"-f", "lavfi", "-i",
+                                          "color=c=red:s=80x120:r=25:d=1 [l]; color=c=blue:s=80x120:r=25:d=1 [r]; "
+                                          "[l][r] hstack [out0]",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+}
+
+bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qBlue(pixel) < 100; }
+bool bluish(QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 100; }
+
+}  // namespace
+
+class TestMpvPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (pellorin::PreviewRuntime::libraryPath().isEmpty()) QFAIL("libmpv is not installed");
+    }
+
+    void failedLibraryLoadGivesTheError()
+    {
+        QString error;
+        QTemporaryDir dir;
+        auto player = MpvPlayer::create(dir.filePath("libmpv.so.2"), {}, &error);
+        QVERIFY(!player);
+        QVERIFY2(error.startsWith("The playback library could not be loaded: "), qPrintable(error));
+    }
+
+    void openFailsWithErrorText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("folder") << "folder";
+    }
+    void openFailsWithErrorText()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath("nothing.mp4");
+        if (kind == "random") {
+            QFile file(dir.filePath("noise.mp4"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QRandomGenerator generator(7);
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            for (char& c : bytes) c = char(generator.bounded(256));
+            file.write(bytes);
+            path = file.fileName();
+        } else if (kind == "folder") {
+            // A playable file inside the folder must not be opened in its place.
+            QVERIFY(QFile::copy(halvesMp4(), dir.filePath("inside.mp4")));
+            path = dir.path();
+        }
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QVERIFY2(!result->error.isEmpty(), qPrintable(kind));
+        qInfo("%s: %s", qPrintable(kind), qPrintable(result->error));
+        // Seeks after a failed open fail too.
+        std::optional<PlayerResult> seek;
+        player->seek(1s, SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
+        QTRY_VERIFY(seek);
+        QVERIFY(!seek->ok);
+        if (kind == "folder") {
+            // Nothing inside it was opened.
+            QVERIFY(!player->observed().duration);
+        }
+    }
+
+    void opensPausedAndRendersOpaqueFrame()
+    {
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, halvesMp4());
+        QVERIFY(result && result->ok);
+        QTRY_VERIFY(!player->currentFrame().isNull());
+        const QImage frame = player->currentFrame();
+        QCOMPARE(frame.size(), QSize(160, 120));
+        QCOMPARE(frame.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(quintptr(frame.constBits()) % 64, quintptr(0));
+        QCOMPARE(frame.bytesPerLine() % 64, 0);
+        QCOMPARE(qAlpha(frame.pixel(10, 60)), 255);
+        QVERIFY(reddish(frame.pixel(10, 60)));
+        QVERIFY(bluish(frame.pixel(150, 60)));
+        QVERIFY(player->observed().paused);
+        QTRY_VERIFY(player->observed().duration.has_value());
+    }
+
+    void seekBeforeOpenWaitsForIt()
+    {
+        auto player = makePlayer();
+        QVERIFY(player);
+        std::optional<PlayerResult> opened, first, second;
+        player->open(halvesMp4(), [&](const PlayerResult& r) { opened = r; });
+        player->seek(200ms, SeekMode::exact, [&](const PlayerResult& r) { first = r; });
+        player->seek(600ms, SeekMode::exact, [&](const PlayerResult& r) { second = r; });
+        QTRY_VERIFY(opened && second);
+        QVERIFY(opened->ok);
+        QVERIFY2(second->ok, qPrintable(second->error));
+        QVERIFY(first && !first->ok);  // superseded by the later one
+        QTRY_VERIFY(player->observed().position && qAbs((*player->observed().position - 600ms).count()) < 1000);
+    }
+
+    void quarterTurnedVideoRendersUpright_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("90") << "90" << 90;
+        QTest::newRow("270") << "270" << 270;
+    }
+    void quarterTurnedVideoRendersUpright()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, rotation);
+        const QString path = fixtures::media("rot" + tag + ".mp4",
+                                             {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=" + tag});
+        QVERIFY(!path.isEmpty());
+        // FFmpeg's own upright picture: which colour is on top.
+        QByteArray rgb;
+        fixtures::run(fixtures::ffmpeg(), {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                           "rgb24", "-"},
+                      &rgb);
+        QCOMPARE(rgb.size(), 120 * 160 * 3);
+        const bool redOnTop = uchar(rgb[(5 * 120 + 60) * 3]) > 150;
+
+        auto player = makePlayer();
+        QVERIFY(player);
+        player->setVideoRotation(rotation);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        QTRY_VERIFY(player->currentFrame().size() == QSize(120, 160));
+        const QImage frame = player->currentFrame();
+        QCOMPARE(reddish(frame.pixel(60, 5)), redOnTop);
+        QCOMPARE(bluish(frame.pixel(60, 5)), !redOnTop);
+        QCOMPARE(reddish(frame.pixel(60, 154)), !redOnTop);
+    }
+
+    void frameStepsLandOnConsecutiveFrames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<bool>("transportStream");
+        QTest::newRow("mpeg-ts with a start offset")
+            << fixtures::media("steps.ts", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=8", "-c:v", "libx264",
+                                            "-g", "100", "-pix_fmt", "yuv420p", "-output_ts_offset", "10"})
+            << 25.0 << 3000 << true;
+        QTest::newRow("240 fps")
+            << fixtures::media("steps240.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=240:d=2", "-c:v",
+                                                "libx264", "-g", "240", "-pix_fmt", "yuv420p"})
+            << 240.0 << 1000 << false;
+    }
+    void frameStepsLandOnConsecutiveFrames()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, fps);
+        QFETCH(int, startMs);
+        QFETCH(bool, transportStream);
+        QVERIFY(!path.isEmpty());
+        const QList<Micros> frames = frameTimes(path);
+        QVERIFY(frames.size() > 20);
+        const auto startFrame = std::lower_bound(frames.begin(), frames.end(), Micros(startMs * 1000)) - frames.begin();
+        QVERIFY(startFrame + 11 < frames.size());
+
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        if (transportStream) {
+            // Keyframes every 4 s.
+            player->setHrSeekDemuxerOffset(pellorin::preview::hrSeekDemuxerOffset({0s, 4s}, 8s));
+        }
+        const Micros step = pellorin::preview::frameSeekStep(fps);
+        const Micros nudge = pellorin::preview::frameStepNudge(step);
+        auto landsOn = [&](Micros target, Micros expected) {
+            std::optional<PlayerResult> seek;
+            player->seek(target + nudge, SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+                const auto position = player->observed().position;
+                if (seek && position && qAbs((*position - expected).count()) < 500) return true;
+            }
+            qWarning("target %lld us: position %lld us, expected %lld us", qlonglong(target.count()),
+                     qlonglong(player->observed().position.value_or(-1us).count()), qlonglong(expected.count()));
+            return false;
+        };
+        QVERIFY(landsOn(frames[startFrame], frames[startFrame]));
+        Micros base = frames[startFrame];
+        for (int i = 1; i <= 10; ++i) {
+            const Micros target = base + step;
+            QVERIFY2(landsOn(target, frames[startFrame + i]), qPrintable(QString("step %1").arg(i)));
+            base = target;
+        }
+    }
+};
+
+QTEST_MAIN(TestMpvPlayer)
+#include "test_mpv_player.moc"
