@@ -33,6 +33,26 @@ enum class Glyph {
     keyboard,
     checkCircle,
     errorOutline,
+    // transport row
+    play,
+    pause,
+    visibility,
+    volumeUp,
+    volumeDown,
+    volumeOff,
+    fastRewind,
+    fastForward,
+    stepBack,
+    stepForward,
+    frameBack,
+    frameForward,
+    keyframeBack,
+    keyframeForward,
+    clipStart,
+    clipEnd,
+    scissors,
+    chevronLeft,
+    chevronRight,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.

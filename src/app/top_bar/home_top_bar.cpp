@@ -59,6 +59,7 @@ void PellorinHome::buildPage()
     m_pageUi.previewWorkspace = new Band(QStringLiteral("previewWorkspace"), m_pageUi.workingArea);
     m_pageUi.previewWorkspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(m_pageUi.previewWorkspace, 1);
+    buildPreviewWorkspace();
     m_sidePanelUi.panel = buildSidePanel();
     row->addWidget(m_sidePanelUi.panel);
     page->addWidget(m_pageUi.workingArea, 1);
