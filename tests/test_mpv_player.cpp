@@ -2,10 +2,43 @@
 
 #include <QTemporaryDir>
 
+#include "app/home/pellorin_home.h"
 #include "app/preview/preview_logic.h"
+#include "support/memory_settings_store.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 #include "support/media_fixtures.h"
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    PreviewPlayer* player() const { return home.m_player.get(); }
+    std::optional<std::chrono::microseconds> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
+    std::chrono::microseconds position() const { return home.m_position; }
+    std::chrono::microseconds effectiveDuration() const { return home.effectiveDuration(); }
+    void opened(const QString& path)
+    {
+        home.m_inputPathController.setText(path);
+        home.m_previewMediaOpened = true;
+        home.requestRebuild();
+    }
+    void previewClip(std::chrono::microseconds start, std::chrono::microseconds end)
+    {
+        ClipItem::Fields fields;
+        fields.id = QStringLiteral("1");
+        fields.name = QStringLiteral("Last");
+        fields.start = start;
+        fields.end = end;
+        home.m_clips = {ClipItem(fields)};
+        home.m_selectedClipIndex = 0;
+        home.m_loopClipPreview = true;
+        home.previewSelectedClip();
+    }
+};
+
+}  // namespace pellorin
 
 using namespace std::chrono_literals;
 using pellorin::MpvPlayer;
@@ -77,13 +110,78 @@ private slots:
         if (pellorin::PreviewRuntime::libraryPath().isEmpty()) QFAIL("libmpv is not installed");
     }
 
+    void failedLibraryLoadGivesTheError_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << "missing" << "The playback library could not be loaded: ";
+        QTest::newRow("another library") << "other" << "The playback library lacks the function mpv_create";
+        QTest::newRow("none found") << "" << "The playback library was not found";
+    }
     void failedLibraryLoadGivesTheError()
     {
-        QString error;
+        QFETCH(QString, library);
+        QFETCH(QString, error);
         QTemporaryDir dir;
-        auto player = MpvPlayer::create(dir.filePath("libmpv.so.2"), {}, &error);
+        QString path = library;
+        if (library == "missing") path = dir.filePath("libmpv.so.2");
+        if (library == "other") {
+            // A real library without the player's functions.
+            QLibrary z("z", 1);
+            QVERIFY(z.load());
+            path = z.fileName();
+        }
+        QString text;
+        auto player = MpvPlayer::create(path, {}, &text);
         QVERIFY(!player);
-        QVERIFY2(error.startsWith("The playback library could not be loaded: "), qPrintable(error));
+        QVERIFY2(text.startsWith(error), qPrintable(text));
+    }
+
+    void clipAtTheMediaEndLoops()
+    {
+        const QString path = fixtures::media("end.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v",
+                                                         "libx264", "-pix_fmt", "yuv420p"});
+        auto store = std::make_shared<fixtures::MemorySettingsStore>();
+        QTemporaryDir programDir;
+        pellorin::HomeEnvironment env;
+        env.previewAvailable = [] { return true; };
+        env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
+        env.settingsStore = store;
+        env.displays = [] {
+            return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                                      .visiblePosition = QPointF(0, 0),
+                                                                      .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir.path(),
+                                                               .path = QString(), .programFolders = {}};
+        pellorin::PellorinHome home(env);
+        home.resize(1000, 700);
+        home.show();
+        pellorin::PellorinHomeProbe probe{home};
+        auto* player = static_cast<MpvPlayer*>(probe.player());
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        probe.opened(path);
+        QTRY_VERIFY(probe.effectiveDuration() > 1s);
+        const Micros duration = probe.effectiveDuration();
+
+        // The clip ends where the media ends; the last position stays short
+        // of it, and libmpv pauses there.
+        QList<Micros> positions;
+        connect(player, &pellorin::PreviewPlayer::positionChanged, this, [&](Micros p) { positions.append(p); });
+        probe.previewClip(duration - 400ms, duration);
+        auto looped = [&] {
+            bool nearEnd = false;
+            for (const Micros p : positions) {
+                if (p >= duration - 150ms) nearEnd = true;
+                else if (nearEnd && p < duration - 300ms) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(looped(), 10000);
+        QVERIFY(probe.clipPreviewEnd());
+        QVERIFY(!player->observed().paused || probe.clipPreviewEnd());
     }
 
     void openFailsWithErrorText_data()
