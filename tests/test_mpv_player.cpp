@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "app/preview/video_surface.h"
+#include "app/shell/pellorin_app.h"
 #include "app/preview/preview_logic.h"
 #include "support/memory_settings_store.h"
 #include "playback/mpv_player.h"
@@ -15,6 +17,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     PreviewPlayer* player() const { return home.m_player.get(); }
+    VideoSurface* surface() const { return home.m_previewUi.surface; }
     std::optional<std::chrono::microseconds> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
     std::chrono::microseconds position() const { return home.m_position; }
     std::chrono::microseconds effectiveDuration() const { return home.effectiveDuration(); }
@@ -97,6 +100,23 @@ QString halvesMp4()
                                           "-c:v", "libx264", "-pix_fmt", "yuv420p"});
 }
 
+// The home screen's surroundings with the real player.
+pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
+{
+    pellorin::HomeEnvironment env;
+    env.previewAvailable = [] { return true; };
+    env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
+    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+    env.displays = [] {
+        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                                  .visiblePosition = QPointF(0, 0),
+                                                                  .visibleSize = QSizeF(1920, 1080)}};
+    };
+    env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(),
+                                                           .programFolders = {}};
+    return env;
+}
+
 bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qBlue(pixel) < 100; }
 bool bluish(QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 100; }
 
@@ -141,20 +161,8 @@ private slots:
     {
         const QString path = fixtures::media("end.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v",
                                                          "libx264", "-pix_fmt", "yuv420p"});
-        auto store = std::make_shared<fixtures::MemorySettingsStore>();
         QTemporaryDir programDir;
-        pellorin::HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
-        env.settingsStore = store;
-        env.displays = [] {
-            return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                                      .visiblePosition = QPointF(0, 0),
-                                                                      .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir.path(),
-                                                               .path = QString(), .programFolders = {}};
-        pellorin::PellorinHome home(env);
+        pellorin::PellorinHome home(homeEnvironment(programDir.path()));
         home.resize(1000, 700);
         home.show();
         pellorin::PellorinHomeProbe probe{home};
@@ -293,6 +301,62 @@ private slots:
         QCOMPARE(reddish(frame.pixel(60, 5)), redOnTop);
         QCOMPARE(bluish(frame.pixel(60, 5)), !redOnTop);
         QCOMPARE(reddish(frame.pixel(60, 154)), !redOnTop);
+    }
+
+    // The playing preview with a subtitle cue; with PELLORIN_SCREENSHOT_DIR
+    // set the window is saved.
+    void playingPreviewOnTheHomeScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("landscape") << "preview-landscape.png" << 0;
+        QTest::newRow("rotated") << "preview-rotated.png" << 90;
+    }
+    void playingPreviewOnTheHomeScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rotation);
+        const QString landscape = fixtures::media(
+            "shot.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=20", "-c:v", "libx264", "-preset",
+                         "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString path = rotation == 0 ? landscape
+                                           : fixtures::media("shot-rot90.mp4", {"-i", landscape, "-c", "copy",
+                                                                                "-metadata:s:v:0", "rotate=90"});
+        QTemporaryDir dir;
+        QFile srt(dir.filePath("cues.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:20,000\nThe preview draws this cue\nover the picture\n");
+        srt.close();
+
+        pellorin::PellorinApp window;
+        auto* home = new pellorin::PellorinHome(homeEnvironment(dir.path()));
+        window.setHome(home);
+        window.resize(1280, 800);
+        window.show();
+        pellorin::PellorinHomeProbe probe{*home};
+        auto* player = static_cast<MpvPlayer*>(probe.player());
+        QVERIFY(player);
+        player->setVideoRotation(rotation);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        probe.opened(path);
+        player->addSubtitle(srt.fileName(), "cues.srt", "auto");
+        player->seek(2s);
+        player->play();
+        QTRY_VERIFY(!player->observed().paused);
+        QTRY_VERIFY_WITH_TIMEOUT(player->renderedFrames() > 10, 10000);
+        QTRY_COMPARE(probe.surface()->model().subtitleText, QString("The preview draws this cue\nover the picture"));
+        QVERIFY(probe.surface()->isVisible());
+        QCOMPARE(probe.surface()->model().frame.size(), rotation ? QSize(720, 1280) : QSize(1280, 720));
+        player->pause();
+        QTRY_VERIFY(player->observed().paused);
+        QTRY_VERIFY(probe.surface()->model().frame.size().isValid());
+        const QImage shot = window.grab().toImage();
+        const QRectF picture = probe.surface()->pictureRect();
+        const QPoint centre = probe.surface()->mapTo(&window, picture.center().toPoint());
+        QVERIFY(shot.pixelColor(centre) != QColor(Qt::black));
+        const QString shots = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) QVERIFY(shot.save(QDir(shots).filePath(name)));
     }
 
     void frameStepsLandOnConsecutiveFrames_data()
