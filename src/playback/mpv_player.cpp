@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -594,7 +595,10 @@ void MpvPlayer::renderFrame()
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
+    QElapsedTimer timer;
+    timer.start();
     if (m_api->renderRender(m_render, params) < 0) return;
+    m_lastRenderNanoseconds = timer.nsecsElapsed();
     m_frameWaiting = false;
     ++m_renderedFrames;
     emit frameReady();

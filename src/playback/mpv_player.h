@@ -50,8 +50,9 @@ public:
     void setVideoRotation(int degrees) override;
     QImage currentFrame() const override { return m_frame; }
 
-    // Frames rendered so far.
+    // Frames rendered so far, and how long the last render took.
     qint64 renderedFrames() const { return m_renderedFrames; }
+    qint64 lastRenderNanoseconds() const { return m_lastRenderNanoseconds; }
 
 private:
     MpvPlayer();
@@ -113,6 +114,7 @@ private:
     bool m_frameWaiting = false;
     QImage m_frame;
     qint64 m_renderedFrames = 0;
+    qint64 m_lastRenderNanoseconds = 0;
 };
 
 }  // namespace pellorin
