@@ -430,6 +430,38 @@ private slots:
         QTRY_VERIFY(h.store->writes() > writes);
     }
 
+    void surfaceLetterboxesOnBlackWithTheCueOver()
+    {
+        VideoSurface surface;
+        surface.resize(400, 400);
+        QImage frame(200, 100, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(Qt::red));
+        surface.setFrame(frame);
+        QCOMPARE(surface.pictureRect(), QRectF(0, 100, 400, 200));
+        QImage shot = surface.grab().toImage();
+        QCOMPARE(shot.pixelColor(200, 50), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(200, 350), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(200, 200), QColor(Qt::red));
+
+        QImage white(400, 400, QImage::Format_ARGB32_Premultiplied);
+        white.fill(QColor(Qt::white));
+        surface.setFrame(white);
+        surface.setSubtitleText("Hi");
+        shot = surface.grab().toImage();
+        // One line at line height 1.4 of 32 px, 24 px above the bottom, on
+        // translucent black (white turns grey under it), only as wide as the text.
+        const int lineTop = 400 - 24 - qRound(32 * 1.4);
+        auto greys = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < 400; ++x)
+                if (qAbs(shot.pixelColor(x, y).red() - 85) <= 3) ++n;
+            return n;
+        };
+        QVERIFY2(greys(lineTop + 1) > 10 && greys(lineTop + 1) < 200, qPrintable(QString::number(greys(lineTop + 1))));
+        QCOMPARE(greys(lineTop - 2), 0);
+        QCOMPARE(greys(400 - 20), 0);
+    }
+
     void transportRowFollowsTheState()
     {
         PreviewHome h;
