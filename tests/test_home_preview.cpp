@@ -35,7 +35,8 @@ struct PellorinHomeProbe {
     VideoSurface* surface() const { return home.m_previewUi.surface; }
 
     // A loaded and opened file with this probe.
-    void loadMedia(std::optional<double> frameRate, Micros duration, QList<Micros> keyframes = {})
+    void loadMedia(std::optional<double> frameRate, Micros duration, QList<Micros> keyframes = {},
+                   QString formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2"), std::optional<double> rotation = {})
     {
         MediaStreamInfo::Fields video;
         video.index = 0;
@@ -44,10 +45,11 @@ struct PellorinHomeProbe {
         video.width = 320;
         video.height = 240;
         video.frameRate = frameRate;
+        video.rotation = rotation;
         MediaInfo::Fields info;
         info.path = QStringLiteral("/media/movie.mp4");
         info.duration = duration;
-        info.formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+        info.formatName = formatName;
         info.streams = {MediaStreamInfo(video)};
         home.m_mediaInfo = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
@@ -166,6 +168,26 @@ private slots:
         h.player->completeHeld();
         QTRY_COMPARE(p.position(), Micros(1s + 3 * step));
         QVERIFY(!p.pendingSeekTarget());
+    }
+
+    void probedRotationAndTransportStreamOffsetReachThePlayer()
+    {
+        PreviewHome h;
+        auto p = h.probe();
+        p.loadMedia(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
+        QTRY_VERIFY(h.player->calls.contains("hr-seek-demuxer-offset 2.500"));
+        QVERIFY(h.player->calls.contains("rotation 270"));
+        const int calls = h.player->calls.size();
+        p.loadMedia(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
+        QTRY_VERIFY(p.rebuildCount() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(h.player->calls.size(), calls);  // set once per value
+        // Other containers need no offset.
+        PreviewHome other;
+        auto q = other.probe();
+        q.loadMedia(25.0, 6s, {0s, 2s, 4s});
+        QTRY_VERIFY(other.player->calls.contains("rotation 0"));
+        QVERIFY(other.player->callsStartingWith("hr-seek").isEmpty());
     }
 
     void seeksAreClamped()
