@@ -157,6 +157,12 @@ private slots:
         QVERIFY2(text.startsWith(error), qPrintable(text));
     }
 
+    void theSystemEnvironmentCreatesTheLibmpvPlayer()
+    {
+        auto player = pellorin::HomeEnvironment::system().createPlayer();
+        QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
+    }
+
     void clipAtTheMediaEndLoops()
     {
         const QString path = fixtures::media("end.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v",
