@@ -55,11 +55,13 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
     m_play = button(Glyph::play, QStringLiteral("Play (Space)"), [this] { m_actions.playOrPause(); });
     m_play->setObjectName(QStringLiteral("transportPlay"));
     m_play->setAutoRaise(false);
+    m_play->setProperty("variant", QStringLiteral("tonal"));
     row->addWidget(m_play);
     m_clipPreview = button(Glyph::visibility, QStringLiteral("Preview selected clip (Shift + Space)"),
                            [this] { m_actions.previewClip(); });
     m_clipPreview->setObjectName(QStringLiteral("transportClipPreview"));
     m_clipPreview->setAutoRaise(false);
+    m_clipPreview->setProperty("variant", QStringLiteral("outlined"));
     row->addWidget(m_clipPreview);
     buildVolumeControl(row);
 
@@ -100,6 +102,7 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
     row->addLayout(m_zoomSlot);
     m_sidePanel = button(Glyph::chevronRight, QStringLiteral("Hide side panel"), [this] { m_actions.toggleSidePanel(); });
     m_sidePanel->setAutoRaise(false);
+    m_sidePanel->setProperty("variant", QStringLiteral("outlined"));
     row->addWidget(m_sidePanel);
 
     setModel(TransportRowModel{});
