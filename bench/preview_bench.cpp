@@ -132,6 +132,19 @@ int main(int argc, char** argv)
                                                  "libx264", "-preset", "veryfast", "-g", "600", "-pix_fmt", "yuv420p"});
     if (hd60.isEmpty()) return 1;
 
+    // 0. Creating the player (start-up does it before the first frame).
+    {
+        QList<double> createMs;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QString error;
+            auto player = pellorin::MpvPlayer::create(pellorin::PreviewRuntime::libraryPath(), {}, &error);
+            createMs.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        out << "player creation: median " << median(createMs) << " ms (first " << createMs.first() << " ms)" << Qt::endl;
+    }
+
     // 1. Render plus paint into a 1280×720 surface while playing.
     {
         auto player = openPlayer(hd60);

@@ -57,7 +57,14 @@ void VideoSurface::paintEvent(QPaintEvent* event)
         const QRegion around = QRegion(event->rect()) - QRegion(picture.toAlignedRect().adjusted(1, 1, -1, -1));
         for (const QRect& part : around) painter.fillRect(part, Qt::black);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(picture, m_model.frame);
+        // Frames are opaque: read as RGB32 the same bytes take Qt's copy
+        // path instead of its blending one.
+        const QImage& frame = m_model.frame;
+        const QImage opaque = frame.format() == QImage::Format_ARGB32_Premultiplied
+                                  ? QImage(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                                           QImage::Format_RGB32)
+                                  : frame;
+        painter.drawImage(picture, opaque);
     }
     if (!m_model.subtitleText.isEmpty()) paintSubtitle(painter);
 }
