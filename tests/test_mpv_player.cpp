@@ -275,6 +275,29 @@ private slots:
         QTRY_VERIFY(player->observed().position && qAbs((*player->observed().position - 600ms).count()) < 1000);
     }
 
+    void onlyLocalFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative") << "movie.mp4";
+        QTest::newRow("url") << "http://127.0.0.1:9/movie.mp4";
+        QTest::newRow("lavfi") << "av://lavfi:testsrc";
+    }
+    void onlyLocalFilesAreOpened()
+    {
+        QFETCH(QString, path);
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto open = openAndWait(*player, path);
+        QVERIFY(open && !open->ok);
+        QVERIFY2(open->error.startsWith("Not an absolute local path: "), qPrintable(open->error));
+        QVERIFY(openAndWait(*player, halvesMp4())->ok);
+        std::optional<PlayerResult> added;
+        player->addSubtitle(path, "x", "auto", [&](const PlayerResult& r) { added = r; });
+        QTRY_VERIFY(added);
+        QVERIFY(!added->ok);
+        QVERIFY(added->error.startsWith("Not an absolute local path: "));
+    }
+
     void quarterTurnedVideoRendersUpright_data()
     {
         QTest::addColumn<QString>("tag");

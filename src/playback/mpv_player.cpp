@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QUrl>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -111,6 +112,13 @@ QList<PlayerTrack> tracksOf(const mpv_event_property& property)
 QString seconds(std::chrono::microseconds value)
 {
     return QString::number(double(value.count()) / 1e6, 'f', 3);
+}
+
+// An absolute path of the local file system; anything else could name a
+// protocol to libmpv.
+bool isLocalPath(const QString& path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && !path.startsWith(QLatin1String("//"));
 }
 
 const QString noMediaOpen = QStringLiteral("No media is open in the preview");
@@ -491,7 +499,7 @@ void MpvPlayer::setVolume(double value) { setPropertyAsync("volume", QString::nu
 void MpvPlayer::open(const QString& path, Completion done)
 {
     // Only absolute local paths: anything else could name a protocol.
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.startsWith(QLatin1String("//"))) {
+    if (!isLocalPath(path)) {
         completeLater(std::move(done), PlayerResult::failure(QStringLiteral("Not an absolute local path: ") + path));
         return;
     }
@@ -534,8 +542,15 @@ void MpvPlayer::setMuted(bool muted) { setPropertyAsync("mute", muted ? QStringL
 
 void MpvPlayer::addSubtitle(const QString& path, const QString& title, const QString& language, Completion done)
 {
+    // A local file, named by its path or its file URI; nothing else.
+    const QUrl url(path);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : path;
+    if (!isLocalPath(local)) {
+        completeLater(std::move(done), PlayerResult::failure(QStringLiteral("Not an absolute local path: ") + path));
+        return;
+    }
     whenOpen(&m_deferredTrack,
-             [this, path, title, language](Completion completion) {
+             [this, path = QDir::cleanPath(local), title, language](Completion completion) {
                  sendCommand({QStringLiteral("sub-add"), path, QStringLiteral("select"), title, language},
                              std::move(completion));
              },
