@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QLabel>
 
 #include "app/clips/clips_logic.h"

@@ -11,6 +11,7 @@
 #include "app/shell/window_control.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_style.h"
+#include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 
 namespace pellorin {
@@ -51,6 +52,12 @@ HomeEnvironment HomeEnvironment::system()
         } catch (const std::exception&) {
             return false;  // a file system that cannot answer counts as no library
         }
+    };
+    environment.createPlayer = []() -> std::unique_ptr<PreviewPlayer> {
+        QString error;
+        std::unique_ptr<MpvPlayer> player = MpvPlayer::create(PreviewRuntime::libraryPath(), {}, &error);
+        if (!player) throw std::runtime_error(error.toStdString());
+        return player;
     };
     environment.dialogs = std::make_shared<SystemNativeDialogs>();
     environment.displays = screenDisplays;
@@ -101,6 +108,7 @@ void PellorinHome::start()
             m_logText = QStringLiteral("Preview decoders could not be initialized: ") + QString::fromUtf8(error.what());
         }
     }
+    initializePreviewPlayer();
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
@@ -272,6 +280,7 @@ void PellorinHome::rebuildNow()
     refreshSidePanel();
     refreshTimeline();
     refreshDropOverlay();
+    refreshPreview();
     emit rebuilt();
 }
 

@@ -50,6 +50,9 @@ namespace pellorin {
 class CaptionBar;
 class ClipSettingsDialog;
 class ClipListView;
+class DisplayWakeLock;
+class TransportRow;
+class VideoSurface;
 class ElidedLabel;
 class PathField;
 class TimelineView;
@@ -330,17 +333,52 @@ private:
     void revealSelectedClipNow();
     // Defined by the preview, reframe, export and crop regions (placeholders
     // until they land).
-    std::chrono::microseconds effectiveDuration() const;
-    std::chrono::microseconds clampTimelinePosition(std::chrono::microseconds position) const;
-    void cancelClipPreview();
-    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);
     std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
     QString effectiveOutputFolder() const;
-    void beginTimelineSliderSeek();
-    void updateTimelineSliderSeek(std::chrono::microseconds target);
-    void endTimelineSliderSeek(std::chrono::microseconds target);
     void requestEditorFocus();
     void ensureWaveform();
+
+    // ---- preview (preview/home_preview.cpp)
+    void initializePreviewPlayer();
+    void buildPreviewWorkspace();
+    void refreshPreview();
+    // The narrow path of a new playhead position: readout and playhead only.
+    void refreshPlayhead();
+    bool isPreviewReady() const;
+    std::chrono::microseconds effectiveDuration() const;
+    std::chrono::microseconds clampTimelinePosition(std::chrono::microseconds position) const;
+    void handlePlayerPosition(std::chrono::microseconds position);
+    void handlePlayerPlaying(bool playing);
+    void handlePlayerEndReached(bool eofReached);
+    void applyConfirmedPlayerPosition(std::chrono::microseconds position);
+    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false,
+                        std::function<void()> done = {});
+    void seekRelativeFromUser(std::chrono::microseconds delta, std::function<void()> done = {});
+    // A user seek whose target goes to the player `nudge` later (frame steps).
+    void startUserSeek(std::chrono::microseconds target, bool updateImmediately, std::chrono::microseconds nudge,
+                       std::function<void()> done);
+    std::chrono::microseconds frameSeekStep() const;
+    void seekFrame(bool forward, std::function<void()> done = {});
+    bool hasVideoKeyframes() const;
+    bool canSeekKeyframes() const;
+    void seekKeyframe(bool forward, std::function<void()> done = {});
+    bool isAtTimelinePosition(std::chrono::microseconds position) const;
+    void seekToSelectedClipStartFromUser(std::function<void()> done = {});
+    void seekToSelectedClipEndFromUser(std::function<void()> done = {});
+    void playOrPauseFromUser(std::function<void()> done = {});
+    void previewSelectedClip(std::function<void()> done = {});
+    void cancelClipPreview();
+    void pauseAtClipPreviewEnd();
+    void loopClipPreviewToStart();
+    void togglePreviewMute();
+    void setPreviewVolumeFromSlider(double volume, bool finished);
+    void beginTimelineSliderSeek();
+    void updateTimelineSliderSeek(std::chrono::microseconds position);
+    void endTimelineSliderSeek(std::chrono::microseconds position);
+    // The probed rotation and, for containers that need it, the exact-seek
+    // demuxer offset from the keyframe scan; called after a probe and after
+    // a keyframe scan.
+    void applyProbedPreviewSettings();
 
     // ================= The home state, in declaration order =================
 
@@ -612,6 +650,17 @@ private:
     int m_timelineWaveformGeneration = 0;
     bool m_timelineWaveformLoading = false;
     QMetaObject::Connection m_timelineFocusWatch;
+    // ---- preview
+    struct PreviewWidgets {
+        QWidget* area = nullptr;
+        VideoSurface* surface = nullptr;
+        TransportRow* transport = nullptr;
+    } m_previewUi;
+    // Keeps the display awake while the preview plays.
+    DisplayWakeLock* m_displayWakeLock = nullptr;
+    // The seek-offset last given to the player, so it is set once per value.
+    std::optional<std::chrono::microseconds> m_appliedHrSeekDemuxerOffset;
+    std::optional<int> m_appliedPreviewRotation;
 };
 
 }  // namespace pellorin

@@ -1,37 +1,383 @@
+#include <QBoxLayout>
+#include <QFrame>
+#include <QTimer>
+
 #include "app/home/pellorin_home.h"
+
+#include "app/clips/clips_logic.h"
+#include "app/preview/preview_logic.h"
+#include "app/preview/transport_row.h"
+#include "app/preview/video_surface.h"
+#include "platform/display_wake.h"
 
 #include <algorithm>
 
 namespace pellorin {
 
-// The preview's subtitle track; not built yet.
+using namespace std::chrono_literals;
+using Micros = std::chrono::microseconds;
 
-void PellorinHome::syncPreviewSubtitleTrack() {}
+namespace {
 
-// Placeholders of the preview operations the timeline calls.
+// How long a user seek settles before the player's position is trusted.
+constexpr auto seekSettleTime = 120ms;
+// At most one slider seek leaves per this interval.
+constexpr auto sliderSeekInterval = 35ms;
 
-std::chrono::microseconds PellorinHome::effectiveDuration() const
+void finish(const std::function<void()>& done)
 {
-    if (m_mediaInfo && m_mediaInfo->duration() >= std::chrono::microseconds(1)) return m_mediaInfo->duration();
-    return m_playerDuration;
+    if (done) done();
 }
 
-std::chrono::microseconds PellorinHome::clampTimelinePosition(std::chrono::microseconds position) const
+}  // namespace
+
+// ---------------------------------------------------------------- Player and surface
+
+void PellorinHome::initializePreviewPlayer()
 {
-    const std::chrono::microseconds duration = effectiveDuration();
-    if (position < std::chrono::microseconds(0)) return std::chrono::microseconds(0);
-    if (duration > std::chrono::microseconds(0) && position > duration) return duration;
-    return position;
+    if (!m_player) return;
+    m_videoController = m_previewUi.surface;
+    m_displayWakeLock = new DisplayWakeLock(QStringLiteral("Playing the preview"), this);
+    PreviewPlayer* player = m_player.get();
+    m_playerSubscriptions = {
+        connect(player, &PreviewPlayer::positionChanged, this, &PellorinHome::handlePlayerPosition),
+        connect(player, &PreviewPlayer::durationChanged, this,
+                [this](Micros duration) {
+                    m_playerDuration = duration;
+                    requestRebuild();
+                }),
+        connect(player, &PreviewPlayer::pausedChanged, this, [this](bool paused) { handlePlayerPlaying(!paused); }),
+        connect(player, &PreviewPlayer::tracksChanged, this,
+                [this] {
+                    if (!m_inputPathController.trimmedText().isEmpty()) syncPreviewSubtitleTrack();
+                }),
+        connect(player, &PreviewPlayer::volumeChanged, this,
+                [this](double volume) {
+                    m_volume = std::clamp(volume, 0.0, 100.0);
+                    requestRebuild();
+                }),
+        connect(player, &PreviewPlayer::eofReachedChanged, this, &PellorinHome::handlePlayerEndReached),
+        connect(player, &PreviewPlayer::subTextChanged, m_previewUi.surface, &VideoSurface::setSubtitleText),
+        connect(player, &PreviewPlayer::frameReady, this,
+                [this] {
+                    if (m_previewUi.surface) m_previewUi.surface->setFrame(m_player->currentFrame());
+                }),
+    };
 }
 
-void PellorinHome::seekToFromUser(std::chrono::microseconds target, bool)
+void PellorinHome::buildPreviewWorkspace()
+{
+    auto* column = new QVBoxLayout(m_pageUi.previewWorkspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_previewUi.area = new QWidget(m_pageUi.previewWorkspace);
+    m_previewUi.area->setObjectName(QStringLiteral("previewArea"));
+    m_previewUi.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* areaLayout = new QVBoxLayout(m_previewUi.area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_previewUi.surface = new VideoSurface(m_previewUi.area);
+    m_previewUi.surface->hide();
+    areaLayout->addWidget(m_previewUi.surface);
+    column->addWidget(m_previewUi.area, 1);
+
+    m_previewUi.transport = new TransportRow(
+        {.playOrPause = [this] { playOrPauseFromUser(); },
+         .previewClip = [this] { previewSelectedClip(); },
+         .toggleMute = [this] { togglePreviewMute(); },
+         .volumeChanged = [this](double volume, bool finished) { setPreviewVolumeFromSlider(volume, finished); },
+         .seekRelative = [this](Micros delta) { seekRelativeFromUser(delta); },
+         .seekFrame = [this](bool forward) { seekFrame(forward); },
+         .seekKeyframe = [this](bool forward) { seekKeyframe(forward); },
+         .seekClipStart = [this] { seekToSelectedClipStartFromUser(); },
+         .seekClipEnd = [this] { seekToSelectedClipEndFromUser(); },
+         .toggleSidePanel = [this] { toggleSidePanel(); }},
+        m_pageUi.previewWorkspace);
+    column->addWidget(m_previewUi.transport);
+}
+
+void PellorinHome::refreshPreview()
+{
+    if (!m_previewUi.transport) return;
+    const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    m_previewUi.surface->setVisible(videoShown);
+    applyProbedPreviewSettings();
+
+    const bool validSelection = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
+    TransportRowModel model{
+        .ready = isPreviewReady(),
+        .media = !m_inputPathController.trimmedText().isEmpty(),
+        .playing = m_isPlaying,
+        .hasVideoKeyframes = hasVideoKeyframes(),
+        .canSeekKeyframes = canSeekKeyframes(),
+        .validSelection = validSelection,
+        .showSidePanel = m_showSidePanel,
+        .volume = m_volume,
+        .scale = m_interfaceScale,
+        .position = m_position,
+        .duration = effectiveDuration(),
+    };
+    if (validSelection) {
+        model.clipStart = m_clips[*m_selectedClipIndex].start();
+        model.clipEnd = m_clips[*m_selectedClipIndex].end();
+    }
+    m_previewUi.transport->setModel(model);
+}
+
+void PellorinHome::refreshPlayhead()
+{
+    if (m_previewUi.transport) m_previewUi.transport->setPosition(m_position, effectiveDuration());
+    refreshTimelinePlayhead();
+}
+
+bool PellorinHome::isPreviewReady() const
+{
+    return !m_inputPathController.trimmedText().isEmpty() && m_previewAvailable && m_previewMediaOpened && m_player
+           && m_videoController;
+}
+
+void PellorinHome::applyProbedPreviewSettings()
+{
+    if (!m_player || !m_mediaInfo) return;
+    const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream();
+    const double rotation = video && video->rotation() ? *video->rotation() : 0.0;
+    const int turn = ((int(std::lround(rotation)) % 360) + 360) % 360;
+    if (m_appliedPreviewRotation != turn) {
+        m_appliedPreviewRotation = turn;
+        m_player->setVideoRotation(turn);
+    }
+    if (preview::needsHrSeekDemuxerOffset(m_mediaInfo->formatName()) && !m_keyframes.isEmpty()) {
+        const Micros offset = preview::hrSeekDemuxerOffset(m_keyframes, effectiveDuration());
+        if (m_appliedHrSeekDemuxerOffset != offset) {
+            m_appliedHrSeekDemuxerOffset = offset;
+            m_player->setHrSeekDemuxerOffset(offset);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Reported values
+
+Micros PellorinHome::effectiveDuration() const
+{
+    return preview::effectiveDuration(m_mediaInfo ? std::optional<Micros>(m_mediaInfo->duration()) : std::nullopt,
+                                      m_playerDuration);
+}
+
+Micros PellorinHome::clampTimelinePosition(Micros position) const
+{
+    return preview::clampTimelinePosition(position, effectiveDuration());
+}
+
+void PellorinHome::handlePlayerPosition(Micros position)
+{
+    if (m_pendingSeekTarget || m_isSliderSeeking) {
+        m_pendingSeekReportedPosition = position;
+        return;
+    }
+    applyConfirmedPlayerPosition(position);
+}
+
+void PellorinHome::applyConfirmedPlayerPosition(Micros position)
+{
+    // The last position can overshoot the duration (audio); it is clamped.
+    const Micros p = clampTimelinePosition(position);
+    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
+    if (m_clipPreviewEnd && !clipPreviewBusy && p >= *m_clipPreviewEnd) {
+        if (m_loopClipPreview) loopClipPreviewToStart();
+        else pauseAtClipPreviewEnd();
+    }
+    m_position = p;
+    refreshPlayhead();
+}
+
+void PellorinHome::handlePlayerPlaying(bool playing)
+{
+    m_isPlaying = playing;
+    if (m_displayWakeLock) m_displayWakeLock->setActive(playing);
+    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
+    // A pause from outside ends the clip preview; the pause libmpv makes at
+    // the end of the media is the clip's end instead.
+    if (!playing && m_clipPreviewEnd && !clipPreviewBusy && !(m_player && m_player->observed().eofReached))
+        cancelClipPreview();
+    requestRebuild();
+}
+
+void PellorinHome::handlePlayerEndReached(bool eofReached)
+{
+    // At the media's end the last position can stay short of the duration,
+    // so the end of the media is the end of a clip that ends there.
+    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
+    if (!eofReached || !m_clipPreviewEnd || clipPreviewBusy) return;
+    if (m_loopClipPreview) loopClipPreviewToStart();
+    else pauseAtClipPreviewEnd();
+}
+
+// ---------------------------------------------------------------- User seeks
+
+void PellorinHome::seekToFromUser(Micros target, bool updateImmediately, std::function<void()> done)
+{
+    startUserSeek(target, updateImmediately, 0us, std::move(done));
+}
+
+void PellorinHome::startUserSeek(Micros target, bool updateImmediately, Micros nudge, std::function<void()> done)
 {
     cancelClipPreview();
-    const std::chrono::microseconds duration = effectiveDuration();
-    target = std::max(target, std::chrono::microseconds(0));
-    if (duration.count() > 0) target = std::min(target, duration);
-    m_position = target;
+    const Micros t = clampTimelinePosition(target);
+    if (updateImmediately) {
+        m_position = t;
+        refreshPlayhead();
+    }
+    if (!m_player) {
+        if (!updateImmediately) {
+            m_position = t;
+            refreshPlayhead();
+        }
+        finish(done);
+        return;
+    }
+    const int generation = ++m_seekGeneration;
+    m_pendingSeekTarget = t;
+    m_pendingSeekReportedPosition.reset();
+    m_player->seek(t + nudge, SeekMode::exact, [this, generation, done](const PlayerResult& result) {
+        if (!result.ok) {
+            // The playhead follows the player again.
+            if (generation == m_seekGeneration) {
+                const std::optional<Micros> reported = std::exchange(m_pendingSeekReportedPosition, std::nullopt);
+                m_pendingSeekTarget.reset();
+                if (reported) applyConfirmedPlayerPosition(*reported);
+            }
+            finish(done);
+            return;
+        }
+        QTimer::singleShot(seekSettleTime, this, [this, generation, done] {
+            if (generation == m_seekGeneration) {
+                const std::optional<Micros> reported = std::exchange(m_pendingSeekReportedPosition, std::nullopt);
+                m_pendingSeekTarget.reset();
+                if (reported) applyConfirmedPlayerPosition(*reported);
+            }
+            finish(done);
+        });
+    });
+}
+
+void PellorinHome::seekRelativeFromUser(Micros delta, std::function<void()> done)
+{
+    const Micros base = m_pendingSeekTarget.value_or(m_position);
+    seekToFromUser(base + delta, false, std::move(done));
+}
+
+Micros PellorinHome::frameSeekStep() const
+{
+    std::optional<double> rate;
+    if (m_mediaInfo)
+        if (const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream()) rate = video->frameRate();
+    return preview::frameSeekStep(rate);
+}
+
+void PellorinHome::seekFrame(bool forward, std::function<void()> done)
+{
+    const Micros step = frameSeekStep();
+    const Micros base = m_pendingSeekTarget.value_or(m_position);
+    startUserSeek(forward ? base + step : base - step, false, preview::frameStepNudge(step), std::move(done));
+}
+
+bool PellorinHome::hasVideoKeyframes() const
+{
+    return !m_inputPathController.trimmedText().isEmpty() && m_mediaInfo && m_mediaInfo->videoStream()
+           && m_mediaInfo->videoStream()->codecType() == QStringLiteral("video");
+}
+
+bool PellorinHome::canSeekKeyframes() const { return hasVideoKeyframes() && !m_keyframes.isEmpty(); }
+
+void PellorinHome::seekKeyframe(bool forward, std::function<void()> done)
+{
+    if (!canSeekKeyframes()) return finish(done);
+    const std::optional<Micros> target = preview::keyframeStepTarget(m_keyframes, m_position, forward);
+    if (!target) return finish(done);
+    seekToFromUser(*target, false, std::move(done));
+}
+
+bool PellorinHome::isAtTimelinePosition(Micros position) const
+{
+    return preview::isAtTimelinePosition(m_position, position, frameSeekStep());
+}
+
+void PellorinHome::seekToSelectedClipStartFromUser(std::function<void()> done)
+{
+    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return finish(done);
+    const int selected = *m_selectedClipIndex;
+    Micros target = m_clips[selected].start();
+    if (isAtTimelinePosition(target)) {
+        const QList<clips::OrderedClip> ordered = timelineOrderedClips();
+        const auto at = std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
+        if (at != ordered.end()) {
+            const auto& previous = ordered[preview::clipWalkIndex(int(at - ordered.begin()), int(ordered.size()), false)];
+            selectClipIndex(previous.index);
+            target = previous.clip.end();
+        }
+    }
+    seekToFromUser(target, false, std::move(done));
+}
+
+void PellorinHome::seekToSelectedClipEndFromUser(std::function<void()> done)
+{
+    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return finish(done);
+    const int selected = *m_selectedClipIndex;
+    Micros target = m_clips[selected].end();
+    if (isAtTimelinePosition(target)) {
+        const QList<clips::OrderedClip> ordered = timelineOrderedClips();
+        const auto at = std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
+        if (at != ordered.end()) {
+            const auto& next = ordered[preview::clipWalkIndex(int(at - ordered.begin()), int(ordered.size()), true)];
+            selectClipIndex(next.index);
+            target = next.clip.start();
+        }
+    }
+    seekToFromUser(target, false, std::move(done));
+}
+
+// ---------------------------------------------------------------- Play, pause and the clip preview
+
+void PellorinHome::playOrPauseFromUser(std::function<void()> done)
+{
+    if (!m_player) return finish(done);
+    cancelClipPreview();
+    ++m_seekGeneration;
+    m_pendingSeekTarget.reset();
+    m_pendingSeekReportedPosition.reset();
+    m_player->playOrPause([done](const PlayerResult&) { finish(done); });
+}
+
+void PellorinHome::previewSelectedClip(std::function<void()> done)
+{
+    if (!m_player || !m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size())
+        return finish(done);
+    const ClipItem clip = m_clips[*m_selectedClipIndex];
+    if (!clip.hasValidRange()) {
+        showMessage(QStringLiteral("Set a valid start and end time before previewing."));
+        return finish(done);
+    }
+    if (m_clipPreviewEnd == clip.end() && m_clipPreviewName == clip.name() && m_isPlaying) {
+        m_player->pause([this, done](const PlayerResult&) {
+            cancelClipPreview();
+            finish(done);
+        });
+        return;
+    }
+    m_clipPreviewStart = clip.start();
+    m_clipPreviewEnd = clip.end();
+    m_clipPreviewName = clip.name();
+    m_isStartingClipPreview = true;
     requestRebuild();
+    const auto started = [this, done] {
+        m_isStartingClipPreview = false;
+        requestRebuild();
+        finish(done);
+    };
+    m_player->seek(clip.start(), SeekMode::exact, [this, started](const PlayerResult& result) {
+        if (!result.ok) return started();
+        m_player->play([started](const PlayerResult&) { started(); });
+    });
 }
 
 void PellorinHome::cancelClipPreview()
@@ -43,18 +389,96 @@ void PellorinHome::cancelClipPreview()
     requestRebuild();
 }
 
-void PellorinHome::beginTimelineSliderSeek() { m_isSliderSeeking = true; }
-
-void PellorinHome::updateTimelineSliderSeek(std::chrono::microseconds target)
+void PellorinHome::pauseAtClipPreviewEnd()
 {
-    m_position = std::max(target, std::chrono::microseconds(0));
+    if (m_isPausingClipPreview || !m_player) return;
+    m_isPausingClipPreview = true;
+    m_player->pause([this](const PlayerResult&) {
+        cancelClipPreview();
+        m_isPausingClipPreview = false;
+    });
+}
+
+void PellorinHome::loopClipPreviewToStart()
+{
+    if (m_isLoopingClipPreview || !m_player || !m_clipPreviewStart || !m_clipPreviewEnd) return;
+    m_isLoopingClipPreview = true;
+    m_player->seek(*m_clipPreviewStart, SeekMode::exact, [this](const PlayerResult& result) {
+        if (!result.ok) {
+            m_isLoopingClipPreview = false;
+            return;
+        }
+        m_player->play([this](const PlayerResult&) { m_isLoopingClipPreview = false; });
+    });
+}
+
+// ---------------------------------------------------------------- Volume
+
+void PellorinHome::togglePreviewMute()
+{
+    const double volume = preview::toggledMuteVolume(m_volume, m_lastAudibleVolume);
+    if (m_volume > 0) m_lastAudibleVolume = m_volume;
+    m_volume = volume;
     requestRebuild();
+    if (m_player) m_player->setVolume(volume);
+    persistSettings();
 }
 
-void PellorinHome::endTimelineSliderSeek(std::chrono::microseconds target)
+void PellorinHome::setPreviewVolumeFromSlider(double volume, bool finished)
 {
-    m_isSliderSeeking = false;
-    seekToFromUser(target);
+    const double v = std::clamp(volume, 0.0, 100.0);
+    if (v != m_volume) {
+        m_volume = v;
+        if (v > 0) m_lastAudibleVolume = v;
+        requestRebuild();
+        if (m_player) m_player->setVolume(v);
+    }
+    if (finished) persistSettings();
 }
+
+// ---------------------------------------------------------------- The timeline slider
+
+void PellorinHome::beginTimelineSliderSeek()
+{
+    ++m_seekGeneration;
+    m_pendingSeekTarget.reset();
+    m_pendingSeekReportedPosition.reset();
+    m_isSliderSeeking = true;
+}
+
+void PellorinHome::updateTimelineSliderSeek(Micros position)
+{
+    const Micros c = clampTimelinePosition(position);
+    m_position = c;
+    refreshPlayhead();
+    m_sliderSeekTarget = c;
+    if (!m_player) return;
+    if (!m_sliderSeekTimer) {
+        m_sliderSeekTimer = new QTimer(this);
+        m_sliderSeekTimer->setSingleShot(true);
+        m_sliderSeekTimer->setInterval(sliderSeekInterval);
+        connect(m_sliderSeekTimer, &QTimer::timeout, this, [this] {
+            // While dragging, keyframe seeks: exact ones sent this often
+            // would never finish. The exact seek comes at release.
+            if (m_sliderSeekTarget && m_player)
+                m_player->seek(*std::exchange(m_sliderSeekTarget, std::nullopt), SeekMode::keyframe);
+        });
+    }
+    if (!m_sliderSeekTimer->isActive()) m_sliderSeekTimer->start();
+}
+
+void PellorinHome::endTimelineSliderSeek(Micros position)
+{
+    if (m_sliderSeekTimer) m_sliderSeekTimer->stop();
+    m_sliderSeekTarget.reset();
+    m_isSliderSeeking = false;
+    seekToFromUser(position);
+}
+
+// ---------------------------------------------------------------- Subtitles
+
+// The preview's subtitle track; not built yet.
+
+void PellorinHome::syncPreviewSubtitleTrack() {}
 
 }  // namespace pellorin

@@ -12,6 +12,23 @@ namespace pellorin {
 
 namespace {
 
+QPainterPath triangle(QPointF a, QPointF b, QPointF c)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath rectPath(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
 // Draws on a 24 × 24 grid with the painter's pen; filled parts take the
 // pen's colour.
 void drawGlyph(QPainter& p, Glyph glyph)
@@ -284,6 +301,84 @@ void drawGlyph(QPainter& p, Glyph glyph)
         p.drawPolyline(QPolygonF({QPointF(7, 2.5), QPointF(7, 17), QPointF(21.5, 17)}));
         p.drawPolyline(QPolygonF({QPointF(2.5, 7), QPointF(17, 7), QPointF(17, 21.5)}));
         break;
+    case Glyph::play: fill(triangle({7, 5}, {7, 19}, {19, 12})); break;
+    case Glyph::pause:
+        fill(rectPath(QRectF(6.5, 5, 4, 14)));
+        fill(rectPath(QRectF(13.5, 5, 4, 14)));
+        break;
+    case Glyph::visibility: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 2.5, 21.5, 12);
+        eye.quadTo(12, 21.5, 2.5, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
+    case Glyph::volumeUp:
+    case Glyph::volumeDown:
+    case Glyph::volumeOff: {
+        QPainterPath speaker;
+        speaker.moveTo(3.5, 9);
+        speaker.lineTo(7.5, 9);
+        speaker.lineTo(12.5, 4.5);
+        speaker.lineTo(12.5, 19.5);
+        speaker.lineTo(7.5, 15);
+        speaker.lineTo(3.5, 15);
+        speaker.closeSubpath();
+        fill(speaker);
+        if (glyph == Glyph::volumeOff) {
+            p.drawLine(QPointF(15.5, 9), QPointF(21, 15));
+            p.drawLine(QPointF(21, 9), QPointF(15.5, 15));
+        } else {
+            p.drawArc(QRectF(10, 8, 7, 8), -60 * 16, 120 * 16);
+            if (glyph == Glyph::volumeUp) p.drawArc(QRectF(9, 4.5, 12, 15), -60 * 16, 120 * 16);
+        }
+        break;
+    }
+    case Glyph::fastRewind:
+        fill(triangle({11.5, 6}, {11.5, 18}, {3, 12}));
+        fill(triangle({20.5, 6}, {20.5, 18}, {12, 12}));
+        break;
+    case Glyph::fastForward:
+        fill(triangle({3.5, 6}, {3.5, 18}, {12, 12}));
+        fill(triangle({12.5, 6}, {12.5, 18}, {21, 12}));
+        break;
+    case Glyph::stepBack: p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)})); break;
+    case Glyph::stepForward: p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)})); break;
+    case Glyph::frameBack:
+        // An eject symbol turned a quarter left.
+        fill(triangle({14, 5}, {14, 19}, {7, 12}));
+        fill(rectPath(QRectF(16, 5, 2.5, 14)));
+        break;
+    case Glyph::frameForward:
+        fill(triangle({10, 5}, {10, 19}, {17, 12}));
+        fill(rectPath(QRectF(5.5, 5, 2.5, 14)));
+        break;
+    case Glyph::keyframeBack:
+    case Glyph::keyframeForward: {
+        const bool back = glyph == Glyph::keyframeBack;
+        const double cx = back ? 15 : 9;
+        QPainterPath diamond;
+        diamond.moveTo(cx, 6.5);
+        diamond.lineTo(cx + 5.5, 12);
+        diamond.lineTo(cx, 17.5);
+        diamond.lineTo(cx - 5.5, 12);
+        diamond.closeSubpath();
+        fill(diamond);
+        const double x = back ? 6 : 18;
+        const double d = back ? 3 : -3;
+        p.drawPolyline(QPolygonF({QPointF(x + d, 8.5), QPointF(x, 12), QPointF(x + d, 15.5)}));
+        break;
+    }
+    case Glyph::scissors:
+        p.drawEllipse(QPointF(6.5, 17.5), 2.8, 2.8);
+        p.drawEllipse(QPointF(17.5, 17.5), 2.8, 2.8);
+        p.drawLine(QPointF(8.5, 15.5), QPointF(17.5, 4));
+        p.drawLine(QPointF(15.5, 15.5), QPointF(6.5, 4));
+        break;
+    case Glyph::chevronLeft: p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)})); break;
+    case Glyph::chevronRight: p.drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)})); break;
     }
 }
 

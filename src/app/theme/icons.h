@@ -44,6 +44,24 @@ enum class Glyph {
     freeCrop,
     transform,
     crop,
+    // transport row
+    play,
+    pause,
+    visibility,
+    volumeUp,
+    volumeDown,
+    volumeOff,
+    fastRewind,
+    fastForward,
+    stepBack,
+    stepForward,
+    frameBack,
+    frameForward,
+    keyframeBack,
+    keyframeForward,
+    scissors,
+    chevronLeft,
+    chevronRight,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.

@@ -354,6 +354,13 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
     css += QStringLiteral("QToolButton[variant=\"error\"] { background: %1; color: %2; }\n")
                .arg(rgba(s.error), rgba(s.onError));
     css += QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }\n");
+    // Icon buttons of the transport row: filled tonal and outlined.
+    css += QStringLiteral("QToolButton[variant=\"tonal\"] { background: %1; }\n").arg(rgba(s.secondaryContainer));
+    css += QStringLiteral("QToolButton[variant=\"tonal\"]:disabled { background: %1; }\n")
+               .arg(rgba(s.onSurface, 0.12));
+    css += QStringLiteral("QToolButton[variant=\"outlined\"] { border: 1px solid %1; }\n").arg(rgba(s.outline));
+    css += QStringLiteral("QToolButton[variant=\"outlined\"]:disabled { border-color: %1; }\n")
+               .arg(rgba(s.onSurface, 0.12));
 
     // Menus.
     const auto& m = theme.menu;

@@ -65,6 +65,7 @@ void PellorinHome::buildPage()
     previewColumn->addWidget(m_pageUi.previewWorkspace, 1);
     previewColumn->addWidget(buildTimelinePanel());
     row->addLayout(previewColumn, 1);
+    buildPreviewWorkspace();
     m_sidePanelUi.panel = buildSidePanel();
     row->addWidget(m_sidePanelUi.panel);
     page->addWidget(m_pageUi.workingArea, 1);

@@ -1,0 +1,107 @@
+#include "app/preview/preview_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QString>
+
+namespace pellorin::preview {
+
+using namespace std::chrono_literals;
+
+Micros frameSeekStep(std::optional<double> frameRate)
+{
+    if (!frameRate || !std::isfinite(*frameRate) || *frameRate <= 0) return 33ms;
+    const double micros = std::round(1e6 / *frameRate);
+    if (micros < 1) return 1us;
+    return Micros(qint64(std::min(micros, 3.6e9)));
+}
+
+Micros frameStepNudge(Micros step) { return std::min(step / 2, Micros(4ms)); }
+
+Micros clampTimelinePosition(Micros position, Micros duration)
+{
+    if (position < 0us) return 0us;
+    if (duration > 0us && position > duration) return duration;
+    return position;
+}
+
+Micros effectiveDuration(std::optional<Micros> probed, Micros player)
+{
+    if (probed && *probed >= 1us) return *probed;
+    return std::max(player, Micros(0));
+}
+
+std::optional<Micros> keyframeStepTarget(const QList<Micros>& keyframes, Micros position, bool forward)
+{
+    const qint64 m = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
+    auto millis = [](Micros value) { return std::chrono::duration_cast<std::chrono::milliseconds>(value).count(); };
+    if (forward) {
+        for (const Micros keyframe : keyframes)
+            if (millis(keyframe) > m + 1) return keyframe;
+        return std::nullopt;
+    }
+    std::optional<Micros> previous;
+    for (const Micros keyframe : keyframes) {
+        if (millis(keyframe) >= m - 1) break;
+        previous = keyframe;
+    }
+    return previous;
+}
+
+int clipWalkIndex(int index, int count, bool forward)
+{
+    if (count <= 0) return 0;
+    return forward ? (index + 1) % count : (index - 1 + count) % count;
+}
+
+bool isAtTimelinePosition(Micros position, Micros target, Micros step)
+{
+    const Micros distance = position > target ? position - target : target - position;
+    return distance <= step;
+}
+
+Micros hrSeekDemuxerOffset(const QList<Micros>& keyframes, Micros duration)
+{
+    Micros largest{0};
+    Micros previous{0};
+    for (const Micros keyframe : keyframes) {
+        largest = std::max(largest, keyframe - previous);
+        previous = std::max(previous, keyframe);
+    }
+    if (duration > previous) largest = std::max(largest, duration - previous);
+    return largest + 500ms;
+}
+
+bool needsHrSeekDemuxerOffset(const QString& formatName)
+{
+    return formatName.split(QLatin1Char(',')).contains(QStringLiteral("mpegts"));
+}
+
+bool clipPreviewEndReached(Micros position, Micros clipEnd, bool eofReached)
+{
+    return eofReached || position >= clipEnd;
+}
+
+double toggledMuteVolume(double volume, double lastAudibleVolume)
+{
+    if (volume > 0) return 0.0;
+    return std::clamp(lastAudibleVolume, 1.0, 100.0);
+}
+
+VolumeLevel volumeLevel(double volume)
+{
+    if (volume >= 50) return VolumeLevel::loud;
+    if (volume > 0) return VolumeLevel::low;
+    return VolumeLevel::off;
+}
+
+QRectF letterboxRect(QSizeF picture, QSizeF area)
+{
+    if (picture.isEmpty() || area.isEmpty()) return {};
+    const double fit = std::min(area.width() / picture.width(), area.height() / picture.height());
+    const QSizeF size(picture.width() * fit, picture.height() * fit);
+    return QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
+}  // namespace pellorin::preview

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <QList>
+#include <QSizeF>
+#include <QRectF>
+
+namespace pellorin::preview {
+
+using Micros = std::chrono::microseconds;
+
+// One frame at the probed average frame rate, to the nearest microsecond;
+// 33 ms when the rate is unknown or not positive (audio files).
+Micros frameSeekStep(std::optional<double> frameRate);
+
+// What a frame step adds to the frame's own time when it is sent to the
+// player: half a frame, at most 4 ms. Without it libmpv lands one frame
+// early at high frame rates.
+Micros frameStepNudge(Micros step);
+
+// `position` limited to zero and, when it is positive, to `duration`.
+Micros clampTimelinePosition(Micros position, Micros duration);
+
+// The media's duration: the probed one when it is at least 1 µs, else the
+// player's (zero when neither is known).
+Micros effectiveDuration(std::optional<Micros> probed, Micros player);
+
+// The keyframe a keyframe step goes to from `position`, with a margin of
+// 1 ms so that a keyframe the playhead stands on is not found again.
+// Forward: the first whose whole milliseconds exceed m + 1. Back: the last,
+// in list order, before the first whose whole milliseconds are at least
+// m - 1. None when there is no such keyframe.
+std::optional<Micros> keyframeStepTarget(const QList<Micros>& keyframes, Micros position, bool forward);
+
+// The clip a boundary jump selects when the playhead already stands on the
+// selected clip's boundary: the previous clip in timeline order (Home) or
+// the next (End), wrapping around. `index` is the clip's position among
+// `count` clips.
+int clipWalkIndex(int index, int count, bool forward);
+
+// True when `position` is within one frame step of `target`.
+bool isAtTimelinePosition(Micros position, Micros target, Micros step);
+
+// How far before an exact seek's target libmpv starts demuxing: the
+// largest gap between keyframes (the start and the end count as bounds)
+// plus 0.5 s.
+Micros hrSeekDemuxerOffset(const QList<Micros>& keyframes, Micros duration);
+
+// True for containers on which exact seeks need the demuxer offset.
+bool needsHrSeekDemuxerOffset(const QString& formatName);
+
+// Whether a running clip preview has reached its end: the position is at
+// or past the end, or the player reached the end of the media (its last
+// position can stay short of the duration).
+bool clipPreviewEndReached(Micros position, Micros clipEnd, bool eofReached);
+
+// The volume that the mute button sets: 0 when sounding, else the last
+// audible volume limited to 1..100.
+double toggledMuteVolume(double volume, double lastAudibleVolume);
+
+enum class VolumeLevel { off, low, loud };
+// Loud at 50 and above, low above 0, off at 0.
+VolumeLevel volumeLevel(double volume);
+
+// The rectangle that a picture of `picture` size takes, fitted inside
+// `area` without cropping and centred. Empty when either size is empty.
+QRectF letterboxRect(QSizeF picture, QSizeF area);
+
+}  // namespace pellorin::preview

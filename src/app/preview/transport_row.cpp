@@ -1,0 +1,271 @@
+#include "app/preview/transport_row.h"
+
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/preview/preview_logic.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_style.h"
+#include "models/timecode.h"
+
+namespace pellorin {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int iconSide = 20;
+constexpr int volumeIconSide = 18;
+constexpr int volumeControlWidth = 152;
+
+Glyph volumeGlyph(double volume)
+{
+    switch (preview::volumeLevel(volume)) {
+    case preview::VolumeLevel::loud: return Glyph::volumeUp;
+    case preview::VolumeLevel::low: return Glyph::volumeDown;
+    case preview::VolumeLevel::off: break;
+    }
+    return Glyph::volumeOff;
+}
+
+void setToolTipIfChanged(QWidget* widget, const QString& text)
+{
+    if (widget->toolTip() != text) widget->setToolTip(text);
+}
+
+QString positionText(std::chrono::microseconds position, std::chrono::microseconds duration)
+{
+    return Timecode::format(position) + QStringLiteral(" / ") + Timecode::format(duration);
+}
+
+}  // namespace
+
+TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("transportRow"));
+    m_iconColor = argbColor(ApplicationTheme::current().scheme.onSurface);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+
+    m_play = button(Glyph::play, QStringLiteral("Play (Space)"), [this] { m_actions.playOrPause(); });
+    m_play->setObjectName(QStringLiteral("transportPlay"));
+    m_play->setAutoRaise(false);
+    m_play->setProperty("variant", QStringLiteral("tonal"));
+    row->addWidget(m_play);
+    m_clipPreview = button(Glyph::visibility, QStringLiteral("Preview selected clip (Shift + Space)"),
+                           [this] { m_actions.previewClip(); });
+    m_clipPreview->setObjectName(QStringLiteral("transportClipPreview"));
+    m_clipPreview->setAutoRaise(false);
+    m_clipPreview->setProperty("variant", QStringLiteral("outlined"));
+    row->addWidget(m_clipPreview);
+    buildVolumeControl(row);
+
+    const auto seek = [this, row](Glyph glyph, const QString& tooltip, std::function<void()> action) {
+        QToolButton* b = button(glyph, tooltip, std::move(action));
+        m_seekButtons.append(b);
+        row->addWidget(b);
+        return b;
+    };
+    seek(Glyph::fastRewind, QStringLiteral("Seek back 1 second (Down Arrow)"), [this] { m_actions.seekRelative(-1s); });
+    seek(Glyph::fastForward, QStringLiteral("Seek forward 1 second (Up Arrow)"), [this] { m_actions.seekRelative(1s); });
+    seek(Glyph::stepBack, QStringLiteral("Approximate 100 ms seek based on the input frame rate (Ctrl + Left Arrow)"),
+         [this] { m_actions.seekRelative(-100ms); });
+    seek(Glyph::stepForward,
+         QStringLiteral("Approximate 100 ms seek based on the input frame rate (Ctrl + Right Arrow)"),
+         [this] { m_actions.seekRelative(100ms); });
+    seek(Glyph::frameBack, QStringLiteral("Previous frame (estimated from the source frame rate; Left Arrow)"),
+         [this] { m_actions.seekFrame(false); });
+    seek(Glyph::frameForward, QStringLiteral("Next frame (Right Arrow)"), [this] { m_actions.seekFrame(true); });
+
+    m_previousKeyframe = button(Glyph::keyframeBack, QStringLiteral("Previous keyframe (Shift + Left Arrow)"),
+                                [this] { m_actions.seekKeyframe(false); });
+    row->addWidget(m_previousKeyframe);
+    m_nextKeyframe = button(Glyph::keyframeForward, QStringLiteral("Next keyframe (Shift + Right Arrow)"),
+                            [this] { m_actions.seekKeyframe(true); });
+    row->addWidget(m_nextKeyframe);
+    m_clipStart = button(Glyph::clipStart, QStringLiteral("Seek to selected clip start (Home)"),
+                         [this] { m_actions.seekClipStart(); });
+    row->addWidget(m_clipStart);
+    m_clipEnd = button(Glyph::clipEnd, QStringLiteral("Seek to selected clip end (End)"),
+                       [this] { m_actions.seekClipEnd(); });
+    row->addWidget(m_clipEnd);
+
+    buildPositionReadout(row);
+    row->addStretch(1);
+    m_zoomSlot = new QHBoxLayout;
+    m_zoomSlot->setSpacing(4);
+    row->addLayout(m_zoomSlot);
+    m_sidePanel = button(Glyph::chevronRight, QStringLiteral("Hide side panel"), [this] { m_actions.toggleSidePanel(); });
+    m_sidePanel->setAutoRaise(false);
+    m_sidePanel->setProperty("variant", QStringLiteral("outlined"));
+    row->addWidget(m_sidePanel);
+
+    setModel(TransportRowModel{});
+}
+
+QToolButton* TransportRow::button(Glyph glyph, const QString& tooltip, std::function<void()> action)
+{
+    auto* b = new QToolButton(this);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setToolTip(tooltip);
+    b->setIconSize(QSize(iconSide, iconSide));
+    setGlyph(b, glyph);
+    connect(b, &QToolButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    return b;
+}
+
+void TransportRow::setGlyph(QToolButton* b, Glyph glyph)
+{
+    const QVariant current = b->property("glyph");
+    if (current.isValid() && current.toInt() == int(glyph)) return;
+    b->setProperty("glyph", int(glyph));
+    b->setIcon(glyphIcon(glyph, m_iconColor));
+}
+
+void TransportRow::buildVolumeControl(QBoxLayout* row)
+{
+    m_volumeControl = new QWidget(this);
+    m_volumeControl->setObjectName(QStringLiteral("volumeControl"));
+    auto* layout = new QHBoxLayout(m_volumeControl);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_mute = button(Glyph::volumeUp, QStringLiteral("Mute preview (M)"), [this] { m_actions.toggleMute(); });
+    m_mute->setParent(m_volumeControl);
+    layout->addWidget(m_mute);
+    m_volume = new QSlider(Qt::Horizontal, m_volumeControl);
+    m_volume->setObjectName(QStringLiteral("volumeSlider"));
+    m_volume->setRange(0, 100);
+    m_volume->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(m_volume, 1);
+    // A drag applies each step and saves at its end; a click on the groove
+    // or a key changes the value in one step and saves it at once.
+    connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
+        if (m_actions.volumeChanged) m_actions.volumeChanged(value, !m_volume->isSliderDown());
+    });
+    connect(m_volume, &QSlider::sliderReleased, this, [this] {
+        if (m_actions.volumeChanged) m_actions.volumeChanged(m_volume->value(), true);
+    });
+    row->addWidget(m_volumeControl);
+}
+
+void TransportRow::buildPositionReadout(QBoxLayout* row)
+{
+    auto* readout = new QWidget(this);
+    readout->setObjectName(QStringLiteral("positionReadout"));
+    auto* lines = new QVBoxLayout(readout);
+    lines->setContentsMargins(8, 0, 0, 0);
+    lines->setSpacing(0);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(4);
+    m_positionIcon = new QLabel(readout);
+    first->addWidget(m_positionIcon);
+    m_positionText = new QLabel(readout);
+    m_positionText->setObjectName(QStringLiteral("positionText"));
+    m_positionText->setTextFormat(Qt::PlainText);
+    // Equal-width digits, so the text does not jitter while playing.
+    m_positionText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    first->addWidget(m_positionText);
+    first->addStretch(1);
+    lines->addLayout(first);
+
+    m_selectionLine = new QWidget(readout);
+    auto* second = new QHBoxLayout(m_selectionLine);
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(4);
+    m_selectionIcon = new QLabel(m_selectionLine);
+    second->addWidget(m_selectionIcon);
+    m_selectionText = new QLabel(m_selectionLine);
+    m_selectionText->setObjectName(QStringLiteral("selectionText"));
+    m_selectionText->setTextFormat(Qt::PlainText);
+    QFont small = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_selectionText->setFont(small);
+    second->addWidget(m_selectionText);
+    second->addStretch(1);
+    lines->addWidget(m_selectionLine);
+    row->addWidget(readout);
+}
+
+void TransportRow::applyScale(double scale)
+{
+    const int side = qRound(iconSide * scale);
+    for (QToolButton* b : findChildren<QToolButton*>()) b->setIconSize(QSize(side, side));
+    const int volumeSide = qRound(volumeIconSide * scale);
+    m_mute->setIconSize(QSize(volumeSide, volumeSide));
+    m_volumeControl->setFixedWidth(qRound(volumeControlWidth * scale));
+    const int readoutIcon = qRound(14 * scale);
+    m_positionIcon->setPixmap(glyphIcon(Glyph::play, m_iconColor).pixmap(readoutIcon, readoutIcon));
+    m_selectionIcon->setPixmap(glyphIcon(Glyph::scissors, m_iconColor).pixmap(readoutIcon, readoutIcon));
+}
+
+void TransportRow::setPosition(std::chrono::microseconds position, std::chrono::microseconds duration)
+{
+    m_model.position = position;
+    m_model.duration = duration;
+    const QString text = positionText(position, duration);
+    if (m_positionText->text() != text) m_positionText->setText(text);
+}
+
+void TransportRow::setModel(const TransportRowModel& model)
+{
+    if (m_modelSet && model == m_model) return;
+    const bool scaleChanged = !m_modelSet || model.scale != m_model.scale;
+    m_modelSet = true;
+    m_model = model;
+    if (scaleChanged) applyScale(model.scale);
+
+    const QSignalBlocker blockSlider(m_volume);
+    setGlyph(m_play, model.playing ? Glyph::pause : Glyph::play);
+    setToolTipIfChanged(m_play, model.playing ? QStringLiteral("Pause (Space)") : QStringLiteral("Play (Space)"));
+    m_play->setEnabled(model.ready);
+    m_clipPreview->setEnabled(model.ready);
+
+    setGlyph(m_mute, volumeGlyph(model.volume));
+    setToolTipIfChanged(m_mute, model.volume > 0 ? QStringLiteral("Mute preview (M)")
+                                                 : QStringLiteral("Unmute preview (M)"));
+    m_mute->setEnabled(model.ready);
+    if (!m_volume->isSliderDown()) m_volume->setValue(qRound(std::clamp(model.volume, 0.0, 100.0)));
+    m_volume->setEnabled(model.ready);
+
+    for (QToolButton* b : std::as_const(m_seekButtons)) b->setEnabled(model.media);
+
+    m_previousKeyframe->setVisible(model.hasVideoKeyframes);
+    m_nextKeyframe->setVisible(model.hasVideoKeyframes);
+    m_previousKeyframe->setEnabled(model.canSeekKeyframes);
+    m_nextKeyframe->setEnabled(model.canSeekKeyframes);
+    setToolTipIfChanged(m_previousKeyframe, model.canSeekKeyframes
+                                                ? QStringLiteral("Previous keyframe (Shift + Left Arrow)")
+                                                : QStringLiteral("Previous keyframe unavailable while markers load"));
+    setToolTipIfChanged(m_nextKeyframe, model.canSeekKeyframes
+                                            ? QStringLiteral("Next keyframe (Shift + Right Arrow)")
+                                            : QStringLiteral("Next keyframe unavailable while markers load"));
+
+    m_clipStart->setVisible(model.validSelection);
+    m_clipEnd->setVisible(model.validSelection);
+    m_clipStart->setEnabled(model.media);
+    m_clipEnd->setEnabled(model.media);
+
+    setPosition(model.position, model.duration);
+    m_selectionLine->setVisible(model.validSelection);
+    if (model.validSelection) {
+        const QString text = Timecode::format(model.clipStart) + QStringLiteral(" - ") + Timecode::format(model.clipEnd)
+                             + QStringLiteral(" (") + Timecode::format(model.clipEnd - model.clipStart)
+                             + QStringLiteral(")");
+        if (m_selectionText->text() != text) m_selectionText->setText(text);
+    }
+
+    setGlyph(m_sidePanel, model.showSidePanel ? Glyph::chevronRight : Glyph::chevronLeft);
+    setToolTipIfChanged(m_sidePanel, model.showSidePanel ? QStringLiteral("Hide side panel")
+                                                         : QStringLiteral("Show side panel"));
+}
+
+}  // namespace pellorin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace pellorin {
+
+// What the video surface paints.
+struct VideoSurfaceModel {
+    // The latest frame, at the video's displayed size (null before one).
+    QImage frame;
+    // The current subtitle text ("" for none).
+    QString subtitleText;
+};
+
+// The preview's picture: the latest frame fitted inside the widget without
+// cropping, centred on black, scaled with low filter quality, and the
+// current subtitle text over it.
+class VideoSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoSurface(QWidget* parent = nullptr);
+
+    const VideoSurfaceModel& model() const { return m_model; }
+    void setFrame(const QImage& frame);
+    void setSubtitleText(const QString& text);
+
+    // Where the frame is painted, in widget coordinates.
+    QRectF pictureRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintSubtitle(QPainter& painter);
+
+    VideoSurfaceModel m_model;
+};
+
+}  // namespace pellorin

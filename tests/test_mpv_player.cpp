@@ -1,0 +1,453 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "app/home/pellorin_home.h"
+#include "app/preview/video_surface.h"
+#include "app/shell/pellorin_app.h"
+#include "app/preview/preview_logic.h"
+#include "support/memory_settings_store.h"
+#include "playback/mpv_player.h"
+#include "services/preview_runtime.h"
+#include "support/media_fixtures.h"
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    PreviewPlayer* player() const { return home.m_player.get(); }
+    VideoSurface* surface() const { return home.m_previewUi.surface; }
+    std::optional<std::chrono::microseconds> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
+    std::chrono::microseconds position() const { return home.m_position; }
+    std::chrono::microseconds effectiveDuration() const { return home.effectiveDuration(); }
+    void opened(const QString& path)
+    {
+        home.m_inputPathController.setText(path);
+        home.m_previewMediaOpened = true;
+        home.requestRebuild();
+    }
+    void previewClip(std::chrono::microseconds start, std::chrono::microseconds end)
+    {
+        ClipItem::Fields fields;
+        fields.id = QStringLiteral("1");
+        fields.name = QStringLiteral("Last");
+        fields.start = start;
+        fields.end = end;
+        home.m_clips = {ClipItem(fields)};
+        home.m_selectedClipIndex = 0;
+        home.m_loopClipPreview = true;
+        home.previewSelectedClip();
+    }
+};
+
+}  // namespace pellorin
+
+using namespace std::chrono_literals;
+using pellorin::MpvPlayer;
+using pellorin::PlayerResult;
+using pellorin::SeekMode;
+using Micros = std::chrono::microseconds;
+
+namespace {
+
+std::unique_ptr<MpvPlayer> makePlayer()
+{
+    QString error;
+    auto player = MpvPlayer::create(pellorin::PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
+    if (!player) qWarning("player: %s", qPrintable(error));
+    return player;
+}
+
+// Opens `path` and waits for the open to complete.
+std::optional<PlayerResult> openAndWait(MpvPlayer& player, const QString& path, int timeoutMs = 10000)
+{
+    std::optional<PlayerResult> result;
+    player.open(path, [&](const PlayerResult& r) { result = r; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!result && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return result;
+}
+
+// ffprobe's video frame times, on the player's clock (rebased on the
+// format's start time).
+QList<Micros> frameTimes(const QString& path)
+{
+    QByteArray out;
+    fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path}, &out);
+    const double start = QString::fromLatin1(out).trimmed().toDouble();
+    out.clear();
+    fixtures::run(fixtures::ffprobe(),
+                  {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path},
+                  &out);
+    QList<Micros> times;
+    for (const QByteArray& line : out.split('\n')) {
+        bool ok = false;
+        const double t = QString::fromLatin1(line).trimmed().toDouble(&ok);
+        if (ok) times.append(Micros(qRound64((t - start) * 1e6)));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// A picture whose left half is red and right half blue.
+QString halvesMp4()
+{
+    return fixtures::media("halves.mp4", {"-f", "lavfi", "-i",
+                                          "color=c=red:s=80x120:r=25:d=1 [l]; color=c=blue:s=80x120:r=25:d=1 [r]; "
+                                          "[l][r] hstack [out0]",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+}
+
+// The home screen's surroundings with the real player.
+pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
+{
+    pellorin::HomeEnvironment env;
+    env.previewAvailable = [] { return true; };
+    env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
+    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+    env.displays = [] {
+        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                                  .visiblePosition = QPointF(0, 0),
+                                                                  .visibleSize = QSizeF(1920, 1080)}};
+    };
+    env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(),
+                                                           .programFolders = {}};
+    return env;
+}
+
+bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qBlue(pixel) < 100; }
+bool bluish(QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 100; }
+
+}  // namespace
+
+class TestMpvPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (pellorin::PreviewRuntime::libraryPath().isEmpty()) QFAIL("libmpv is not installed");
+    }
+
+    void failedLibraryLoadGivesTheError_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << "missing" << "The playback library could not be loaded: ";
+        QTest::newRow("another library") << "other" << "The playback library lacks the function mpv_create";
+        QTest::newRow("none found") << "" << "The playback library was not found";
+    }
+    void failedLibraryLoadGivesTheError()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString path = library;
+        if (library == "missing") path = dir.filePath("libmpv.so.2");
+        if (library == "other") {
+            // A real library without the player's functions.
+            QLibrary z("z", 1);
+            QVERIFY(z.load());
+            path = z.fileName();
+        }
+        QString text;
+        auto player = MpvPlayer::create(path, {}, &text);
+        QVERIFY(!player);
+        QVERIFY2(text.startsWith(error), qPrintable(text));
+    }
+
+    void theSystemEnvironmentCreatesTheLibmpvPlayer()
+    {
+        auto player = pellorin::HomeEnvironment::system().createPlayer();
+        QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
+    }
+
+    void clipAtTheMediaEndLoops()
+    {
+        const QString path = fixtures::media("end.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v",
+                                                         "libx264", "-pix_fmt", "yuv420p"});
+        QTemporaryDir programDir;
+        pellorin::PellorinHome home(homeEnvironment(programDir.path()));
+        home.resize(1000, 700);
+        home.show();
+        pellorin::PellorinHomeProbe probe{home};
+        auto* player = static_cast<MpvPlayer*>(probe.player());
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        probe.opened(path);
+        QTRY_VERIFY(probe.effectiveDuration() > 1s);
+        const Micros duration = probe.effectiveDuration();
+
+        // The clip ends where the media ends; the last position stays short
+        // of it, and libmpv pauses there.
+        QList<Micros> positions;
+        connect(player, &pellorin::PreviewPlayer::positionChanged, this, [&](Micros p) { positions.append(p); });
+        probe.previewClip(duration - 400ms, duration);
+        auto looped = [&] {
+            bool nearEnd = false;
+            for (const Micros p : positions) {
+                if (p >= duration - 150ms) nearEnd = true;
+                else if (nearEnd && p < duration - 300ms) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(looped(), 10000);
+        QVERIFY(probe.clipPreviewEnd());
+        QVERIFY(!player->observed().paused || probe.clipPreviewEnd());
+    }
+
+    void openFailsWithErrorText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("folder") << "folder";
+    }
+    void openFailsWithErrorText()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath("nothing.mp4");
+        if (kind == "random") {
+            QFile file(dir.filePath("noise.mp4"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QRandomGenerator generator(7);
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            for (char& c : bytes) c = char(generator.bounded(256));
+            file.write(bytes);
+            path = file.fileName();
+        } else if (kind == "folder") {
+            // A playable file inside the folder must not be opened in its place.
+            QVERIFY(QFile::copy(halvesMp4(), dir.filePath("inside.mp4")));
+            path = dir.path();
+        }
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        QVERIFY2(!result->error.isEmpty(), qPrintable(kind));
+        qInfo("%s: %s", qPrintable(kind), qPrintable(result->error));
+        // Seeks after a failed open fail too.
+        std::optional<PlayerResult> seek;
+        player->seek(1s, SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
+        QTRY_VERIFY(seek);
+        QVERIFY(!seek->ok);
+        if (kind == "folder") {
+            // Nothing inside it was opened.
+            QVERIFY(!player->observed().duration);
+        }
+    }
+
+    void opensPausedAndRendersOpaqueFrame()
+    {
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, halvesMp4());
+        QVERIFY(result && result->ok);
+        QTRY_VERIFY(!player->currentFrame().isNull());
+        const QImage frame = player->currentFrame();
+        QCOMPARE(frame.size(), QSize(160, 120));
+        QCOMPARE(frame.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(quintptr(frame.constBits()) % 64, quintptr(0));
+        QCOMPARE(frame.bytesPerLine() % 64, 0);
+        QCOMPARE(qAlpha(frame.pixel(10, 60)), 255);
+        QVERIFY(reddish(frame.pixel(10, 60)));
+        QVERIFY(bluish(frame.pixel(150, 60)));
+        QVERIFY(player->observed().paused);
+        QTRY_VERIFY(player->observed().duration.has_value());
+    }
+
+    void seekBeforeOpenWaitsForIt()
+    {
+        auto player = makePlayer();
+        QVERIFY(player);
+        std::optional<PlayerResult> opened, first, second;
+        player->open(halvesMp4(), [&](const PlayerResult& r) { opened = r; });
+        player->seek(200ms, SeekMode::exact, [&](const PlayerResult& r) { first = r; });
+        player->seek(600ms, SeekMode::exact, [&](const PlayerResult& r) { second = r; });
+        QTRY_VERIFY(opened && second);
+        QVERIFY(opened->ok);
+        QVERIFY2(second->ok, qPrintable(second->error));
+        QVERIFY(first && !first->ok);  // superseded by the later one
+        QTRY_VERIFY(player->observed().position && qAbs((*player->observed().position - 600ms).count()) < 1000);
+    }
+
+    void onlyLocalFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative") << "movie.mp4";
+        QTest::newRow("url") << "http://127.0.0.1:9/movie.mp4";
+        QTest::newRow("lavfi") << "av://lavfi:testsrc";
+    }
+    void onlyLocalFilesAreOpened()
+    {
+        QFETCH(QString, path);
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto open = openAndWait(*player, path);
+        QVERIFY(open && !open->ok);
+        QVERIFY2(open->error.startsWith("Not an absolute local path: "), qPrintable(open->error));
+        QVERIFY(openAndWait(*player, halvesMp4())->ok);
+        std::optional<PlayerResult> added;
+        player->addSubtitle(path, "x", "auto", [&](const PlayerResult& r) { added = r; });
+        QTRY_VERIFY(added);
+        QVERIFY(!added->ok);
+        QVERIFY(added->error.startsWith("Not an absolute local path: "));
+    }
+
+    void quarterTurnedVideoRendersUpright_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("90") << "90" << 90;
+        QTest::newRow("270") << "270" << 270;
+    }
+    void quarterTurnedVideoRendersUpright()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, rotation);
+        const QString path = fixtures::media("rot" + tag + ".mp4",
+                                             {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=" + tag});
+        QVERIFY(!path.isEmpty());
+        // FFmpeg's own upright picture: which colour is on top.
+        QByteArray rgb;
+        fixtures::run(fixtures::ffmpeg(), {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                           "rgb24", "-"},
+                      &rgb);
+        QCOMPARE(rgb.size(), 120 * 160 * 3);
+        const bool redOnTop = uchar(rgb[(5 * 120 + 60) * 3]) > 150;
+
+        auto player = makePlayer();
+        QVERIFY(player);
+        player->setVideoRotation(rotation);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        QTRY_VERIFY(player->currentFrame().size() == QSize(120, 160));
+        const QImage frame = player->currentFrame();
+        QCOMPARE(reddish(frame.pixel(60, 5)), redOnTop);
+        QCOMPARE(bluish(frame.pixel(60, 5)), !redOnTop);
+        QCOMPARE(reddish(frame.pixel(60, 154)), !redOnTop);
+    }
+
+    // The playing preview with a subtitle cue; with PELLORIN_SCREENSHOT_DIR
+    // set the window is saved.
+    void playingPreviewOnTheHomeScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("landscape") << "preview-landscape.png" << 0;
+        QTest::newRow("rotated") << "preview-rotated.png" << 90;
+    }
+    void playingPreviewOnTheHomeScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rotation);
+        const QString landscape = fixtures::media(
+            "shot.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=20", "-c:v", "libx264", "-preset",
+                         "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString path = rotation == 0 ? landscape
+                                           : fixtures::media("shot-rot90.mp4", {"-i", landscape, "-c", "copy",
+                                                                                "-metadata:s:v:0", "rotate=90"});
+        QTemporaryDir dir;
+        QFile srt(dir.filePath("cues.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:20,000\nThe preview draws this cue\nover the picture\n");
+        srt.close();
+
+        pellorin::PellorinApp window;
+        auto* home = new pellorin::PellorinHome(homeEnvironment(dir.path()));
+        window.setHome(home);
+        window.resize(1280, 800);
+        window.show();
+        pellorin::PellorinHomeProbe probe{*home};
+        auto* player = static_cast<MpvPlayer*>(probe.player());
+        QVERIFY(player);
+        player->setVideoRotation(rotation);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        probe.opened(path);
+        player->addSubtitle(srt.fileName(), "cues.srt", "auto");
+        player->seek(2s);
+        player->play();
+        QTRY_VERIFY(!player->observed().paused);
+        QTRY_VERIFY_WITH_TIMEOUT(player->renderedFrames() > 10, 10000);
+        QTRY_COMPARE(probe.surface()->model().subtitleText, QString("The preview draws this cue\nover the picture"));
+        QVERIFY(probe.surface()->isVisible());
+        QCOMPARE(probe.surface()->model().frame.size(), rotation ? QSize(720, 1280) : QSize(1280, 720));
+        player->pause();
+        QTRY_VERIFY(player->observed().paused);
+        QTRY_VERIFY(probe.surface()->model().frame.size().isValid());
+        const QImage shot = window.grab().toImage();
+        const QRectF picture = probe.surface()->pictureRect();
+        const QPoint centre = probe.surface()->mapTo(&window, picture.center().toPoint());
+        QVERIFY(shot.pixelColor(centre) != QColor(Qt::black));
+        const QString shots = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) QVERIFY(shot.save(QDir(shots).filePath(name)));
+    }
+
+    void frameStepsLandOnConsecutiveFrames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<bool>("transportStream");
+        QTest::newRow("mpeg-ts with a start offset")
+            << fixtures::media("steps.ts", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=8", "-c:v", "libx264",
+                                            "-g", "100", "-pix_fmt", "yuv420p", "-output_ts_offset", "10"})
+            << 25.0 << 3000 << true;
+        QTest::newRow("240 fps")
+            << fixtures::media("steps240.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=240:d=2", "-c:v",
+                                                "libx264", "-g", "240", "-pix_fmt", "yuv420p"})
+            << 240.0 << 1000 << false;
+    }
+    void frameStepsLandOnConsecutiveFrames()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, fps);
+        QFETCH(int, startMs);
+        QFETCH(bool, transportStream);
+        QVERIFY(!path.isEmpty());
+        const QList<Micros> frames = frameTimes(path);
+        QVERIFY(frames.size() > 20);
+        const auto startFrame = std::lower_bound(frames.begin(), frames.end(), Micros(startMs * 1000)) - frames.begin();
+        QVERIFY(startFrame + 11 < frames.size());
+
+        auto player = makePlayer();
+        QVERIFY(player);
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        if (transportStream) {
+            // Keyframes every 4 s.
+            player->setHrSeekDemuxerOffset(pellorin::preview::hrSeekDemuxerOffset({0s, 4s}, 8s));
+        }
+        const Micros step = pellorin::preview::frameSeekStep(fps);
+        const Micros nudge = pellorin::preview::frameStepNudge(step);
+        auto landsOn = [&](Micros target, Micros expected) {
+            std::optional<PlayerResult> seek;
+            player->seek(target + nudge, SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+                const auto position = player->observed().position;
+                if (seek && position && qAbs((*position - expected).count()) < 500) return true;
+            }
+            qWarning("target %lld us: position %lld us, expected %lld us", qlonglong(target.count()),
+                     qlonglong(player->observed().position.value_or(-1us).count()), qlonglong(expected.count()));
+            return false;
+        };
+        QVERIFY(landsOn(frames[startFrame], frames[startFrame]));
+        Micros base = frames[startFrame];
+        for (int i = 1; i <= 10; ++i) {
+            const Micros target = base + step;
+            QVERIFY2(landsOn(target, frames[startFrame + i]), qPrintable(QString("step %1").arg(i)));
+            base = target;
+        }
+    }
+};
+
+QTEST_MAIN(TestMpvPlayer)
+#include "test_mpv_player.moc"
