@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -176,6 +177,41 @@ private:
     void runNativeDialog(const std::function<void()>& dialog);
     QList<DisplayInfo> displays() const;
     std::optional<DisplayInfo> displayForRect(const QRectF& rect) const;
+
+    // ---- media (media/home_media.cpp)
+    // Loads `path` (trimmed). A project load keeps its clips and skips the
+    // companion look-up. `done` runs when the load has ended (probe
+    // included, background jobs excluded), also when it was refused.
+    void loadMedia(const QString& path, bool keepClips, bool loadCompanionProject, std::function<void()> done);
+    // The loaded media path: the input field's trimmed text.
+    QString inputPath() const;
+    // Whether a result that belongs to `path` may still be applied.
+    bool isCurrentMedia(const QString& path) const;
+    void tryLoadCompanionProject(const QString& path, std::function<void(bool)> done);
+    void resetForMediaLoad(const QString& path, bool keepClips);
+    void openPreviewMedia(const QString& path, int generation);
+    void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
+    void resumeLoadedMediaMetadata(const QString& path);
+    void startTimelineMediaProcessing(const QString& path);
+    void generateTimelineMetadata(const QString& path);
+    int thumbnailGenerationHeight() const;
+    void ensureWaveform();
+    void focusTimelineAfterMediaLoad(const QString& path);
+    void rememberRecentMediaFile(const QString& path);
+    // Runs `job` once no earlier job works in `folder`; the job calls the
+    // function it is given when it no longer touches the folder.
+    void runInMediaFolder(const QString& folder, std::function<void(std::function<void()>)> job);
+    void releaseMediaFolder(const QString& folder);
+    // Operations of other regions that loading calls (see their files).
+    void requestEditorFocus();                                          // shortcuts/home_shortcuts.cpp
+    void clearTimelineHistory();                                        // clips/home_undo.cpp
+    SubtitleSource bestSubtitleSource(const MediaInfo& info) const;     // export/home_export_panel.cpp
+    // Reads and applies a project, then loads its media with the clips kept.
+    // Gives true once applied, false when a later load superseded it before
+    // anything changed; fails, before anything changed, when the project
+    // cannot be read, its media path is refused or an export runs.
+    void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
+                         Completion<bool> done);                        // media/home_project.cpp
 
     // ================= The home state, in declaration order =================
 
@@ -381,6 +417,21 @@ private:
         QFrame* clipList = nullptr;
         QFrame* exportFooter = nullptr;
     } m_sidePanelUi;
+
+    // ---- media
+    // Raised by every media or project load when it starts: a load acts
+    // only while it is the latest request.
+    int m_mediaRequestSerial = 0;
+    // Raised by each load's reset and by each start of a job of that kind:
+    // only the latest job applies its result, progress and running flag.
+    int m_keyframeJobSerial = 0;
+    int m_thumbnailJobSerial = 0;
+    int m_waveformJobSerial = 0;
+    // Working folders an ffmpeg job writes into, and the jobs waiting for them.
+    QSet<QString> m_busyMediaFolders;
+    QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
+    // The waveform image, one channel (its alpha), decoded off the GUI thread.
+    QImage m_waveformImage;
 };
 
 }  // namespace pellorin
