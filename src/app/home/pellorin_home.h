@@ -188,6 +188,8 @@ private:
     // Whether a result that belongs to `path` may still be applied.
     bool isCurrentMedia(const QString& path) const;
     void tryLoadCompanionProject(const QString& path, std::function<void(bool)> done);
+    // Loads the first of `candidates` that loads; true when one did.
+    void tryCompanionProjects(const QString& path, QStringList candidates, std::function<void(bool)> done);
     void resetForMediaLoad(const QString& path, bool keepClips);
     void openPreviewMedia(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);

@@ -134,27 +134,23 @@ void PellorinHome::tryLoadCompanionProject(const QString& path, std::function<vo
             return found;
         },
         [this, path, candidates, done](const Outcome<QList<bool>>& found) {
-            // Tries the candidates that exist, in order, until one loads.
-            auto tryNext = std::make_shared<std::function<void(qsizetype)>>();
-            *tryNext = [this, path, candidates, found, done, tryNext](qsizetype i) {
-                while (i < candidates.size() && !(found.ok() && found.value().value(i))) ++i;
-                if (i >= candidates.size()) {
-                    *tryNext = nullptr;  // ends the cycle through the capture
-                    return done(false);
-                }
-                const QString candidate = candidates[i];
-                loadProjectFile(candidate, path, [this, candidate, done, tryNext, i](const Outcome<bool>& loaded) {
-                    if (loaded.ok()) {
-                        *tryNext = nullptr;
-                        return done(true);
-                    }
-                    appendLog(QStringLiteral("Could not load companion project ") + candidate + QStringLiteral(": ")
-                              + loaded.error());
-                    (*tryNext)(i + 1);
-                });
-            };
-            (*tryNext)(0);
+            QStringList existing;
+            for (qsizetype i = 0; i < candidates.size(); ++i)
+                if (found.ok() && found.value().value(i)) existing.append(candidates[i]);
+            tryCompanionProjects(path, existing, done);
         });
+}
+
+void PellorinHome::tryCompanionProjects(const QString& path, QStringList candidates, std::function<void(bool)> done)
+{
+    if (candidates.isEmpty()) return done(false);
+    const QString candidate = candidates.takeFirst();
+    loadProjectFile(candidate, path, [this, path, candidate, candidates, done](const Outcome<bool>& loaded) {
+        if (loaded.ok()) return done(true);
+        appendLog(QStringLiteral("Could not load companion project ") + candidate + QStringLiteral(": ")
+                  + loaded.error());
+        tryCompanionProjects(path, candidates, done);
+    });
 }
 
 void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
