@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
 #include "services/settings_repository.h"
+#include "support/fake_player.h"
 #include "support/fake_programs.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
@@ -39,6 +42,8 @@ struct PellorinHomeProbe {
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     int generation() const { return home.m_mediaLoadGeneration; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    bool previewOpened() const { return home.m_previewMediaOpened; }
+    FakePreviewPlayer* player() const { return static_cast<FakePreviewPlayer*>(home.m_player.get()); }
     QString outputFolder() const { return home.m_outputFolderController.text(); }
     const QList<QString>& recentMedia() const { return home.m_appSettings.recentMediaFiles(); }
 
@@ -161,7 +166,8 @@ struct Fixture {
     HomeEnvironment environment()
     {
         HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
+        env.previewAvailable = [] { return true; };
+        env.createPlayer = [] { return std::make_unique<FakePreviewPlayer>(); };
         env.dialogs = dialogs;
         env.displays = [] {
             return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
@@ -251,10 +257,12 @@ private slots:
         w.probe.setFirstClip(true);
         w.probe.setJobs(true, true);
         const QString path = f.media("movie.mp4", clip(4.5));
+        f.programs.hold("movie.mp4");
         w.probe.load("  " + path + " ");
-        QCOMPARE(w.probe.statusText(), "Loading media...");
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Loading media...", kTimeout);
         QCOMPARE(w.probe.input(), path);
         QVERIFY(w.probe.loading());
+        f.programs.release("movie.mp4");
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QTRY_VERIFY(!w.probe.loading());
         QCOMPARE(w.probe.mediaInfo()->path(), path);
@@ -316,6 +324,7 @@ private slots:
         QCOMPARE(w.probe.generation(), generation);
         QVERIFY(!w.probe.loading());
         QCOMPARE(f.programs.runs(), QStringList());
+        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
     }
 
     void loadDuringExportIsRefused()
@@ -348,7 +357,13 @@ private slots:
         w.probe.setJobs(true, true);
         const QString path = f.media("twice.mp4", clip(3));
         f.programs.hold("twice.mp4");
+        // Back to back: the later request supersedes the earlier one before
+        // anything is reset.
         w.probe.load(path);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start twice.mp4"), 1, kTimeout);
+        QCOMPARE(w.probe.generation(), 1);
+        // Again while the first probe runs: two loads overlap.
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start twice.mp4"), 2, kTimeout);
         QCOMPARE(w.probe.generation(), 2);
@@ -425,6 +440,34 @@ private slots:
         QCOMPARE(w.probe.recentMedia(), QList<QString>{b});
     }
 
+    void previewOpenBelongsToItsLoad()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 2, kTimeout);
+        QCOMPARE(w.probe.player()->calls.filter("open"), (QStringList{"open " + path, "open " + path}));
+        w.probe.player()->completeOpen();
+        QVERIFY(!w.probe.previewOpened());  // the earlier load's open
+        w.probe.player()->completeOpen();
+        QVERIFY(w.probe.previewOpened());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+
+        // A failed open is logged; the probe and the jobs go on.
+        const QString other = f.media("other.mp4", clip(3));
+        w.probe.load(other);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        QVERIFY(!w.probe.previewOpened());
+        w.probe.player()->completeOpen(PlayerResult::failure("loading failed"));
+        QTRY_VERIFY(w.probe.logText().contains("Preview could not open media: loading failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QCOMPARE(w.probe.mediaInfo()->path(), other);
+        QVERIFY(!w.probe.previewOpened());
+    }
+
     void companionProjectLoadsWithItsClips()
     {
         Fixture f;
@@ -466,6 +509,17 @@ private slots:
         bool aEnded = false;
         bool bEnded = false;
         w.probe.load(a, aEnded);
+        // The project read has begun once the companion is open for reading.
+        int writer = -1;
+        const auto openWriter = [&] {
+            if (writer < 0) writer = ::open(QFile::encodeName(companion).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        };
+        // Whatever happens below, the reader gets its end of file.
+        const auto closeWriter = qScopeGuard([&] {
+            if (writer >= 0) ::close(writer);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(openWriter(), kTimeout);
         w.probe.load(b, bEnded);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QVERIFY(!aEnded);
@@ -473,11 +527,9 @@ private slots:
 
         const ClipItem one(ClipItem::Fields{.id = "11", .end = std::chrono::seconds(1), .name = "from project"});
         const ClipProject project(ClipProject::Fields{.inputPath = a, .outputFolder = "/projects/out", .clips = {one}});
-        {
-            QFile fifo(companion);
-            QVERIFY(fifo.open(QIODevice::WriteOnly));
-            fifo.write(SettingsRepository::projectFileText(project));
-        }
+        const QByteArray text = SettingsRepository::projectFileText(project);
+        QCOMPARE(::write(writer, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(std::exchange(writer, -1));
         // The project read ends; the later load stands.
         QTRY_VERIFY_WITH_TIMEOUT(aEnded && bEnded, kTimeout);
         QVERIFY(!w.probe.loading());
@@ -499,8 +551,10 @@ private slots:
         f.programs.failRuns("thumbs", 1);
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("thumbs-start"), 1, kTimeout);
-        w.probe.load(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.loading(), kTimeout);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
         QCOMPARE(w.probe.statusText(), "Media loaded.");
         // The newer job waits for the folder the earlier ffmpeg writes into.
         QVERIFY(w.probe.generatingThumbnails());
@@ -525,8 +579,10 @@ private slots:
         f.programs.failRuns("wave", 3);  // every filter text of the first job
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("wave-start"), 1, kTimeout);
-        w.probe.load(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.loading(), kTimeout);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
         QVERIFY(w.probe.generatingWaveform());
         f.programs.release("wave");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingWaveform(), kTimeout);
@@ -544,8 +600,10 @@ private slots:
         Window w(f, false);
         w.probe.setFirstClip(true);
         const QString path = f.media("movie.mp4", clip(4.5));
-        w.probe.load(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.loading(), kTimeout);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
         QCOMPARE(w.probe.statusText(), "Media loaded for preview. Press Settings to set up FFmpeg and ffprobe.");
         QVERIFY(w.probe.clips().isEmpty());
         QCOMPARE(w.probe.recentMedia(), QList<QString>{path});

@@ -187,9 +187,10 @@ private:
     QString inputPath() const;
     // Whether a result that belongs to `path` may still be applied.
     bool isCurrentMedia(const QString& path) const;
-    void tryLoadCompanionProject(const QString& path, std::function<void(bool)> done);
+    void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
-    void tryCompanionProjects(const QString& path, QStringList candidates, std::function<void(bool)> done);
+    void tryCompanionProjects(const QString& path, int request, QStringList candidates,
+                              std::function<void(bool)> done);
     void resetForMediaLoad(const QString& path, bool keepClips);
     void openPreviewMedia(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
@@ -214,6 +215,9 @@ private:
     // cannot be read, its media path is refused or an export runs.
     void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
                          Completion<bool> done);                        // media/home_project.cpp
+    // The same for the load request `request` (a companion project).
+    void applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
+                          Completion<bool> done);
 
     // ================= The home state, in declaration order =================
 

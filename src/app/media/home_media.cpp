@@ -117,13 +117,13 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
         }
     };
     if (!keepClips && loadCompanionProject) {
-        tryLoadCompanionProject(p, proceed);
+        tryLoadCompanionProject(p, request, proceed);
     } else {
         proceed(false);
     }
 }
 
-void PellorinHome::tryLoadCompanionProject(const QString& path, std::function<void(bool)> done)
+void PellorinHome::tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done)
 {
     const QStringList candidates = companionProjectFiles(path);
     runInBackground<QList<bool>>(
@@ -133,23 +133,24 @@ void PellorinHome::tryLoadCompanionProject(const QString& path, std::function<vo
             for (const QString& candidate : candidates) found.append(QFileInfo::exists(candidate));
             return found;
         },
-        [this, path, candidates, done](const Outcome<QList<bool>>& found) {
+        [this, path, request, candidates, done](const Outcome<QList<bool>>& found) {
             QStringList existing;
             for (qsizetype i = 0; i < candidates.size(); ++i)
                 if (found.ok() && found.value().value(i)) existing.append(candidates[i]);
-            tryCompanionProjects(path, existing, done);
+            tryCompanionProjects(path, request, existing, done);
         });
 }
 
-void PellorinHome::tryCompanionProjects(const QString& path, QStringList candidates, std::function<void(bool)> done)
+void PellorinHome::tryCompanionProjects(const QString& path, int request, QStringList candidates,
+                                        std::function<void(bool)> done)
 {
-    if (candidates.isEmpty()) return done(false);
+    if (candidates.isEmpty() || request != m_mediaRequestSerial) return done(false);
     const QString candidate = candidates.takeFirst();
-    loadProjectFile(candidate, path, [this, path, candidate, candidates, done](const Outcome<bool>& loaded) {
+    applyProjectFile(candidate, path, request, [this, path, request, candidate, candidates, done](const Outcome<bool>& loaded) {
         if (loaded.ok()) return done(true);
         appendLog(QStringLiteral("Could not load companion project ") + candidate + QStringLiteral(": ")
                   + loaded.error());
-        tryCompanionProjects(path, candidates, done);
+        tryCompanionProjects(path, request, candidates, done);
     });
 }
 
@@ -199,8 +200,18 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 void PellorinHome::openPreviewMedia(const QString& path, int generation)
 {
     if (!m_player) return;
-    Q_UNUSED(path);
-    Q_UNUSED(generation);
+    // The player completes nothing once it is gone, and it goes with the screen.
+    m_player->open(path, [this, path, generation](const PlayerResult& opened) {
+        if (!opened.ok) {
+            appendLog(QStringLiteral("Preview could not open media: ") + opened.error);
+            return;
+        }
+        // A later load of the same path opens the file again; only its open counts.
+        if (generation != m_mediaLoadGeneration || !isCurrentMedia(path)) return;
+        m_previewMediaOpened = true;
+        requestRebuild();
+        syncPreviewSubtitleTrack();
+    });
 }
 
 void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip,

@@ -14,7 +14,12 @@ void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> i
 {
     // A project load is a request of its own: a media load started while the
     // project is read supersedes it.
-    const int request = ++m_mediaRequestSerial;
+    applyProjectFile(file, std::move(inputPathOverride), ++m_mediaRequestSerial, std::move(done));
+}
+
+void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
+                                    Completion<bool> done)
+{
     m_settingsRepository.loadProject(
         file, this, [this, request, inputPathOverride, done](const Outcome<ClipProject>& read) {
             if (!read.ok()) return done(Outcome<bool>::failure(read.error()));
