@@ -47,9 +47,7 @@ private slots:
         QTest::newRow("dot relative") << "./a.mp4" << "Enter the full path of the media file";
         QTest::newRow("option-like") << "-x.mp4" << "A media path cannot start with \"-\"";
         QTest::newRow("option-like version") << "-version" << "A media path cannot start with \"-\"";
-#ifndef Q_OS_WIN
-        QTest::newRow("drive letter off Windows") << "C:/media/a.mp4" << "Enter the full path of the media file";
-#endif
+        QTest::newRow("drive letter here") << "C:/media/a.mp4" << "Enter the full path of the media file";
     }
     void refusedPathTexts()
     {
@@ -75,9 +73,7 @@ private slots:
         const QString missing = dir.filePath("missing.mp4");
         QCOMPARE(*mediaPathRefusal(missing), "Media file was not found:\n" + missing);
         QCOMPARE(mediaPathTextRefusal(missing), std::nullopt);
-#ifndef Q_OS_WIN
         QVERIFY(mediaPathRefusal("/dev/null")->startsWith("This is not a regular file:"));
-#endif
     }
 
     // ---- companion projects

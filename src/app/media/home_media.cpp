@@ -447,18 +447,13 @@ void PellorinHome::runInMediaFolder(const QString& folder, std::function<void(st
 
 void PellorinHome::releaseMediaFolder(const QString& folder)
 {
-    auto waiting = m_mediaFolderWaiters.find(folder);
-    if (waiting == m_mediaFolderWaiters.end() || waiting->isEmpty()) {
-        if (waiting != m_mediaFolderWaiters.end()) m_mediaFolderWaiters.erase(waiting);
-        m_busyMediaFolders.remove(folder);
-        return;
-    }
+    m_busyMediaFolders.remove(folder);
+    const auto waiting = m_mediaFolderWaiters.find(folder);
+    if (waiting == m_mediaFolderWaiters.end()) return;
+    // The oldest waiting job takes the folder over at once, before any other.
     std::function<void(std::function<void()>)> next = waiting->takeFirst();
-    auto released = std::make_shared<bool>(false);
-    next([this, folder, released] {
-        if (std::exchange(*released, true)) return;
-        QTimer::singleShot(0, this, [this, folder] { releaseMediaFolder(folder); });
-    });
+    if (waiting->isEmpty()) m_mediaFolderWaiters.erase(waiting);
+    runInMediaFolder(folder, std::move(next));
 }
 
 // ---------------------------------------------------------------- The four entries
