@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -43,6 +44,13 @@ struct PellorinHomeProbe {
     int generation() const { return home.m_mediaLoadGeneration; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
     bool previewOpened() const { return home.m_previewMediaOpened; }
+    // Jobs waiting for a working folder that an earlier job still uses.
+    qsizetype waitingJobs() const
+    {
+        qsizetype n = 0;
+        for (const auto& queue : home.m_mediaFolderWaiters) n += queue.size();
+        return n;
+    }
     FakePreviewPlayer* player() const { return static_cast<FakePreviewPlayer*>(home.m_player.get()); }
     QString outputFolder() const { return home.m_outputFolderController.text(); }
     const QList<QString>& recentMedia() const { return home.m_appSettings.recentMediaFiles(); }
@@ -104,7 +112,7 @@ public:
 // ffprobe and ffmpeg in front of the real ones: each run is written to a log,
 // and waits while a hold file for its media (ffprobe) or its kind (ffmpeg:
 // "thumbs", "wave") exists; a fail file holding a count makes that many runs
-// of its kind fail.
+// of its kind fail. One keyframe scan can be held and then failed.
 struct Programs {
     QTemporaryDir dir;
     QString gates = dir.filePath("gates");
@@ -120,6 +128,15 @@ for a in "$@"; do last="$a"; done
 name=$(basename "$last")
 echo "probe-start $name" >> "%1"
 while [ -e "%2/hold-$name" ]; do sleep 0.02; done
+case "$*" in *-show_packets*)
+  # The first keyframe scan after "hold-scan" waits for "release-scan", then fails.
+  if [ -e "%2/hold-scan" ]; then
+    rm -f "%2/hold-scan"
+    while [ ! -e "%2/release-scan" ]; do sleep 0.02; done
+    echo "probe-end $name scan 1" >> "%1"
+    exit 1
+  fi;;
+esac
 "%3" "$@"
 rc=$?
 echo "probe-end $name $rc" >> "%1"
@@ -558,15 +575,40 @@ private slots:
         QCOMPARE(w.probe.statusText(), "Media loaded.");
         // The newer job waits for the folder the earlier ffmpeg writes into.
         QVERIFY(w.probe.generatingThumbnails());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.waitingJobs(), 1, kTimeout);
         QCOMPARE(f.programs.count("thumbs-start"), 1);
 
         f.programs.release("thumbs");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingThumbnails(), kTimeout);
+        QCOMPARE(w.probe.waitingJobs(), 0);
         QCOMPARE(f.programs.runs().filter("thumbs-"), (QStringList{"thumbs-start", "thumbs-end 1", "thumbs-start", "thumbs-end 0"}));
         QCOMPARE(w.probe.thumbnails().size(), 12);
         for (const QString& file : w.probe.thumbnails()) QVERIFY(QFileInfo(file).isFile());
         QCOMPARE(w.probe.thumbnailProgress(), 1.0);
         QVERIFY(!w.probe.logText().contains("Thumbnail generation failed"));
+    }
+
+    void staleKeyframeScanEndingLastChangesNothing()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(4.5));
+        fixtures::writeFile(f.programs.gates + "/hold-scan");
+        w.probe.load(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(f.programs.gates + "/hold-scan"), kTimeout);  // that scan waits
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.probe.scanning(), kTimeout);
+        QCOMPARE(w.probe.keyframes().size(), 5);
+        // The earlier scan fails (an empty list) after the newer one applied.
+        fixtures::writeFile(f.programs.gates + "/release-scan");
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-end movie.mp4 scan 1"), 1, kTimeout);
+        // Once no program runs and no result is on its way, that scan has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty()
+                                     && w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
+                                 kTimeout);
+        QCOMPARE(w.probe.keyframes().size(), 5);
+        QVERIFY(!w.probe.scanning());
     }
 
     void staleWaveformFailureKeepsTheNewerImage()
@@ -584,6 +626,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
         QVERIFY(!w.probe.loading());
         QVERIFY(w.probe.generatingWaveform());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.waitingJobs(), 1, kTimeout);
+        QCOMPARE(f.programs.count("wave-start"), 1);
         f.programs.release("wave");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingWaveform(), kTimeout);
         QCOMPARE(f.programs.runs().filter("wave-"),
