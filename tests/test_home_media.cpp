@@ -81,6 +81,12 @@ struct PellorinHomeProbe {
         home.loadMedia(path, false, true, [&ended] { ended = true; });
     }
     void pick() { home.pickInputFile(); }
+    // The project load's outcome, once it has ended.
+    void loadProject(const QString& file, std::optional<Outcome<bool>>& outcome)
+    {
+        outcome.reset();
+        home.loadProjectFile(file, std::nullopt, [&outcome](const Outcome<bool>& o) { outcome = o; });
+    }
     void selectRecent(const QString& path) { home.selectRecentMediaFile(path); }
     void showMediaInfo() { home.showMediaInfo(); }
 };
@@ -359,11 +365,46 @@ private slots:
         QCOMPARE(w.probe.input(), "");
         QCOMPARE(f.programs.runs(), QStringList());
 
-        // A companion project is refused as well.
-        const QString other = f.media("other.mp4", clip(3));
-        QVERIFY(fixtures::writeFile(other + ".pellorin.json", SettingsRepository::projectFileText(ClipProject())));
-        w.probe.load(other);
+        // So is a project.
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
+                                                 ClipProject::Fields{.inputPath = path}))));
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProject(project, outcome);
+        QTRY_VERIFY(outcome);
+        QVERIFY(!outcome->ok());
+        QCOMPARE(w.messages().last(), "Wait for the export to finish before loading a project.");
         QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
+        QCOMPARE(f.programs.runs(), QStringList());
+    }
+
+    void projectWithARefusedMediaPathAppliesNothing_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::newRow("url") << "http://x/a.mp4";
+        QTest::newRow("protocol") << "av://lavfi:anullsrc";
+        QTest::newRow("relative") << "a.mp4";
+    }
+    void projectWithARefusedMediaPathAppliesNothing()
+    {
+        QFETCH(QString, media);
+        Fixture f;
+        Window w(f);
+        const ClipItem kept(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "kept"});
+        w.probe.setClips({kept});
+        const ClipItem other(ClipItem::Fields{.id = "2", .end = std::chrono::seconds(1), .name = "other"});
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(ClipProject::Fields{
+                                                 .inputPath = media, .outputFolder = "/out", .clips = {other}}))));
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProject(project, outcome);
+        QTRY_VERIFY(outcome);
+        QVERIFY(!outcome->ok());
+        QVERIFY2(outcome->error().endsWith("\n" + media), qPrintable(outcome->error()));
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
+        QVERIFY(w.probe.outputFolder() != "/out");
+        QCOMPARE(f.programs.runs(), QStringList());
+        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
     }
 
     void samePathTwiceQuickly()

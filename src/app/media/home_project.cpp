@@ -12,6 +12,12 @@ void PellorinHome::loadProject() {}
 void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
                                    Completion<bool> done)
 {
+    // Nothing pulls the clips from under a running export.
+    if (m_isExporting) {
+        const QString refusal = QStringLiteral("Wait for the export to finish before loading a project.");
+        showMessage(refusal);
+        return done(Outcome<bool>::failure(refusal));
+    }
     // A project load is a request of its own: a media load started while the
     // project is read supersedes it.
     applyProjectFile(file, std::move(inputPathOverride), ++m_mediaRequestSerial, std::move(done));
