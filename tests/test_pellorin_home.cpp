@@ -377,9 +377,16 @@ private slots:
         home.show();
         PellorinHomeProbe probe{home};
 
+        // Loading checks that the file exists.
+        QTemporaryDir media;
+        const QString first = media.filePath("first.mp4");
+        for (const QString name : {"first.mp4", "second.mp4", "third.mp4"}) {
+            QFile file(media.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile("/media/first.mp4"), QUrl::fromLocalFile("/media/second.mp4"),
-                      QUrl::fromLocalFile("/media/third.mp4")});
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(media.filePath("second.mp4")),
+                      QUrl::fromLocalFile(media.filePath("third.mp4"))});
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&home, &enter);
         QVERIFY(probe.dropTargetActive());
@@ -389,7 +396,7 @@ private slots:
         QCoreApplication::sendEvent(&home, &drop);
         QVERIFY(!probe.dropTargetActive());
         QTRY_VERIFY(!probe.dropOverlay()->isVisible());
-        QCOMPARE(probe.inputPath().text(), "/media/first.mp4");
+        QTRY_COMPARE(probe.inputPath().text(), first);
     }
 
     void dropWithoutAPathOnlyHidesTheOverlay()

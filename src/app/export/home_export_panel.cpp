@@ -15,6 +15,20 @@ void PellorinHome::rememberManualOutputFolder(const QString&) {}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
 
+// The burn-in source for newly probed media: an internal stream that the
+// media has again stays; otherwise a named SRT file, else the first subtitle
+// stream.
+SubtitleSource PellorinHome::bestSubtitleSource(const MediaInfo& info) const
+{
+    const QList<MediaStreamInfo> streams = info.subtitleStreams();
+    if (m_subtitleSource.type() == SubtitleSourceType::internal && m_subtitleSource.streamIndex()) {
+        for (const MediaStreamInfo& stream : streams)
+            if (stream.index() == *m_subtitleSource.streamIndex()) return m_subtitleSource;
+    }
+    if (!m_subtitlePathController.trimmedText().isEmpty() || streams.isEmpty()) return SubtitleSource::externalSource();
+    return SubtitleSource::internalStream(streams.first().index());
+}
+
 // The folder outputs go to: the field's text, else the media's folder when
 // the folder follows the media, else none.
 QString PellorinHome::effectiveOutputFolder() const

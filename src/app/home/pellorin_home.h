@@ -380,6 +380,44 @@ private:
     // a keyframe scan.
     void applyProbedPreviewSettings();
 
+    // ---- media (media/home_media.cpp)
+    // Loads `path` (trimmed). A project load keeps its clips and skips the
+    // companion look-up. `done` runs when the load has ended (probe
+    // included, background jobs excluded), also when it was refused.
+    void loadMedia(const QString& path, bool keepClips, bool loadCompanionProject, std::function<void()> done);
+    // The loaded media path: the input field's trimmed text.
+    QString inputPath() const;
+    // Whether a result that belongs to `path` may still be applied.
+    bool isCurrentMedia(const QString& path) const;
+    void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
+    // Loads the first of `candidates` that loads; true when one did.
+    void tryCompanionProjects(const QString& path, int request, QStringList candidates,
+                              std::function<void(bool)> done);
+    void resetForMediaLoad(const QString& path, bool keepClips);
+    void openPreviewMedia(const QString& path, int generation);
+    void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
+    void resumeLoadedMediaMetadata(const QString& path);
+    void startTimelineMediaProcessing(const QString& path);
+    void generateTimelineMetadata(const QString& path);
+    int thumbnailGenerationHeight() const;
+    void focusTimelineAfterMediaLoad(const QString& path);
+    void rememberRecentMediaFile(const QString& path);
+    // Runs `job` once no earlier job works in `folder`; the job calls the
+    // function it is given when it no longer touches the folder.
+    void runInMediaFolder(const QString& folder, std::function<void(std::function<void()>)> job);
+    void releaseMediaFolder(const QString& folder);
+    // Operations of other regions that loading calls (see their files).
+    SubtitleSource bestSubtitleSource(const MediaInfo& info) const;     // export/home_export_panel.cpp
+    // Reads and applies a project, then loads its media with the clips kept.
+    // Gives true once applied, false when a later load superseded it before
+    // anything changed; fails, before anything changed, when the project
+    // cannot be read, its media path is refused or an export runs.
+    void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
+                         Completion<bool> done);                        // media/home_project.cpp
+    // The same for the load request `request` (a companion project).
+    void applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
+                          Completion<bool> done);
+
     // ================= The home state, in declaration order =================
 
     // -- services
@@ -661,6 +699,21 @@ private:
     // The seek-offset last given to the player, so it is set once per value.
     std::optional<std::chrono::microseconds> m_appliedHrSeekDemuxerOffset;
     std::optional<int> m_appliedPreviewRotation;
+
+    // ---- media
+    // Raised by every media or project load when it starts: a load acts
+    // only while it is the latest request.
+    int m_mediaRequestSerial = 0;
+    // Raised by each load's reset and by each start of a job of that kind:
+    // only the latest job applies its result, progress and running flag.
+    int m_keyframeJobSerial = 0;
+    int m_thumbnailJobSerial = 0;
+    int m_waveformJobSerial = 0;
+    // Working folders an ffmpeg job writes into, and the jobs waiting for them.
+    QSet<QString> m_busyMediaFolders;
+    QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
+    // The waveform image, one channel (its alpha), decoded off the GUI thread.
+    QImage m_waveformImage;
 };
 
 }  // namespace pellorin

@@ -1,8 +1,44 @@
 #include "app/home/pellorin_home.h"
 
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTimer>
+
+#include "app/media/media_info_dialog.h"
+#include "app/media/media_logic.h"
+#include "app/shell/first_frame.h"
+#include "app/top_bar/top_bar_logic.h"
+#include "platform/working_folder.h"
+#include "services/background.h"
+#include "services/media_folders.h"
+
 namespace pellorin {
 
-// Media loading, the drop target and the media information dialog.
+// Media loading, the background jobs that draw the timeline's pictures, the
+// drop target and the media information dialog.
+
+using std::chrono::microseconds;
+
+namespace {
+
+const QString kExportRunning = QStringLiteral("Wait for the export to finish before loading other media.");
+const QString kFfprobeMissing = QStringLiteral("Press Settings to set up FFmpeg and ffprobe.");
+
+// The waveform image as one channel: the picture is one colour drawn on a
+// transparent ground, so its alpha holds all of it. Runs on a worker.
+QImage readWaveformImage(const QString& file)
+{
+    QImageReader reader(file);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw std::runtime_error(
+            QStringLiteral("Could not read %1: %2").arg(file, reader.errorString()).toStdString());
+    }
+    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_Grayscale8);
+    return image.convertToFormat(QImage::Format_Alpha8);
+}
+
+}  // namespace
 
 void PellorinHome::refreshDropOverlay()
 {
@@ -14,15 +50,460 @@ void PellorinHome::refreshDropOverlay()
     }
 }
 
-// Not built yet: only the path field follows the request.
-void PellorinHome::loadMedia(const QString& path) { m_inputPathController.setText(path.trimmed()); }
-void PellorinHome::pickInputFile() {}
-void PellorinHome::selectRecentMediaFile(const QString& path) { loadMedia(path); }
-void PellorinHome::clearRecentMediaFiles() {}
-void PellorinHome::showMediaInfo() {}
-void PellorinHome::ensureThumbnails() {}
-void PellorinHome::ensureWaveform() {}
-// Resumes a probe that waited for FFmpeg; called when the check ends.
-void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady() {}
+QString PellorinHome::inputPath() const { return m_inputPathController.trimmedText(); }
+
+bool PellorinHome::isCurrentMedia(const QString& path) const { return inputPath() == path; }
+
+// ---------------------------------------------------------------- Loading
+
+void PellorinHome::loadMedia(const QString& path) { loadMedia(path, false, true, {}); }
+
+void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompanionProject,
+                             std::function<void()> done)
+{
+    const auto finish = [done] {
+        if (done) done();
+    };
+    const QString p = path.trimmed();
+    if (p.isEmpty()) return finish();
+    // Nothing changes for a path that must not reach ffprobe or the player,
+    // nor while an export reads the clip list.
+    if (m_isExporting) {
+        showMessage(kExportRunning);
+        return finish();
+    }
+    if (const std::optional<QString> refusal = mediaPathRefusal(p)) {
+        showMessage(*refusal);
+        return finish();
+    }
+    const int request = ++m_mediaRequestSerial;
+
+    const auto proceed = [this, p, keepClips, request, finish](bool companionLoaded) {
+        // A later request took over while the companion project was sought.
+        if (companionLoaded || request != m_mediaRequestSerial) return finish();
+        if (m_isExporting) {
+            showMessage(kExportRunning);
+            return finish();
+        }
+        if (!keepClips) clearTimelineHistory();
+        const int generation = ++m_mediaLoadGeneration;
+        resetForMediaLoad(p, keepClips);
+        openPreviewMedia(p, generation);
+
+        const auto end = [this, p, generation, finish](const Outcome<void>& loaded) {
+            // The last steps of a load that a later one replaced are that
+            // load's to take.
+            if (generation == m_mediaLoadGeneration) {
+                if (!loaded.ok()) m_statusText = QStringLiteral("Media loaded for preview. ") + loaded.error();
+                m_isLoadingMedia = false;
+                if (QFileInfo::exists(p)) rememberRecentMediaFile(p);
+                requestRebuild();
+                focusTimelineAfterMediaLoad(p);
+            }
+            persistSettings(finish);
+        };
+        if (m_ffmpegValidation.ffprobeOk()) {
+            loadMediaMetadataAndStartProcessing(p, !keepClips, end);
+        } else {
+            m_createClipWhenMetadataReady = !keepClips;
+            end(Outcome<void>::failure(kFfprobeMissing));
+        }
+    };
+    if (!keepClips && loadCompanionProject) {
+        tryLoadCompanionProject(p, request, proceed);
+    } else {
+        proceed(false);
+    }
+}
+
+void PellorinHome::tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done)
+{
+    const QStringList candidates = companionProjectFiles(path);
+    runInBackground<QList<bool>>(
+        this,
+        [candidates] {
+            QList<bool> found;
+            for (const QString& candidate : candidates) found.append(QFileInfo::exists(candidate));
+            return found;
+        },
+        [this, path, request, candidates, done](const Outcome<QList<bool>>& found) {
+            QStringList existing;
+            for (qsizetype i = 0; i < candidates.size(); ++i)
+                if (found.ok() && found.value().value(i)) existing.append(candidates[i]);
+            tryCompanionProjects(path, request, existing, done);
+        });
+}
+
+void PellorinHome::tryCompanionProjects(const QString& path, int request, QStringList candidates,
+                                        std::function<void(bool)> done)
+{
+    if (candidates.isEmpty() || request != m_mediaRequestSerial) return done(false);
+    const QString candidate = candidates.takeFirst();
+    applyProjectFile(candidate, path, request, [this, path, request, candidate, candidates, done](const Outcome<bool>& loaded) {
+        if (loaded.ok()) return done(true);
+        appendLog(QStringLiteral("Could not load companion project ") + candidate + QStringLiteral(": ")
+                  + loaded.error());
+        tryCompanionProjects(path, request, candidates, done);
+    });
+}
+
+void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
+{
+    m_isLoadingMedia = true;
+    m_statusText = QStringLiteral("Loading media...");
+    m_inputPathController.setText(path);
+    m_mediaInfo.reset();
+    m_previewMediaOpened = false;
+    m_thumbnailFiles.clear();
+    m_waveformFile.reset();
+    m_waveformImage = QImage();
+    m_keyframes.clear();
+    m_pendingSeekTarget.reset();
+    m_pendingSeekReportedPosition.reset();
+    ++m_seekGeneration;
+    m_isSliderSeeking = false;
+    if (m_sliderSeekTimer) m_sliderSeekTimer->stop();
+    m_sliderSeekTarget.reset();
+    m_isGeneratingThumbnails = false;
+    m_isGeneratingWaveform = false;
+    m_isScanningKeyframes = false;
+    m_thumbnailProgress = 0.0;
+    // Jobs still running for an earlier load apply nothing more.
+    ++m_keyframeJobSerial;
+    ++m_thumbnailJobSerial;
+    ++m_waveformJobSerial;
+    m_timelineHoverPosition.reset();
+    m_selectedReframePointId.reset();
+    m_clipPreviewStart.reset();
+    m_clipPreviewEnd.reset();
+    m_clipPreviewName.reset();
+    m_appliedPreviewSubtitleKey.reset();
+    m_previewZoom = 1.0;
+    m_previewPan = QPointF();
+    m_isPreviewPanning = false;
+    m_previewPanStartPosition.reset();
+    m_previewPanStartOffset.reset();
+    if (!keepClips) {
+        m_clips = {};
+        m_selectedClipIndex.reset();
+    }
+    requestRebuild();
+}
+
+void PellorinHome::openPreviewMedia(const QString& path, int generation)
+{
+    if (!m_player) return;
+    // The player completes nothing once it is gone, and it goes with the screen.
+    m_player->open(path, [this, path, generation](const PlayerResult& opened) {
+        if (!opened.ok) {
+            appendLog(QStringLiteral("Preview could not open media: ") + opened.error);
+            return;
+        }
+        // A later load of the same path opens the file again; only its open counts.
+        if (generation != m_mediaLoadGeneration || !isCurrentMedia(path)) return;
+        m_previewMediaOpened = true;
+        requestRebuild();
+        syncPreviewSubtitleTrack();
+    });
+}
+
+void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip,
+                                                       Completion<void> done)
+{
+    m_ffmpegService.probeMedia(
+        m_ffmpegPaths.ffprobePath(), path, this, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
+            if (!probed.ok()) return done(Outcome<void>::failure(probed.error()));
+            if (!isCurrentMedia(path)) return done(Outcome<void>::success());
+            const MediaInfo& info = probed.value();
+            m_mediaInfo = info;
+            m_playerDuration = info.duration();
+            m_subtitleSource = bestSubtitleSource(info);
+            m_createClipWhenMetadataReady = false;
+            m_statusText = QStringLiteral("Media loaded.");
+            if (m_autoOutputFolder) m_outputFolderController.setText(QFileInfo(path).absolutePath());
+            if (createFirstClip && m_autoCreateClipOnMediaLoad && m_clips.isEmpty()) {
+                const microseconds end = firstClipEnd(m_defaultClipDuration, info.duration());
+                if (end > microseconds::zero()) {
+                    m_clips = {makeFirstClip(end)};
+                    m_selectedClipIndex = 0;
+                    m_selectedReframePointId.reset();
+                }
+            }
+            requestRebuild();
+            startTimelineMediaProcessing(path);
+            done(Outcome<void>::success());
+        });
+}
+
+void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady()
+{
+    const QString path = inputPath();
+    if (!m_ffmpegValidation.ffprobeOk() || path.isEmpty()) return;
+    if (!m_mediaInfo) {
+        resumeLoadedMediaMetadata(path);
+    } else {
+        startTimelineMediaProcessing(path);
+    }
+}
+
+void PellorinHome::resumeLoadedMediaMetadata(const QString& path)
+{
+    if (!m_ffmpegValidation.ffprobeOk() || !isCurrentMedia(path)) return;
+    m_statusText = QStringLiteral("Loading media metadata...");
+    requestRebuild();
+    loadMediaMetadataAndStartProcessing(path, m_createClipWhenMetadataReady, [this, path](const Outcome<void>& loaded) {
+        if (!loaded.ok() && isCurrentMedia(path)) {
+            m_statusText = QStringLiteral("Media loaded for preview. ") + loaded.error();
+            requestRebuild();
+        }
+        persistSettings();
+    });
+}
+
+void PellorinHome::focusTimelineAfterMediaLoad(const QString& path)
+{
+    runAfterFirstFrame(this, this, [this, path] {
+        if (isCurrentMedia(path)) requestEditorFocus();
+    });
+}
+
+// ---------------------------------------------------------------- Background jobs
+
+void PellorinHome::startTimelineMediaProcessing(const QString& path)
+{
+    syncPreviewSubtitleTrack();
+    generateTimelineMetadata(path);
+    if (m_thumbnailPreviewEnabled) ensureThumbnails();
+    if (m_waveformPreviewEnabled) ensureWaveform();
+}
+
+void PellorinHome::generateTimelineMetadata(const QString& path)
+{
+    if (!m_ffmpegValidation.ffprobeOk()) return;
+    const int serial = ++m_keyframeJobSerial;
+    if (isCurrentMedia(path)) {
+        m_isScanningKeyframes = true;
+        requestRebuild();
+    }
+    m_ffmpegService.probeKeyframes(
+        m_ffmpegPaths.ffprobePath(), path, this,
+        [this, path, serial](const Outcome<QList<microseconds>>& scanned) {
+            if (serial != m_keyframeJobSerial) return;
+            if (!scanned.ok()) {
+                appendLog(QStringLiteral("Keyframe scan failed: ") + scanned.error());
+            } else if (isCurrentMedia(path)) {
+                m_keyframes = scanned.value();
+            }
+            m_isScanningKeyframes = false;
+            requestRebuild();
+        });
+}
+
+int PellorinHome::thumbnailGenerationHeight() const
+{
+    return pellorin::thumbnailGenerationHeight(m_interfaceScale, m_thumbnailPreviewScale);
+}
+
+void PellorinHome::ensureThumbnails()
+{
+    const QString path = inputPath();
+    const microseconds duration = effectiveDuration();
+    if (path.isEmpty() || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
+        || !m_thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
+        return;
+    }
+    const int count = m_thumbnailPreviewCount;
+    const int height = thumbnailGenerationHeight();
+    const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();
+    const int serial = ++m_thumbnailJobSerial;
+    m_isGeneratingThumbnails = true;
+    m_thumbnailProgress = 0.0;
+    requestRebuild();
+
+    // Whether this job's pictures are still the ones the timeline wants.
+    const auto wanted = [this, path, count, height, serial] {
+        return serial == m_thumbnailJobSerial && isCurrentMedia(path) && count == m_thumbnailPreviewCount
+               && height == thumbnailGenerationHeight();
+    };
+    const auto finish = [this, path, count, height, serial](const std::optional<QString>& failure) {
+        if (serial != m_thumbnailJobSerial) return;
+        if (failure) appendLog(QStringLiteral("Thumbnail generation failed: ") + *failure);
+        m_isGeneratingThumbnails = false;
+        requestRebuild();
+        // The strip follows settings changed while the job ran.
+        if (isCurrentMedia(path) && m_thumbnailPreviewEnabled
+            && (count != m_thumbnailPreviewCount || height != thumbnailGenerationHeight())) {
+            ensureThumbnails();
+        }
+    };
+    runInBackground<QString>(
+        this, [] { return ensureWorkingFolderRoot(); },
+        [this, path, count, height, duration, ffmpegPath, serial, wanted, finish](const Outcome<QString>& root) {
+            if (!root.ok()) return finish(root.error());
+            const QString folder = thumbnailFolder(mediaFolder(root.value(), path), count, height);
+            runInMediaFolder(folder, [=, this](std::function<void()> release) {
+                // A later job replaced this one while it waited.
+                if (serial != m_thumbnailJobSerial) return release();
+                const auto progress = [this, wanted](double fraction) {
+                    if (!wanted()) return;
+                    m_thumbnailProgress = fraction;
+                    requestRebuild();
+                };
+                m_ffmpegService.generateThumbnails(
+                    folder, count, duration, ffmpegPath, height, path, progress, this,
+                    [this, release, wanted, finish](const Outcome<QStringList>& made) {
+                        release();
+                        if (!made.ok()) return finish(made.error());
+                        if (wanted()) {
+                            m_thumbnailFiles = made.value();
+                            m_thumbnailProgress = 1.0;
+                        }
+                        finish(std::nullopt);
+                    });
+            });
+        });
+}
+
+void PellorinHome::ensureWaveform()
+{
+    const QString path = inputPath();
+    const microseconds duration = effectiveDuration();
+    if (path.isEmpty() || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero() || m_waveformFile
+        || m_isGeneratingWaveform) {
+        return;
+    }
+    const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();
+    const int width = waveformWidth(duration);
+    const int serial = ++m_waveformJobSerial;
+    m_isGeneratingWaveform = true;
+    requestRebuild();
+
+    const auto finish = [this, path, serial](const std::optional<QString>& file, const QImage& image) {
+        if (serial != m_waveformJobSerial) return;
+        if (isCurrentMedia(path)) {
+            m_waveformFile = file;
+            m_waveformImage = image;
+        }
+        m_isGeneratingWaveform = false;
+        requestRebuild();
+    };
+    const auto fail = [this, serial, finish](const QString& error) {
+        if (serial == m_waveformJobSerial) appendLog(QStringLiteral("Waveform generation failed: ") + error);
+        finish(std::nullopt, QImage());
+    };
+    runInBackground<QString>(
+        this, [] { return ensureWorkingFolderRoot(); },
+        [this, path, ffmpegPath, width, serial, finish, fail](const Outcome<QString>& root) {
+            if (!root.ok()) return fail(root.error());
+            const QString folder = waveformFolder(mediaFolder(root.value(), path));
+            runInMediaFolder(folder, [=, this](std::function<void()> release) {
+                if (serial != m_waveformJobSerial) return release();
+                m_ffmpegService.generateWaveform(
+                    folder, ffmpegPath, path, width, this,
+                    [this, release, finish, fail](const Outcome<std::optional<QString>>& drawn) {
+                        if (!drawn.ok()) {
+                            release();
+                            return fail(drawn.error());
+                        }
+                        if (!drawn.value()) {
+                            release();
+                            return finish(std::nullopt, QImage());
+                        }
+                        // The file is read before another job may overwrite it.
+                        const QString file = *drawn.value();
+                        runInBackground<QImage>(
+                            this, [file] { return readWaveformImage(file); },
+                            [release, finish, fail, file](const Outcome<QImage>& image) {
+                                release();
+                                if (!image.ok()) return fail(image.error());
+                                finish(file, image.value());
+                            });
+                    });
+            });
+        });
+}
+
+void PellorinHome::runInMediaFolder(const QString& folder, std::function<void(std::function<void()>)> job)
+{
+    if (m_busyMediaFolders.contains(folder)) {
+        m_mediaFolderWaiters[folder].append(std::move(job));
+        return;
+    }
+    m_busyMediaFolders.insert(folder);
+    auto released = std::make_shared<bool>(false);
+    job([this, folder, released] {
+        if (std::exchange(*released, true)) return;
+        // Later, so a job that ends at once does not start the next inside it.
+        QTimer::singleShot(0, this, [this, folder] { releaseMediaFolder(folder); });
+    });
+}
+
+void PellorinHome::releaseMediaFolder(const QString& folder)
+{
+    m_busyMediaFolders.remove(folder);
+    const auto waiting = m_mediaFolderWaiters.find(folder);
+    if (waiting == m_mediaFolderWaiters.end()) return;
+    // The oldest waiting job takes the folder over at once, before any other.
+    std::function<void(std::function<void()>)> next = waiting->takeFirst();
+    if (waiting->isEmpty()) m_mediaFolderWaiters.erase(waiting);
+    runInMediaFolder(folder, std::move(next));
+}
+
+// ---------------------------------------------------------------- The four entries
+
+void PellorinHome::pickInputFile()
+{
+    if (m_nativeDialogOpen) return;
+    m_nativeDialogOpen = true;
+    requestRebuild();
+    prepareForNativeDialog();
+    QPointer<PellorinHome> self(this);
+    const std::optional<QString> file = m_environment.dialogs->openFile(
+        window(), QString(), {QStringLiteral("Media files (*.mkv *.mp4 *.mov *.avi *.webm *.m4v)")});
+    if (!self) return;
+    const auto clearMark = [this] {
+        m_nativeDialogOpen = false;
+        requestRebuild();
+    };
+    if (!file) return clearMark();
+    // The mark stays until the chosen file's load has ended.
+    loadMedia(*file, false, true, clearMark);
+}
+
+void PellorinHome::selectRecentMediaFile(const QString& path)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty()) return;
+    if (QFileInfo::exists(p)) return loadMedia(p, false, true, {});
+    m_appSettings = m_appSettings.copyWith({.recentMediaFiles = removeRecent(m_appSettings.recentMediaFiles(), p)});
+    requestRebuild();
+    persistSettings([this, p] { showMessage(QStringLiteral("Media file was not found:\n") + p); });
+}
+
+void PellorinHome::clearRecentMediaFiles()
+{
+    if (m_appSettings.recentMediaFiles().isEmpty()) return;
+    m_appSettings = m_appSettings.copyWith({.recentMediaFiles = QList<QString>()});
+    requestRebuild();
+    persistSettings();
+}
+
+void PellorinHome::rememberRecentMediaFile(const QString& path)
+{
+    m_appSettings = m_appSettings.copyWith({.recentMediaFiles = pushRecent(m_appSettings.recentMediaFiles(), path)});
+}
+
+// ---------------------------------------------------------------- Media information
+
+void PellorinHome::showMediaInfo()
+{
+    if (!m_mediaInfo) return;
+    std::optional<qint64> fileSystemSize;
+    if (!m_mediaInfo->size()) {
+        const QFileInfo file(m_mediaInfo->path());
+        if (file.isFile()) fileSystemSize = file.size();
+    }
+    openMediaInfoDialog(this, *m_mediaInfo, fileSystemSize);
+}
 
 }  // namespace pellorin

@@ -6,11 +6,11 @@ namespace pellorin {
 
 void PellorinHome::showKeyboardShortcuts() {}
 
-// Placeholder: the editor area takes the focus back.
+// Gives the keyboard focus back to the editor area, so the shortcuts act.
 void PellorinHome::requestEditorFocus()
 {
     if (m_editorFocusNode && m_editorFocusNode->focusPolicy() != Qt::NoFocus)
-        m_editorFocusNode->setFocus(Qt::MouseFocusReason);
+        m_editorFocusNode->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace pellorin

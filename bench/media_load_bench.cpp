@@ -1,0 +1,201 @@
+// Opening media on the home screen, against the bare ffprobe run of the same
+// file. Run through bench/media_load.sh, which makes the media.
+//
+//   media_load_bench --probe <file> [--runs N]     load to "Media loaded." vs ffprobe
+//   media_load_bench --stall <file>                longest GUI stall while the file
+//                                                  loads and its three jobs run
+//
+// The home screen uses the FFmpeg found on PATH and no preview player.
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "services/settings_repository.h"
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    const QString& status() const { return home.m_statusText; }
+    bool ffmpegReady() const { return home.ffmpegReady(); }
+    bool busy() const
+    {
+        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails
+               || home.m_isGeneratingWaveform;
+    }
+    void setJobs(bool on)
+    {
+        home.m_thumbnailPreviewEnabled = on;
+        home.m_waveformPreviewEnabled = on;
+    }
+    void load(const QString& path) { home.loadMedia(path); }
+    void report() const
+    {
+        std::printf("keyframes=%lld thumbnails=%lld waveform=%dx%d\n", qlonglong(home.m_keyframes.size()),
+                    qlonglong(home.m_thumbnailFiles.size()), home.m_waveformImage.width(),
+                    home.m_waveformImage.height());
+    }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+namespace {
+
+// Turns the event loop until `done` holds (checked every millisecond) or
+// `ms` pass.
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+double bareProbeMs(const QString& ffprobe, const QString& file)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffprobe, FfmpegService::mediaProbeArguments(file));
+    process.waitForFinished(-1);
+    process.readAllStandardOutput();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// A settings store in memory, so the user's own settings stay untouched.
+class MemoryStore : public SettingsStore {
+public:
+    std::optional<QString> read(const QString& key) override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
+    }
+    void write(const QString& key, const QString& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_values;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype probeAt = args.indexOf("--probe");
+    const qsizetype stallAt = args.indexOf("--stall");
+    const qsizetype runsAt = args.indexOf("--runs");
+    const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 9;
+    const QString file = probeAt > 0 ? args.value(probeAt + 1) : args.value(stallAt + 1);
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "usage: media_load_bench --probe <file> [--runs N] | --stall <file>\n");
+        return 2;
+    }
+
+    HomeEnvironment environment = HomeEnvironment::system();
+    environment.previewAvailable = [] { return false; };
+    environment.settingsStore = std::make_shared<MemoryStore>();
+    PellorinApp window;
+    auto* home = new PellorinHome(std::move(environment));
+    window.setHome(home);
+    window.resize(1280, 800);
+    window.show();
+    PellorinHomeProbe probe{*home};
+    if (!waitFor([&] { return probe.ffmpegReady(); }, 60000)) {
+        std::fprintf(stderr, "FFmpeg was not found: %s\n", qPrintable(probe.status()));
+        return 1;
+    }
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+
+    if (probeAt > 0) {
+        probe.setJobs(false);
+        QList<double> bare;
+        QList<double> loads;
+        QList<double> resets;
+        // Alternating, so a slow spell of the machine falls on both.
+        for (int i = 0; i < runs; ++i) {
+            bare.append(bareProbeMs(ffprobe, file));
+            QElapsedTimer clock;
+            clock.start();
+            probe.load(file);
+            // The status reads "Loading media..." from the reset on.
+            waitFor([&] { return probe.status() == "Loading media..."; }, 60000);
+            resets.append(clock.nsecsElapsed() / 1e6);
+            if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000)) {
+                std::fprintf(stderr, "load failed: %s\n", qPrintable(probe.status()));
+                return 1;
+            }
+            loads.append(clock.nsecsElapsed() / 1e6);
+            waitFor([&] { return !probe.busy(); }, 120000);
+        }
+        const double b = median(bare);
+        const double l = median(loads);
+        std::printf("bare ffprobe median %.1f ms, load to \"Media loaded.\" median %.1f ms (reset after %.1f ms), "
+                    "ratio %.2f (%d runs)\n",
+                    b, l, median(resets), l / b, runs);
+        return 0;
+    }
+
+    // A heartbeat every 16 ms; the longest gap between two beats, less the
+    // period, is the longest stall of the GUI thread.
+    probe.setJobs(true);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QList<double> gaps;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last != 0) {
+            longest = std::max(longest, now - last);
+            gaps.append((now - last) / 1e6);
+        }
+        last = now;
+    });
+    clock.start();
+    heartbeat.start(16);
+    probe.load(file);
+    waitFor([&] { return probe.busy(); }, 60000);
+    if (!waitFor([&] { return !probe.busy(); }, 1800000)) {
+        std::fprintf(stderr, "jobs did not end\n");
+        return 1;
+    }
+    heartbeat.stop();
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("status \"%s\" after %.1f s; ", qPrintable(probe.status()), clock.nsecsElapsed() / 1e9);
+    probe.report();
+    std::printf("heartbeat 16 ms: longest gap %.1f ms (stall %.1f ms), p99 %.1f ms over %lld beats\n", longest / 1e6,
+                std::max(0.0, longest / 1e6 - 16.0), gaps.value(gaps.size() * 99 / 100), qlonglong(gaps.size()));
+    return 0;
+}

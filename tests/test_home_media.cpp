@@ -1,0 +1,772 @@
+#include <QtTest>
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/overlay_dialog.h"
+#include "services/settings_repository.h"
+#include "support/fake_player.h"
+#include "support/fake_programs.h"
+#include "support/media_fixtures.h"
+#include "support/memory_settings_store.h"
+
+namespace pellorin {
+
+// Reads and drives the home state's private parts.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    const QString& statusText() const { return home.m_statusText; }
+    const QString& logText() const { return home.m_logText; }
+    QString input() const { return home.m_inputPathController.text(); }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    const QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int> selectedClip() const { return home.m_selectedClipIndex; }
+    const QList<QString>& thumbnails() const { return home.m_thumbnailFiles; }
+    double thumbnailProgress() const { return home.m_thumbnailProgress; }
+    const std::optional<QString>& waveformFile() const { return home.m_waveformFile; }
+    const QImage& waveformImage() const { return home.m_waveformImage; }
+    const QList<std::chrono::microseconds>& keyframes() const { return home.m_keyframes; }
+    bool loading() const { return home.m_isLoadingMedia; }
+    bool scanning() const { return home.m_isScanningKeyframes; }
+    bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
+    bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
+    int generation() const { return home.m_mediaLoadGeneration; }
+    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    bool previewOpened() const { return home.m_previewMediaOpened; }
+    // Jobs waiting for a working folder that an earlier job still uses.
+    qsizetype waitingJobs() const
+    {
+        qsizetype n = 0;
+        for (const auto& queue : home.m_mediaFolderWaiters) n += queue.size();
+        return n;
+    }
+    FakePreviewPlayer* player() const { return static_cast<FakePreviewPlayer*>(home.m_player.get()); }
+    QString outputFolder() const { return home.m_outputFolderController.text(); }
+    const QList<QString>& recentMedia() const { return home.m_appSettings.recentMediaFiles(); }
+
+    void useFfmpeg(const QString& ffmpeg, const QString& ffprobe)
+    {
+        home.m_ffmpegPaths = FfmpegPaths(ffmpeg, ffprobe);
+        home.m_ffmpegValidation = FfmpegValidation(
+            FfmpegValidation::Fields{.ffmpegOk = true, .ffprobeOk = true, .message = "FFmpeg is ready."});
+    }
+    void ffmpegReady() { home.scheduleLoadedMediaProcessingAfterFfmpegReady(); }
+    void setJobs(bool thumbnails, bool waveform)
+    {
+        home.m_thumbnailPreviewEnabled = thumbnails;
+        home.m_waveformPreviewEnabled = waveform;
+    }
+    void setFirstClip(bool on) { home.m_autoCreateClipOnMediaLoad = on; }
+    void setExporting(bool on) { home.m_isExporting = on; }
+    void setInput(const QString& text) { home.m_inputPathController.setText(text); }
+    void setClips(const QList<ClipItem>& clips) { home.m_clips = clips; }
+    void setStatus(const QString& text) { home.m_statusText = text; }
+
+    void load(const QString& path) { home.loadMedia(path); }
+    // `ended` is set once that load has ended.
+    void load(const QString& path, bool& ended)
+    {
+        ended = false;
+        home.loadMedia(path, false, true, [&ended] { ended = true; });
+    }
+    void pick() { home.pickInputFile(); }
+    // The project load's outcome, once it has ended.
+    void loadProject(const QString& file, std::optional<Outcome<bool>>& outcome)
+    {
+        outcome.reset();
+        home.loadProjectFile(file, std::nullopt, [&outcome](const Outcome<bool>& o) { outcome = o; });
+    }
+    void selectRecent(const QString& path) { home.selectRecentMediaFile(path); }
+    void showMediaInfo() { home.showMediaInfo(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using std::chrono::microseconds;
+
+namespace {
+
+class ScriptedDialogs : public NativeDialogs {
+public:
+    std::optional<QString> chosen;
+    QStringList filters;
+    std::optional<QString> openFile(QWidget*, const QString&, const QStringList& nameFilters) override
+    {
+        filters = nameFilters;
+        return chosen;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+// ffprobe and ffmpeg in front of the real ones: each run is written to a log,
+// and waits while a hold file for its media (ffprobe) or its kind (ffmpeg:
+// "thumbs", "wave") exists; a fail file holding a count makes that many runs
+// of its kind fail. One keyframe scan can be held and then failed.
+struct Programs {
+    QTemporaryDir dir;
+    QString gates = dir.filePath("gates");
+    QString log = dir.filePath("runs.log");
+    QString ffprobe;
+    QString ffmpeg;
+
+    Programs()
+    {
+        QDir().mkpath(gates);
+        ffprobe = fixtures::writeScript(dir.path(), "ffprobe", QStringLiteral(R"(
+for a in "$@"; do last="$a"; done
+name=$(basename "$last")
+echo "probe-start $name" >> "%1"
+while [ -e "%2/hold-$name" ]; do sleep 0.02; done
+case "$*" in *-show_packets*)
+  # The first keyframe scan after "hold-scan" waits for "release-scan", then fails.
+  if [ -e "%2/hold-scan" ]; then
+    rm -f "%2/hold-scan"
+    while [ ! -e "%2/release-scan" ]; do sleep 0.02; done
+    echo "probe-end $name scan 1" >> "%1"
+    exit 1
+  fi;;
+esac
+"%3" "$@"
+rc=$?
+echo "probe-end $name $rc" >> "%1"
+exit $rc)").arg(log, gates, fixtures::ffprobe()));
+        ffmpeg = fixtures::writeScript(dir.path(), "ffmpeg", QStringLiteral(R"(
+kind=thumbs
+case "$*" in *showwavespic*) kind=wave;; esac
+echo "$kind-start" >> "%1"
+while [ -e "%2/hold-$kind" ]; do sleep 0.02; done
+if [ -e "%2/fail-$kind" ]; then
+  n=$(cat "%2/fail-$kind")
+  if [ "$n" -gt 0 ]; then
+    echo $((n-1)) > "%2/fail-$kind"
+    echo "$kind-end 1" >> "%1"
+    echo "forced failure" >&2
+    exit 1
+  fi
+fi
+"%3" "$@"
+rc=$?
+echo "$kind-end $rc" >> "%1"
+exit $rc)").arg(log, gates, fixtures::ffmpeg()));
+    }
+
+    void hold(const QString& name) { fixtures::writeFile(gates + "/hold-" + name); }
+    void release(const QString& name) { QFile::remove(gates + "/hold-" + name); }
+    void failRuns(const QString& kind, int runs) { fixtures::writeFile(gates + "/fail-" + kind, QByteArray::number(runs)); }
+    QStringList runs() const
+    {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    qsizetype count(const QString& line) const { return runs().count(line); }
+};
+
+struct Fixture {
+    QTemporaryDir programDir;
+    QTemporaryDir mediaDir;
+    std::shared_ptr<fixtures::MemorySettingsStore> store = std::make_shared<fixtures::MemorySettingsStore>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    Programs programs;
+
+    HomeEnvironment environment()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [] { return true; };
+        env.createPlayer = [] { return std::make_unique<FakePreviewPlayer>(); };
+        env.dialogs = dialogs;
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.settingsStore = store;
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
+        return env;
+    }
+
+    // A copy of a fixture under its own name in the media folder.
+    QString media(const QString& name, const QString& source)
+    {
+        const QString target = mediaDir.filePath(name);
+        QFile::copy(source, target);
+        return target;
+    }
+};
+
+QString clip(double seconds)
+{
+    return fixtures::media(QStringLiteral("clip_%1.mp4").arg(seconds),
+                           {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x90:rate=10:duration=%1").arg(seconds),
+                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac", "-shortest"});
+}
+
+QString taggedClip()
+{
+    return fixtures::media("tagged.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-f",
+                                          "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:v",
+                                          "libx264", "-preset", "ultrafast", "-c:a", "aac", "-b:a", "64k", "-metadata",
+                                          "title=<b>x</b>", "-metadata:s:a:0", "language=eng"});
+}
+
+// The main window with the home screen, shown, once the start-up FFmpeg
+// check (which finds nothing here) has ended; then the fake programs stand in.
+struct Window {
+    PellorinApp window;
+    PellorinHome* home;
+    PellorinHomeProbe probe;
+
+    explicit Window(Fixture& f, bool ffmpeg = true)
+        : home(new PellorinHome(f.environment())), probe{*home}
+    {
+        window.setHome(home);
+        window.resize(1280, 800);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
+        if (ffmpeg) probe.useFfmpeg(f.programs.ffmpeg, f.programs.ffprobe);
+        probe.setJobs(false, false);
+    }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (OverlayDialog* dialog : OverlayDialog::openDialogs(home))
+            if (auto* label = dialog->findChild<QLabel*>("messageText")) texts << label->text();
+        return texts;
+    }
+};
+
+constexpr int kTimeout = 60000;
+
+}  // namespace
+
+class HomeMediaTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!fixtures::ffmpeg().isEmpty(), "ffmpeg must be on PATH");
+        QVERIFY(!clip(3).isEmpty());
+        QVERIFY(!clip(4.5).isEmpty());
+        // Working folders of this run stay apart from other test programs'.
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+    }
+
+    void loadsProbesAndMakesTheFirstClip()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setFirstClip(true);
+        w.probe.setJobs(true, true);
+        const QString path = f.media("movie.mp4", clip(4.5));
+        f.programs.hold("movie.mp4");
+        w.probe.load("  " + path + " ");
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Loading media...", kTimeout);
+        QCOMPARE(w.probe.input(), path);
+        QVERIFY(w.probe.loading());
+        f.programs.release("movie.mp4");
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QTRY_VERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.mediaInfo()->path(), path);
+        QCOMPARE(w.probe.outputFolder(), f.mediaDir.path());
+        QCOMPARE(w.probe.clips().size(), 1);
+        QCOMPARE(w.probe.clips().first().name(), "clip_1");
+        QCOMPARE(w.probe.clips().first().start(), microseconds(0));
+        QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
+        QVERIFY(w.probe.clips().first().end() < std::chrono::seconds(5));
+        QCOMPARE(w.probe.selectedClip(), 0);
+        QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.scanning() && !w.probe.generatingThumbnails() && !w.probe.generatingWaveform(),
+                                 kTimeout);
+        QCOMPARE(w.probe.keyframes().size(), 5);  // one a second
+        QCOMPARE(w.probe.thumbnails().size(), 12);
+        QCOMPARE(w.probe.thumbnailProgress(), 1.0);
+        for (const QString& file : w.probe.thumbnails()) QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(w.probe.thumbnails().first().contains("/thumbs_12_h104/"));
+        QVERIFY(w.probe.thumbnails().first().startsWith(m_temp.path()));
+        QVERIFY(w.probe.waveformFile());
+        QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
+        QCOMPARE(w.probe.waveformImage().size(), QSize(24000, 360));
+        QVERIFY(w.probe.waveformImage().format() == QImage::Format_Alpha8
+                || w.probe.waveformImage().format() == QImage::Format_Grayscale8);
+        QVERIFY(!w.probe.logText().contains("failed"));
+    }
+
+    void refusedPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("http") << "http://x/a.mp4";
+        QTest::newRow("file url") << "file:///home/u/a.mp4";
+        QTest::newRow("av lavfi") << "av://lavfi:anullsrc";
+        QTest::newRow("relative") << "a.mp4";
+        QTest::newRow("option-like") << "-x.mp4";
+        QTest::newRow("folder") << "<folder>";
+        QTest::newRow("missing") << "<missing>";
+    }
+    void refusedPaths()
+    {
+        QFETCH(QString, path);
+        Fixture f;
+        if (path == "<folder>") path = f.mediaDir.path();
+        if (path == "<missing>") path = f.mediaDir.filePath("missing.mp4");
+        Window w(f);
+        w.probe.setInput("/m/earlier.mp4");
+        w.probe.setStatus("Media loaded.");
+        const ClipItem kept(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "kept"});
+        w.probe.setClips({kept});
+        const int generation = w.probe.generation();
+
+        w.probe.load(path);
+        QCOMPARE(w.messages().size(), 1);
+        QVERIFY2(w.messages().first().endsWith("\n" + path), qPrintable(w.messages().first()));
+        QCOMPARE(w.probe.input(), "/m/earlier.mp4");
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
+        QCOMPARE(w.probe.generation(), generation);
+        QVERIFY(!w.probe.loading());
+        QCOMPARE(f.programs.runs(), QStringList());
+        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
+    }
+
+    void loadDuringExportIsRefused()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        const ClipItem queued(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "queued",
+                                               .status = ClipStatus::queued});
+        w.probe.setClips({queued});
+        w.probe.setExporting(true);
+        w.probe.load(path);
+        QCOMPARE(w.messages(), QStringList{"Wait for the export to finish before loading other media."});
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
+        QCOMPARE(w.probe.input(), "");
+        QCOMPARE(f.programs.runs(), QStringList());
+
+        // So is a project.
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
+                                                 ClipProject::Fields{.inputPath = path}))));
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProject(project, outcome);
+        QTRY_VERIFY(outcome);
+        QVERIFY(!outcome->ok());
+        QCOMPARE(w.messages().last(), "Wait for the export to finish before loading a project.");
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
+        QCOMPARE(f.programs.runs(), QStringList());
+    }
+
+    void projectWithARefusedMediaPathAppliesNothing_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::newRow("url") << "http://x/a.mp4";
+        QTest::newRow("protocol") << "av://lavfi:anullsrc";
+        QTest::newRow("relative") << "a.mp4";
+    }
+    void projectWithARefusedMediaPathAppliesNothing()
+    {
+        QFETCH(QString, media);
+        Fixture f;
+        Window w(f);
+        const ClipItem kept(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "kept"});
+        w.probe.setClips({kept});
+        const ClipItem other(ClipItem::Fields{.id = "2", .end = std::chrono::seconds(1), .name = "other"});
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(ClipProject::Fields{
+                                                 .inputPath = media, .outputFolder = "/out", .clips = {other}}))));
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProject(project, outcome);
+        QTRY_VERIFY(outcome);
+        QVERIFY(!outcome->ok());
+        QVERIFY2(outcome->error().endsWith("\n" + media), qPrintable(outcome->error()));
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
+        QVERIFY(w.probe.outputFolder() != "/out");
+        QCOMPARE(f.programs.runs(), QStringList());
+        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
+    }
+
+    void samePathTwiceQuickly()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setFirstClip(true);
+        w.probe.setJobs(true, true);
+        const QString path = f.media("twice.mp4", clip(3));
+        f.programs.hold("twice.mp4");
+        // Back to back: the later request supersedes the earlier one before
+        // anything is reset.
+        w.probe.load(path);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start twice.mp4"), 1, kTimeout);
+        QCOMPARE(w.probe.generation(), 1);
+        // Again while the first probe runs: two loads overlap.
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start twice.mp4"), 2, kTimeout);
+        QCOMPARE(w.probe.generation(), 2);
+        QVERIFY(w.probe.loading());
+        f.programs.release("twice.mp4");
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.loading(), kTimeout);
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.scanning() && !w.probe.generatingThumbnails() && !w.probe.generatingWaveform(),
+                                 kTimeout);
+        QCOMPARE(w.probe.clips().size(), 1);  // one first clip, not two
+        QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
+        QCOMPARE(w.probe.thumbnails().size(), 12);
+        for (const QString& file : w.probe.thumbnails()) QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(w.probe.waveformFile() && QFileInfo(*w.probe.waveformFile()).isFile());
+        QVERIFY(!w.probe.waveformImage().isNull());
+        QCOMPARE(w.probe.keyframes().size(), 3);
+        QVERIFY(!w.probe.logText().contains("failed"));
+    }
+
+    void probesEndingInEitherOrder_data()
+    {
+        QTest::addColumn<bool>("laterFirst");
+        QTest::newRow("B's probe ends first") << true;
+        QTest::newRow("A's probe ends first") << false;
+    }
+    void probesEndingInEitherOrder()
+    {
+        QFETCH(bool, laterFirst);
+        Fixture f;
+        Window w(f);
+        w.probe.setFirstClip(true);
+        const QString a = f.media("a.mp4", clip(4.5));
+        const QString b = f.media("b.mp4", clip(3));
+        f.programs.hold("a.mp4");
+        f.programs.hold("b.mp4");
+        bool aEnded = false;
+        bool bEnded = false;
+        w.probe.load(a, aEnded);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start a.mp4"), 1, kTimeout);
+        w.probe.load(b, bEnded);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start b.mp4"), 1, kTimeout);
+
+        const QString first = laterFirst ? "b.mp4" : "a.mp4";
+        const QString second = laterFirst ? "a.mp4" : "b.mp4";
+        bool& firstEnded = laterFirst ? bEnded : aEnded;
+        bool& secondEnded = laterFirst ? aEnded : bEnded;
+        f.programs.release(first);
+        QTRY_VERIFY_WITH_TIMEOUT(firstEnded, kTimeout);
+        QVERIFY(!secondEnded);
+        if (laterFirst) {
+            QCOMPARE(w.probe.statusText(), "Media loaded.");
+            QVERIFY(!w.probe.loading());
+        } else {
+            // The earlier load's end leaves the later one loading.
+            QCOMPARE(w.probe.statusText(), "Loading media...");
+            QVERIFY(w.probe.loading());
+            QVERIFY(!w.probe.mediaInfo());
+            QVERIFY(w.probe.clips().isEmpty());
+            QVERIFY(w.probe.recentMedia().isEmpty());
+        }
+        f.programs.release(second);
+        QTRY_VERIFY_WITH_TIMEOUT(secondEnded, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.scanning(), kTimeout);
+        QCOMPARE(f.programs.count("probe-end a.mp4 0"), 1);  // no keyframe scan for A
+
+        QCOMPARE(w.probe.input(), b);
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QVERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.mediaInfo()->path(), b);
+        QCOMPARE(w.probe.clips().size(), 1);
+        QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
+        QCOMPARE(w.probe.keyframes().size(), 3);  // B's, not A's five
+        QCOMPARE(w.probe.recentMedia(), QList<QString>{b});
+    }
+
+    void previewOpenBelongsToItsLoad()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 2, kTimeout);
+        QCOMPARE(w.probe.player()->calls.filter("open"), (QStringList{"open " + path, "open " + path}));
+        w.probe.player()->completeOpen();
+        QVERIFY(!w.probe.previewOpened());  // the earlier load's open
+        w.probe.player()->completeOpen();
+        QVERIFY(w.probe.previewOpened());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+
+        // A failed open is logged; the probe and the jobs go on.
+        const QString other = f.media("other.mp4", clip(3));
+        w.probe.load(other);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        QVERIFY(!w.probe.previewOpened());
+        w.probe.player()->completeOpen(PlayerResult::failure("loading failed"));
+        QTRY_VERIFY(w.probe.logText().contains("Preview could not open media: loading failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QCOMPARE(w.probe.mediaInfo()->path(), other);
+        QVERIFY(!w.probe.previewOpened());
+    }
+
+    void companionProjectLoadsWithItsClips()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setFirstClip(true);
+        const QString path = f.media("movie.mp4", clip(3));
+        const ClipItem one(ClipItem::Fields{.id = "11", .end = std::chrono::seconds(1), .name = "from project"});
+        const ClipProject project(ClipProject::Fields{.inputPath = "/elsewhere/movie.mp4", .clips = {one}});
+        QVERIFY(fixtures::writeFile(path + ".pellorin.json", SettingsRepository::projectFileText(project)));
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QTRY_VERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.input(), path);  // the media being opened, not the project's
+        QCOMPARE(w.probe.clips(), QList<ClipItem>{one});  // kept: no first clip
+        QCOMPARE(w.probe.selectedClip(), 0);
+    }
+
+    void brokenCompanionIsLoggedAndSkipped()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        QVERIFY(fixtures::writeFile(f.mediaDir.filePath("movie.pellorin.json"), "not json"));
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QVERIFY(w.probe.logText().contains("Could not load companion project " + f.mediaDir.filePath("movie.pellorin.json")
+                                           + ": "));
+    }
+
+    void slowCompanionLookUpThenAnotherLoad()
+    {
+        Fixture f;
+        Window w(f);
+        const QString a = f.media("a.mp4", clip(4.5));
+        const QString b = f.media("b.mp4", clip(3));
+        // A companion that cannot be read until the test writes it.
+        const QString companion = a + ".pellorin.json";
+        QCOMPARE(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0);
+        bool aEnded = false;
+        bool bEnded = false;
+        w.probe.load(a, aEnded);
+        // The project read has begun once the companion is open for reading.
+        int writer = -1;
+        const auto openWriter = [&] {
+            if (writer < 0) writer = ::open(QFile::encodeName(companion).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        };
+        // Whatever happens below, the reader gets its end of file.
+        const auto closeWriter = qScopeGuard([&] {
+            if (writer >= 0) ::close(writer);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(openWriter(), kTimeout);
+        w.probe.load(b, bEnded);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QVERIFY(!aEnded);
+        QCOMPARE(w.probe.mediaInfo()->path(), b);
+
+        const ClipItem one(ClipItem::Fields{.id = "11", .end = std::chrono::seconds(1), .name = "from project"});
+        const ClipProject project(ClipProject::Fields{.inputPath = a, .outputFolder = "/projects/out", .clips = {one}});
+        const QByteArray text = SettingsRepository::projectFileText(project);
+        QCOMPARE(::write(writer, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(std::exchange(writer, -1));
+        // The project read ends; the later load stands.
+        QTRY_VERIFY_WITH_TIMEOUT(aEnded && bEnded, kTimeout);
+        QVERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.input(), b);
+        QCOMPARE(w.probe.mediaInfo()->path(), b);
+        QVERIFY(!w.probe.clips().contains(one));
+        QVERIFY(w.probe.outputFolder() != "/projects/out");
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QCOMPARE(f.programs.count("probe-start a.mp4"), 0);
+    }
+
+    void staleThumbnailJobFailsAfterTheNewerStarted()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(true, false);
+        const QString path = f.media("movie.mp4", clip(3));
+        f.programs.hold("thumbs");
+        f.programs.failRuns("thumbs", 1);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("thumbs-start"), 1, kTimeout);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        // The newer job waits for the folder the earlier ffmpeg writes into.
+        QVERIFY(w.probe.generatingThumbnails());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.waitingJobs(), 1, kTimeout);
+        QCOMPARE(f.programs.count("thumbs-start"), 1);
+
+        f.programs.release("thumbs");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingThumbnails(), kTimeout);
+        QCOMPARE(w.probe.waitingJobs(), 0);
+        QCOMPARE(f.programs.runs().filter("thumbs-"), (QStringList{"thumbs-start", "thumbs-end 1", "thumbs-start", "thumbs-end 0"}));
+        QCOMPARE(w.probe.thumbnails().size(), 12);
+        for (const QString& file : w.probe.thumbnails()) QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(w.probe.thumbnailProgress(), 1.0);
+        QVERIFY(!w.probe.logText().contains("Thumbnail generation failed"));
+    }
+
+    void staleKeyframeScanEndingLastChangesNothing()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(4.5));
+        fixtures::writeFile(f.programs.gates + "/hold-scan");
+        w.probe.load(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(f.programs.gates + "/hold-scan"), kTimeout);  // that scan waits
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.probe.scanning(), kTimeout);
+        QCOMPARE(w.probe.keyframes().size(), 5);
+        // The earlier scan fails (an empty list) after the newer one applied.
+        fixtures::writeFile(f.programs.gates + "/release-scan");
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-end movie.mp4 scan 1"), 1, kTimeout);
+        // Once no program runs and no result is on its way, that scan has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty()
+                                     && w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
+                                 kTimeout);
+        QCOMPARE(w.probe.keyframes().size(), 5);
+        QVERIFY(!w.probe.scanning());
+    }
+
+    void staleWaveformFailureKeepsTheNewerImage()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(false, true);
+        const QString path = f.media("movie.mp4", clip(3));
+        f.programs.hold("wave");
+        f.programs.failRuns("wave", 3);  // every filter text of the first job
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("wave-start"), 1, kTimeout);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
+        QVERIFY(w.probe.generatingWaveform());
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.waitingJobs(), 1, kTimeout);
+        QCOMPARE(f.programs.count("wave-start"), 1);
+        f.programs.release("wave");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingWaveform(), kTimeout);
+        QCOMPARE(f.programs.runs().filter("wave-"),
+                 (QStringList{"wave-start", "wave-end 1", "wave-start", "wave-end 1", "wave-start", "wave-end 1",
+                              "wave-start", "wave-end 0"}));
+        QVERIFY(w.probe.waveformFile());
+        QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
+        QVERIFY(!w.probe.waveformImage().isNull());
+    }
+
+    void withoutFfprobeTheProbeWaitsForTheCheck()
+    {
+        Fixture f;
+        Window w(f, false);
+        w.probe.setFirstClip(true);
+        const QString path = f.media("movie.mp4", clip(4.5));
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kTimeout);
+        QVERIFY(!w.probe.loading());
+        QCOMPARE(w.probe.statusText(), "Media loaded for preview. Press Settings to set up FFmpeg and ffprobe.");
+        QVERIFY(w.probe.clips().isEmpty());
+        QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
+
+        w.probe.useFfmpeg(f.programs.ffmpeg, f.programs.ffprobe);
+        w.probe.ffmpegReady();
+        QCOMPARE(w.probe.statusText(), "Loading media metadata...");
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QCOMPARE(w.probe.clips().size(), 1);
+        QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
+    }
+
+    void pickedFileLoadsWithTheMarkHeld()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        f.dialogs->chosen = path;
+        f.programs.hold("movie.mp4");
+        w.probe.pick();
+        QCOMPARE(f.dialogs->filters, QStringList{"Media files (*.mkv *.mp4 *.mov *.avi *.webm *.m4v)"});
+        QVERIFY(w.probe.nativeDialogOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start movie.mp4"), 1, kTimeout);
+        QVERIFY(w.probe.nativeDialogOpen());
+        f.programs.release("movie.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.nativeDialogOpen(), kTimeout);
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+    }
+
+    void missingRecentEntryIsRemoved()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("movie.mp4", clip(3));
+        w.probe.load(path);
+        QTRY_VERIFY_WITH_TIMEOUT(w.probe.recentMedia() == QList<QString>{path}, kTimeout);
+        QTRY_VERIFY(!w.probe.loading());
+        const QString gone = f.mediaDir.filePath("gone.mp4");
+        QVERIFY(fixtures::writeFile(gone));
+        w.probe.load(gone);  // refused by the probe, but it joins the list as it exists
+        QTRY_VERIFY_WITH_TIMEOUT(w.probe.recentMedia().size() == 2 && !w.probe.loading(), kTimeout);
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        QTRY_VERIFY(!w.probe.loading());
+        QFile::remove(gone);
+
+        w.probe.selectRecent(gone);
+        QTRY_COMPARE_WITH_TIMEOUT(w.messages(), QStringList{"Media file was not found:\n" + gone}, kTimeout);
+        QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
+        QCOMPARE(w.probe.input(), path);
+        QTRY_VERIFY(f.store->document()["recentMediaFiles"].dump().find("gone.mp4") == std::string::npos);
+    }
+
+    void mediaInformationShowsTagsLiterally()
+    {
+        Fixture f;
+        Window w(f);
+        const QString path = f.media("tagged.mkv", taggedClip());
+        w.probe.load(path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
+        w.probe.showMediaInfo();
+        const auto dialogs = OverlayDialog::openDialogs(w.home);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->title(), "Media information");
+        QCOMPARE(dialogs.first()->actionButtons().size(), 1);
+        QCOMPARE(dialogs.first()->actionButtons().first()->text(), "Close");
+        auto* text = dialogs.first()->findChild<QPlainTextEdit*>("mediaInfoText");
+        QVERIFY(text);
+        QVERIFY(text->isReadOnly());
+        QCOMPARE(text->size(), QSize(820, 580));
+        QVERIFY(text->toPlainText().startsWith("File\nPath              : " + path + "\n"));
+        QVERIFY(text->toPlainText().contains("\n  title: <b>x</b>\n"));
+        QCOMPARE(text->font().styleHint(), QFont::TypeWriter);
+        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        dialogs.first()->actionButtons().first()->click();
+        QTRY_VERIFY(OverlayDialog::openDialogs(w.home).isEmpty());
+    }
+};
+
+QTEST_MAIN(HomeMediaTest)
+#include "test_home_media.moc"
