@@ -11,6 +11,7 @@
 #include "app/shell/window_control.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_style.h"
+#include "platform/open_folder.h"
 #include "services/preview_runtime.h"
 
 namespace pellorin {
@@ -67,6 +68,7 @@ PellorinHome::PellorinHome(HomeEnvironment environment, QWidget* parent)
 {
     if (!m_environment.dialogs) m_environment.dialogs = std::make_shared<SystemNativeDialogs>();
     if (!m_environment.displays) m_environment.displays = screenDisplays;
+    if (!m_environment.openFolder) m_environment.openFolder = openFolder;
     setObjectName(QStringLiteral("pellorinHome"));
     setAcceptDrops(true);
     // The saved theme is in force before the page is built, so its widgets
@@ -223,6 +225,7 @@ void PellorinHome::saveAppSettings(const AppSettings& settings, std::function<vo
 
 void PellorinHome::end()
 {
+    *m_exportAlive = false;
     for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
         QObject::disconnect(subscription);
     m_playerSubscriptions.clear();
@@ -254,6 +257,8 @@ void PellorinHome::rebuildNow()
     refreshTheme();
     refreshSetupBar();
     refreshSidePanel();
+    refreshExportFooter();
+    refreshQueueBar();
     refreshDropOverlay();
     emit rebuilt();
 }
