@@ -259,6 +259,9 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
 void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
 {
     if (!m_ignoreExportProgress) flushExportProgressUpdates();
+    // The cards show the last events' states before they return to idle (a
+    // joined run ends in the same turn as its clips complete).
+    if (m_rebuildRequested) rebuildNow();
     if (end.ok()) {
         m_statusText = m_exportCancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
         const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(), [this](const ClipItem& clip) {
