@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QApplication>
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -345,6 +347,9 @@ private slots:
         auto* field = dialog->findChild<QLineEdit*>("conflictFileName");
         auto* error = dialog->findChild<QLabel*>("conflictError");
         QCOMPARE(field->text(), QFileInfo(p.plannedPath(p.clip("a"))).fileName());
+        // No second request while the first waits for an answer.
+        QVERIFY(p.busy());
+        QTRY_VERIFY(!p.footer()->exportButton()->isEnabled());
 
         field->setText("   ");
         dialogButton(dialog, "Rename")->click();
@@ -605,5 +610,67 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExportRunTest)
+// Pictures of the queue bar and the conflict dialog, written to the folder
+// PELLORIN_SCREENSHOT_DIR names; run only when it is set.
+class ExportRunScreenshots : public QObject {
+    Q_OBJECT
+private slots:
+    void queueBarAndConflictDialog()
+    {
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        QDir().mkpath(dir);
+        Screen s;
+        const QString longer = fixtures::media(
+            "export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        QVERIFY(s.start(longer));
+        PellorinHomeProbe& p = *s.probe;
+        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.setClips({clip("a", "intro", 0ms, 20000ms), clip("b", "outro", 20000ms, 30000ms)});
+        QFile older(p.plannedPath(p.clip("a")));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.close();
+        QTRY_COMPARE(p.queueBar()->summaryLabel()->text(), QString("2 enabled clips ready to export."));
+
+        p.exportEnabledClips();
+        QTRY_VERIFY(openDialog(s.home, "outputConflictDialog"));
+        OverlayDialog* dialog = openDialog(s.home, "outputConflictDialog");
+        dialog->findChild<QLineEdit*>("conflictFileName")->setText(
+            QFileInfo(p.plannedPath(p.clip("b"))).fileName());
+        dialogButton(dialog, "Rename")->click();
+        QTRY_VERIFY(dialog->findChild<QLabel*>("conflictError")->isVisible());
+        QVERIFY(s.window.grab().save(QDir(dir).filePath("export-conflict-dialog.png")));
+        dialogButton(dialog, "Overwrite")->click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(p.clip("a").progress() > 0.1 && p.queueBar()->progressBar()->value() > 50,
+                                 kExportTimeoutMs);
+        QTRY_VERIFY(p.queueBar()->percentLabel()->text() != "0%");
+        QVERIFY(s.home->findChild<QFrame*>("queueBar")->grab().save(QDir(dir).filePath("queue-bar-running.png")));
+        QVERIFY(s.window.grab().save(QDir(dir).filePath("home-export-running.png")));
+        p.cancelExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kExportTimeoutMs);
+
+        // A run in which the second clip cannot be written.
+        p.setClips({clip("a", "intro", 0ms, 1000ms), clip("b", "outro", 1000ms, 2000ms)});
+        QFile::remove(p.plannedPath(p.clip("a")));
+        QVERIFY(QDir().mkpath(p.plannedPath(p.clip("b"))));
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(p.queueBar()->retryButton()->isVisible());
+        QTRY_VERIFY(p.queueBar()->lastLineLabel()->text().contains("Is a directory"));
+        QVERIFY(s.home->findChild<QFrame*>("queueBar")->grab().save(QDir(dir).filePath("queue-bar-after-failure.png")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("PELLORIN_SCREENSHOT_DIR")) {
+        ExportRunScreenshots shots;
+        return QTest::qExec(&shots, argc, argv);
+    }
+    ExportRunTest run;
+    return QTest::qExec(&run, argc, argv);
+}
+
 #include "test_export_run.moc"

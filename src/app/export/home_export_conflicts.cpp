@@ -166,6 +166,7 @@ void PellorinHome::showOutputConflictDialog(const ClipItem& clip, const QString&
     column->addWidget(plainLabel(QStringLiteral("New output file name"), content));
     auto* field = new QLineEdit(QFileInfo(path).fileName(), content);
     field->setObjectName(QStringLiteral("conflictFileName"));
+    field->setMinimumHeight(std::max(36, field->sizeHint().height()));
     column->addWidget(field);
     QLabel* error = plainLabel(QString(), content);
     error->setObjectName(QStringLiteral("conflictError"));
