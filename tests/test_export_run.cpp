@@ -63,6 +63,18 @@ struct PellorinHomeProbe {
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
 
+    void pickOutputFolder() { home.pickOutputFolder(); }
+    void selectRecentOutputFolder(const QString& f) { home.selectRecentOutputFolder(f); }
+    void clearRecentOutputFolders() { home.clearRecentOutputFolders(); }
+    void submitOutputFolder(const QString& f) { home.submitOutputFolder(f); }
+    QList<QString> recentOutputFolders() const { return home.m_appSettings.recentOutputFolders(); }
+    void renameClip(const QString& id, const QString& name)
+    {
+        for (ClipItem& c : home.m_clips) {
+            if (c.id() == id) c = c.copyWith({.name = name});
+        }
+        home.requestRebuild();
+    }
     void exportEnabledClips() { home.exportEnabledClips(); }
     void retryFailedClips() { home.retryFailedClips(); }
     void cancelExport() { home.cancelExport(); }
@@ -524,6 +536,91 @@ private slots:
         p.applyJoinSettingsToAllFrom(1);
         QTest::qWait(50);
         QVERIFY(!openDialog(s.home, "applyJoinSettingsDialog"));
+    }
+
+    void aRenameDuringTheRunDoesNotMoveTheOutput()
+    {
+        Screen s;
+        const QString longer = fixtures::media(
+            "export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        QVERIFY(s.start(longer));
+        PellorinHomeProbe& p = *s.probe;
+        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.setClips({clip("a", "first", 0ms, 4000ms), clip("b", "second", 4000ms, 4500ms)});
+        const QString pinned = p.plannedPath(p.clip("b"));
+        p.exportEnabledClips();
+        QTRY_VERIFY_WITH_TIMEOUT(p.clip("a").status() == ClipStatus::running, kExportTimeoutMs);
+        p.renameClip("b", "renamed");
+        const QString renamed = p.plannedPath(p.clip("b"));
+        QVERIFY(renamed != pinned);
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        QVERIFY(QFileInfo(pinned).isFile());
+        QVERIFY(!QFileInfo::exists(renamed));
+        QCOMPARE(p.clip("b").outputPath(), pinned);
+    }
+
+    void theOutputFolderFieldRemembersFolders()
+    {
+        Screen s(false);
+        s.window.show();
+        PellorinHomeProbe& p = *s.probe;
+        s.dialogs->folder = s.output;
+        p.pickOutputFolder();
+        QCOMPARE(p.outputFolder().text(), s.output);
+        QCOMPARE(p.recentOutputFolders(), QList<QString>{s.output});
+        p.submitOutputFolder("/media/other");
+        p.selectRecentOutputFolder("  " + s.output.toUpper() + " ");
+        QCOMPARE(p.outputFolder().text(), s.output.toUpper());
+        QCOMPARE(p.recentOutputFolders(), (QList<QString>{s.output.toUpper(), "/media/other"}));
+        p.selectRecentOutputFolder("   ");
+        QCOMPARE(p.outputFolder().text(), s.output.toUpper());
+        p.clearRecentOutputFolders();
+        QVERIFY(p.recentOutputFolders().isEmpty());
+    }
+
+    void theFooterShowsThreeWarningsAndScalesItsButton_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1.0") << 1.0 << 45;
+        QTest::newRow("1.6") << 1.6 << 72;
+        QTest::newRow("0.85") << 0.85 << 45;
+    }
+
+    void theFooterShowsThreeWarningsAndScalesItsButton()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, height);
+        ExportFooter footer;
+        footer.setModel({.warnings = {"one", "two", "three", "four"}, .exportEnabled = false, .scale = scale});
+        footer.show();
+        QCOMPARE(footer.shownWarnings(), (QStringList{"one", "two", "three"}));
+        QTRY_COMPARE(footer.exportButton()->height(), height);
+        QVERIFY(!footer.exportButton()->isEnabled());
+        QSignalSpy chosen(&footer, &ExportFooter::outputTypeChosen);
+        footer.setModel({.warnings = {}, .exportEnabled = true, .outputType = ExportOutputType::joined, .scale = scale});
+        QVERIFY(footer.shownWarnings().isEmpty());
+        QCOMPARE(footer.outputTypeChoice()->currentText(), QString("Joined"));
+        QCOMPARE(chosen.count(), 0);  // a refresh is not a choice
+    }
+
+    void theQueueBarShowsTheRoundedPercent()
+    {
+        QueueBar bar;
+        bar.setModel({.hasExportStatus = true, .progress = 0.335, .lastLogLine = "line", .showCancel = true});
+        bar.show();
+        QCOMPARE(bar.percentLabel()->text(), QString("34%"));
+        QVERIFY(bar.cancelButton()->isVisible());
+        QVERIFY(!bar.summaryLabel()->isVisible());
+        bar.setProgress(1.7, "last");
+        QCOMPARE(bar.percentLabel()->text(), QString("100%"));
+        QCOMPARE(bar.lastLineLabel()->text(), QString("last"));
+        bar.setModel({.hasExportStatus = false, .summary = "No enabled clips."});
+        QVERIFY(bar.summaryLabel()->isVisible());
+        QVERIFY(!bar.progressBar()->isVisible());
+        QVERIFY(!bar.cancelButton()->isVisible());
     }
 
     void aRealExportFromTheScreen()
