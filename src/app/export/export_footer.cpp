@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -57,12 +58,18 @@ ExportFooter::ExportFooter(QWidget* parent) : QWidget(parent)
 
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    m_export = makeButton(QStringLiteral("Export Enabled Clips"), ButtonVariant::filled, {}, this);
+    // The holder sets the height: the style sheet's button height would win
+    // over one set on the button itself.
+    m_exportHolder = new QWidget(this);
+    auto* holderLayout = new QVBoxLayout(m_exportHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_export = makeButton(QStringLiteral("Export Enabled Clips"), ButtonVariant::filled, {}, m_exportHolder);
+    m_export->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    holderLayout->addWidget(m_export);
     m_export->setObjectName(QStringLiteral("exportEnabledClipsButton"));
     m_export->setToolTip(QStringLiteral("Export enabled clips (F5)"));
-    m_export->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_export, &QPushButton::clicked, this, &ExportFooter::exportClicked);
-    line->addWidget(m_export, 1);
+    line->addWidget(m_exportHolder, 1);
 
     m_streamMode = new QComboBox(this);
     m_streamMode->setObjectName(QStringLiteral("exportStreamModeChoice"));
@@ -125,7 +132,7 @@ void ExportFooter::setModel(const Model& model)
     }
 
     if (restyle) {
-        m_export->setFixedHeight(exportButtonHeight(model.scale));
+        m_exportHolder->setFixedHeight(exportButtonHeight(model.scale));
         const int icon = qRound(22 * model.scale);
         m_export->setIcon(glyphIcon(Glyph::film, argbColor(theme.scheme.onPrimary)));
         m_export->setIconSize(QSize(icon, icon));

@@ -60,6 +60,7 @@ private:
     Model m_model;
     bool m_built = false;
     QList<WarningRow> m_warningRows;
+    QWidget* m_exportHolder = nullptr;
     QPushButton* m_export = nullptr;
     QComboBox* m_streamMode = nullptr;
     QComboBox* m_outputType = nullptr;
