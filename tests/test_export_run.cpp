@@ -500,6 +500,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
         QTRY_VERIFY(!p.busy());
 
+        // A difference that no segment uses asks nothing: audio only
+        // ignores the flip.
+        p.setSettings({.mode = ProcessingMode::accurateEncode, .exportStreamMode = ExportStreamMode::audioOnly});
+        p.setClips({clip("a", "intro", 0ms, 1000ms), flipped});
+        QFile::remove(p.joinedPath());
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QVERIFY(!openDialog(s.home, "joinedCompatibilityDialog"));
+        QTRY_VERIFY(!p.busy());
+        QVERIFY(p.clip("b").transform().flipHorizontal());
+        p.setSettings({.exportStreamMode = ExportStreamMode::full});
+
         // One clip only: no dialog.
         p.setClips({clip("a", "intro", 0ms, 1000ms)});
         QFile::remove(p.joinedPath());
