@@ -71,6 +71,7 @@ QWidget* PellorinHome::buildSidePanel()
     inner->addWidget(divider());
     m_sidePanelUi.exportFooter = new Band(QStringLiteral("exportFooter"), box);
     inner->addWidget(m_sidePanelUi.exportFooter);
+    buildExportFooter();
     return column;
 }
 

@@ -2,16 +2,58 @@
 
 #include "app/home/pellorin_home.h"
 
+#include <algorithm>
+
+#include <QPointer>
+
 #include "app/export/export_logic.h"
+#include "app/top_bar/top_bar_logic.h"
 
 namespace pellorin {
 
-// Output folder, burn-in subtitles and the encoding settings; not built yet.
+// The output folder, the burn-in source and the export settings.
 
-void PellorinHome::pickOutputFolder() {}
-void PellorinHome::selectRecentOutputFolder(const QString&) {}
-void PellorinHome::clearRecentOutputFolders() {}
-void PellorinHome::rememberManualOutputFolder(const QString&) {}
+QString PellorinHome::effectiveOutputFolder() const
+{
+    return pellorin::effectiveOutputFolder(m_outputFolderController.text(), m_autoOutputFolder,
+                                           m_inputPathController.text());
+}
+
+void PellorinHome::pickOutputFolder()
+{
+    runNativeDialog([this] {
+        QPointer<PellorinHome> self(this);
+        const std::optional<QString> chosen = m_environment.dialogs->pickFolder(window(), QString(), QString());
+        if (!self || !chosen) return;
+        m_outputFolderController.setText(*chosen);
+        rememberManualOutputFolder(*chosen);
+        requestRebuild();
+        persistSettings();
+    });
+}
+
+void PellorinHome::selectRecentOutputFolder(const QString& folder)
+{
+    const QString trimmed = folder.trimmed();
+    if (trimmed.isEmpty()) return;
+    m_outputFolderController.setText(trimmed);
+    rememberManualOutputFolder(trimmed);
+    requestRebuild();
+    persistSettings();
+}
+
+void PellorinHome::clearRecentOutputFolders()
+{
+    if (m_appSettings.recentOutputFolders().isEmpty()) return;
+    m_appSettings = m_appSettings.copyWith({.recentOutputFolders = QList<QString>{}});
+    requestRebuild();
+    persistSettings();
+}
+
+void PellorinHome::rememberManualOutputFolder(const QString& folder)
+{
+    m_appSettings = m_appSettings.copyWith({.recentOutputFolders = pushRecent(m_appSettings.recentOutputFolders(), folder)});
+}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
 
@@ -27,17 +69,6 @@ SubtitleSource PellorinHome::bestSubtitleSource(const MediaInfo& info) const
     }
     if (!m_subtitlePathController.trimmedText().isEmpty() || streams.isEmpty()) return SubtitleSource::externalSource();
     return SubtitleSource::internalStream(streams.first().index());
-}
-
-// The folder outputs go to: the field's text, else the media's folder when
-// the folder follows the media, else none.
-QString PellorinHome::effectiveOutputFolder() const
-{
-    const QString typed = m_outputFolderController.trimmedText();
-    if (!typed.isEmpty()) return typed;
-    const QString input = m_inputPathController.trimmedText();
-    if (m_autoOutputFolder && !input.isEmpty()) return QFileInfo(input).absolutePath();
-    return QString();
 }
 
 ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
@@ -61,10 +92,39 @@ void PellorinHome::updateExportSettings(const ExportSettings::Patch& patch)
     updateExportSettings(m_exportSettings.copyWith(patch));
 }
 
-// Not built yet: applying one clip's join settings to all.
-void PellorinHome::applyJoinSettingsToAllFrom(int, std::function<void()> done)
+void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> done)
 {
-    if (done) done();
+    const auto finished = [done] {
+        if (done) done();
+    };
+    if (m_exportSettings.exportOutputType() != ExportOutputType::joined || m_clips.size() < 2 || index < 0
+        || index >= m_clips.size()) {
+        return finished();
+    }
+    const QString sourceId = m_clips[index].id();
+    const ClipTransformSettings source = m_clips[index].transform();
+    const QString signature = joinSettingsSignature(source);
+    const bool allAgree = std::all_of(m_clips.begin(), m_clips.end(), [&](const ClipItem& clip) {
+        return clip.id() == sourceId || joinSettingsSignature(clip.transform()) == signature;
+    });
+    if (allAgree) return finished();
+    QPointer<PellorinHome> self(this);
+    confirmApplyJoinSettingsToAll([this, self, sourceId, source, finished](bool yes) {
+        if (!self) return;
+        const bool sourceKept = std::any_of(m_clips.begin(), m_clips.end(),
+                                            [&](const ClipItem& clip) { return clip.id() == sourceId; });
+        if (yes && sourceKept) {
+            recordTimelineHistory();
+            QList<ClipItem> clips = m_clips;
+            for (ClipItem& clip : clips) {
+                if (clip.id() == sourceId) continue;
+                clip = clip.copyWith({.transform = copyJoinSettingsToClip(source, clip.transform())});
+            }
+            m_clips = clips;
+            requestRebuild();
+        }
+        finished();
+    });
 }
 
 QString PellorinHome::joinSettingsSignature(const ClipTransformSettings& transform) const

@@ -19,18 +19,30 @@ bool isLoggableLine(const QString& line) { return !line.trimmed().isEmpty(); }
 
 QString appendLogLines(const QString& log, const QList<QString>& lines)
 {
-    if (lines.isEmpty()) return log;
-    const QString added = QStringList(lines).join(QLatin1Char('\n'));
-    return log.isEmpty() ? added : log + QLatin1Char('\n') + added;
+    QString result = log;
+    appendLogLinesInPlace(result, lines);
+    return result;
+}
+
+void appendLogLinesInPlace(QString& log, const QList<QString>& lines)
+{
+    if (lines.isEmpty()) return;
+    // QString grows its buffer geometrically, so a flush costs the new text.
+    for (const QString& line : lines) {
+        if (!log.isEmpty()) log.append(QLatin1Char('\n'));
+        log.append(line);
+    }
 }
 
 QString lastLogLine(const QString& log, const QString& statusText)
 {
-    if (log.isEmpty()) return statusText;
-    const QList<QStringView> pieces = QStringView(log).split(QLatin1Char('\n'));
-    for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
-        const QStringView trimmed = it->trimmed();
+    // From the end: only the last lines are looked at, however long the log.
+    qsizetype end = log.size();
+    while (end > 0) {
+        const qsizetype start = log.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+        const QStringView trimmed = QStringView(log).mid(start, end - start).trimmed();
         if (!trimmed.isEmpty()) return trimmed.toString();
+        end = start - 1;
     }
     return statusText;
 }

@@ -18,6 +18,8 @@ bool isLoggableLine(const QString& line);
 
 // The log with `lines` added, one "\n" between lines.
 QString appendLogLines(const QString& log, const QList<QString>& lines);
+// The same, appended to `log` itself.
+void appendLogLinesInPlace(QString& log, const QList<QString>& lines);
 
 // The last non-blank line of the log, trimmed; `statusText` when there is none.
 QString lastLogLine(const QString& log, const QString& statusText);

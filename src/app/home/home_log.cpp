@@ -39,7 +39,7 @@ void PellorinHome::flushPendingLogLines()
     }
     if (m_pendingLogLines.isEmpty()) return;
     const QList<QString> lines = std::exchange(m_pendingLogLines, {});
-    m_logText = appendLogLines(m_logText, lines);
+    appendLogLinesInPlace(m_logText, lines);
     requestRebuild();
 }
 

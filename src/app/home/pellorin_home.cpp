@@ -12,6 +12,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_style.h"
 #include "playback/mpv_player.h"
+#include "platform/open_folder.h"
 #include "services/preview_runtime.h"
 
 namespace pellorin {
@@ -74,6 +75,7 @@ PellorinHome::PellorinHome(HomeEnvironment environment, QWidget* parent)
 {
     if (!m_environment.dialogs) m_environment.dialogs = std::make_shared<SystemNativeDialogs>();
     if (!m_environment.displays) m_environment.displays = screenDisplays;
+    if (!m_environment.openFolder) m_environment.openFolder = openFolder;
     setObjectName(QStringLiteral("pellorinHome"));
     setAcceptDrops(true);
     // The saved theme is in force before the page is built, so its widgets
@@ -247,6 +249,7 @@ void PellorinHome::saveAppSettings(const AppSettings& settings, std::function<vo
 
 void PellorinHome::end()
 {
+    *m_exportAlive = false;
     for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
         QObject::disconnect(subscription);
     m_playerSubscriptions.clear();
@@ -279,6 +282,8 @@ void PellorinHome::rebuildNow()
     refreshSetupBar();
     refreshSidePanel();
     refreshTimeline();
+    refreshExportFooter();
+    refreshQueueBar();
     refreshDropOverlay();
     refreshPreview();
     emit rebuilt();

@@ -17,6 +17,8 @@
 
 #include "app/clips/clip_card.h"
 #include "app/clips/clips_logic.h"
+#include "app/export/export_logic.h"
+#include "app/export/export_run_types.h"
 #include "app/home/home_controllers.h"
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
@@ -54,6 +56,8 @@ class DisplayWakeLock;
 class TransportRow;
 class VideoSurface;
 class ElidedLabel;
+class ExportFooter;
+class QueueBar;
 class PathField;
 class TimelineView;
 struct TimelineViewModel;
@@ -73,6 +77,8 @@ struct HomeEnvironment {
     std::shared_ptr<SettingsStore> settingsStore;
     // Where FFmpeg discovery looks (default: the running program's environment).
     std::optional<ProgramSearchEnvironment> programSearch;
+    // Opens a folder in the file manager; why not, or none (default: the platform's).
+    std::function<std::optional<QString>(const QString& dir)> openFolder;
 
     // The real machine's.
     static HomeEnvironment system();
@@ -334,7 +340,6 @@ private:
     // Defined by the preview, reframe, export and crop regions (placeholders
     // until they land).
     std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
-    QString effectiveOutputFolder() const;
     void requestEditorFocus();
     void ensureWaveform();
 
@@ -417,6 +422,47 @@ private:
     // The same for the load request `request` (a companion project).
     void applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
                           Completion<bool> done);
+
+    // ---- export run (export/home_export_run.cpp, export/home_export_panel.cpp)
+    // The footer's button and F5; ignored while an export runs or returns.
+    void exportEnabledClips();
+    void retryFailedClips();
+    void runExport(QList<ClipItem> clips, const QString& queueMessage);
+    void handleExportProgress(const ClipProgress& event);
+    void flushExportProgressUpdates();
+    void cancelExport();
+    QList<ClipItem> resetExportClipCards(const QSet<QString>& exportSet) const;
+    static ClipItem clipWithProgress(const ClipItem& clip, const ClipProgress& progress);
+    // An export runs, a cancelled one has not returned yet, or a request is
+    // between its checks and its start.
+    bool exportBusy() const;
+    // Replaces the clip list with one whose export states changed, and rebuilds.
+    void setClipExportStates(QList<ClipItem> clips);
+    ExportCheckSnapshot exportCheckSnapshot() const;
+    QStringList currentValidationWarnings() const;
+    QStringList currentVisibleWarnings() const;
+    QString effectiveOutputFolder() const;
+    void finishExportRun(const Outcome<ExportEnd>& end);
+    void removeUnfinishedOutputs();
+    // Queue bar and export footer.
+    void buildQueueBar();
+    void buildExportFooter();
+    void refreshQueueBar();
+    void refreshExportFooter();
+    void openOutputFolder();
+    // Output-name conflicts; `done` gets the clips to export, or none.
+    using ClipsAnswer = std::function<void(std::optional<QList<ClipItem>>)>;
+    void resolveOutputConflicts(QList<ClipItem> clips, ClipsAnswer done);
+    void resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk> walk);
+    void resolveJoinedOutputConflict(QList<ClipItem> clips, ClipsAnswer done);
+    void showOutputConflictDialog(const ClipItem& clip, const QString& path, const QStringList& otherOutputPaths,
+                                  std::function<void(std::optional<OutputConflictResolution>)> done);
+    void renameClipOutput(const QString& clipId, const QString& fileName);
+    // Joined-output compatibility.
+    void resolveJoinedCompatibility(QList<ClipItem> clips, ClipsAnswer done);
+    void showJoinedCompatibilityDialog(bool canDisable, const QStringList& messages,
+                                       std::function<void(JoinedCompatibilityChoice)> done);
+    void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
 
     // ================= The home state, in declaration order =================
 
@@ -714,6 +760,23 @@ private:
     QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
     // The waveform image, one channel (its alpha), decoded off the GUI thread.
     QImage m_waveformImage;
+
+    // -- export run
+    // A request is between its checks and the runner's start (dialogs open).
+    bool m_exportRequestPending = false;
+    // Each clip of the running export as it was when the run started (its
+    // output name is read from here).
+    QHash<QString, ClipItem> m_exportPinnedClips;
+    // The outputs the running export writes, and whether each existed before.
+    QHash<QString, bool> m_exportOutputsExisted;       // by path
+    QHash<QString, QString> m_exportOutputPathByClip;  // clip id -> path
+    QSet<QString> m_exportCompletedIds;
+    // False once the screen ends: the runner's late callbacks then do nothing.
+    std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);
+    struct ExportWidgets {
+        QueueBar* queueBar = nullptr;
+        ExportFooter* footer = nullptr;
+    } m_exportUi;
 };
 
 }  // namespace pellorin

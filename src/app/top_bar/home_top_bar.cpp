@@ -72,6 +72,7 @@ void PellorinHome::buildPage()
 
     m_pageUi.queueBar = new Band(QStringLiteral("queueBar"), m_editorFocusNode);
     page->addWidget(m_pageUi.queueBar);
+    buildQueueBar();
 
     m_pageUi.dropOverlay = new DropOverlay(this);
     m_pageUi.dropOverlay->hide();

@@ -1,0 +1,158 @@
+#include "app/export/export_footer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "app/theme/app_theme.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/overlay_dialog.h"
+#include "models/enum_table.h"
+
+namespace pellorin {
+
+namespace {
+
+constexpr ExportStreamMode kStreamModes[] = {ExportStreamMode::full, ExportStreamMode::videoOnly,
+                                             ExportStreamMode::audioOnly};
+constexpr ExportOutputType kOutputTypes[] = {ExportOutputType::clips, ExportOutputType::joined};
+
+}  // namespace
+
+int ExportFooter::exportButtonHeight(double scale)
+{
+    return std::clamp(int(std::lround(45 * scale)), 45, 76);
+}
+
+ExportFooter::ExportFooter(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exportFooterContent"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 4, 12, 12);
+    column->setSpacing(6);
+
+    for (int i = 0; i < kShownWarnings; ++i) {
+        WarningRow row;
+        row.row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row.row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        row.icon = new QLabel(row.row);
+        row.text = new ElidedLabel(QString(), row.row);
+        row.text->setObjectName(QStringLiteral("exportWarning"));
+        row.text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(row.icon);
+        layout->addWidget(row.text, 1);
+        row.row->hide();
+        column->addWidget(row.row);
+        m_warningRows.append(row);
+    }
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    // The holder sets the height: the style sheet's button height would win
+    // over one set on the button itself.
+    m_exportHolder = new QWidget(this);
+    auto* holderLayout = new QVBoxLayout(m_exportHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_export = makeButton(QStringLiteral("Export Enabled Clips"), ButtonVariant::filled, {}, m_exportHolder);
+    m_export->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    holderLayout->addWidget(m_export);
+    m_export->setObjectName(QStringLiteral("exportEnabledClipsButton"));
+    m_export->setToolTip(QStringLiteral("Export enabled clips (F5)"));
+    connect(m_export, &QPushButton::clicked, this, &ExportFooter::exportClicked);
+    line->addWidget(m_exportHolder, 1);
+
+    m_streamMode = new QComboBox(this);
+    m_streamMode->setObjectName(QStringLiteral("exportStreamModeChoice"));
+    m_streamMode->setToolTip(QStringLiteral("Export"));
+    for (ExportStreamMode mode : kStreamModes) m_streamMode->addItem(enumLabel(mode));
+    m_streamMode->setFixedWidth(126);
+    connect(m_streamMode, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(std::size(kStreamModes))) emit streamModeChosen(kStreamModes[index]);
+    });
+    line->addWidget(m_streamMode);
+
+    m_outputType = new QComboBox(this);
+    m_outputType->setObjectName(QStringLiteral("exportOutputTypeChoice"));
+    m_outputType->setToolTip(QStringLiteral("Type"));
+    for (ExportOutputType type : kOutputTypes) m_outputType->addItem(enumLabel(type));
+    m_outputType->setFixedWidth(112);
+    connect(m_outputType, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(std::size(kOutputTypes))) emit outputTypeChosen(kOutputTypes[index]);
+    });
+    line->addWidget(m_outputType);
+    column->addLayout(line);
+
+    setModel({});
+}
+
+QStringList ExportFooter::shownWarnings() const
+{
+    QStringList shown;
+    for (const WarningRow& row : m_warningRows) {
+        if (!row.row->isHidden()) shown << row.text->text();
+    }
+    return shown;
+}
+
+void ExportFooter::setModel(const Model& model)
+{
+    if (m_built && model == m_model) return;
+    m_built = true;
+    m_model = model;
+
+    const ThemeData& theme = ApplicationTheme::current();
+    const bool restyle = theme.scheme.error != m_appliedError || model.scale != m_appliedScale
+                         || theme.scheme.onPrimary != m_appliedOnPrimary;
+    m_appliedError = theme.scheme.error;
+    m_appliedOnPrimary = theme.scheme.onPrimary;
+    m_appliedScale = model.scale;
+    const QColor error = argbColor(theme.scheme.error);
+
+    for (int i = 0; i < kShownWarnings; ++i) {
+        const WarningRow& row = m_warningRows[i];
+        const bool shown = i < model.warnings.size();
+        if (shown && row.text->text() != model.warnings[i]) row.text->setText(model.warnings[i]);
+        if (restyle) {
+            const int icon = qRound(16 * model.scale);
+            row.icon->setPixmap(glyphIcon(Glyph::errorOutline, error).pixmap(icon, icon));
+            row.text->setColor(error);
+            row.text->setFont(scaledFont(font(), 12 * 4.0 / 3.0, model.scale));
+        }
+        if (row.row->isHidden() == shown) row.row->setVisible(shown);
+    }
+
+    if (restyle) {
+        m_exportHolder->setFixedHeight(exportButtonHeight(model.scale));
+        const int icon = qRound(22 * model.scale);
+        m_export->setIcon(glyphIcon(Glyph::film, argbColor(theme.scheme.onPrimary)));
+        m_export->setIconSize(QSize(icon, icon));
+    }
+    m_export->setEnabled(model.exportEnabled);
+
+    {
+        const QSignalBlocker block(m_streamMode);
+        const int index = int(std::find(std::begin(kStreamModes), std::end(kStreamModes), model.streamMode)
+                              - std::begin(kStreamModes));
+        if (m_streamMode->currentIndex() != index) m_streamMode->setCurrentIndex(index);
+        m_streamMode->setEnabled(model.choicesEnabled);
+    }
+    {
+        const QSignalBlocker block(m_outputType);
+        const int index = int(std::find(std::begin(kOutputTypes), std::end(kOutputTypes), model.outputType)
+                              - std::begin(kOutputTypes));
+        if (m_outputType->currentIndex() != index) m_outputType->setCurrentIndex(index);
+        m_outputType->setEnabled(model.choicesEnabled);
+    }
+}
+
+}  // namespace pellorin
