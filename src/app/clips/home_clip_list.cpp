@@ -7,6 +7,11 @@ namespace pellorin {
 void PellorinHome::confirmClearAllClips() {}
 void PellorinHome::addClip() {}
 void PellorinHome::duplicateSelectedClip() {}
+void PellorinHome::selectAdjacentClipOnTimeline(bool) {}
+void PellorinHome::confirmDeleteSelectedClip() {}
+void PellorinHome::deleteSelectedClip() {}
+void PellorinHome::setSelectedClipStart() {}
+void PellorinHome::setSelectedClipEnd() {}
 
 // Placeholders until the clip operations land: the write path stores the
 // clip and rebuilds; the selection only selects.

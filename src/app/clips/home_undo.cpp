@@ -6,5 +6,8 @@ namespace pellorin {
 
 void PellorinHome::recordTimelineHistory() {}
 void PellorinHome::recordTimelineHistoryFrom(const TimelineHistoryEntry&) {}
+void PellorinHome::clearTimelineHistory() {}
+void PellorinHome::undoTimelineAction() {}
+void PellorinHome::redoTimelineAction() {}
 
 }  // namespace pellorin

@@ -10,6 +10,9 @@ void PellorinHome::clearRecentOutputFolders() {}
 void PellorinHome::rememberManualOutputFolder(const QString&) {}
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
+void PellorinHome::exportEnabledClips() {}
+// Writes the export settings into the encoding fields.
+void PellorinHome::syncAdvancedControllers() {}
 
 // The settings are adapted to the found FFmpeg build here; until then they stay.
 ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation&) const

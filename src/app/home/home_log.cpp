@@ -68,6 +68,7 @@ void PellorinHome::showMessage(const QString& message)
     dialog->setObjectName(QStringLiteral("messageDialog"));
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("messageText"));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMaximumWidth(560);

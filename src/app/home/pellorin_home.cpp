@@ -104,6 +104,7 @@ void PellorinHome::start()
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
+    installShortcutFilter();
     loadInitialState();
 }
 
@@ -223,6 +224,7 @@ void PellorinHome::saveAppSettings(const AppSettings& settings, std::function<vo
 
 void PellorinHome::end()
 {
+    removeShortcutFilter();
     for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
         QObject::disconnect(subscription);
     m_playerSubscriptions.clear();

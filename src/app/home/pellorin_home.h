@@ -18,6 +18,8 @@
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
+#include "app/shortcuts/shortcut_filter.h"
+#include "app/shortcuts/shortcuts_logic.h"
 #include "app/shell/native_dialogs.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
@@ -43,6 +45,7 @@ namespace pellorin {
 class CaptionBar;
 class ClipSettingsDialog;
 class ElidedLabel;
+class OverlayDialog;
 class PathField;
 class WindowControl;
 
@@ -204,6 +207,50 @@ private:
     void applyJoinSettingsToAllFrom(int index, std::function<void()> done = {});  // export/home_export_panel.cpp
     QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
     void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
+
+    // ---- projects and keyboard (media/home_project.cpp, shortcuts/home_shortcuts.cpp)
+    // The media path a saved project names: the last one loaded, never an
+    // unsubmitted edit of the input field.
+    QString projectMediaPath() const;
+    QString projectOutputFolder() const;
+    void confirmReplaceProject(const QString& target, std::function<void()> replace);
+    void writeProject(const QString& target, const QString& outputFolder);
+    // Reads and applies a project, then loads its media with the clips kept.
+    // Gives true once applied; fails, before anything changed, when the
+    // project cannot be read, names a media or subtitle path that is not a
+    // local absolute path, or an export runs.
+    void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride, Completion<bool> done);
+    void installShortcutFilter();
+    void removeShortcutFilter();
+    void handleTimelineModifierKey();
+    // Gives the keyboard focus back to the editor area, so the shortcuts act.
+    void requestEditorFocus();
+    std::optional<int> validSelectedClipIndex() const;
+    void runShortcutAction(ShortcutAction action);
+    // Operations of other regions called by projects and shortcuts.
+    void loadMedia(const QString& path, bool keepClips, bool loadCompanionProject,
+                   std::function<void()> done);                                          // media/home_media.cpp
+    void clearTimelineHistory();                                                         // clips/home_undo.cpp
+    void undoTimelineAction();                                                           // clips/home_undo.cpp
+    void redoTimelineAction();                                                           // clips/home_undo.cpp
+    void selectAdjacentClipOnTimeline(bool previous);                                    // clips/home_clip_list.cpp
+    void confirmDeleteSelectedClip();                                                    // clips/home_clip_list.cpp
+    void deleteSelectedClip();                                                           // clips/home_clip_list.cpp
+    void setSelectedClipStart();                                                         // clips/home_clip_list.cpp
+    void setSelectedClipEnd();                                                           // clips/home_clip_list.cpp
+    void changeTimelineZoom(double delta, std::optional<double> anchorRatio = std::nullopt);  // timeline/home_timeline.cpp
+    void playOrPauseFromUser();                                                          // preview/home_preview.cpp
+    void previewSelectedClip();                                                          // preview/home_preview.cpp
+    void togglePreviewMute();                                                            // preview/home_preview.cpp
+    void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false);  // preview/home_preview.cpp
+    void seekToSelectedClipStartFromUser();                                              // preview/home_preview.cpp
+    void seekToSelectedClipEndFromUser();                                                // preview/home_preview.cpp
+    void seekRelativeFromUser(std::chrono::microseconds delta);                          // preview/home_preview.cpp
+    void seekFrame(bool forward);                                                        // preview/home_preview.cpp
+    void seekKeyframe(bool forward);                                                     // preview/home_preview.cpp
+    std::chrono::microseconds effectiveDuration() const;                                 // preview/home_preview.cpp
+    void exportEnabledClips();                                                           // export/home_export_panel.cpp
+    void syncAdvancedControllers();                                                      // export/home_export_panel.cpp
 
     // ================= The home state, in declaration order =================
 
@@ -412,6 +459,12 @@ private:
 
     // -- crop
     QPointer<ClipSettingsDialog> m_clipSettingsDialog;
+
+    // -- projects and keyboard
+    // The path of the last media load.
+    QString m_loadedInputPath;
+    std::unique_ptr<ShortcutFilter> m_shortcutFilter;
+    QPointer<OverlayDialog> m_keyboardShortcutsDialog;
 };
 
 }  // namespace pellorin

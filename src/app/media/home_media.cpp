@@ -14,8 +14,18 @@ void PellorinHome::refreshDropOverlay()
     }
 }
 
-// Not built yet: only the path field follows the request.
-void PellorinHome::loadMedia(const QString& path) { m_inputPathController.setText(path.trimmed()); }
+// Not built yet: only the path field and the loaded path follow the request.
+void PellorinHome::loadMedia(const QString& path) { loadMedia(path, false, true, {}); }
+void PellorinHome::loadMedia(const QString& path, bool, bool, std::function<void()> done)
+{
+    const QString p = path.trimmed();
+    if (!p.isEmpty()) {
+        m_inputPathController.setText(p);
+        m_loadedInputPath = p;
+        requestRebuild();
+    }
+    if (done) done();
+}
 void PellorinHome::pickInputFile() {}
 void PellorinHome::selectRecentMediaFile(const QString& path) { loadMedia(path); }
 void PellorinHome::clearRecentMediaFiles() {}
