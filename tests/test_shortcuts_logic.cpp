@@ -121,9 +121,11 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("edit");
+        QTest::addColumn<bool>("selection");
         QTest::addColumn<bool>("extend");
-        const auto row = [](const char* name, int key, Qt::KeyboardModifiers mods, NumpadEdit edit, bool extend) {
-            QTest::newRow(name) << key << mods << int(edit) << extend;
+        const auto row = [](const char* name, int key, Qt::KeyboardModifiers mods, NumpadEdit edit, bool extend,
+                            bool selection = false) {
+            QTest::newRow(name) << key << mods << int(edit) << selection << extend;
         };
         row("8", Qt::Key_Up, kPad, NumpadEdit::lineStart, false);
         row("2", Qt::Key_Down, kPad, NumpadEdit::lineEnd, false);
@@ -137,6 +139,11 @@ private slots:
         row("main Page Down", Qt::Key_PageDown, kNoMods, NumpadEdit::none, false);
         // The field's own keys.
         row("4", Qt::Key_Left, kPad, NumpadEdit::none, false);
+        row("4 with a selection", Qt::Key_Left, kPad, NumpadEdit::selectionStart, false, true);
+        row("6 with a selection", Qt::Key_Right, kPad, NumpadEdit::selectionEnd, false, true);
+        row("Shift+6 with a selection", Qt::Key_Right, kPad | kShift, NumpadEdit::none, false, true);
+        row("main Left with a selection", Qt::Key_Left, kNoMods, NumpadEdit::none, false, true);
+        row("8 with a selection", Qt::Key_Up, kPad, NumpadEdit::lineStart, false, true);
         row("7", Qt::Key_Home, kPad, NumpadEdit::none, false);
         row("decimal", Qt::Key_Delete, kPad, NumpadEdit::none, false);
         row("digit 8", Qt::Key_8, kPad, NumpadEdit::none, false);
@@ -149,8 +156,9 @@ private slots:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, edit);
+        QFETCH(bool, selection);
         QFETCH(bool, extend);
-        const NumpadEditing got = numpadEditFor(key, modifiers);
+        const NumpadEditing got = numpadEditFor(key, modifiers, selection);
         QCOMPARE(int(got.edit), edit);
         QCOMPARE(got.extendSelection, extend);
     }

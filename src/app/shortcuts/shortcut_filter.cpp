@@ -61,7 +61,7 @@ QLineEdit* editableLineEditOf(QWidget* focus)
 bool applyNumpadEdit(QLineEdit& edit, const QKeyEvent& event)
 {
     if (edit.isReadOnly()) return false;
-    const NumpadEditing editing = numpadEditFor(event.key(), event.modifiers());
+    const NumpadEditing editing = numpadEditFor(event.key(), event.modifiers(), edit.hasSelectedText());
     switch (editing.edit) {
     case NumpadEdit::none: return false;
     // One line: its edges are the text's.
@@ -69,6 +69,8 @@ bool applyNumpadEdit(QLineEdit& edit, const QKeyEvent& event)
     case NumpadEdit::textStart: edit.home(editing.extendSelection); return true;
     case NumpadEdit::lineEnd:
     case NumpadEdit::textEnd: edit.end(editing.extendSelection); return true;
+    case NumpadEdit::selectionStart: edit.setCursorPosition(edit.selectionStart()); return true;
+    case NumpadEdit::selectionEnd: edit.setCursorPosition(edit.selectionEnd()); return true;
     }
     return false;
 }

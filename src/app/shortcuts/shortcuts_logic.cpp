@@ -123,7 +123,7 @@ QString shortcutEventSignature(KeyEventKind kind, quint32 scanCode, int key, Qt:
         .join(QLatin1Char('|'));
 }
 
-NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers)
+NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers, bool hasSelection)
 {
     if (!modifiers.testFlag(Qt::KeypadModifier)) return {};
     if (modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier)) return {};
@@ -133,6 +133,10 @@ NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Down: return {NumpadEdit::lineEnd, extend};      // 2
     case Qt::Key_PageUp: return {NumpadEdit::textStart, extend};  // 9
     case Qt::Key_PageDown: return {NumpadEdit::textEnd, extend};  // 3
+    case Qt::Key_Left:                                            // 4
+        return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionStart} : NumpadEditing{};
+    case Qt::Key_Right:  // 6
+        return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionEnd} : NumpadEditing{};
     default: return {};
     }
 }

@@ -72,9 +72,11 @@ QString shortcutEventSignature(KeyEventKind kind, quint32 scanCode, int key, Qt:
 
 // The caret moves a line edit does not make itself for a number-pad key:
 // NumLock off, 8 and 2 go to the start and end of the line, 9 and 3 to the
-// start and end of the text (one line: the same places). Digits, 4, 6, 7,
-// 1 and the decimal key are the field's own.
-enum class NumpadEdit { none, lineStart, lineEnd, textStart, textEnd };
+// start and end of the text (one line: the same places), and 4 and 6
+// without Shift take a selection's left and right edge (the line edit
+// would step from the caret). Digits, 7, 1, the decimal key and 4 and 6
+// without a selection are the field's own.
+enum class NumpadEdit { none, lineStart, lineEnd, textStart, textEnd, selectionStart, selectionEnd };
 
 struct NumpadEditing {
     NumpadEdit edit = NumpadEdit::none;
@@ -85,7 +87,7 @@ struct NumpadEditing {
 
 // Nothing for keys off the number pad, with Ctrl or Alt held, and for the
 // keys the field handles itself.
-NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers);
+NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers, bool hasSelection);
 
 // ---- The keyboard shortcuts dialog
 
