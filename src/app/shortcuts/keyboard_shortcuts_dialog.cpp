@@ -90,6 +90,10 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* anchor, int tableHeigh
     grid->addWidget(m_noMatch, int(rows.size()), 0, 1, 2);
     grid->setRowStretch(int(rows.size()) + 1, 1);
     scroll->setWidget(table);
+    // The table lies on the card, without a background of its own.
+    scroll->viewport()->setAutoFillBackground(false);
+    table->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     layout->addWidget(scroll);
 
     m_dialog->setContent(content);
