@@ -37,6 +37,7 @@ struct PellorinHomeProbe {
     bool& exporting() const { return home.m_isExporting; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
 
+    void loadMedia(const QString& path) { home.loadMedia(path); }
     void save() { home.saveProject(); }
     void load() { home.loadProject(); }
     void loadFile(const QString& file, std::optional<QString> override, Completion<bool> done)
@@ -215,6 +216,22 @@ private slots:
         QVERIFY(h.dialogsOpen().isEmpty());
     }
 
+    void saveNamesTheLastLoadNotAnEdit()
+    {
+        QTemporaryDir dir;
+        const QString media = dir.filePath("movie.mp4");
+        QVERIFY(writeFile(media, "not really a movie"));
+        Home h;
+        QVERIFY(h.settled());
+        h.probe().loadMedia(media);
+        QTRY_COMPARE(h.probe().inputField().text(), media);
+        h.probe().inputField().setText(dir.filePath("half-typed"));
+        h.dialogs->saveAnswer = dir.filePath("saved.json");
+        h.probe().save();
+        QTRY_COMPARE(h.probe().status(), "Project saved to " + dir.filePath("saved.json"));
+        QCOMPARE(SettingsRepository::readProjectFile(dir.filePath("saved.json")).inputPath(), media);
+    }
+
     void saveWithoutMediaAsksForIt()
     {
         Home h;
@@ -372,6 +389,7 @@ private slots:
         const ClipProject project = fullProject(media, dir.filePath("out"));
         const QString first = dir.filePath("first.pellorin.json");
         SettingsRepository::writeProjectFile(first, project);
+        QVERIFY(writeFile(media, "not really a movie"));
 
         Home h;
         QVERIFY(h.settled());
@@ -404,9 +422,9 @@ private slots:
         QTRY_VERIFY(result.has_value());
         QVERIFY(result->ok());
         QCOMPARE(h.probe().clips().size(), 2);
-        QCOMPARE(h.probe().outputField().text(), dir.path());
-        // The media load was asked for the project's path, clips kept.
-        QCOMPARE(h.probe().inputField().text(), gone);
+        QCOMPARE(h.probe().selected(), std::optional<int>(0));
+        QVERIFY(h.probe().subtitleSource() == SubtitleSource::internalStream(2));
+        QVERIFY(h.probe().exportSettings() == fullProject(gone, dir.path()).exportSettings());
     }
 
     void companionLoadOpensTheMediaBeingOpened()
@@ -414,6 +432,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("movie.pellorin.json");
         SettingsRepository::writeProjectFile(file, fullProject("/somewhere/else/movie.mp4", dir.path()));
+        QVERIFY(writeFile(dir.filePath("movie.mp4"), "not really a movie"));
         Home h;
         QVERIFY(h.settled());
         std::optional<Outcome<bool>> result;

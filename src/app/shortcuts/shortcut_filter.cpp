@@ -1,8 +1,6 @@
 #include "app/shortcuts/shortcut_filter.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,14 +47,7 @@ void allowNumpadEditing(QWidget* dialog)
     if (dialog) dialog->setProperty(kNumpadEditingProperty, true);
 }
 
-QLineEdit* editableLineEditOf(QWidget* focus)
-{
-    if (!focus) return nullptr;
-    if (auto* edit = qobject_cast<QLineEdit*>(focus)) return edit;
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) return spin->findChild<QLineEdit*>();
-    if (auto* combo = qobject_cast<QComboBox*>(focus)) return combo->isEditable() ? combo->lineEdit() : nullptr;
-    return nullptr;
-}
+QLineEdit* editableLineEditOf(QWidget* focus) { return qobject_cast<QLineEdit*>(focus); }
 
 bool applyNumpadEdit(QLineEdit& edit, const QKeyEvent& event)
 {

@@ -19,8 +19,8 @@ namespace pellorin {
 // keyboard shortcuts, encoding settings and clip settings dialogs).
 void allowNumpadEditing(QWidget* dialog);
 
-// The text field of `focus` that number-pad editing works on: the focus
-// itself, or the line edit inside a spin box or an editable combo box.
+// The text field of `focus` that number-pad editing works on: a line edit
+// with the focus. Spin boxes and combo boxes keep their own arrow keys.
 QLineEdit* editableLineEditOf(QWidget* focus);
 
 // Applies the number-pad caret moves a line edit lacks, through the line
