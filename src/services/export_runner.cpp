@@ -100,7 +100,7 @@ bool writesMp4Video(const ExportSettings& settings)
 
 // Joins the segments of the concat list by stream copy, with the chapters.
 QStringList joinedConcatArguments(const ExportSettings& settings, const QString& listPath, const QString& chaptersPath,
-                                  const QString& target)
+                                  const QString& target, bool strictFlac)
 {
     const ExportStreamMode streams = settings.exportStreamMode();
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"),   QStringLiteral("-nostdin"),
@@ -114,6 +114,7 @@ QStringList joinedConcatArguments(const ExportSettings& settings, const QString&
     else args << QStringLiteral("-map") << QStringLiteral("0:a?");
     args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("1") << QStringLiteral("-c")
          << QStringLiteral("copy");
+    if (strictFlac) args << QStringLiteral("-strict") << QStringLiteral("experimental");
     if (writesMp4Video(settings)) args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     args << target;
     return args;
@@ -121,7 +122,7 @@ QStringList joinedConcatArguments(const ExportSettings& settings, const QString&
 
 // One loudness pass over the joined file's audio; the video is copied.
 QStringList joinedNormalizationArguments(const ExportSettings& settings, const QStringList& audioEncodeArguments,
-                                         const QString& source, const QString& target)
+                                         const QString& source, const QString& target, bool strictFlac)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
                      QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"), source};
@@ -134,6 +135,7 @@ QStringList joinedNormalizationArguments(const ExportSettings& settings, const Q
     args += audioEncodeArguments;
     args << QStringLiteral("-af") << QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11") << QStringLiteral("-sn")
          << QStringLiteral("-map_chapters") << QStringLiteral("0");
+    if (strictFlac) args << QStringLiteral("-strict") << QStringLiteral("experimental");
     if (writesMp4Video(settings)) args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     args << target;
     return args;
@@ -668,9 +670,15 @@ void ExportRunner::joinSegments()
                                        ? QDir(m_workingFolder).filePath(QStringLiteral("joined_source") + m_joinedExtension)
                                        : m_joinedPath;
             reportAll(0.95, QStringLiteral("Joining clips."));
+            // The segments carry FLAC when they encode it or copy it from the source.
+            const bool strictFlac = streams != ExportStreamMode::videoOnly
+                                    && FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1))
+                                    && (m_segmentSettings.audioFormat() == AudioFormat::flac
+                                        || m_arguments.source.audioCodec == QLatin1String("flac"));
 
             const ExportCommand concat({.outputPath = target,
-                                        .arguments = joinedConcatArguments(settings, listPath, chaptersPath, target),
+                                        .arguments = joinedConcatArguments(settings, listPath, chaptersPath, target,
+                                                                           strictFlac),
                                         .priority = settings.encodingPriority()});
             runExportCommand(m_joinClips.first(), concat, joinedExpectedDuration(),
                              [this, normalize, target](const Outcome<bool>& ran) {
@@ -691,7 +699,10 @@ void ExportRunner::normalizeJoined(const QString& joinedSource)
         const ExportSettings& settings = m_arguments.settings;
         const QStringList audio = m_commandBuilder.audioEncodeArguments(settings, sampleRate);
         const ExportCommand loudness({.outputPath = m_joinedPath,
-                                      .arguments = joinedNormalizationArguments(settings, audio, joinedSource, m_joinedPath),
+                                      .arguments = joinedNormalizationArguments(
+                                          settings, audio, joinedSource, m_joinedPath,
+                                          settings.audioFormat() == AudioFormat::flac
+                                              && FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1))),
                                       .priority = settings.encodingPriority()});
         runExportCommand(m_joinClips.first(), loudness, joinedExpectedDuration(), [this](const Outcome<bool>& ran) {
             if (!ran.ok()) return joinFailed(ran.error());

@@ -1,5 +1,6 @@
 #include "services/ffmpeg_command_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QRegularExpression>
@@ -190,8 +191,56 @@ ExportSource ExportSource::fromMediaInfo(const MediaInfo& info)
         if (const auto rate = audio->sampleRate(); rate && *rate > 0 && *rate <= 10'000'000) {
             source.audioSampleRate = int(*rate);
         }
+        if (audio->codecName() != QLatin1String("unknown")) source.audioCodec = audio->codecName();
     }
     return source;
+}
+
+std::optional<std::pair<qint64, qint64>> FfmpegCommandBuilder::crfRange(VideoEncoder encoder)
+{
+    switch (encoder) {
+    case VideoEncoder::libx264:
+    case VideoEncoder::libx265: return std::pair<qint64, qint64>{0, 51};
+    case VideoEncoder::libaomAv1: return std::pair<qint64, qint64>{0, largestCrf};
+    default: return std::nullopt;
+    }
+}
+
+int FfmpegCommandBuilder::normalizationSampleRate(AudioFormat format, std::optional<int> sourceSampleRate)
+{
+    const int rate = sourceSampleRate && *sourceSampleRate > 0 ? *sourceSampleRate : fallbackLoudnormSampleRate;
+    const auto nearest = [rate](std::initializer_list<int> rates) {
+        int best = *rates.begin();
+        for (const int r : rates) {
+            if (std::abs(r - rate) < std::abs(best - rate) || (std::abs(r - rate) == std::abs(best - rate) && r > best)) {
+                best = r;
+            }
+        }
+        return best;
+    };
+    switch (format) {
+    case AudioFormat::opus: return 48000;
+    case AudioFormat::mp3: return nearest({8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000});
+    case AudioFormat::ac3: return nearest({32000, 44100, 48000});
+    case AudioFormat::aac:
+    case AudioFormat::flac:
+    case AudioFormat::vorbis: break;
+    }
+    return rate;
+}
+
+bool FfmpegCommandBuilder::copiedAudioNeedsEncoding(const QString& outputExtension, const QString& sourceAudioCodec)
+{
+    const QString ext = outputExtension.toLower();
+    const bool mp4 = ext == QLatin1String("mp4") || ext == QLatin1String("m4v") || ext == QLatin1String("m4a");
+    // "Could not find tag for codec pcm_s16le in stream #1, codec not currently supported in container"
+    return mp4 && sourceAudioCodec.startsWith(QLatin1String("pcm_"));
+}
+
+bool FfmpegCommandBuilder::flacNeedsStrict(const QString& outputExtension)
+{
+    const QString ext = outputExtension.toLower();
+    return ext == QLatin1String("mp4") || ext == QLatin1String("m4v");
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +309,10 @@ QStringList FfmpegCommandBuilder::videoEncodeArguments(const ExportSettings& set
     if (!crfEncoder || !customBitrate.isEmpty()) {
         args << QStringLiteral("-b:v") << (customBitrate.isEmpty() ? settings.effectiveBitrate() : customBitrate);
     } else {
-        args << QStringLiteral("-crf") << QString::number(settings.effectiveCrf());
+        // The custom CRF is shared by every encoder and stored unchecked.
+        qint64 crf = settings.effectiveCrf();
+        if (const auto range = crfRange(encoder)) crf = std::clamp(crf, range->first, range->second);
+        args << QStringLiteral("-crf") << QString::number(crf);
     }
     if (encoder == VideoEncoder::libaomAv1) {
         args << QStringLiteral("-cpu-used") << QStringLiteral("6");
@@ -268,7 +320,8 @@ QStringList FfmpegCommandBuilder::videoEncodeArguments(const ExportSettings& set
             args << QStringLiteral("-row-mt") << QStringLiteral("1") << QStringLiteral("-tiles") << QStringLiteral("2x2");
         }
     } else if (encoder == VideoEncoder::libx264 || encoder == VideoEncoder::libx265) {
-        args << QStringLiteral("-preset") << settings.encoderPreset();
+        const QString preset = settings.encoderPreset().trimmed();
+        args << QStringLiteral("-preset") << (preset.isEmpty() ? QStringLiteral("medium") : preset);
     }
     if (container == OutputContainer::mp4 || container == OutputContainer::avif) {
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
@@ -307,8 +360,7 @@ QStringList FfmpegCommandBuilder::audioEncodeArguments(const ExportSettings& set
     if (settings.audioSampleRate() != AudioSampleRate::source) {
         args << QStringLiteral("-ar") << enumFfmpegName(settings.audioSampleRate());
     } else if (settings.audioNormalization()) {
-        const int rate = sourceSampleRate && *sourceSampleRate > 0 ? *sourceSampleRate : fallbackLoudnormSampleRate;
-        args << QStringLiteral("-ar") << QString::number(rate);
+        args << QStringLiteral("-ar") << QString::number(normalizationSampleRate(format, sourceSampleRate));
     }
     if (settings.effectiveAudioBitDepth() != AudioBitDepth::source) {
         args << QStringLiteral("-sample_fmt") << enumFfmpegName(settings.effectiveAudioBitDepth());
@@ -582,6 +634,7 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
                              && (container == OutputContainer::avif || container == OutputContainer::apng
                                  || container == OutputContainer::webp);
     const bool writeAudio = settings.exportStreamMode() != ExportStreamMode::videoOnly && !imageOutput;
+    const QString outputExtension = filenames::extension(outputPath);
 
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
                      QStringLiteral("-progress"), QStringLiteral("pipe:1")};
@@ -598,8 +651,11 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         args << QStringLiteral("-i") << inputPath << seek;
         mapStreams();
         args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
-             << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts") << QStringLiteral("make_zero")
-             << outputPath;
+             << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts") << QStringLiteral("make_zero");
+        if (writeAudio && options.source.audioCodec == QLatin1String("flac") && flacNeedsStrict(outputExtension)) {
+            args << QStringLiteral("-strict") << QStringLiteral("experimental");
+        }
+        args << outputPath;
         return ExportCommand({.outputPath = outputPath, .arguments = args, .priority = settings.encodingPriority()});
     }
 
@@ -635,15 +691,22 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         else if (timing.interpolated) args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.interpolated->frameRate);
     }
 
+    bool carriesFlac = false;
     if (writeAudio) {
-        if (timing.retime || settings.shouldEncodeAudio()) {
+        // Audio the output cannot hold as it is (PCM in MP4) is encoded
+        // with the chosen format instead of copied.
+        if (timing.retime || settings.shouldEncodeAudio()
+            || copiedAudioNeedsEncoding(outputExtension, options.source.audioCodec)) {
             args << audioEncodeArguments(settings, options.source.audioSampleRate);
             const QStringList filters = audioFilterChain(settings, options, timing);
             if (!filters.isEmpty()) args << QStringLiteral("-af") << filters.join(QLatin1Char(','));
+            carriesFlac = settings.audioFormat() == AudioFormat::flac;
         } else {
             args << QStringLiteral("-c:a") << QStringLiteral("copy");
+            carriesFlac = options.source.audioCodec == QLatin1String("flac");
         }
     }
+    if (carriesFlac && flacNeedsStrict(outputExtension)) args << QStringLiteral("-strict") << QStringLiteral("experimental");
 
     if (writeVideo && writeAudio) args << QStringLiteral("-shortest");
     if (container == OutputContainer::mp4 && writeVideo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct ExportSource {
     std::optional<int> width;         // the displayed picture's size
     std::optional<int> height;
     std::optional<int> audioSampleRate;
+    QString audioCodec;  // ffprobe's codec name of the first audio stream; empty when unknown
     QString formatName;  // ffprobe's format name; empty when unknown
 
     // The first video and audio streams of the probed file.
@@ -66,6 +68,20 @@ public:
                            const ExportSettings& settings) const;
     QString makeJoinedOutputPath(const QString& inputPath, const std::optional<QString>& overrideName,
                                  const QString& outputFolder, const ExportSettings& settings) const;
+
+    // The CRF range of the encoders that take a CRF; a custom CRF is
+    // clamped into it.
+    static std::optional<std::pair<qint64, qint64>> crfRange(VideoEncoder encoder);
+    static constexpr qint64 largestCrf = 63;
+    // The sample rate written under loudness normalization when the settings
+    // keep the source's (loudnorm would resample to 192 kHz): the source's
+    // rate (48000 when unknown) made one the encoder takes.
+    static int normalizationSampleRate(AudioFormat format, std::optional<int> sourceSampleRate);
+    // Whether stream-copied audio of the codec (ffprobe's name) cannot be
+    // held by a file of the extension, so that it is encoded instead.
+    static bool copiedAudioNeedsEncoding(const QString& outputExtension, const QString& sourceAudioCodec);
+    // Whether a file of the extension holding FLAC needs "-strict experimental".
+    static bool flacNeedsStrict(const QString& outputExtension);
 
     // Argument groups that depend only on the settings.
     QStringList videoEncodeArguments(const ExportSettings& settings) const;

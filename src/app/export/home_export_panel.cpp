@@ -1,5 +1,7 @@
 #include "app/home/pellorin_home.h"
 
+#include "app/export/export_logic.h"
+
 namespace pellorin {
 
 // Output folder, burn-in subtitles and the encoding settings; not built yet.
@@ -14,13 +16,28 @@ void PellorinHome::exportEnabledClips() {}
 // Writes the export settings into the encoding fields.
 void PellorinHome::syncAdvancedControllers() {}
 
-// The settings are adapted to the found FFmpeg build here; until then they stay.
-ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation&) const
+ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
+                                                 const FfmpegValidation& validation) const
 {
-    return settings;
+    return pellorin::withDetectedEncoder(settings, validation);
 }
 
-// Placeholders until the joined-export settings land.
+void PellorinHome::updateExportSettings(const ExportSettings& settings)
+{
+    m_exportSettings = withDetectedEncoder(settings, m_ffmpegValidation);
+    requestRebuild();
+    m_exportSettingsRevision.raise();
+    // The open encoding settings dialog saves when it closes.
+    if (!m_encodingSettingsDialogOpen) persistSettings();
+    syncPreviewSubtitleTrack();
+}
+
+void PellorinHome::updateExportSettings(const ExportSettings::Patch& patch)
+{
+    updateExportSettings(m_exportSettings.copyWith(patch));
+}
+
+// Not built yet: applying one clip's join settings to all.
 void PellorinHome::applyJoinSettingsToAllFrom(int, std::function<void()> done)
 {
     if (done) done();
@@ -28,7 +45,7 @@ void PellorinHome::applyJoinSettingsToAllFrom(int, std::function<void()> done)
 
 QString PellorinHome::joinSettingsSignature(const ClipTransformSettings& transform) const
 {
-    return QString::fromStdString(transform.toJson().dump());
+    return pellorin::joinSettingsSignature(transform);
 }
 
 }  // namespace pellorin

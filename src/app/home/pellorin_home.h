@@ -208,6 +208,12 @@ private:
     QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
     void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
 
+    // ---- export (export/home_export_panel.cpp)
+    // The one road by which the screen changes the export settings: adapted
+    // to the found FFmpeg, saved unless the encoding settings dialog is open.
+    void updateExportSettings(const ExportSettings& settings);
+    void updateExportSettings(const ExportSettings::Patch& patch);
+
     // ---- projects and keyboard (media/home_project.cpp, shortcuts/home_shortcuts.cpp)
     // The media path a saved project names: the last one loaded, never an
     // unsubmitted edit of the input field.
@@ -251,6 +257,7 @@ private:
     std::chrono::microseconds effectiveDuration() const;                                 // preview/home_preview.cpp
     void exportEnabledClips();                                                           // export/home_export_panel.cpp
     void syncAdvancedControllers();                                                      // export/home_export_panel.cpp
+
 
     // ================= The home state, in declaration order =================
 
