@@ -164,8 +164,9 @@ void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> i
             m_outputFolderController.setText(project.outputFolder());
             m_subtitlePathController.setText(project.subtitlePath());
             m_subtitleSource = project.subtitleSource();
-            m_exportSettings = project.exportSettings();
             m_clips = project.clips();
+            // Adapted to the found FFmpeg, as every change of the export settings.
+            updateExportSettings(project.exportSettings());
             m_selectedClipIndex = m_clips.isEmpty() ? std::nullopt : std::optional<int>(0);
             m_selectedReframePointId.reset();
             syncAdvancedControllers();
