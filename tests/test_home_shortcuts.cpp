@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,8 @@ struct PellorinHomeProbe {
     OverlayDialog* shortcutsDialog() const { return home.m_keyboardShortcutsDialog; }
     bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
     const QString& status() const { return home.m_statusText; }
+    std::optional<QPointF>& timelineHover() const { return home.m_timelineHoverPosition; }
+    bool rebuildPending() const { return home.m_rebuildPosted; }
 };
 
 }  // namespace pellorin
@@ -146,6 +149,25 @@ private slots:
         h.click(Qt::Key_C, Qt::NoModifier, "c");
         QVERIFY(h.probe().clips()[0].transform().cropEnabled());
         QCOMPARE(field->text(), "c");
+    }
+
+    void ctrlRebuildsWhileTheTimelineIsHovered()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        const auto ctrl = [&](QEvent::Type type) {
+            QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        ctrl(QEvent::KeyPress);
+        QVERIFY(!h.probe().rebuildPending());
+        h.probe().timelineHover() = QPointF(40, 10);
+        ctrl(QEvent::KeyPress);
+        QVERIFY(h.probe().rebuildPending());
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        ctrl(QEvent::KeyRelease);
+        QVERIFY(h.probe().rebuildPending());
     }
 
     void nothingActsUnderADialog()
