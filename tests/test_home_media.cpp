@@ -551,8 +551,9 @@ private slots:
         QVERIFY(fixtures::writeFile(f.mediaDir.filePath("movie.pellorin.json"), "not json"));
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
-        QVERIFY(w.probe.logText().contains("Could not load companion project " + f.mediaDir.filePath("movie.pellorin.json")
-                                           + ": "));
+        // The log takes its lines in batches.
+        QTRY_VERIFY(w.probe.logText().contains("Could not load companion project "
+                                               + f.mediaDir.filePath("movie.pellorin.json") + ": "));
     }
 
     void slowCompanionLookUpThenAnotherLoad()

@@ -176,6 +176,7 @@ void PellorinHome::showClipSettingsDialog(int index)
     auto* dialog = new ClipSettingsDialog(this, m_clips[index], m_appSettings.clipSettingsDialogHeight(),
                                           m_interfaceScale, std::move(hooks));
     m_clipSettingsDialog = dialog;
+    allowNumpadEditing(dialog->dialog());
     // Changes that reach the clip from elsewhere show at the next refresh.
     connect(this, &PellorinHome::rebuilt, dialog, &ClipSettingsDialog::refresh);
     connect(dialog, &ClipSettingsDialog::finished, this, [this](bool) { requestRebuild(); });

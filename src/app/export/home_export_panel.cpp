@@ -56,6 +56,8 @@ void PellorinHome::rememberManualOutputFolder(const QString& folder)
 }
 void PellorinHome::pickSubtitleFile() {}
 void PellorinHome::showEncodingSettingsDialog() {}
+// Writes the export settings into the encoding fields.
+void PellorinHome::syncAdvancedControllers() {}
 
 // The burn-in source for newly probed media: an internal stream that the
 // media has again stays; otherwise a named SRT file, else the first subtitle

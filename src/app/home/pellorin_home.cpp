@@ -114,6 +114,7 @@ void PellorinHome::start()
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
+    installShortcutFilter();
     loadInitialState();
 }
 
@@ -250,6 +251,7 @@ void PellorinHome::saveAppSettings(const AppSettings& settings, std::function<vo
 void PellorinHome::end()
 {
     *m_exportAlive = false;
+    removeShortcutFilter();
     for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
         QObject::disconnect(subscription);
     m_playerSubscriptions.clear();

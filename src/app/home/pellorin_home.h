@@ -23,6 +23,8 @@
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
+#include "app/shortcuts/shortcut_filter.h"
+#include "app/shortcuts/shortcuts_logic.h"
 #include "app/shell/native_dialogs.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
@@ -58,6 +60,7 @@ class VideoSurface;
 class ElidedLabel;
 class ExportFooter;
 class QueueBar;
+class OverlayDialog;
 class PathField;
 class TimelineView;
 struct TimelineViewModel;
@@ -464,6 +467,22 @@ private:
                                        std::function<void(JoinedCompatibilityChoice)> done);
     void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
 
+    // ---- projects and keyboard (media/home_project.cpp, shortcuts/home_shortcuts.cpp)
+    // The media path a saved project names: the last one loaded, never an
+    // unsubmitted edit of the input field.
+    QString projectMediaPath() const;
+    QString projectOutputFolder() const;
+    void confirmReplaceProject(const QString& target, std::function<void()> replace);
+    void writeProject(const QString& target, const QString& outputFolder);
+    void installShortcutFilter();
+    void removeShortcutFilter();
+    void handleTimelineModifierKey();
+    std::optional<int> validSelectedClipIndex() const;
+    void runShortcutAction(ShortcutAction action);
+    // Defined with the encoding settings (export/home_export_panel.cpp).
+    void syncAdvancedControllers();
+
+
     // ================= The home state, in declaration order =================
 
     // -- services
@@ -777,6 +796,12 @@ private:
         QueueBar* queueBar = nullptr;
         ExportFooter* footer = nullptr;
     } m_exportUi;
+
+    // -- projects and keyboard
+    // The path of the last media load.
+    QString m_loadedInputPath;
+    std::unique_ptr<ShortcutFilter> m_shortcutFilter;
+    QPointer<OverlayDialog> m_keyboardShortcutsDialog;
 };
 
 }  // namespace pellorin

@@ -152,6 +152,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_isLoadingMedia = true;
     m_statusText = QStringLiteral("Loading media...");
     m_inputPathController.setText(path);
+    m_loadedInputPath = path;
     m_mediaInfo.reset();
     m_previewMediaOpened = false;
     m_thumbnailFiles.clear();

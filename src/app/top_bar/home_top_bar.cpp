@@ -134,7 +134,7 @@ QWidget* PellorinHome::buildSetupBar()
     first->addWidget(m_topBarUi.subtitlePath, 2);
     first->addSpacing(8);
 
-    m_topBarUi.shortcutsButton = iconButton(QStringLiteral("Keyboard shortcuts"), bar);
+    m_topBarUi.shortcutsButton = iconButton(QStringLiteral("Keyboard shortcuts (F1)"), bar);
     m_topBarUi.shortcutsButton->setObjectName(QStringLiteral("shortcutsButton"));
     connect(m_topBarUi.shortcutsButton, &QToolButton::clicked, this, [this] { showKeyboardShortcuts(); });
     first->addWidget(m_topBarUi.shortcutsButton);

@@ -1,0 +1,266 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/shortcuts/keyboard_shortcuts_dialog.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/path_field.h"
+#include "support/memory_settings_store.h"
+
+namespace pellorin {
+
+// Seeds the clips and reads the keyboard's part of the home state.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QWidget* editor() const { return home.m_editorFocusNode; }
+    QLineEdit* inputField() const { return home.m_topBarUi.inputPath->lineEdit(); }
+    QToolButton* shortcutsButton() const { return home.m_topBarUi.shortcutsButton; }
+    OverlayDialog* shortcutsDialog() const { return home.m_keyboardShortcutsDialog; }
+    bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
+    const QString& status() const { return home.m_statusText; }
+    std::optional<QPointF>& timelineHover() const { return home.m_timelineHoverPosition; }
+    bool rebuildPending() const { return home.m_rebuildPosted; }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Home {
+    QTemporaryDir programDir;
+    PellorinApp window;
+    PellorinHome* home = nullptr;
+
+    Home()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0),
+                                                  .visibleSize = QSizeF(1920, 1040)}};
+        };
+        home = new PellorinHome(std::move(env));
+        window.setHome(home);
+        window.setGeometry(0, 0, 1280, 900);
+        window.show();
+        window.activateWindow();
+    }
+    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        probe().editor()->setFocus(Qt::OtherFocusReason);
+        return QApplication::focusWidget() == probe().editor();
+    }
+    void click(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+    {
+        QTest::sendKeyEvent(QTest::Click, window.windowHandle(), key, text, mods);
+    }
+    void type(const QString& text)
+    {
+        for (QChar c : text) click(Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::NoModifier, QString(c));
+    }
+    QList<OverlayDialog*> dialogs() { return OverlayDialog::openDialogs(home); }
+    KeyboardShortcutsDialog* shortcuts()
+    {
+        OverlayDialog* d = probe().shortcutsDialog();
+        return d ? d->findChild<KeyboardShortcutsDialog*>() : nullptr;
+    }
+};
+
+ClipItem clip(const QString& id, int cropLeft = 0)
+{
+    return ClipItem({.id = id, .start = 0us, .end = 4s, .name = id,
+                     .transform = ClipTransformSettings::defaults().copyWith({.cropLeft = cropLeft})});
+}
+
+}  // namespace
+
+class HomeShortcutsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filterLivesWithTheShownScreen()
+    {
+        auto* home = new PellorinHome;
+        PellorinHomeProbe probe{*home};
+        QVERIFY(!probe.filterInstalled());
+        home->show();
+        QVERIFY(probe.filterInstalled());
+        delete home;
+        // Keys after the screen is gone reach nothing of it.
+        QLineEdit other;
+        other.show();
+        QTest::keyClick(&other, Qt::Key_F1);
+        QTest::keyClick(&other, Qt::Key_A);
+        QCOMPARE(other.text(), "a");
+    }
+
+    void identicalKeystrokesActTwice()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        h.probe().clips() = {clip("a"), clip("b")};
+        h.probe().selected() = 1;
+        h.click(Qt::Key_C);
+        QVERIFY(h.probe().clips()[1].transform().cropEnabled());
+        h.click(Qt::Key_C);
+        QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
+        QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
+        // Without a selected clip the key does nothing, and still goes nowhere else.
+        h.probe().selected() = std::nullopt;
+        h.click(Qt::Key_C);
+        QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
+        QCOMPARE(QApplication::focusWidget(), h.probe().editor());
+    }
+
+    void textFieldTypesUntilEscape()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        h.probe().clips() = {clip("a")};
+        h.probe().selected() = 0;
+        QLineEdit* field = h.probe().inputField();
+        field->setFocus(Qt::OtherFocusReason);
+        h.click(Qt::Key_C, Qt::NoModifier, "c");
+        QCOMPARE(field->text(), "c");
+        QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
+        h.click(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), h.probe().editor());
+        h.click(Qt::Key_C, Qt::NoModifier, "c");
+        QVERIFY(h.probe().clips()[0].transform().cropEnabled());
+        QCOMPARE(field->text(), "c");
+    }
+
+    void ctrlRebuildsWhileTheTimelineIsHovered()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        const auto ctrl = [&](QEvent::Type type) {
+            QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        ctrl(QEvent::KeyPress);
+        QVERIFY(!h.probe().rebuildPending());
+        h.probe().timelineHover() = QPointF(40, 10);
+        ctrl(QEvent::KeyPress);
+        QVERIFY(h.probe().rebuildPending());
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        ctrl(QEvent::KeyRelease);
+        QVERIFY(h.probe().rebuildPending());
+    }
+
+    void nothingActsUnderADialog()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        h.probe().clips() = {clip("a", 40)};
+        h.probe().selected() = 0;
+        h.click(Qt::Key_C, Qt::ShiftModifier, "C");  // asks before resetting
+        QCOMPARE(h.dialogs().size(), 1);
+        QCOMPARE(h.dialogs().back()->title(), "Reset crop values?");
+        // Space would press the dialog's focused button: keys go to what is open.
+        for (Qt::Key key : {Qt::Key_F1, Qt::Key_C, Qt::Key_Right, Qt::Key_Insert}) h.click(key);
+        QCOMPARE(h.dialogs().size(), 1);
+        QVERIFY(h.probe().shortcutsDialog() == nullptr);
+        QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
+        QCOMPARE(h.probe().clips()[0].transform().cropLeft(), 40);
+        h.dialogs().back()->reject();
+        QTRY_VERIFY(h.dialogs().isEmpty());
+    }
+
+    void keyboardShortcutsDialog()
+    {
+        Home h;
+        QVERIFY(h.ready());
+        QCOMPARE(h.probe().shortcutsButton()->toolTip(), "Keyboard shortcuts (F1)");
+        h.click(Qt::Key_F1);
+        QCOMPARE(h.dialogs().size(), 1);
+        KeyboardShortcutsDialog* d = h.shortcuts();
+        QVERIFY(d);
+        QCOMPARE(d->dialog()->title(), "Keyboard shortcuts");
+        QCOMPARE(d->shownKeys().size(), 33);
+        QCOMPARE(QApplication::focusWidget(), d->filterField());
+        // The table's height follows the display's visible height.
+        QCOMPARE(d->dialog()->findChild<QWidget*>("shortcutTable")->height(), 672);
+
+        h.type("seek");
+        QCOMPARE(d->filterField()->text(), "seek");
+        QCOMPARE(d->shownKeys().size(), 12);
+        QVERIFY(!d->showsNoMatch());
+        // Number-pad editing in the filter: 9 with NumLock off, then a digit.
+        h.click(Qt::Key_PageUp, Qt::KeypadModifier);
+        QCOMPARE(d->filterField()->cursorPosition(), 0);
+        h.click(Qt::Key_F1);
+        QCOMPARE(h.dialogs().size(), 1);
+
+        d->filterField()->setText("  CTRL ");
+        QCOMPARE(d->shownKeys(),
+                 QList<QString>({"Ctrl + Z", "Ctrl + Y", "Ctrl + Keypad +", "Ctrl + Keypad -", "Ctrl + Right Arrow",
+                                 "Ctrl + Left Arrow"}));
+        d->filterField()->setText("xyz");
+        QVERIFY(d->shownKeys().isEmpty());
+        QVERIFY(d->showsNoMatch());
+        const QList<QAction*> actions = d->filterField()->actions();
+        QAction* clear = nullptr;
+        for (QAction* a : actions) {
+            if (a->toolTip() == "Clear filter") clear = a;
+        }
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QCOMPARE(d->filterField()->text(), QString());
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(d->shownKeys().size(), 33);
+
+        const QList<QPushButton*> buttons = d->dialog()->actionButtons();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), "OK");
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QTRY_VERIFY(h.dialogs().isEmpty());
+    }
+
+    // With PELLORIN_SCREENSHOT_DIR set, the dialog is saved as it opens and
+    // filtered.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("PELLORIN_SCREENSHOT_DIR is not set");
+        Home h;
+        QVERIFY(h.ready());
+        QTRY_VERIFY(!h.probe().status().startsWith("Checking FFmpeg"));
+        h.click(Qt::Key_F1);
+        KeyboardShortcutsDialog* d = h.shortcuts();
+        QVERIFY(d);
+        QCoreApplication::processEvents();
+        QVERIFY(h.window.grab().save(QDir(dir).filePath("keyboard-shortcuts-dialog.png")));
+        d->filterField()->setText("ctrl");
+        QScrollArea* table = d->dialog()->findChild<QScrollArea*>("shortcutTable");
+        QTRY_VERIFY(!table->verticalScrollBar()->isVisible());
+        QVERIFY(d->dialog()->card()->grab().save(QDir(dir).filePath("keyboard-shortcuts-filtered.png")));
+        d->dialog()->reject();
+    }
+};
+
+QTEST_MAIN(HomeShortcutsTest)
+#include "test_home_shortcuts.moc"
