@@ -17,6 +17,7 @@
 
 #include "app/clips/clip_card.h"
 #include "app/clips/clips_logic.h"
+#include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
 #include "app/export/export_run_types.h"
 #include "app/home/home_controllers.h"
@@ -52,6 +53,7 @@ namespace pellorin {
 class CaptionBar;
 class ClipSettingsDialog;
 class ClipListView;
+class CropOverlay;
 class DisplayWakeLock;
 class TransportRow;
 class VideoSurface;
@@ -464,6 +466,31 @@ private:
                                        std::function<void(JoinedCompatibilityChoice)> done);
     void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
 
+    // ---- crop overlay, preview zoom and reframe points (crop/home_crop_overlay.cpp, reframe/home_reframe.cpp)
+    // The displayed picture size of the probed video (empty without one).
+    QSizeF previewDisplayedSize() const;
+    QPointF effectivePreviewPan(QSizeF size) const;
+    void changePreviewZoom(double step, std::optional<QSizeF> size = std::nullopt);
+    void handlePreviewWheel(QWheelEvent* event);
+    void beginPreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void endPreviewPan();
+    std::optional<CropOverlayGeometry> cropOverlayGeometry() const;
+    void beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
+    void endCropDrag();
+    bool isStaticCropFrameVisibleAt(int index) const;
+    bool previewCropMoveModifier() const;
+    void setPreviewHoverPosition(std::optional<QPointF> p);
+    // The overlay and the surface's zoom, without a rebuild.
+    void refreshCropOverlay();
+    double activeReframeXOf(const ClipItem& clip) const;
+    std::optional<QString> addReframePoint(int index, double x);
+    void updateReframePointAt(int index, const ReframePoint& point, bool record);
+    void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
+    void deleteReframePoint(int index, const QString& id);
+
     // ================= The home state, in declaration order =================
 
     // -- services
@@ -777,6 +804,17 @@ private:
         QueueBar* queueBar = nullptr;
         ExportFooter* footer = nullptr;
     } m_exportUi;
+
+    // ---- crop overlay, preview zoom and reframe points
+    CropOverlay* m_cropOverlay = nullptr;
+    // The clip a crop drag holds, by id, re-found at each update.
+    std::optional<QString> m_cropDragClipId;
+    // A portrait drag that found no point near the playhead adds one at this
+    // clip time on its first travel; it takes it back if it ends unmoved.
+    std::optional<std::chrono::microseconds> m_cropDragPendingReframeTime;
+    bool m_cropDragAddedReframePoint = false;
+    // What is left of the wheel's delta below one zoom step.
+    int m_previewWheelRemainder = 0;
 };
 
 }  // namespace pellorin
