@@ -326,7 +326,10 @@ void PellorinHome::endCropDrag()
                     updateClip(*index, withoutReframePoint(m_clips[*index], point->id()), false);
             }
         }
-        if (m_cropDragStartSnapshot) recordTimelineHistoryFrom(*m_cropDragStartSnapshot);
+        // A drag that leaves the clips as they were records nothing, even
+        // though it selected its point.
+        if (m_cropDragStartSnapshot && !(m_cropDragStartSnapshot->clips == m_clips))
+            recordTimelineHistoryFrom(*m_cropDragStartSnapshot);
     }
     m_cropDragMode.reset();
     m_cropDragStartPosition.reset();
