@@ -115,6 +115,32 @@ private slots:
         QCOMPARE(clipRelativePosition(clip, 30s), std::chrono::microseconds(10s));
     }
 
+    void stripHitAndCulling_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("on the fixed point") << 100.0 << "p0";
+        QTest::newRow("the later when strictly nearer") << 130.6 << "p4";
+        QTest::newRow("the earlier when equally near") << 130.5 << "p3";
+        QTest::newRow("8 px is still a hit") << 112.0 << "p2";
+        QTest::newRow("beyond 8 px") << 140.0 << "";
+    }
+    void stripHitAndCulling()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, expected);
+        // 10 px a second; the clip starts at 10 s.
+        const ClipItem clip = clipWith({point("p0", 0s, 0.5, true), point("p2", 2s, 0.1), point("p3", 3s, 0.9),
+                                        point("p4", 3100ms, 0.3), point("late", 30s, 0.3)});
+        QCOMPARE(hitTestReframePoint(clip, x, 100000, 1000).value_or(QString()), expected);
+        const QList<ReframeStripMarker> visible = reframeStripMarkers(clip, QString("p2"), 100000, 1000, 115, 10, 2);
+        QCOMPARE(visible.size(), 1);
+        QCOMPARE(visible[0].id, QStringLiteral("p2"));
+        QCOMPARE(visible[0].x, 5.0);
+        QVERIFY(visible[0].selected);
+        QCOMPARE(reframeStripMarkers(clip, {}, 100000, 1000, 0, 1000, 0).size(), 5);
+    }
+
     // Two id-less points at 1000 ms used to be read with the same id, and a
     // delete then removed both.
     void repeatedIdsAreReadApart()

@@ -1,7 +1,9 @@
 #include "app/reframe/reframe_logic.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/timeline/timeline_logic.h"
 #include "models/reframe_path.h"
 
 namespace pellorin {
@@ -122,6 +124,52 @@ double activeReframeX(const ClipItem& clip, const std::optional<QString>& dragge
         if (const auto point = findReframePoint(clip, *draggedPointId)) return point->x();
     }
     return reframe::interpolatedX(clip, time);
+}
+
+namespace {
+
+// The content x of each bounded point inside the clip's range.
+template <typename Visit>
+void forEachPointX(const ClipItem& clip, qint64 durationMs, double contentWidth, Visit visit)
+{
+    for (const ReframePoint& point : reframe::boundedPoints(clip)) {
+        const microseconds absolute = clip.start() + point.time();
+        if (absolute < clip.start() || absolute > clip.end()) continue;
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(absolute).count();
+        visit(point, timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth));
+    }
+}
+
+}  // namespace
+
+QList<ReframeStripMarker> reframeStripMarkers(const ClipItem& clip, const std::optional<QString>& selectedId,
+                                              qint64 durationMs, double contentWidth, double scrollOffset,
+                                              double viewportWidth, double margin)
+{
+    QList<ReframeStripMarker> markers;
+    if (durationMs <= 0 || contentWidth <= 0) return markers;
+    forEachPointX(clip, durationMs, contentWidth, [&](const ReframePoint& point, double x) {
+        const double vx = x - scrollOffset;
+        if (vx < -margin || vx > viewportWidth + margin) return;
+        markers.append({point.id(), vx, selectedId && *selectedId == point.id(), point.locked(), point.easing()});
+    });
+    return markers;
+}
+
+std::optional<QString> hitTestReframePoint(const ClipItem& clip, double x, qint64 durationMs, double contentWidth)
+{
+    if (durationMs <= 0 || contentWidth <= 0) return std::nullopt;
+    std::optional<QString> best;
+    double bestDistance = 0;
+    forEachPointX(clip, durationMs, contentWidth, [&](const ReframePoint& point, double px) {
+        const double d = std::abs(x - px);
+        if (d > 8.0) return;
+        if (!best || d < bestDistance) {
+            best = point.id();
+            bestDistance = d;
+        }
+    });
+    return best;
 }
 
 }  // namespace pellorin

@@ -58,4 +58,26 @@ ClipItem withoutReframePoint(const ClipItem& clip, const QString& id);
 double activeReframeX(const ClipItem& clip, const std::optional<QString>& draggedPointId,
                       std::chrono::microseconds time);
 
+// ---- The reframe strip on the timeline.
+
+struct ReframeStripMarker {
+    QString id;
+    double x = 0;  // viewport x
+    bool selected = false;
+    bool locked = false;
+    ReframeEasing easing = ReframeEasing::easeInOut;
+    bool operator==(const ReframeStripMarker&) const = default;
+};
+
+// The clip's bounded points that lie within its range, at their timeline x
+// (whole milliseconds, clamped to the media) less the scroll offset; only
+// those within `margin` of the viewport are kept.
+QList<ReframeStripMarker> reframeStripMarkers(const ClipItem& clip, const std::optional<QString>& selectedId,
+                                              qint64 durationMs, double contentWidth, double scrollOffset,
+                                              double viewportWidth, double margin);
+
+// The point nearest to content x `x` within 8 px; a later point wins only
+// when strictly nearer. None without a duration or width.
+std::optional<QString> hitTestReframePoint(const ClipItem& clip, double x, qint64 durationMs, double contentWidth);
+
 }  // namespace pellorin
