@@ -54,6 +54,7 @@ class CaptionBar;
 class ClipSettingsDialog;
 class ClipListView;
 class CropOverlay;
+class ReframeStrip;
 class DisplayWakeLock;
 class TransportRow;
 class VideoSurface;
@@ -490,6 +491,10 @@ private:
     void updateReframePointAt(int index, const ReframePoint& point, bool record);
     void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
     void deleteReframePoint(int index, const QString& id);
+    void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
+    // The strip over the timeline's reframe band, its markers culled to the view.
+    void refreshReframeStrip();
+    void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
 
     // ================= The home state, in declaration order =================
 
@@ -807,6 +812,7 @@ private:
 
     // ---- crop overlay, preview zoom and reframe points
     CropOverlay* m_cropOverlay = nullptr;
+    ReframeStrip* m_reframeStrip = nullptr;
     // The clip a crop drag holds, by id, re-found at each update.
     std::optional<QString> m_cropDragClipId;
     // A portrait drag that found no point near the playhead adds one at this
