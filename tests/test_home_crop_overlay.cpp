@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 
 #include "app/crop/crop_overlay_logic.h"
+#include "app/reframe/reframe_logic.h"
+#include "app/reframe/reframe_strip.h"
+#include <QMenu>
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "support/enum_printing.h"
@@ -51,6 +54,11 @@ struct PellorinHomeProbe {
     bool canUndo() const { return home.canUndoTimeline(); }
     bool canRedo() const { return home.canRedoTimeline(); }
     void deleteAt(int index) { home.deleteClipAt(index); }
+    ReframeStrip* strip() const { return home.m_reframeStrip; }
+    void rebuild() { home.requestRebuild(); }
+    int rebuildCount() const { return home.m_rebuildCount; }
+    void menu(const QString& clipId, const QString& pointId) { home.showTimelineReframePointContextMenu(clipId, pointId, QPoint(10, 10)); }
+    void reorder(int from, int to) { home.reorderClips(from, to); }
 };
 
 }  // namespace pellorin
@@ -188,6 +196,41 @@ private slots:
         QCOMPARE(h.probe().clips()[0], before);
         QCOMPARE(h.probe().activeX(h.probe().clips()[0]), x);
         QVERIFY(!h.probe().canUndo());
+    }
+
+    void stripShowsPointsAndItsMenuActsById()
+    {
+        Home h;
+        h.probe().seed({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
+                        clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)}))},
+                       1920, 1080);
+        const int before = h.probe().rebuildCount();
+        h.probe().rebuild();
+        QTRY_VERIFY(h.probe().rebuildCount() > before);
+        QVERIFY(h.probe().strip());
+        QTRY_VERIFY(h.probe().strip()->isVisible());
+        QCOMPARE(h.probe().strip()->model().markers.size(), 3);
+        // The menu opened for clip a's point "m" still deletes it after the
+        // clips were reordered.
+        h.probe().menu("a", "m");
+        auto* menu = h.probe().home.findChild<QMenu*>("reframePointMenu");
+        QVERIFY(menu);
+        QAction* remove = menu->actions().first();
+        QCOMPARE(remove->text(), QStringLiteral("Delete reframe point"));
+        h.probe().reorder(0, 2);
+        QCOMPARE(h.probe().clips()[0].id(), QStringLiteral("b"));
+        remove->trigger();
+        QCOMPARE(h.probe().clips()[1].transform().reframePoints().size(), 2);
+        QVERIFY(!findReframePoint(h.probe().clips()[1], "m"));
+        QCOMPARE(h.probe().clips()[0].transform().reframePoints().size(), 2);
+        menu->close();
+        // The fixed point's entry is disabled.
+        h.probe().menu("b", "s2");
+        const auto menus = h.probe().home.findChildren<QMenu*>("reframePointMenu");
+        QMenu* fixed = menus.last();
+        QCOMPARE(fixed->actions().first()->text(), QStringLiteral("Delete reframe point (fixed)"));
+        QVERIFY(!fixed->actions().first()->isEnabled());
+        fixed->close();
     }
 
     // An undo mid-drag, then a move of the standard frame: no stale step,
