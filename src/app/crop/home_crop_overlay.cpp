@@ -1,13 +1,20 @@
 #include "app/home/pellorin_home.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "app/crop/crop_overlay.h"
 #include "app/crop/crop_overlay_logic.h"
 #include "app/preview/preview_logic.h"
+#include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icons.h"
+#include "app/theme/theme_style.h"
+#include "app/widgets/panel_widgets.h"
 #include "app/reframe/reframe_logic.h"
 #include "models/reframe_path.h"
 
@@ -93,6 +100,43 @@ void PellorinHome::endPreviewPan()
     refreshCropOverlay();
 }
 
+void PellorinHome::refreshPreviewZoomControls()
+{
+    if (!m_previewUi.transport) return;
+    PreviewZoomWidgets& ui = m_previewZoomUi;
+    if (!ui.zoomIn) {
+        QBoxLayout* slot = m_previewUi.transport->zoomControlsSlot();
+        ui.zoomOut = iconButton(QStringLiteral("Zoom out preview area"), m_previewUi.transport);
+        ui.zoomOut->setObjectName(QStringLiteral("previewZoomOut"));
+        connect(ui.zoomOut, &QToolButton::clicked, this, [this] { changePreviewZoom(-0.25); });
+        ui.readout = new QLabel(m_previewUi.transport);
+        ui.readout->setObjectName(QStringLiteral("previewZoomReadout"));
+        ui.readout->setFixedWidth(52);
+        ui.readout->setAlignment(Qt::AlignCenter);
+        ui.zoomIn = iconButton(QStringLiteral("Zoom in preview area"), m_previewUi.transport);
+        ui.zoomIn->setObjectName(QStringLiteral("previewZoomIn"));
+        connect(ui.zoomIn, &QToolButton::clicked, this, [this] { changePreviewZoom(0.25); });
+        slot->addWidget(ui.zoomOut);
+        slot->addWidget(ui.readout);
+        slot->addWidget(ui.zoomIn);
+    }
+    const ThemeData& theme = ApplicationTheme::current();
+    const QColor iconColor = argbColor(theme.scheme.onSurfaceVariant);
+    ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
+    ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
+    const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    ui.zoomOut->setEnabled(videoShown && m_previewZoom > 1.0);
+    ui.zoomIn->setEnabled(videoShown && m_previewZoom < 8.0);
+    const bool zoomed = m_previewZoom > 1.0;
+    ui.readout->setText(QString::number(m_previewZoom, 'f', 2) + QStringLiteral("x"));
+    QFont f = ui.readout->font();
+    f.setBold(zoomed);
+    ui.readout->setFont(f);
+    const QString style =
+        zoomed ? QStringLiteral("color: %1;").arg(argbColor(notificationAccentColor(theme)).name()) : QString();
+    if (ui.readout->styleSheet() != style) ui.readout->setStyleSheet(style);
+}
+
 // ---- the overlay
 
 std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
@@ -139,6 +183,7 @@ double PellorinHome::activeReframeXOf(const ClipItem& clip) const
 void PellorinHome::refreshCropOverlay()
 {
     if (!m_previewUi.surface) return;
+    refreshPreviewZoomControls();
     if (!m_cropOverlay) {
         m_cropOverlay = new CropOverlay(
             {.hover = [this](QPointF p) { setPreviewHoverPosition(p); },

@@ -486,6 +486,7 @@ private:
     void setPreviewHoverPosition(std::optional<QPointF> p);
     // The overlay and the surface's zoom, without a rebuild.
     void refreshCropOverlay();
+    void refreshPreviewZoomControls();
     double activeReframeXOf(const ClipItem& clip) const;
     std::optional<QString> addReframePoint(int index, double x);
     void updateReframePointAt(int index, const ReframePoint& point, bool record);
@@ -813,6 +814,11 @@ private:
     // ---- crop overlay, preview zoom and reframe points
     CropOverlay* m_cropOverlay = nullptr;
     ReframeStrip* m_reframeStrip = nullptr;
+    struct PreviewZoomWidgets {
+        QToolButton* zoomOut = nullptr;
+        QLabel* readout = nullptr;
+        QToolButton* zoomIn = nullptr;
+    } m_previewZoomUi;
     // The clip a crop drag holds, by id, re-found at each update.
     std::optional<QString> m_cropDragClipId;
     // A portrait drag that found no point near the playhead adds one at this
