@@ -5,6 +5,7 @@
 #include "app/crop/crop_overlay_logic.h"
 #include "app/reframe/reframe_logic.h"
 #include "app/reframe/reframe_strip.h"
+#include <QLabel>
 #include <QMenu>
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
@@ -59,6 +60,12 @@ struct PellorinHomeProbe {
     int rebuildCount() const { return home.m_rebuildCount; }
     void menu(const QString& clipId, const QString& pointId) { home.showTimelineReframePointContextMenu(clipId, pointId, QPoint(10, 10)); }
     void reorder(int from, int to) { home.reorderClips(from, to); }
+    QLabel* hoverOn(const QString& id)
+    {
+        home.m_reframeHoverPointId = id;
+        home.refreshReframeHoverBubble();
+        return home.m_reframeHoverBubble;
+    }
 };
 
 }  // namespace pellorin
@@ -210,6 +217,11 @@ private slots:
         QVERIFY(h.probe().strip());
         QTRY_VERIFY(h.probe().strip()->isVisible());
         QCOMPARE(h.probe().strip()->model().markers.size(), 3);
+        QLabel* bubble = h.probe().hoverOn("s");
+        QVERIFY(bubble->isVisible());
+        QVERIFY(bubble->text().startsWith("a\nTime "));
+        QVERIFY(bubble->text().endsWith("Easing Linear - fixed start point"));
+        QVERIFY(!h.probe().hoverOn("gone")->isVisible());
         // The menu opened for clip a's point "m" still deletes it after the
         // clips were reordered.
         h.probe().menu("a", "m");

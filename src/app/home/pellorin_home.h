@@ -495,6 +495,7 @@ private:
     void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
     // The strip over the timeline's reframe band, its markers culled to the view.
     void refreshReframeStrip();
+    void refreshReframeHoverBubble();
     void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
 
     // ================= The home state, in declaration order =================
@@ -814,6 +815,8 @@ private:
     // ---- crop overlay, preview zoom and reframe points
     CropOverlay* m_cropOverlay = nullptr;
     ReframeStrip* m_reframeStrip = nullptr;
+    QLabel* m_reframeHoverBubble = nullptr;
+    std::optional<QString> m_reframeHoverPointId;
     struct PreviewZoomWidgets {
         QToolButton* zoomOut = nullptr;
         QLabel* readout = nullptr;

@@ -1,5 +1,6 @@
 #include "app/home/pellorin_home.h"
 
+#include <QLabel>
 #include <QMenu>
 
 #include "app/reframe/reframe_logic.h"
@@ -10,6 +11,7 @@
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
 #include "models/reframe_path.h"
+#include "models/timecode.h"
 
 namespace pellorin {
 
@@ -18,6 +20,7 @@ namespace {
 bool validIndexOf(int index, qsizetype count) { return index >= 0 && index < count; }
 
 const ColorScheme& scheme() { return ApplicationTheme::current().scheme; }
+QString hex(quint32 argb) { return argbColor(argb).name(QColor::HexArgb); }
 
 }  // namespace
 
@@ -127,11 +130,21 @@ void PellorinHome::refreshReframeStrip()
                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
                          showTimelineReframePointContextMenu(m_clips[*index].id(), id, global);
                  },
-             .hover = {}},
+             .hover =
+                 [this](std::optional<QString> id) {
+                     m_reframeHoverPointId = id;
+                     refreshReframeHoverBubble();
+                 }},
             m_timelineUi.view);
+        m_reframeHoverBubble = new QLabel(m_timelineUi.view);
+        m_reframeHoverBubble->setObjectName(QStringLiteral("reframeHoverBubble"));
+        m_reframeHoverBubble->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_reframeHoverBubble->setAlignment(Qt::AlignCenter);
+        m_reframeHoverBubble->hide();
     }
     const bool shown = hasMotionCropMarkerStrip();
     m_reframeStrip->setVisible(shown);
+    refreshReframeHoverBubble();
     if (!shown) return;
     const double scale = clampInterfaceScale(m_interfaceScale);
     const timeline::Bands b = timeline::bands({.scale = scale,
@@ -144,12 +157,20 @@ void PellorinHome::refreshReframeStrip()
     if (m_reframeStrip->geometry() != band) m_reframeStrip->setGeometry(band);
     const ColorScheme& s = scheme();
     const ClipItem& clip = m_clips[*m_selectedClipIndex];
+    const qint64 durationMs = timelineDurationMs();
+    auto spanX = [&](std::chrono::microseconds t) {
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+        return timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, timelineContentWidth()) -
+               timelineScrollOffset();
+    };
     m_reframeStrip->setModel({.markers = reframeStripMarkers(clip, m_selectedReframePointId, timelineDurationMs(),
                                                              timelineContentWidth(), timelineScrollOffset(),
                                                              band.width(), 8.0 * scale),
-                              .marker = argbColor(s.onSurfaceVariant),
-                              .selected = argbColor(s.primary),
-                              .line = argbColor(s.outlineVariant),
+                              .clipStartX = spanX(clip.start()),
+                              .clipEndX = spanX(clip.end()),
+                              .primary = argbColor(s.primary),
+                              .outlineVariant = argbColor(s.outlineVariant),
+                              .onSurface = argbColor(s.onSurface),
                               .scale = scale});
 }
 
@@ -195,6 +216,57 @@ void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, co
         });
     }
     menu->popup(globalPosition);
+}
+
+void PellorinHome::refreshReframeHoverBubble()
+{
+    if (!m_reframeHoverBubble || !m_reframeStrip) return;
+    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const qint64 durationMs = timelineDurationMs();
+    const double contentWidth = timelineContentWidth();
+    const double viewportWidth = m_timelineUi.view->width();
+    std::optional<ReframePoint> point;
+    if (index && m_reframeHoverPointId && m_reframeStrip->isVisible() && !m_timelineDragMode && durationMs > 0 &&
+        contentWidth > 0 && viewportWidth > 0)
+        point = findReframePoint(m_clips[*index], *m_reframeHoverPointId);
+    if (!point) {
+        m_reframeHoverBubble->hide();
+        return;
+    }
+    const ClipItem& clip = m_clips[*index];
+    std::chrono::microseconds time = point->locked() ? std::chrono::microseconds(0) : point->time();
+    for (const ReframePoint& p : reframe::boundedPoints(clip))
+        if (p.id() == point->id()) time = p.time();
+    static const QHash<ReframeEasing, QString> easingNames{{ReframeEasing::linear, QStringLiteral("Linear")},
+                                                           {ReframeEasing::easeIn, QStringLiteral("Ease in")},
+                                                           {ReframeEasing::easeOut, QStringLiteral("Ease out")},
+                                                           {ReframeEasing::easeInOut, QStringLiteral("Ease in/out")}};
+    const QString text = QStringList{clip.name(), QStringLiteral("Time ") + Timecode::format(clip.start() + time),
+                                     QStringLiteral("Easing ") + easingNames.value(point->easing()) +
+                                         (point->locked() ? QStringLiteral(" - fixed start point") : QString())}
+                             .join(QLatin1Char('\n'));
+    const double scale = clampInterfaceScale(m_interfaceScale);
+    const ColorScheme& s = scheme();
+    m_reframeHoverBubble->setFont(scaledFont(font(), 11, scale, 500));
+    setStyleSheetIfChanged(m_reframeHoverBubble,
+                           QStringLiteral("#reframeHoverBubble { background: %1; color: %2; border: 1px solid %3;"
+                                          " border-radius: 6px; padding: %4px %5px; }")
+                               .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
+                               .arg(int(std::lround(4 * scale)))
+                               .arg(int(std::lround(8 * scale))));
+    m_reframeHoverBubble->setText(text);
+    const QSize hint = m_reframeHoverBubble->sizeHint();
+    const double width = std::clamp(double(hint.width()) + 24 * scale, std::min(120 * scale, viewportWidth),
+                                    viewportWidth);
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(clip.start() + time).count();
+    const double x = timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth) -
+                     timelineScrollOffset();
+    const double centre = std::clamp(x, width / 2, viewportWidth - width / 2);
+    const int bottom = m_reframeStrip->geometry().top() - int(std::lround(2 * scale));
+    m_reframeHoverBubble->setGeometry(int(std::lround(centre - width / 2)), bottom - hint.height(),
+                                      int(std::lround(width)), hint.height());
+    m_reframeHoverBubble->show();
+    m_reframeHoverBubble->raise();
 }
 
 }  // namespace pellorin

@@ -12,9 +12,11 @@ namespace pellorin {
 
 struct ReframeStripModel {
     QList<ReframeStripMarker> markers;  // viewport x, culled to the view
-    QColor marker;
-    QColor selected;
-    QColor line;
+    double clipStartX = 0;  // the clip's span, viewport x
+    double clipEndX = 0;
+    QColor primary;
+    QColor outlineVariant;
+    QColor onSurface;
     double scale = 1.0;
     bool operator==(const ReframeStripModel&) const = default;
 };
