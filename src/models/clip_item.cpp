@@ -212,6 +212,17 @@ ClipTransformSettings ClipTransformSettings::fromJson(const Json& value)
         for (const auto& element : *points) {
             if (element.is_object()) f.reframePoints.append(ReframePoint::fromJson(element));
         }
+        // A point whose id repeats another of the clip gets a fresh one, so
+        // that deleting or moving one point never touches another.
+        QSet<QString> seen;
+        for (ReframePoint& point : f.reframePoints) {
+            if (seen.contains(point.id())) {
+                ReframePoint::Fields fields{nextId(), point.time(), point.x(), point.easing(), point.locked()};
+                while (seen.contains(fields.id)) fields.id = nextId();
+                point = ReframePoint(std::move(fields));
+            }
+            seen.insert(point.id());
+        }
     }
     f.outputResolutionOverrideEnabled = json::boolean(obj, "outputResolutionOverrideEnabled").value_or(false);
     f.outputResolutionAspectLocked = json::boolean(obj, "outputResolutionAspectLocked").value_or(true);

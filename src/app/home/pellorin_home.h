@@ -17,6 +17,7 @@
 
 #include "app/clips/clip_card.h"
 #include "app/clips/clips_logic.h"
+#include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
 #include "app/export/export_run_types.h"
 #include "app/home/home_controllers.h"
@@ -54,6 +55,8 @@ namespace pellorin {
 class CaptionBar;
 class ClipSettingsDialog;
 class ClipListView;
+class CropOverlay;
+class ReframeStrip;
 class DisplayWakeLock;
 class TransportRow;
 class VideoSurface;
@@ -482,6 +485,36 @@ private:
     // Defined with the encoding settings (export/home_export_panel.cpp).
     void syncAdvancedControllers();
 
+    // ---- crop overlay, preview zoom and reframe points (crop/home_crop_overlay.cpp, reframe/home_reframe.cpp)
+    // The displayed picture size of the probed video (empty without one).
+    QSizeF previewDisplayedSize() const;
+    QPointF effectivePreviewPan(QSizeF size) const;
+    void changePreviewZoom(double step, std::optional<QSizeF> size = std::nullopt);
+    void handlePreviewWheel(QWheelEvent* event);
+    void beginPreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void endPreviewPan();
+    std::optional<CropOverlayGeometry> cropOverlayGeometry() const;
+    void beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
+    void endCropDrag();
+    bool isStaticCropFrameVisibleAt(int index) const;
+    bool previewCropMoveModifier() const;
+    void setPreviewHoverPosition(std::optional<QPointF> p);
+    // The overlay and the surface's zoom, without a rebuild.
+    void refreshCropOverlay();
+    void refreshPreviewZoomControls();
+    double activeReframeXOf(const ClipItem& clip) const;
+    std::optional<QString> addReframePoint(int index, double x);
+    void updateReframePointAt(int index, const ReframePoint& point, bool record);
+    void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
+    void deleteReframePoint(int index, const QString& id);
+    void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
+    // The strip over the timeline's reframe band, its markers culled to the view.
+    void refreshReframeStrip();
+    void refreshReframeHoverBubble();
+    void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
 
     // ================= The home state, in declaration order =================
 
@@ -802,6 +835,24 @@ private:
     QString m_loadedInputPath;
     std::unique_ptr<ShortcutFilter> m_shortcutFilter;
     QPointer<OverlayDialog> m_keyboardShortcutsDialog;
+    // ---- crop overlay, preview zoom and reframe points
+    CropOverlay* m_cropOverlay = nullptr;
+    ReframeStrip* m_reframeStrip = nullptr;
+    QLabel* m_reframeHoverBubble = nullptr;
+    std::optional<QString> m_reframeHoverPointId;
+    struct PreviewZoomWidgets {
+        QToolButton* zoomOut = nullptr;
+        QLabel* readout = nullptr;
+        QToolButton* zoomIn = nullptr;
+    } m_previewZoomUi;
+    // The clip a crop drag holds, by id, re-found at each update.
+    std::optional<QString> m_cropDragClipId;
+    // A portrait drag that found no point near the playhead adds one at this
+    // clip time on its first travel; it takes it back if it ends unmoved.
+    std::optional<std::chrono::microseconds> m_cropDragPendingReframeTime;
+    bool m_cropDragAddedReframePoint = false;
+    // What is left of the wheel's delta below one zoom step.
+    int m_previewWheelRemainder = 0;
 };
 
 }  // namespace pellorin

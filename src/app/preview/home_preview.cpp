@@ -102,6 +102,7 @@ void PellorinHome::refreshPreview()
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
     m_previewUi.surface->setVisible(videoShown);
     applyProbedPreviewSettings();
+    refreshCropOverlay();
 
     const bool validSelection = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
     TransportRowModel model{

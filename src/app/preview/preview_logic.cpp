@@ -104,4 +104,27 @@ QRectF letterboxRect(QSizeF picture, QSizeF area)
     return QRectF(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
 }
 
+QPointF clampPreviewPan(QSizeF area, QPointF pan, double zoom, QSizeF picture)
+{
+    if (!(picture.width() > 0) || !(picture.height() > 0)) return {};
+    if (!(area.width() > 0) || !(area.height() > 0) || !(zoom > 1.0)) return {};
+    const double fit = std::min(area.width() / picture.width(), area.height() / picture.height());
+    const double maxX = std::max(0.0, (picture.width() * fit * zoom - area.width()) / 2);
+    const double maxY = std::max(0.0, (picture.height() * fit * zoom - area.height()) / 2);
+    const double x = std::isfinite(pan.x()) ? pan.x() : 0.0;
+    const double y = std::isfinite(pan.y()) ? pan.y() : 0.0;
+    return {std::clamp(x, -maxX, maxX), std::clamp(y, -maxY, maxY)};
+}
+
+double steppedPreviewZoom(double zoom, double step) { return std::clamp(zoom + step, 1.0, 8.0); }
+
+int previewWheelSteps(int deltaY, int& remainder)
+{
+    if (deltaY == 0) return 0;
+    remainder += deltaY;
+    const int steps = remainder / 120;
+    remainder -= steps * 120;
+    return steps;
+}
+
 }  // namespace pellorin::preview

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QList>
+#include <QPointF>
 #include <QSizeF>
 #include <QRectF>
 
@@ -67,5 +68,19 @@ VolumeLevel volumeLevel(double volume);
 // The rectangle that a picture of `picture` size takes, fitted inside
 // `area` without cropping and centred. Empty when either size is empty.
 QRectF letterboxRect(QSizeF picture, QSizeF area);
+
+// The pan of a zoomed preview limited so that the picture's edge can meet
+// the area's edge and no further, along each axis on which the zoomed
+// picture overflows the area. `picture` is the displayed picture size. Zero
+// when the picture or the area is empty or the zoom is not above 1.
+QPointF clampPreviewPan(QSizeF area, QPointF pan, double zoom, QSizeF picture);
+
+// The preview zoom after a signed step, within 1..8.
+double steppedPreviewZoom(double zoom, double step);
+
+// Wheel steps from a vertical delta summed with what is left of earlier
+// ones: one step per 120 units, positive zooms in. Returns the steps and
+// leaves the rest in `remainder`.
+int previewWheelSteps(int deltaY, int& remainder);
 
 }  // namespace pellorin::preview

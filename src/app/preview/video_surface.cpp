@@ -41,9 +41,21 @@ void VideoSurface::setSubtitleText(const QString& text)
     update();
 }
 
+void VideoSurface::setZoomAndPan(double zoom, QPointF pan)
+{
+    if (zoom == m_model.zoom && pan == m_model.pan) return;
+    m_model.zoom = zoom;
+    m_model.pan = pan;
+    update();
+}
+
 QRectF VideoSurface::pictureRect() const
 {
-    return preview::letterboxRect(QSizeF(m_model.frame.size()), QSizeF(size()));
+    const QRectF fitted = preview::letterboxRect(QSizeF(m_model.frame.size()), QSizeF(size()));
+    if (fitted.isEmpty() || m_model.zoom <= 1.0) return fitted;
+    const QSizeF zoomed = fitted.size() * m_model.zoom;
+    const QPointF centre = QPointF(width() / 2.0, height() / 2.0) + m_model.pan;
+    return QRectF(centre - QPointF(zoomed.width() / 2, zoomed.height() / 2), zoomed);
 }
 
 void VideoSurface::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +13,9 @@ struct VideoSurfaceModel {
     QImage frame;
     // The current subtitle text ("" for none).
     QString subtitleText;
+    // The zoom about the widget's centre (1..8) and the pan after it.
+    double zoom = 1.0;
+    QPointF pan;
 };
 
 // The preview's picture: the latest frame fitted inside the widget without
@@ -25,6 +29,8 @@ public:
     const VideoSurfaceModel& model() const { return m_model; }
     void setFrame(const QImage& frame);
     void setSubtitleText(const QString& text);
+    // Repaints only on a change.
+    void setZoomAndPan(double zoom, QPointF pan);
 
     // Where the frame is painted, in widget coordinates.
     QRectF pictureRect() const;

@@ -453,6 +453,7 @@ void PellorinHome::refreshTimeline()
     }
     refreshTimelineActionBar();
     refreshTimelineHoverHint();
+    refreshReframeStrip();
 }
 
 void PellorinHome::refreshTimelinePlayhead()
