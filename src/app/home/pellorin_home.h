@@ -464,6 +464,10 @@ private:
                                        std::function<void(JoinedCompatibilityChoice)> done);
     void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
 
+    // ---- export settings and preview subtitles (export/home_encoding_settings.cpp, preview/home_preview.cpp)
+    // Seeks the paused preview to the playhead so the chosen track's cue shows.
+    void refreshPausedSubtitlePreview(int generation);
+
     // ================= The home state, in declaration order =================
 
     // -- services
