@@ -54,7 +54,22 @@ void PellorinHome::rememberManualOutputFolder(const QString& folder)
 {
     m_appSettings = m_appSettings.copyWith({.recentOutputFolders = pushRecent(m_appSettings.recentOutputFolders(), folder)});
 }
-void PellorinHome::pickSubtitleFile() {}
+void PellorinHome::pickSubtitleFile()
+{
+    runNativeDialog([this] {
+        QPointer<PellorinHome> self(this);
+        const std::optional<QString> file = m_environment.dialogs->openFile(
+            window(), QString(), {QStringLiteral("SRT subtitles (*.srt)")});
+        if (!self || !file || file->isEmpty()) return;
+        m_subtitlePathController.setText(*file);
+        m_subtitleSource = SubtitleSource::externalSource();
+        requestRebuild();
+        m_exportSettingsRevision.raise();
+        persistSettings([this, self] {
+            if (self) syncPreviewSubtitleTrack();
+        });
+    });
+}
 void PellorinHome::showEncodingSettingsDialog() {}
 
 // The burn-in source for newly probed media: an internal stream that the
