@@ -51,6 +51,7 @@ namespace pellorin {
 
 class CaptionBar;
 class ClipSettingsDialog;
+class EncodingSettingsDialog;
 class ClipListView;
 class DisplayWakeLock;
 class TransportRow;
@@ -467,6 +468,11 @@ private:
     // ---- export settings and preview subtitles (export/home_encoding_settings.cpp, preview/home_preview.cpp)
     // Seeks the paused preview to the playhead so the chosen track's cue shows.
     void refreshPausedSubtitlePreview(int generation);
+    // Copies the settings into the advanced and subtitle style text fields.
+    void syncAdvancedControllers();
+    void chooseSubtitleSource(const SubtitleSource& source);
+    void finishEncodingSettingsDialog(bool applied, std::optional<double> height, const ExportSettings& snapshot,
+                                      const SubtitleSource& snapshotSource);
 
     // ================= The home state, in declaration order =================
 
@@ -781,6 +787,9 @@ private:
         QueueBar* queueBar = nullptr;
         ExportFooter* footer = nullptr;
     } m_exportUi;
+
+    // -- export settings
+    QPointer<EncodingSettingsDialog> m_encodingSettingsDialog;
 };
 
 }  // namespace pellorin
