@@ -310,6 +310,10 @@ void EncodingSettingsDialog::buildBody()
         auto* button = makeButton(enumLabel(mode), ButtonVariant::outlined,
                                   glyphIcon(glyph, body->palette().color(QPalette::ButtonText)), body);
         button->setCheckable(true);
+        // The chosen segment stands out filled.
+        const auto& scheme = m_dialog->look().theme.scheme;
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; color: %2; }")
+                                  .arg(argbColor(scheme.secondaryContainer).name(), argbColor(scheme.onSecondaryContainer).name()));
         group->addButton(button);
         modes->addWidget(button, 1);
         m_modeButtons.append(button);
