@@ -207,6 +207,28 @@ private slots:
         QCOMPARE(p.exportSettings().mode(), ProcessingMode::burnSubtitles);
     }
 
+    void savedSettingsFillTheTextFieldsAtStartUp()
+    {
+        QTemporaryDir programDir;
+        const AppSettings saved = AppSettings::defaults().copyWith(
+            {.exportSettings = ExportSettings::defaults().copyWith({.customCrf = 21, .encoderPreset = QStringLiteral("slow"),
+                                                                    .subtitleFontSize = 36})});
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.settingsStore = std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()));
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
+        PellorinHome home(env);
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe p{home};
+        QTRY_COMPARE(p.crfText(), QStringLiteral("21"));
+    }
+
     // With PELLORIN_SCREENSHOT_DIR set, the dialog is saved in each mode.
     void screenshots()
     {

@@ -46,6 +46,7 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
             m_subtitlePathController.setText(project.subtitlePath());
             m_subtitleSource = project.subtitleSource();
             m_exportSettings = project.exportSettings();
+            syncAdvancedControllers();
             m_clips = project.clips();
             m_selectedClipIndex = m_clips.isEmpty() ? std::nullopt : std::optional<int>(0);
             m_selectedReframePointId.reset();
