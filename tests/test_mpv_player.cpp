@@ -27,6 +27,15 @@ struct PellorinHomeProbe {
         home.m_previewMediaOpened = true;
         home.requestRebuild();
     }
+    // The preview shows subtitles only in the burn-in mode: that mode with
+    // `srt` as its external file.
+    void showSubtitleFile(const QString& srt)
+    {
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
+        home.m_subtitleSource = SubtitleSource::externalSource();
+        home.m_subtitlePathController.setText(srt);
+        home.syncPreviewSubtitleTrack();
+    }
     void previewClip(std::chrono::microseconds start, std::chrono::microseconds end)
     {
         ClipItem::Fields fields;
@@ -369,7 +378,7 @@ private slots:
         const auto result = openAndWait(*player, path);
         QVERIFY(result && result->ok);
         probe.opened(path);
-        player->addSubtitle(srt.fileName(), "cues.srt", "auto");
+        probe.showSubtitleFile(srt.fileName());
         player->seek(2s);
         player->play();
         QTRY_VERIFY(!player->observed().paused);

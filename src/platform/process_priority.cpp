@@ -101,3 +101,17 @@ std::shared_ptr<ProcessPrioritySetter> systemProcessPrioritySetter()
 }
 
 }  // namespace pellorin
+
+namespace pellorin {
+
+QString encodingPriorityNote()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows process priority applied to each FFmpeg export.");
+#else
+    return QStringLiteral("Process nice value applied to each FFmpeg export; Above Normal and High need elevated "
+                          "rights, otherwise the current priority is kept.");
+#endif
+}
+
+}  // namespace pellorin

@@ -29,4 +29,8 @@ std::shared_ptr<ProcessPrioritySetter> systemProcessPrioritySetter();
 // The nice value of a priority on Linux; nullopt for normal (left alone).
 std::optional<int> niceValueFor(EncodingPriority priority);
 
+// The note under the encoding priority choice: what the priority changes on
+// this platform.
+QString encodingPriorityNote();
+
 }  // namespace pellorin

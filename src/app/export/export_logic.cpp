@@ -776,3 +776,64 @@ ExportSettings::Patch audioFormatPatch(AudioFormat format)
 }
 
 }  // namespace pellorin
+
+namespace pellorin {
+
+// ---------------------------------------------------------------------------
+// Burn-in source and style.
+
+QList<SubtitleChoice> subtitleChoices(const QString& subtitlePathText, const std::optional<MediaInfo>& media)
+{
+    const QString path = subtitlePathText.trimmed();
+    QList<SubtitleChoice> choices{
+        {SubtitleSource::externalSource(), path.isEmpty() ? QStringLiteral("External SRT (select a file above)")
+                                                          : QStringLiteral("External SRT: ") + filenames::fileName(path)}};
+    if (media) {
+        for (const MediaStreamInfo& stream : media->subtitleStreams())
+            choices.append({SubtitleSource::internalStream(stream.index()),
+                            QStringLiteral("Internal ") + stream.displayLabel()});
+    }
+    return choices;
+}
+
+SubtitleSource safeSubtitleSource(const SubtitleSource& source, const QList<SubtitleChoice>& choices)
+{
+    for (const SubtitleChoice& choice : choices) {
+        if (choice.source.type() == source.type() && choice.source.streamIndex() == source.streamIndex())
+            return choice.source;
+    }
+    return choices.isEmpty() ? SubtitleSource::externalSource() : choices.first().source;
+}
+
+StyleNumberRange subtitleStyleRange(SubtitleStyleNumber field)
+{
+    switch (field) {
+    case SubtitleStyleNumber::fontSize: return {8, 160};
+    case SubtitleStyleNumber::verticalMargin: return {0, 600};
+    case SubtitleStyleNumber::outline: return {0, 20};
+    case SubtitleStyleNumber::shadow: return {0, 20};
+    }
+    return {0, 0};
+}
+
+std::optional<ExportSettings::Patch> subtitleStyleNumberPatch(SubtitleStyleNumber field, const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const StyleNumberRange range = subtitleStyleRange(field);
+    bool ok = false;
+    const qint64 read = digits.toLongLong(&ok);
+    // Too many digits for a number is still past the top of the range.
+    const qint64 value = ok ? std::clamp(read, range.smallest, range.largest) : range.largest;
+    ExportSettings::Patch patch;
+    switch (field) {
+    case SubtitleStyleNumber::fontSize: patch.subtitleFontSize = value; break;
+    case SubtitleStyleNumber::verticalMargin: patch.subtitleVerticalMargin = value; break;
+    case SubtitleStyleNumber::outline: patch.subtitleOutline = value; break;
+    case SubtitleStyleNumber::shadow: patch.subtitleShadow = value; break;
+    }
+    return patch;
+}
+
+}  // namespace pellorin

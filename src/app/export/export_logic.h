@@ -160,4 +160,29 @@ ExportSettings::Patch encoderPresetPatch(const QString& text);
 ExportSettings::Patch videoBitratePatch(const QString& text);
 ExportSettings::Patch audioFormatPatch(AudioFormat format);
 
+// ---------------------------------------------------------------------------
+// Burn-in source and style.
+
+// One entry of the "Subtitle source" choice.
+struct SubtitleChoice {
+    SubtitleSource source;
+    QString label;
+};
+
+// The external file first, then each subtitle stream of the media.
+QList<SubtitleChoice> subtitleChoices(const QString& subtitlePathText, const std::optional<MediaInfo>& media);
+// The source the choice shows: the stored one when it is offered, else the first.
+SubtitleSource safeSubtitleSource(const SubtitleSource& source, const QList<SubtitleChoice>& choices);
+
+// The number fields of the style override, with their ranges.
+enum class SubtitleStyleNumber { fontSize, verticalMargin, outline, shadow };
+struct StyleNumberRange {
+    qint64 smallest;
+    qint64 largest;
+};
+StyleNumberRange subtitleStyleRange(SubtitleStyleNumber field);
+// What a typed value stores: the whole number clamped to the field's range;
+// nothing for text that is not a whole number (an empty field).
+std::optional<ExportSettings::Patch> subtitleStyleNumberPatch(SubtitleStyleNumber field, const QString& text);
+
 }  // namespace pellorin

@@ -6,7 +6,9 @@
 
 #include <QPointer>
 
+#include "app/export/encoding_settings_dialog.h"
 #include "app/export/export_logic.h"
+#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/top_bar/top_bar_logic.h"
 
 namespace pellorin {
@@ -54,10 +56,92 @@ void PellorinHome::rememberManualOutputFolder(const QString& folder)
 {
     m_appSettings = m_appSettings.copyWith({.recentOutputFolders = pushRecent(m_appSettings.recentOutputFolders(), folder)});
 }
-void PellorinHome::pickSubtitleFile() {}
-void PellorinHome::showEncodingSettingsDialog() {}
-// Writes the export settings into the encoding fields.
-void PellorinHome::syncAdvancedControllers() {}
+void PellorinHome::pickSubtitleFile()
+{
+    runNativeDialog([this] {
+        QPointer<PellorinHome> self(this);
+        const std::optional<QString> file = m_environment.dialogs->openFile(
+            window(), QString(), {QStringLiteral("SRT subtitles (*.srt)")});
+        if (!self || !file || file->isEmpty()) return;
+        m_subtitlePathController.setText(*file);
+        m_subtitleSource = SubtitleSource::externalSource();
+        requestRebuild();
+        m_exportSettingsRevision.raise();
+        persistSettings([this, self] {
+            if (self) syncPreviewSubtitleTrack();
+        });
+    });
+}
+void PellorinHome::showEncodingSettingsDialog()
+{
+    if (m_encodingSettingsDialog) return;
+    const ExportSettings snapshot = m_exportSettings;
+    const SubtitleSource snapshotSource = m_subtitleSource;
+    EncodingSettingsDialogHooks hooks;
+    hooks.settings = [this] { return m_exportSettings; };
+    hooks.validation = [this] { return m_ffmpegValidation; };
+    hooks.media = [this] { return m_mediaInfo; };
+    hooks.subtitleSource = [this] { return m_subtitleSource; };
+    hooks.subtitlePath = [this] { return m_subtitlePathController.text(); };
+    hooks.update = [this](const ExportSettings::Patch& patch) { updateExportSettings(patch); };
+    hooks.chooseSubtitleSource = [this](const SubtitleSource& source) { chooseSubtitleSource(source); };
+    hooks.rememberHeight = [this](double height) { rememberDialogHeight({.encodingSettings = height}); };
+    EncodingSettingsFields fields{&m_customCrfController,         &m_videoBitrateController,
+                                  &m_encoderPresetController,      &m_subtitleFontSizeController,
+                                  &m_subtitleVerticalMarginController, &m_subtitleOutlineController,
+                                  &m_subtitleShadowController};
+    m_encodingSettingsDialogOpen = true;
+    auto* dialog =
+        new EncodingSettingsDialog(this, m_appSettings.encodingSettingsDialogHeight(), std::move(hooks), fields);
+    m_encodingSettingsDialog = dialog;
+    // The body follows every change of the settings, also from outside.
+    connect(&m_exportSettingsRevision, &RevisionNotifier::valueChanged, dialog, &EncodingSettingsDialog::refresh);
+    connect(this, &PellorinHome::rebuilt, dialog, &EncodingSettingsDialog::refresh);
+    connect(dialog, &EncodingSettingsDialog::finished, this, [this, dialog, snapshot, snapshotSource](bool applied) {
+        finishEncodingSettingsDialog(applied, dialog->height(), snapshot, snapshotSource);
+    });
+}
+
+void PellorinHome::finishEncodingSettingsDialog(bool applied, std::optional<double> height,
+                                                const ExportSettings& snapshot, const SubtitleSource& snapshotSource)
+{
+    m_encodingSettingsDialogOpen = false;
+    if (height) m_appSettings = m_appSettings.copyWith({.encodingSettingsDialogHeight = *height});
+    if (applied) {
+        persistSettings();
+        return;
+    }
+    m_exportSettings = snapshot;
+    m_subtitleSource = snapshotSource;
+    syncAdvancedControllers();
+    requestRebuild();
+    m_exportSettingsRevision.raise();
+    QPointer<PellorinHome> self(this);
+    persistSettings([this, self] {
+        if (self) syncPreviewSubtitleTrack();
+    });
+}
+
+void PellorinHome::chooseSubtitleSource(const SubtitleSource& source)
+{
+    m_subtitleSource = source;
+    requestRebuild();
+    m_exportSettingsRevision.raise();
+    if (!m_encodingSettingsDialogOpen) persistSettings();
+    syncPreviewSubtitleTrack();
+}
+
+void PellorinHome::syncAdvancedControllers()
+{
+    const ExportSettings& s = m_exportSettings;
+    m_customCrfController.setText(s.customCrf() ? QString::number(*s.customCrf()) : QString());
+    m_videoBitrateController.setText(s.videoBitrate().value_or(QString()));
+    m_encoderPresetController.setText(s.encoderPreset());
+    m_subtitleFontSizeController.setText(QString::number(s.subtitleFontSize()));
+    m_subtitleVerticalMarginController.setText(QString::number(s.subtitleVerticalMargin()));
+    m_subtitleOutlineController.setText(QString::number(s.subtitleOutline()));
+    m_subtitleShadowController.setText(QString::number(s.subtitleShadow()));
+}
 
 // The burn-in source for newly probed media: an internal stream that the
 // media has again stays; otherwise a named SRT file, else the first subtitle

@@ -163,6 +163,7 @@ void PellorinHome::applyLoadedSettings(const AppSettings& settings)
 {
     m_appSettings = settings;
     applySettingsMirror(settings);
+    syncAdvancedControllers();
     // The theme is in force before the first paint.
     refreshTheme();
     requestRebuild();

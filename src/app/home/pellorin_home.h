@@ -54,6 +54,7 @@ namespace pellorin {
 
 class CaptionBar;
 class ClipSettingsDialog;
+class EncodingSettingsDialog;
 class ClipListView;
 class CropOverlay;
 class ReframeStrip;
@@ -482,8 +483,6 @@ private:
     void handleTimelineModifierKey();
     std::optional<int> validSelectedClipIndex() const;
     void runShortcutAction(ShortcutAction action);
-    // Defined with the encoding settings (export/home_export_panel.cpp).
-    void syncAdvancedControllers();
 
     // ---- crop overlay, preview zoom and reframe points (crop/home_crop_overlay.cpp, reframe/home_reframe.cpp)
     // The displayed picture size of the probed video (empty without one).
@@ -515,6 +514,14 @@ private:
     void refreshReframeStrip();
     void refreshReframeHoverBubble();
     void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
+    // ---- export settings and preview subtitles (export/home_encoding_settings.cpp, preview/home_preview.cpp)
+    // Seeks the paused preview to the playhead so the chosen track's cue shows.
+    void refreshPausedSubtitlePreview(int generation);
+    // Copies the settings into the advanced and subtitle style text fields.
+    void syncAdvancedControllers();
+    void chooseSubtitleSource(const SubtitleSource& source);
+    void finishEncodingSettingsDialog(bool applied, std::optional<double> height, const ExportSettings& snapshot,
+                                      const SubtitleSource& snapshotSource);
 
     // ================= The home state, in declaration order =================
 
@@ -853,6 +860,8 @@ private:
     bool m_cropDragAddedReframePoint = false;
     // What is left of the wheel's delta below one zoom step.
     int m_previewWheelRemainder = 0;
+    // -- export settings
+    QPointer<EncodingSettingsDialog> m_encodingSettingsDialog;
 };
 
 }  // namespace pellorin

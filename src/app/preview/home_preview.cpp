@@ -1,6 +1,8 @@
 #include <QBoxLayout>
 #include <QFrame>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/home/pellorin_home.h"
 
@@ -478,8 +480,57 @@ void PellorinHome::endTimelineSliderSeek(Micros position)
 
 // ---------------------------------------------------------------- Subtitles
 
-// The preview's subtitle track; not built yet.
+// The preview shows the subtitles an export would burn in, and only then.
+// Each update applies the latest choice once; an update overtaken by a later
+// one applies nothing more after the player answers.
+void PellorinHome::syncPreviewSubtitleTrack()
+{
+    // Track commands need the open file: sent before, they fail.
+    if (!m_player || m_inputPathController.trimmedText().isEmpty() || !m_previewMediaOpened) return;
+    const int generation = ++m_previewSubtitleGeneration;
+    const preview::PreviewSubtitleSelection selection = preview::previewSubtitleSelection(
+        m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(), m_player->observed().tracks);
+    if (m_appliedPreviewSubtitleKey == selection.key) return;
 
-void PellorinHome::syncPreviewSubtitleTrack() {}
+    using Kind = preview::PreviewSubtitleSelection::Kind;
+    QPointer<PellorinHome> self(this);
+    const auto applied = [this, self, generation, selection](const PlayerResult& result) {
+        if (!self || generation != m_previewSubtitleGeneration) return;
+        if (!result.ok) {
+            appendLog(QStringLiteral("Preview subtitle update failed: ") + result.error);
+            return;
+        }
+        m_appliedPreviewSubtitleKey = selection.key;
+        // Only an internal track needs the paused frame decoded again; an
+        // added file shows on the frame at once.
+        if (!m_isPlaying && selection.kind == Kind::track && m_exportSettings.mode() == ProcessingMode::burnSubtitles)
+            refreshPausedSubtitlePreview(generation);
+    };
+    switch (selection.kind) {
+    case Kind::off: m_player->selectSubtitle(std::nullopt, applied); break;
+    case Kind::track: m_player->selectSubtitle(selection.trackId, applied); break;
+    case Kind::external:
+        m_player->addSubtitle(QUrl::fromLocalFile(selection.path).toString(),
+                              selection.title.isEmpty() ? QStringLiteral("external") : selection.title,
+                              QStringLiteral("auto"), applied);
+        break;
+    }
+}
+
+void PellorinHome::refreshPausedSubtitlePreview(int generation)
+{
+    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || inputPath().isEmpty()) return;
+    const Micros target = clampTimelinePosition(m_position);
+    QPointer<PellorinHome> self(this);
+    m_player->seek(target, SeekMode::exact, [this, self, generation, target](const PlayerResult& result) {
+        if (!self || generation != m_previewSubtitleGeneration) return;
+        if (!result.ok) {
+            appendLog(QStringLiteral("Preview subtitle update failed: ") + result.error);
+            return;
+        }
+        m_position = target;
+        requestRebuild();
+    });
+}
 
 }  // namespace pellorin

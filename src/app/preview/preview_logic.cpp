@@ -128,3 +128,56 @@ int previewWheelSteps(int deltaY, int& remainder)
 }
 
 }  // namespace pellorin::preview
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pellorin::preview {
+
+namespace {
+
+QList<PlayerTrack> subtitleTracks(const QList<PlayerTrack>& tracks)
+{
+    QList<PlayerTrack> subs;
+    for (const PlayerTrack& track : tracks)
+        if (track.type == QLatin1String("sub")) subs.append(track);
+    return subs;
+}
+
+}  // namespace
+
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
+                                                        const QList<PlayerTrack>& tracks)
+{
+    if (!streamIndex) return std::nullopt;
+    for (const PlayerTrack& track : subtitleTracks(tracks))
+        if (!track.external && track.ffIndex == *streamIndex) return track;
+    return std::nullopt;
+}
+
+PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
+                                                  const QString& subtitlePathText,
+                                                  const QList<PlayerTrack>& tracks)
+{
+    using Kind = PreviewSubtitleSelection::Kind;
+    if (mode != ProcessingMode::burnSubtitles) return {.kind = Kind::off, .key = QStringLiteral("preview-subtitles-off")};
+    if (source.type() == SubtitleSourceType::external) {
+        const QString typed = subtitlePathText.trimmed();
+        const QFileInfo file(typed);
+        if (!typed.isEmpty() && file.isFile()) {
+            const QString path = QDir::cleanPath(file.absoluteFilePath());
+            return {.kind = Kind::external, .path = path, .title = file.fileName(),
+                    .key = QStringLiteral("external-subtitle:") + path};
+        }
+        return {.kind = Kind::off, .key = QStringLiteral("external-subtitle-missing:") + typed};
+    }
+    const QString stream = source.streamIndex() ? QString::number(*source.streamIndex()) : QString();
+    if (const std::optional<PlayerTrack> track = internalPreviewSubtitleTrack(source.streamIndex(), tracks)) {
+        return {.kind = Kind::track, .trackId = track->id,
+                .key = QStringLiteral("internal-subtitle:%1:%2").arg(stream).arg(track->id)};
+    }
+    return {.kind = Kind::off,
+            .key = QStringLiteral("internal-subtitle-missing:%1:%2").arg(stream).arg(subtitleTracks(tracks).size())};
+}
+
+}  // namespace pellorin::preview

@@ -84,3 +84,37 @@ double steppedPreviewZoom(double zoom, double step);
 int previewWheelSteps(int deltaY, int& remainder);
 
 }  // namespace pellorin::preview
+
+#include <QString>
+
+#include "models/clip_project.h"
+#include "models/export_options.h"
+#include "playback/preview_player.h"
+
+namespace pellorin::preview {
+
+// The preview's subtitle choice: switch subtitles off, add an external
+// file, or select one of the player's tracks. Equal keys mean the same
+// choice.
+struct PreviewSubtitleSelection {
+    enum class Kind { off, external, track };
+    Kind kind = Kind::off;
+    QString path;   // external: the file's absolute path
+    QString title;  // external: the file's name
+    int trackId = 0;  // track: the player's id
+    QString key;
+};
+
+// The player's subtitle track for the probed stream `streamIndex`: the
+// track the demuxer numbers the same (its "ff-index"), none without one.
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
+                                                        const QList<PlayerTrack>& tracks);
+
+// What the preview shows for this burn-in choice: nothing outside the
+// subtitle mode, else the external file (when it exists) or the chosen
+// internal stream's track.
+PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
+                                                  const QString& subtitlePathText,
+                                                  const QList<PlayerTrack>& tracks);
+
+}  // namespace pellorin::preview

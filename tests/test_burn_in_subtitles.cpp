@@ -1,0 +1,171 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "app/export/export_logic.h"
+#include "app/home/pellorin_home.h"
+#include "support/fake_player.h"
+#include "support/memory_settings_store.h"
+#include "support/scripted_dialogs.h"
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    QString subtitlePath() const { return home.m_subtitlePathController.text(); }
+    const SubtitleSource& source() const { return home.m_subtitleSource; }
+    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
+    void setSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
+    void openInSubtitleMode()
+    {
+        home.m_inputPathController.setText(QStringLiteral("/media/movie.mkv"));
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
+        home.m_previewMediaOpened = true;
+    }
+    void pick() { home.pickSubtitleFile(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+Q_DECLARE_METATYPE(pellorin::SubtitleStyleNumber)
+
+namespace {
+
+MediaInfo mediaWithSubtitles(QList<int> subtitleIndexes)
+{
+    MediaStreamInfo::Fields video;
+    video.index = 0;
+    video.codecType = QStringLiteral("video");
+    video.codecName = QStringLiteral("h264");
+    QList<MediaStreamInfo> streams{MediaStreamInfo(video)};
+    for (int index : subtitleIndexes) {
+        MediaStreamInfo::Fields sub;
+        sub.index = index;
+        sub.codecType = QStringLiteral("subtitle");
+        sub.codecName = QStringLiteral("subrip");
+        streams.append(MediaStreamInfo(sub));
+    }
+    MediaInfo::Fields info;
+    info.path = QStringLiteral("/media/movie.mkv");
+    info.streams = streams;
+    return MediaInfo(info);
+}
+
+}  // namespace
+
+class TestBurnInSubtitles : public QObject {
+    Q_OBJECT
+private slots:
+    void styleNumbersAreClampedToTheirRange_data()
+    {
+        QTest::addColumn<SubtitleStyleNumber>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("stored");  // -1: nothing stored
+        QTest::newRow("font size 0 gives 8") << SubtitleStyleNumber::fontSize << "0" << qint64(8);
+        QTest::newRow("font size 200 gives 160") << SubtitleStyleNumber::fontSize << "200" << qint64(160);
+        QTest::newRow("font size 36") << SubtitleStyleNumber::fontSize << "36" << qint64(36);
+        QTest::newRow("outline 25 gives 20") << SubtitleStyleNumber::outline << "25" << qint64(20);
+        QTest::newRow("shadow 0") << SubtitleStyleNumber::shadow << "0" << qint64(0);
+        QTest::newRow("margin 601 gives 600") << SubtitleStyleNumber::verticalMargin << "601" << qint64(600);
+        QTest::newRow("huge margin gives 600")
+            << SubtitleStyleNumber::verticalMargin << "99999999999999999999999" << qint64(600);
+        QTest::newRow("empty keeps the value") << SubtitleStyleNumber::outline << "" << qint64(-1);
+        QTest::newRow("sign keeps the value") << SubtitleStyleNumber::outline << "-3" << qint64(-1);
+        QTest::newRow("letters keep the value") << SubtitleStyleNumber::fontSize << "2a" << qint64(-1);
+    }
+    void styleNumbersAreClampedToTheirRange()
+    {
+        QFETCH(SubtitleStyleNumber, field);
+        QFETCH(QString, text);
+        QFETCH(qint64, stored);
+        const std::optional<ExportSettings::Patch> patch = subtitleStyleNumberPatch(field, text);
+        if (stored < 0) {
+            QVERIFY(!patch);
+            return;
+        }
+        QVERIFY(patch);
+        const ExportSettings s = ExportSettings::defaults().copyWith(*patch);
+        const qint64 value = field == SubtitleStyleNumber::fontSize         ? s.subtitleFontSize()
+                             : field == SubtitleStyleNumber::verticalMargin ? s.subtitleVerticalMargin()
+                             : field == SubtitleStyleNumber::outline        ? s.subtitleOutline()
+                                                                            : s.subtitleShadow();
+        QCOMPARE(value, stored);
+    }
+
+    void choicesListTheFileThenEachStream()
+    {
+        const QList<SubtitleChoice> none = subtitleChoices(QStringLiteral("  "), std::nullopt);
+        QCOMPARE(none.size(), 1);
+        QCOMPARE(none[0].label, QStringLiteral("External SRT (select a file above)"));
+
+        const QList<SubtitleChoice> choices = subtitleChoices(QStringLiteral(" /subs/talk.srt "), mediaWithSubtitles({2, 4}));
+        QCOMPARE(choices.size(), 3);
+        QCOMPARE(choices[0].label, QStringLiteral("External SRT: talk.srt"));
+        QVERIFY(choices[1].label.startsWith(QStringLiteral("Internal ")));
+        QCOMPARE(choices[2].source.streamIndex(), std::optional<int>(4));
+
+        // A stored stream the media lacks shows as the external choice.
+        QCOMPARE(safeSubtitleSource(SubtitleSource::internalStream(3), choices).type(), SubtitleSourceType::external);
+        QCOMPARE(safeSubtitleSource(SubtitleSource::internalStream(4), choices).streamIndex(), std::optional<int>(4));
+    }
+
+    void pickingAFileSwitchesToItAndShowsIt()
+    {
+        QTemporaryDir dir;
+        const QString srt = dir.filePath("talk.srt");
+        QFile file(srt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+        file.close();
+
+        QTemporaryDir programDir;
+        auto dialogs = std::make_shared<fixtures::ScriptedDialogs>();
+        FakePreviewPlayer* player = nullptr;
+        HomeEnvironment env;
+        env.previewAvailable = [] { return true; };
+        env.createPlayer = [&player]() -> std::unique_ptr<PreviewPlayer> {
+            auto fake = std::make_unique<FakePreviewPlayer>();
+            player = fake.get();
+            return fake;
+        };
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+        env.dialogs = dialogs;
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
+                                                     .programFolders = {}};
+        PellorinHome home(env);
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+        probe.openInSubtitleMode();
+        probe.setSource(SubtitleSource::internalStream(2));
+
+        dialogs->onOpenFile = [&]() -> std::optional<QString> {
+            probe.pick();  // a second browse while the dialog is open does nothing
+            return srt;
+        };
+        probe.pick();
+        QCOMPARE(dialogs->openFileCalls, 1);
+        QCOMPARE(probe.subtitlePath(), srt);
+        QCOMPARE(probe.source().type(), SubtitleSourceType::external);
+        QVERIFY(!probe.nativeDialogOpen());
+        QTRY_COMPARE(probe.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt));
+        QCOMPARE(player->callsStartingWith("sub-add").size(), 1);
+
+        // Cancelling the dialog changes nothing.
+        dialogs->onOpenFile = [] { return std::nullopt; };
+        probe.pick();
+        QCOMPARE(probe.subtitlePath(), srt);
+        QVERIFY(!probe.nativeDialogOpen());
+    }
+};
+
+QTEST_MAIN(TestBurnInSubtitles)
+#include "test_burn_in_subtitles.moc"

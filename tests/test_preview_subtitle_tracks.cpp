@@ -1,0 +1,142 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "app/home/pellorin_home.h"
+#include "playback/mpv_player.h"
+#include "services/preview_runtime.h"
+#include "support/media_fixtures.h"
+#include "support/memory_settings_store.h"
+
+using namespace std::chrono_literals;
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    PreviewPlayer* player() const { return home.m_player.get(); }
+    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
+    // The file is open in the player; the subtitle mode with `source`.
+    void opened(const QString& path, const SubtitleSource& source, const QString& subtitlePath = {})
+    {
+        home.m_inputPathController.setText(path);
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
+        home.m_subtitleSource = source;
+        home.m_subtitlePathController.setText(subtitlePath);
+        home.m_position = 1s;
+        home.m_previewMediaOpened = true;
+        home.syncPreviewSubtitleTrack();
+    }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+namespace {
+
+HomeEnvironment homeEnvironment(const QString& programDir)
+{
+    HomeEnvironment env;
+    env.previewAvailable = [] { return true; };
+    env.createPlayer = []() -> std::unique_ptr<PreviewPlayer> {
+        QString error;
+        auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
+        if (!player) qWarning("player: %s", qPrintable(error));
+        return player;
+    };
+    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+    env.displays = [] {
+        return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
+                                              .visibleSize = QSizeF(1920, 1080)}};
+    };
+    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
+    return env;
+}
+
+QString writeSrt(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("1\n00:00:00,000 --> 00:00:06,000\n" + text + "\n");
+    return path;
+}
+
+bool openAndWait(PreviewPlayer& player, const QString& path)
+{
+    std::optional<PlayerResult> result;
+    player.open(path, [&](const PlayerResult& r) { result = r; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!result && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return result && result->ok;
+}
+
+}  // namespace
+
+class TestPreviewSubtitleTracks : public QObject {
+    Q_OBJECT
+private slots:
+    void secondInternalStreamOfATwoStreamMkv()
+    {
+        QTemporaryDir dir;
+        const QString first = writeSrt(dir.filePath("first.srt"), "First stream");
+        const QString second = writeSrt(dir.filePath("second.srt"), "Second stream");
+        // Streams: video 0, subtitles 1 and 2.
+        const QString mkv = fixtures::media(
+            "two-subtitle-streams.mkv",
+            {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-i", first, "-i", second, "-map", "0", "-map", "1",
+             "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt"});
+        QVERIFY(!mkv.isEmpty());
+
+        PellorinHome home(homeEnvironment(dir.path()));
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+        PreviewPlayer* player = probe.player();
+        QVERIFY(player);
+        QVERIFY(openAndWait(*player, mkv));
+        probe.opened(mkv, SubtitleSource::internalStream(2));
+
+        QTRY_VERIFY_WITH_TIMEOUT(probe.appliedKey() && probe.appliedKey()->startsWith("internal-subtitle:2:"), 10000);
+        const auto selected = [&] {
+            for (const PlayerTrack& t : player->observed().tracks)
+                if (t.type == "sub" && t.selected) return t.ffIndex;
+            return std::optional<int>();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(selected(), std::optional<int>(2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->observed().subText, QStringLiteral("Second stream"), 10000);
+    }
+
+    void externalSrtFile()
+    {
+        QTemporaryDir dir;
+        const QString srt = writeSrt(dir.filePath("outside.srt"), "From the file");
+        const QString mp4 = fixtures::media("plain-for-subtitles.mp4",
+                                            {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-c:v", "libx264",
+                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        QVERIFY(!mp4.isEmpty());
+
+        PellorinHome home(homeEnvironment(dir.path()));
+        home.resize(1280, 800);
+        home.show();
+        PellorinHomeProbe probe{home};
+        PreviewPlayer* player = probe.player();
+        QVERIFY(player);
+        QVERIFY(openAndWait(*player, mp4));
+        probe.opened(mp4, SubtitleSource::externalSource(), srt);
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt),
+                                  10000);
+        const auto externalSelected = [&] {
+            for (const PlayerTrack& t : player->observed().tracks)
+                if (t.type == "sub" && t.selected && t.external) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(externalSelected(), 10000);
+    }
+};
+
+QTEST_MAIN(TestPreviewSubtitleTracks)
+#include "test_preview_subtitle_tracks.moc"

@@ -1,0 +1,235 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "app/home/pellorin_home.h"
+#include "app/preview/preview_logic.h"
+#include "support/fake_player.h"
+#include "support/memory_settings_store.h"
+
+using namespace std::chrono_literals;
+using Micros = std::chrono::microseconds;
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
+    QString log() const { return home.m_logText; }
+    void setPosition(Micros position) { home.m_position = position; }
+    void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
+    void setSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
+    void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
+    void setOpened(bool opened) { home.m_previewMediaOpened = opened; }
+    void setInput(const QString& path, Micros duration)
+    {
+        MediaInfo::Fields info;
+        info.path = path;
+        info.duration = duration;
+        home.m_mediaInfo = MediaInfo(info);
+        home.m_inputPathController.setText(path);
+    }
+    void sync() { home.syncPreviewSubtitleTrack(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+namespace {
+
+struct PreviewHome {
+    QTemporaryDir programDir;
+    std::shared_ptr<fixtures::MemorySettingsStore> store = std::make_shared<fixtures::MemorySettingsStore>();
+    FakePreviewPlayer* player = nullptr;
+    std::unique_ptr<PellorinHome> home;
+
+    PreviewHome()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [] { return true; };
+        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
+            auto fake = std::make_unique<FakePreviewPlayer>();
+            player = fake.get();
+            return fake;
+        };
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.settingsStore = store;
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
+                                                     .programFolders = {}};
+        home = std::make_unique<PellorinHome>(env);
+        home->resize(1280, 800);
+        home->show();
+    }
+    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+    // Subtitle mode on an opened file of 10 s.
+    void openInSubtitleMode()
+    {
+        PellorinHomeProbe p = probe();
+        p.setInput(QStringLiteral("/media/movie.mkv"), 10s);
+        p.setMode(ProcessingMode::burnSubtitles);
+        p.setOpened(true);
+        player->calls.clear();
+    }
+};
+
+PlayerTrack track(int id, const QString& type, std::optional<int> ffIndex)
+{
+    PlayerTrack t;
+    t.id = id;
+    t.type = type;
+    t.ffIndex = ffIndex;
+    return t;
+}
+
+// A two-stream MKV as libmpv lists it: ids count per type, ff-index is the
+// probe's stream index.
+QList<PlayerTrack> twoSubtitleStreamTracks()
+{
+    return {track(1, "video", 0), track(1, "audio", 1), track(1, "sub", 2), track(2, "sub", 3)};
+}
+
+}  // namespace
+
+class TestPreviewSubtitles : public QObject {
+    Q_OBJECT
+private slots:
+    void internalTrackIsMatchedByStreamIndex_data()
+    {
+        QTest::addColumn<std::optional<int>>("stream");
+        QTest::addColumn<std::optional<int>>("trackId");
+        QTest::newRow("first stream") << std::optional<int>(2) << std::optional<int>(1);
+        QTest::newRow("second stream") << std::optional<int>(3) << std::optional<int>(2);
+        QTest::newRow("the audio stream's index") << std::optional<int>(1) << std::optional<int>();
+        QTest::newRow("unknown stream") << std::optional<int>(7) << std::optional<int>();
+        QTest::newRow("no index") << std::optional<int>() << std::optional<int>();
+    }
+    void internalTrackIsMatchedByStreamIndex()
+    {
+        QFETCH(std::optional<int>, stream);
+        QFETCH(std::optional<int>, trackId);
+        const std::optional<PlayerTrack> found = preview::internalPreviewSubtitleTrack(stream, twoSubtitleStreamTracks());
+        QCOMPARE(found ? std::optional<int>(found->id) : std::nullopt, trackId);
+    }
+
+    void missingInternalKeyCountsOnlyRealTracks()
+    {
+        const SubtitleSource source = SubtitleSource::internalStream(5);
+        QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::burnSubtitles, source, {}, {}).key,
+                 QStringLiteral("internal-subtitle-missing:5:0"));
+        QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::burnSubtitles, source, {}, twoSubtitleStreamTracks())
+                     .key,
+                 QStringLiteral("internal-subtitle-missing:5:2"));
+        QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::accurateEncode, source, {}, {}).key,
+                 QStringLiteral("preview-subtitles-off"));
+    }
+
+    void secondInternalStreamIsSelectedAndThePausedFrameRefreshed()
+    {
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        p.setSource(SubtitleSource::internalStream(3));
+        p.setPosition(4s);
+        h.player->emitTracks(twoSubtitleStreamTracks());  // a track-list change syncs
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:3:2")));
+        QCOMPARE(h.player->callsStartingWith("sid"), QStringList{"sid 2"});
+        QTRY_COMPARE(h.player->callsStartingWith("seek"), QStringList{FakePreviewPlayer::seekLine(4s)});
+
+        // The same choice again sends nothing.
+        p.sync();
+        QCOMPARE(h.player->callsStartingWith("sid").size(), 1);
+    }
+
+    void externalFileIsAddedWithoutASeek()
+    {
+        QTemporaryDir dir;
+        const QString srt = dir.filePath("talk.srt");
+        QFile file(srt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+        file.close();
+
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        p.setSource(SubtitleSource::externalSource());
+        p.setSubtitlePath(QStringLiteral("  ") + srt + QStringLiteral(" "));
+        p.sync();
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt));
+        QCOMPARE(h.player->callsStartingWith("sub-add"),
+                 QStringList{QStringLiteral("sub-add %1 talk.srt auto").arg(QUrl::fromLocalFile(srt).toString())});
+        QVERIFY(h.player->callsStartingWith("seek").isEmpty());
+
+        // Leaving the mode switches the subtitles off; coming back adds the file again.
+        p.setMode(ProcessingMode::accurateEncode);
+        p.sync();
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("preview-subtitles-off")));
+        QCOMPARE(h.player->callsStartingWith("sid"), QStringList{"sid no"});
+        p.setMode(ProcessingMode::burnSubtitles);
+        p.sync();
+        QTRY_COMPARE(h.player->callsStartingWith("sub-add").size(), 2);
+    }
+
+    void missingExternalFileSwitchesOff()
+    {
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        p.setSubtitlePath(QStringLiteral(" /nowhere/none.srt "));
+        p.sync();
+        QTRY_COMPARE(p.appliedKey(),
+                     std::optional<QString>(QStringLiteral("external-subtitle-missing:/nowhere/none.srt")));
+        QCOMPARE(h.player->callsStartingWith("s"), QStringList{"sid no"});
+    }
+
+    void nothingIsSentBeforeTheOpenCompleted()
+    {
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        p.setOpened(false);
+        p.setSource(SubtitleSource::internalStream(2));
+        h.player->emitTracks(twoSubtitleStreamTracks());
+        p.sync();
+        QCoreApplication::processEvents();
+        QVERIFY(h.player->callsStartingWith("s").isEmpty());
+        QCOMPARE(p.appliedKey(), std::nullopt);
+    }
+
+    void trackAddedLaterIsPickedUp()
+    {
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        p.setSource(SubtitleSource::internalStream(2));
+        p.sync();
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle-missing:2:0")));
+        h.player->emitTracks(twoSubtitleStreamTracks());
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:2:1")));
+        QCOMPARE(h.player->callsStartingWith("sid"), (QStringList{"sid no", "sid 1"}));
+    }
+
+    void onlyTheLatestOfOverlappingUpdatesApplies()
+    {
+        PreviewHome h;
+        h.openInSubtitleMode();
+        PellorinHomeProbe p = h.probe();
+        h.player->emitTracks(twoSubtitleStreamTracks());
+        QCoreApplication::processEvents();
+        p.setSource(SubtitleSource::internalStream(2));
+        p.sync();
+        p.setSource(SubtitleSource::internalStream(3));
+        p.sync();
+        QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:3:2")));
+        QCoreApplication::processEvents();
+        QCOMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:3:2")));
+    }
+};
+
+QTEST_MAIN(TestPreviewSubtitles)
+#include "test_preview_subtitles.moc"
