@@ -18,6 +18,7 @@
 #include "app/crop/crop_form_fields.h"
 #include "app/export/export_footer.h"
 #include "app/home/pellorin_home.h"
+#include "app/preview/video_surface.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
@@ -55,6 +56,12 @@ struct PellorinHomeProbe {
     }
     QCheckBox* thumbnailSwitch() const { return home.m_timelineUi.thumbnailSwitch; }
     QCheckBox* waveformSwitch() const { return home.m_timelineUi.waveformSwitch; }
+    bool previewFrame() const
+    {
+        return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull();
+    }
+    // The timeline draws the thumbnails and the waveform it has read.
+    bool timelineImages() const { return !home.m_timelineThumbnails.isEmpty() && !home.m_timelineWaveform.isNull(); }
     bool clipSettingsOpen() const { return !home.m_clipSettingsDialog.isNull(); }
     QWidget* sidePanelHeader() const { return home.m_sidePanelUi.header; }
     QString effectiveOutputFolder() const { return home.effectiveOutputFolder(); }
@@ -254,6 +261,8 @@ private slots:
             }
             QTRY_VERIFY_WITH_TIMEOUT(p.thumbnails() > 0 && !p.generatingThumbnails(), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.waveformReady(), kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(p.timelineImages(), kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(p.previewFrame(), kSlowMs);
             QTRY_VERIFY(!p.loading());
             w.shot("02-media-loaded");
 
@@ -414,6 +423,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(p.inputField()->lineEdit()->text(), media, kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(summary(p.clips()) == saved, kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewReady() && !p.loading(), kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(p.previewFrame(), kSlowMs);
             w.shot("13-project-reloaded");
             QCOMPARE(summary(p.clips()), saved);
         }
