@@ -272,6 +272,7 @@ private slots:
 
             // Three clips: Insert at the playhead, then I and O at seeked times.
             const int before = int(p.clips().size());
+            QList<SavedClip> beforeLastEnd;  // the state the last recorded edit (O) started from
             const QList<std::pair<std::chrono::microseconds, std::chrono::microseconds>> spans{
                 {1000ms, 3000ms}, {4000ms, 6520ms}, {7000ms, 9000ms}};
             for (const auto& [start, end] : spans) {
@@ -285,6 +286,7 @@ private slots:
                 w.key(Qt::Key_I);
                 p.seekTo(end);
                 QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(end), 10000);
+                beforeLastEnd = summary(p.clips());
                 w.key(Qt::Key_O);
                 const ClipItem& c = p.clips()[*p.selected()];
                 QCOMPARE(c.start(), std::chrono::microseconds(start));
@@ -338,11 +340,12 @@ private slots:
             }
             w.shot("06-cropped");
 
-            // Undo the crop and redo it.
+            // Undo and redo once. Renaming and the clip settings dialog
+            // record no step, so the undo goes back to before the last O.
             const QList<SavedClip> edited = summary(p.clips());
             QVERIFY(w.focusEditor());
             w.key(Qt::Key_Z, Qt::ControlModifier);
-            QTRY_VERIFY(summary(p.clips()) != edited);
+            QTRY_COMPARE(summary(p.clips()), beforeLastEnd);
             w.shot("07-undone");
             w.key(Qt::Key_Y, Qt::ControlModifier);
             QTRY_COMPARE(summary(p.clips()), edited);
