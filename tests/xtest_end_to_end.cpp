@@ -408,6 +408,8 @@ private slots:
                                    &chapters),
                      0);
             QCOMPARE(chapters.count("chapter,"), 3);
+            QVERIFY2(chapters.contains("clip_1") && chapters.contains("Middle part") && chapters.contains("clip_3"),
+                     chapters.constData());
             double total = 0;
             for (int i = before; i < before + 3; ++i) total += seconds(p.clips()[i].end() - p.clips()[i].start());
             QVERIFY2(std::abs(videoDuration(joined) - total) <= 3 * kFrame + 1e-6,
