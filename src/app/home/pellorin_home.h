@@ -362,6 +362,8 @@ private:
     void handlePlayerPosition(std::chrono::microseconds position);
     void handlePlayerPlaying(bool playing);
     void handlePlayerEndReached(bool eofReached);
+    // Whether the clip being previewed ends where the media ends.
+    bool clipEndsAtMediaEnd() const;
     void applyConfirmedPlayerPosition(std::chrono::microseconds position);
     void seekToFromUser(std::chrono::microseconds target, bool updateImmediately = false,
                         std::function<void()> done = {});

@@ -19,6 +19,9 @@ namespace pellorin {
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
 
+// How long a pause near the media's end waits for libmpv's eof-reached.
+constexpr int kMediaEndPauseWaitMs = 500;
+
 namespace {
 
 // How long a user seek settles before the player's position is trusted.
@@ -199,10 +202,31 @@ void PellorinHome::handlePlayerPlaying(bool playing)
     if (m_displayWakeLock) m_displayWakeLock->setActive(playing);
     const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
     // A pause from outside ends the clip preview; the pause libmpv makes at
-    // the end of the media is the clip's end instead.
-    if (!playing && m_clipPreviewEnd && !clipPreviewBusy && !(m_player && m_player->observed().eofReached))
-        cancelClipPreview();
+    // the end of the media is the clip's end instead. That pause can arrive
+    // before eof-reached, in an earlier batch of events.
+    if (!playing && m_clipPreviewEnd && !clipPreviewBusy && !(m_player && m_player->observed().eofReached)) {
+        if (!clipEndsAtMediaEnd()) {
+            cancelClipPreview();
+        } else {
+            // Judged once eof-reached had time to arrive.
+            const std::optional<Micros> end = m_clipPreviewEnd;
+            QTimer::singleShot(kMediaEndPauseWaitMs, this, [this, end] {
+                const bool busy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
+                if (m_clipPreviewEnd != end || m_isPlaying || busy) return;
+                if (m_player && m_player->observed().eofReached) return;
+                cancelClipPreview();
+            });
+        }
+    }
     requestRebuild();
+}
+
+bool PellorinHome::clipEndsAtMediaEnd() const
+{
+    // The last position libmpv reports stays up to a frame short of the end.
+    constexpr Micros slack = 250ms;
+    const Micros duration = effectiveDuration();
+    return duration > 0us && m_clipPreviewEnd && *m_clipPreviewEnd >= duration - slack;
 }
 
 void PellorinHome::handlePlayerEndReached(bool eofReached)
