@@ -8,6 +8,7 @@
 
 #include "app/export/encoding_settings_dialog.h"
 #include "app/export/export_logic.h"
+#include "app/shortcuts/shortcut_filter.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/top_bar/top_bar_logic.h"
 
@@ -94,6 +95,7 @@ void PellorinHome::showEncodingSettingsDialog()
     auto* dialog =
         new EncodingSettingsDialog(this, m_appSettings.encodingSettingsDialogHeight(), std::move(hooks), fields);
     m_encodingSettingsDialog = dialog;
+    allowNumpadEditing(dialog->dialog());
     // The body follows every change of the settings, also from outside.
     connect(&m_exportSettingsRevision, &RevisionNotifier::valueChanged, dialog, &EncodingSettingsDialog::refresh);
     connect(this, &PellorinHome::rebuilt, dialog, &EncodingSettingsDialog::refresh);
