@@ -25,6 +25,8 @@ struct PellorinHomeProbe {
         home.m_previewMediaOpened = true;
     }
     void pick() { home.pickSubtitleFile(); }
+    void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
+    SubtitleSource best(const MediaInfo& info) const { return home.bestSubtitleSource(info); }
 };
 
 }  // namespace pellorin
@@ -111,6 +113,40 @@ private slots:
         // A stored stream the media lacks shows as the external choice.
         QCOMPARE(safeSubtitleSource(SubtitleSource::internalStream(3), choices).type(), SubtitleSourceType::external);
         QCOMPARE(safeSubtitleSource(SubtitleSource::internalStream(4), choices).streamIndex(), std::optional<int>(4));
+    }
+
+    void bestSourceForNewMedia_data()
+    {
+        QTest::addColumn<int>("current");  // internal stream chosen before; -1: external
+        QTest::addColumn<QString>("srt");
+        QTest::addColumn<QList<int>>("streams");
+        QTest::addColumn<int>("expected");  // -1: external
+        QTest::newRow("the chosen stream is there again") << 3 << "" << QList<int>{2, 3} << 3;
+        QTest::newRow("the chosen stream is gone: the first") << 5 << "" << QList<int>{2, 3} << 2;
+        QTest::newRow("a chosen stream beats a named file") << 3 << "/s/a.srt" << QList<int>{2, 3} << 3;
+        QTest::newRow("a named file beats the first stream") << -1 << "/s/a.srt" << QList<int>{2, 3} << -1;
+        QTest::newRow("no file: the first stream") << -1 << "" << QList<int>{4} << 4;
+        QTest::newRow("no streams") << 3 << "" << QList<int>{} << -1;
+    }
+    void bestSourceForNewMedia()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, srt);
+        QFETCH(QList<int>, streams);
+        QFETCH(int, expected);
+        QTemporaryDir programDir;
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+        env.dialogs = std::make_shared<fixtures::ScriptedDialogs>();
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
+                                                     .programFolders = {}};
+        PellorinHome home(env);
+        PellorinHomeProbe probe{home};
+        probe.setSource(current < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(current));
+        probe.setSubtitlePath(srt);
+        const SubtitleSource best = probe.best(mediaWithSubtitles(streams));
+        QCOMPARE(best, expected < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(expected));
     }
 
     void pickingAFileSwitchesToItAndShowsIt()
