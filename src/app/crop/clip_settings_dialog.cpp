@@ -24,13 +24,6 @@ namespace pellorin {
 
 namespace {
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -163,7 +156,7 @@ ClipSettingsDialog::ClipSettingsDialog(QWidget* anchor, const ClipItem& clip, st
     headerLayout->addWidget(m_title, 1);
     layout->addWidget(header);
     m_dialog->addDragHandle(header);
-    layout->addWidget(divider(content));
+    layout->addWidget(dialogDivider(content));
 
     m_scroll = new QScrollArea(content);
     m_scroll->setWidgetResizable(true);
@@ -175,20 +168,12 @@ ClipSettingsDialog::ClipSettingsDialog(QWidget* anchor, const ClipItem& clip, st
     body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
-    layout->addWidget(divider(content));
+    layout->addWidget(dialogDivider(content));
 
-    auto* footer = new QWidget(content);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(24, 12, 24, 12);
-    footerLayout->setSpacing(8);
-    footerLayout->addStretch(1);
-    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
-                          glyphIcon(Glyph::close, argbColor(scheme.primary)), footer);
-    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled,
-                         glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), footer);
-    footerLayout->addWidget(m_cancel);
-    footerLayout->addWidget(m_apply);
-    layout->addWidget(footer);
+    const CancelApplyFooter footer = buildCancelApplyFooter(scheme, content);
+    m_cancel = footer.cancel;
+    m_apply = footer.apply;
+    layout->addWidget(footer.row);
     m_dialog->setContent(content);
 
     VerticalResizeGrip* grip = m_dialog->addResizeGrip();
@@ -309,7 +294,7 @@ void ClipSettingsDialog::build(QWidget* body)
     layout->addWidget(m_algorithmSection);
 
     // Cropping.
-    layout->addWidget(divider(body));
+    layout->addWidget(dialogDivider(body));
     auto* heading = new QLabel(QStringLiteral("Cropping"), body);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
@@ -367,7 +352,7 @@ void ClipSettingsDialog::build(QWidget* body)
     layout->addLayout(summary);
 
     // Output-resolution override.
-    layout->addWidget(divider(body));
+    layout->addWidget(dialogDivider(body));
     m_override = buildCompactCheckbox(
         QStringLiteral("Override output resolution"),
         [this](bool on) {

@@ -222,18 +222,10 @@ EncodingSettingsDialog::EncodingSettingsDialog(QWidget* anchor, std::optional<do
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
-    auto* footer = new QWidget(content);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(24, 12, 24, 12);
-    footerLayout->setSpacing(8);
-    footerLayout->addStretch(1);
-    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
-                          glyphIcon(Glyph::close, argbColor(scheme.primary)), footer);
-    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled,
-                         glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), footer);
-    footerLayout->addWidget(m_cancel);
-    footerLayout->addWidget(m_apply);
-    layout->addWidget(footer);
+    const CancelApplyFooter footer = buildCancelApplyFooter(scheme, content);
+    m_cancel = footer.cancel;
+    m_apply = footer.apply;
+    layout->addWidget(footer.row);
     m_dialog->setContent(content);
 
     VerticalResizeGrip* grip = m_dialog->addResizeGrip();

@@ -33,13 +33,6 @@ namespace {
 const std::array<QString, 3> kColorLabels{QStringLiteral("Play head"), QStringLiteral("Standard crop frame"),
                                           QStringLiteral("Portrait crop frame")};
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -105,7 +98,7 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(divider(content));
+    layout->addWidget(dialogDivider(content));
     m_scroll = new QScrollArea(content);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -117,7 +110,7 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
     body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
-    layout->addWidget(divider(content));
+    layout->addWidget(dialogDivider(content));
 
     auto* footer = new QWidget(content);
     auto* footerLayout = new QHBoxLayout(footer);
@@ -176,7 +169,7 @@ void UiSettingsDialog::build(QWidget* body)
 
     if (m_hooks.buildFfmpegSettings) {
         if (QWidget* ffmpeg = m_hooks.buildFfmpegSettings(body)) layout->addWidget(ffmpeg);
-        layout->addWidget(divider(body));
+        layout->addWidget(dialogDivider(body));
     }
 
     auto* heading = new QLabel(QStringLiteral("Interface"), body);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/resize_aware_frame.h"
+#include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 
 namespace pellorin {
@@ -200,6 +202,30 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon&
     }
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QFrame* dialogDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
+
+CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent)
+{
+    CancelApplyFooter footer;
+    footer.row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(footer.row);
+    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    footer.cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
+                               glyphIcon(Glyph::close, argbColor(scheme.primary)), footer.row);
+    footer.apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled,
+                              glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), footer.row);
+    layout->addWidget(footer.cancel);
+    layout->addWidget(footer.apply);
+    return footer;
 }
 
 VerticalResizeGrip::VerticalResizeGrip(const ThemeData& theme, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "app/theme/app_theme.h"
 
 class QLabel;
+class QFrame;
 class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -34,6 +35,18 @@ enum class ButtonVariant { filled, outlined, text };
 
 // A push button in one of the theme's button styles.
 QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon& icon = {}, QWidget* parent = nullptr);
+
+// A horizontal line between the sections of a dialog.
+QFrame* dialogDivider(QWidget* parent);
+
+// The right-aligned Cancel and Apply row at the foot of an editing dialog,
+// in the colours of `scheme`.
+struct CancelApplyFooter {
+    QWidget* row = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* apply = nullptr;
+};
+CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent);
 
 // The grip at the bottom of a resizable dialog: a 12-pixel bar that answers
 // vertical drags with each movement in pixels (positive downwards).
