@@ -49,7 +49,7 @@ void allowNumpadEditing(QWidget* dialog)
 
 QLineEdit* editableLineEditOf(QWidget* focus) { return qobject_cast<QLineEdit*>(focus); }
 
-bool applyNumpadEdit(QLineEdit& edit, const QKeyEvent& event)
+bool handleTextEditingNumpadKey(QLineEdit& edit, const QKeyEvent& event)
 {
     if (edit.isReadOnly()) return false;
     const NumpadEditing editing = numpadEditFor(event.key(), event.modifiers(), edit.hasSelectedText());
@@ -104,7 +104,7 @@ bool ShortcutFilter::handleKeyPress(QWidget* focus, const QKeyEvent& event)
         if (!top->property(kNumpadEditingProperty).toBool() || !isInside(focus, top)) return false;
         if (!textEditingHasFocus(focus)) return false;
         QLineEdit* edit = editableLineEditOf(focus);
-        if (!edit || !applyNumpadEdit(*edit, event)) return false;
+        if (!edit || !handleTextEditingNumpadKey(*edit, event)) return false;
         markHandled(event);
         return true;
     }
@@ -117,7 +117,7 @@ bool ShortcutFilter::handleKeyPress(QWidget* focus, const QKeyEvent& event)
     }
     if (textEditingHasFocus(focus)) {
         QLineEdit* edit = editableLineEditOf(focus);
-        if (!edit || !applyNumpadEdit(*edit, event)) return false;
+        if (!edit || !handleTextEditingNumpadKey(*edit, event)) return false;
         markHandled(event);
         return true;
     }

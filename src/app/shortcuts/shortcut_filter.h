@@ -25,7 +25,7 @@ QLineEdit* editableLineEditOf(QWidget* focus);
 
 // Applies the number-pad caret moves a line edit lacks, through the line
 // edit's own operations. True when the event was used.
-bool applyNumpadEdit(QLineEdit& edit, const QKeyEvent& event);
+bool handleTextEditingNumpadKey(QLineEdit& edit, const QKeyEvent& event);
 
 // The keyboard handler of the home screen: one application event filter,
 // installed for as long as the object lives.
