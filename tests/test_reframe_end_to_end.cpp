@@ -61,6 +61,18 @@ struct PellorinHomeProbe {
         home.seekToFromUser(target, false, [&done] { done = true; });
     }
     void addClip() { home.addClip(); }
+    void zoomBy(double step) { home.changePreviewZoom(step); }
+    double zoom() const { return home.m_previewZoom; }
+    // A pan drag on the overlay by `delta`.
+    void pan(QPointF delta)
+    {
+        const CropOverlayGeometry g = *home.cropOverlayGeometry();
+        const QPointF from(100, 100);
+        home.beginPreviewPan(g, from);
+        home.updatePreviewPan(g, from + delta);
+        home.endPreviewPan();
+    }
+    QPointF panOffset() const { return home.m_previewPan; }
     void setEnd() { home.setSelectedClipEnd(); }
     void setCrop(int index, const ClipTransformSettings& transform)
     {
@@ -133,14 +145,17 @@ private slots:
     void exportedWindowIsWhereTheOverlayDrewIt_data()
     {
         QTest::addColumn<QList<int>>("crop");  // left, right, top, bottom; empty for none
-        QTest::newRow("whole picture") << QList<int>{};
-        QTest::newRow("even standard crop") << QList<int>{37, 23, 10, 14};
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("whole picture") << QList<int>{} << false;
+        QTest::newRow("even standard crop") << QList<int>{37, 23, 10, 14} << false;
         // 581 x 345 stored, which the export floors to 580 x 344.
-        QTest::newRow("odd standard crop") << QList<int>{37, 22, 6, 9};
+        QTest::newRow("odd standard crop") << QList<int>{37, 22, 6, 9} << false;
+        QTest::newRow("zoomed and panned preview") << QList<int>{37, 23, 10, 14} << true;
     }
     void exportedWindowIsWhereTheOverlayDrewIt()
     {
         QFETCH(QList<int>, crop);
+        QFETCH(bool, zoomed);
         QTemporaryDir dir;
         const QString source = dir.filePath("columns.mp4");
         QVERIFY(QFile::copy(columnsMedia(), source));
@@ -199,6 +214,12 @@ private slots:
         }
         const ClipItem clip = probe.clips()[0];
         QCOMPARE(clip.transform().reframePoints().size(), 3);
+        if (zoomed) {
+            probe.zoomBy(1.5);
+            QCOMPARE(probe.zoom(), 2.5);
+            probe.pan(QPointF(-150, 40));
+            QCOMPARE(probe.panOffset(), QPointF(-150, 40));
+        }
 
         // Five times of the clip, each on a frame: in both segments, on the
         // middle point and after the last one. The overlay is read as the
@@ -220,7 +241,8 @@ private slots:
             QCOMPARE(probe.surface()->model().frame.size(), QSize(640, 360));
             QVERIFY2(std::abs(g->videoRect.left() + offset.x() - picture.left()) < 0.5
                          && std::abs(g->videoRect.top() + offset.y() - picture.top()) < 0.5
-                         && std::abs(g->videoRect.width() - picture.width()) < 0.5,
+                         && std::abs(g->videoRect.width() - picture.width()) < 0.5
+                         && std::abs(g->videoRect.height() - picture.height()) < 0.5,
                      "the overlay's video rectangle is not the painted picture");
             const QRectF r = *g->portraitRect;
             drawn.append({QRectF((r.left() - g->videoRect.left()) / g->scaleX, (r.top() - g->videoRect.top()) / g->scaleY,
