@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <future>
+#include <vector>
 
 #include "app/crop/crop_overlay.h"
 #include "app/home/pellorin_home.h"
@@ -92,13 +94,16 @@ constexpr double kFps = 25;
 
 // Static columns that differ one from the next (two sines of unrelated
 // periods), with a gentle vertical ramp: every frame is the same picture.
-QString columnsMedia()
+// 640 x 360, or 320 x 360 stored with 2:1 pixels (shown 640 x 360).
+QString columnsMedia(bool anamorphic)
 {
+    const QString pattern = QStringLiteral("geq=lum='128+55*sin(X*0.37)+40*sin(X*0.113+1)+20*sin(Y*0.05)':cb=128:cr=128")
+                            + (anamorphic ? QStringLiteral(",setsar=2") : QString());
     return fixtures::media(
-        QStringLiteral("reframe_columns.mp4"),
-        {"-f", "lavfi", "-i", "nullsrc=s=640x360:r=25:d=5,format=yuv420p", "-vf",
-         "geq=lum='128+55*sin(X*0.37)+40*sin(X*0.113+1)+20*sin(Y*0.05)':cb=128:cr=128", "-c:v", "libx264",
-         "-preset", "veryfast", "-crf", "10", "-g", "25", "-pix_fmt", "yuv420p"});
+        anamorphic ? QStringLiteral("reframe_columns_sar2.mp4") : QStringLiteral("reframe_columns.mp4"),
+        {"-f", "lavfi", "-i",
+         QStringLiteral("nullsrc=s=%1x360:r=25:d=5,format=yuv420p").arg(anamorphic ? 320 : 640), "-vf", pattern,
+         "-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 
 HomeEnvironment homeEnvironment(const QString& programDir)
@@ -137,7 +142,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!fixtures::ffmpeg().isEmpty(), "ffmpeg must be on PATH");
-        QVERIFY(!columnsMedia().isEmpty());
+        QVERIFY(!columnsMedia(false).isEmpty());
+        QVERIFY(!columnsMedia(true).isEmpty());
         // Working folders of this run stay apart from other test programs'.
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
     }
@@ -146,19 +152,24 @@ private slots:
     {
         QTest::addColumn<QList<int>>("crop");  // left, right, top, bottom; empty for none
         QTest::addColumn<bool>("zoomed");
-        QTest::newRow("whole picture") << QList<int>{} << false;
-        QTest::newRow("even standard crop") << QList<int>{37, 23, 10, 14} << false;
+        QTest::addColumn<bool>("anamorphic");
+        QTest::newRow("whole picture") << QList<int>{} << false << false;
+        QTest::newRow("even standard crop") << QList<int>{37, 23, 10, 14} << false << false;
         // 581 x 345 stored, which the export floors to 580 x 344.
-        QTest::newRow("odd standard crop") << QList<int>{37, 22, 6, 9} << false;
-        QTest::newRow("zoomed and panned preview") << QList<int>{37, 23, 10, 14} << true;
+        QTest::newRow("odd standard crop") << QList<int>{37, 22, 6, 9} << false << false;
+        QTest::newRow("zoomed and panned preview") << QList<int>{37, 23, 10, 14} << true << false;
+        QTest::newRow("2:1 pixels") << QList<int>{11, 7, 0, 0} << false << true;
     }
     void exportedWindowIsWhereTheOverlayDrewIt()
     {
         QFETCH(QList<int>, crop);
         QFETCH(bool, zoomed);
+        QFETCH(bool, anamorphic);
         QTemporaryDir dir;
         const QString source = dir.filePath("columns.mp4");
-        QVERIFY(QFile::copy(columnsMedia(), source));
+        QVERIFY(QFile::copy(columnsMedia(anamorphic), source));
+        const int sourceWidth = anamorphic ? 320 : 640;
+        const int sourceHeight = 360;
 
         PellorinApp window;
         auto* home = new PellorinHome(homeEnvironment(dir.path()));
@@ -238,7 +249,7 @@ private slots:
             const QRectF picture = probe.surface()->pictureRect();
             const QPointF offset = overlay->mapTo(probe.surface(), QPoint(0, 0));
             QVERIFY(!probe.surface()->model().frame.isNull());
-            QCOMPARE(probe.surface()->model().frame.size(), QSize(640, 360));
+            QCOMPARE(probe.surface()->model().frame.size(), QSize(640, 360));  // as displayed
             QVERIFY2(std::abs(g->videoRect.left() + offset.x() - picture.left()) < 0.5
                          && std::abs(g->videoRect.top() + offset.y() - picture.top()) < 0.5
                          && std::abs(g->videoRect.width() - picture.width()) < 0.5
@@ -268,6 +279,32 @@ private slots:
         const int pw = sides[0].toInt();
         const int ph = sides[1].toInt();
 
+        // Per time: the exported frame, and ffmpeg's own crops of the source
+        // frame at candidate corners around the drawn one; decoded side by side.
+        struct Frames {
+            int sourceFrame = 0;
+            QList<QRect> candidates;
+            std::future<std::pair<QByteArray, QList<QByteArray>>> decoded;
+        };
+        std::vector<Frames> frames;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const QRectF w = drawn[i].source;
+            Frames f;
+            const int frame = int(std::lround(double(times[i].count()) * kFps / 1e6));
+            f.sourceFrame = int(std::lround(double((clipStart + times[i]).count()) * kFps / 1e6));
+            const int drawnX = int(std::lround(w.left()));
+            const int drawnY = int(std::lround(w.top()));
+            for (int y = std::max(0, drawnY - 1); y <= std::min(sourceHeight - ph, drawnY + 1); ++y)
+                for (int x = std::max(0, drawnX - 4); x <= std::min(sourceWidth - pw, drawnX + 4); ++x)
+                    f.candidates << QRect(x, y, pw, ph);
+            f.decoded = std::async(std::launch::async, [output = command.outputPath(), source, frame,
+                                                        sourceFrame = f.sourceFrame, candidates = f.candidates] {
+                return std::make_pair(fixtures::lumaFrame(output, frame),
+                                      fixtures::lumaCrops(source, sourceFrame, candidates));
+            });
+            frames.push_back(std::move(f));
+        }
+
         for (qsizetype i = 0; i < times.size(); ++i) {
             const Micros t = times[i];
             const QRectF w = drawn[i].source;
@@ -282,20 +319,10 @@ private slots:
                                          .arg(w.height())
                                          .arg(pw)
                                          .arg(ph)));
-            const int frame = int(std::lround(double(t.count()) * kFps / 1e6));
-            const int sourceFrame = int(std::lround(double((clipStart + t).count()) * kFps / 1e6));
-            const QByteArray exported = fixtures::lumaFrame(command.outputPath(), frame);
+            const int sourceFrame = frames[i].sourceFrame;
+            const QList<QRect>& candidates = frames[i].candidates;
+            const auto [exported, crops] = frames[i].decoded.get();
             QCOMPARE(exported.size(), qsizetype(pw) * ph);
-
-            // ffmpeg's own crop of the source frame, at candidate corners
-            // around the drawn one.
-            const int drawnX = int(std::lround(w.left()));
-            const int drawnY = int(std::lround(w.top()));
-            QList<QRect> candidates;
-            for (int y = std::max(0, drawnY - 1); y <= std::min(360 - ph, drawnY + 1); ++y)
-                for (int x = std::max(0, drawnX - 4); x <= std::min(640 - pw, drawnX + 4); ++x)
-                    candidates << QRect(x, y, pw, ph);
-            const QList<QByteArray> crops = fixtures::lumaCrops(source, sourceFrame, candidates);
             QCOMPARE(crops.size(), candidates.size());
             QMap<std::pair<int, int>, double> psnrs;
             QPoint best(-1, -1);
@@ -323,7 +350,7 @@ private slots:
             QVERIFY2(std::abs(best.x() - w.left()) <= 1.0 && std::abs(best.y() - w.top()) <= 1.0, qPrintable(detail));
             // The match is sharp: three pixels off is clearly worse.
             for (const int x : {best.x() - 3, best.x() + 3}) {
-                if (x < 0 || x > 640 - pw) continue;
+                if (x < 0 || x > sourceWidth - pw) continue;
                 const auto key = std::make_pair(best.y(), x);
                 const double shifted =
                     psnrs.contains(key)
