@@ -9,7 +9,6 @@
 #include "app/home/pellorin_home.h"
 #include "app/preview/video_surface.h"
 #include "app/shell/pellorin_app.h"
-#include "models/reframe_path.h"
 #include "playback/mpv_player.h"
 #include "services/ffmpeg_command_builder.h"
 #include "services/preview_runtime.h"
@@ -188,15 +187,15 @@ private slots:
         bool seeked = false;
         const auto seekTo = [&](Micros t) {
             probe.seek(t, seeked);
-            QTRY_VERIFY_WITH_TIMEOUT(seeked && !probe.seekPending(), kTimeout);
+            return QTest::qWaitFor([&] { return seeked && !probe.seekPending(); }, kTimeout);
         };
 
         // The clip 1 s .. 4 s, its standard crop, then the portrait crop
         // with its start point and two more, each eased differently.
         const Micros clipStart = 1s;
-        seekTo(clipStart);
+        QVERIFY(seekTo(clipStart));
         probe.addClip();
-        seekTo(4s);
+        QVERIFY(seekTo(4s));
         probe.setEnd();
         QCOMPARE(probe.clips().size(), 1);
         QCOMPARE(probe.clips()[0].start(), clipStart);
@@ -213,10 +212,10 @@ private slots:
         const QList<ReframePoint> started = probe.clips()[0].transform().reframePoints();
         QCOMPARE(started.size(), 1);
         probe.updatePoint(0, started[0].copyWith({.x = 0.1, .easing = ReframeEasing::easeInOut}));
-        seekTo(clipStart + 1200ms);
+        QVERIFY(seekTo(clipStart + 1200ms));
         const std::optional<QString> second = probe.addPoint(0, 0.9);
         QVERIFY(second);
-        seekTo(clipStart + 2400ms);
+        QVERIFY(seekTo(clipStart + 2400ms));
         const std::optional<QString> third = probe.addPoint(0, 0.3);
         QVERIFY(third);
         for (ReframePoint point : probe.clips()[0].transform().reframePoints()) {
@@ -241,7 +240,7 @@ private slots:
             CropOverlay* overlay = probe.overlay();
             QVERIFY(overlay);
             const int paints = overlay->paintCount();
-            seekTo(clipStart + t);
+            QVERIFY(seekTo(clipStart + t));
             QTRY_VERIFY(!probe.rebuildPending() && overlay->paintCount() > paints);
             const std::optional<CropOverlayGeometry>& g = overlay->model().geometry;
             QVERIFY(g && g->portraitRect);
