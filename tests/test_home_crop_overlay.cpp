@@ -321,6 +321,9 @@ private slots:
             else if (interrupt == "undo") p.undo();
         }
         if (!interrupt.isEmpty()) QVERIFY(!p.timelineDragging());  // the drag ended with its point
+        // The playhead follows a moving point at once, to the clip's end at most.
+        if (interrupt.isEmpty() && id != "s" && !targetsMs.isEmpty())
+            QCOMPARE(p.position(), std::chrono::microseconds(std::chrono::milliseconds(std::min(targetsMs.last(), 10000))));
         p.stripMouse(QEvent::MouseButtonRelease, p.stripX(targetsMs.value(targetsMs.size() - 1, int(startMs))),
                      Qt::LeftButton, Qt::NoButton);
         QVERIFY(!p.timelineDragging());
