@@ -75,6 +75,8 @@ struct PellorinHomeProbe {
         QCoreApplication::sendEvent(s, &event);
     }
     bool timelineDragging() const { return home.m_timelineDragMode.has_value(); }
+    bool sliderSeeking() const { return home.m_isSliderSeeking; }
+    void selectClip(int index) { home.selectClipIndex(index); }
     qsizetype undoSteps() const { return home.m_timelineHistory.undoStack().size(); }
     void record() { home.recordTimelineHistory(); }
     void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
@@ -288,6 +290,8 @@ private slots:
         QTest::newRow("its point deleted") << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1
                                            << 3000;
         QTest::newRow("undone") << "m" << QList<int>{3000, 5000} << false << "undo" << 2000 << 0 << 3000;
+        QTest::newRow("the strip hidden") << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1
+                                          << 3000;
     }
     void pointDragAlongTheStrip()
     {
@@ -301,7 +305,8 @@ private slots:
         Home h;
         auto p = h.probe();
         p.seed({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
-                clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)}))},
+                clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)})),
+                clipWith("c", {})},
                1920, 1080);
         p.rebuild();
         QTRY_VERIFY(p.strip() && p.strip()->isVisible() && p.strip()->model().markers.size() == 3);
@@ -319,6 +324,10 @@ private slots:
             if (interrupt == "deleteClip") p.deleteAt(0);
             else if (interrupt == "deletePoint") p.deletePoint(0, id);
             else if (interrupt == "undo") p.undo();
+            else if (interrupt == "selectPlain") {
+                p.selectClip(2);  // no portrait crop: the strip goes
+                QTRY_VERIFY(!p.strip()->isVisible());
+            }
         }
         if (!interrupt.isEmpty()) QVERIFY(!p.timelineDragging());  // the drag ended with its point
         // The playhead follows a moving point at once, to the clip's end at most.
@@ -327,6 +336,7 @@ private slots:
         p.stripMouse(QEvent::MouseButtonRelease, p.stripX(targetsMs.value(targetsMs.size() - 1, int(startMs))),
                      Qt::LeftButton, Qt::NoButton);
         QVERIFY(!p.timelineDragging());
+        QVERIFY(!p.sliderSeeking());  // the playhead follows the player again
 
         const auto a = std::find_if(p.clips().begin(), p.clips().end(), [](const ClipItem& c) { return c.id() == "a"; });
         const std::optional<ReframePoint> moved = a == p.clips().end() ? std::nullopt : findReframePoint(*a, id);

@@ -166,6 +166,12 @@ void ReframeStrip::endPress()
     if (m_actions.dragEnd) m_actions.dragEnd();
 }
 
+void ReframeStrip::hideEvent(QHideEvent*)
+{
+    // A hidden strip gets no release: its drag ends here.
+    endPress();
+}
+
 void ReframeStrip::leaveEvent(QEvent*)
 {
     if (m_actions.hover) m_actions.hover(std::nullopt);
