@@ -7,6 +7,7 @@
 #include "app/reframe/reframe_strip.h"
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "support/enum_printing.h"
@@ -60,6 +61,26 @@ struct PellorinHomeProbe {
     int rebuildCount() const { return home.m_rebuildCount; }
     void menu(const QString& clipId, const QString& pointId) { home.showTimelineReframePointContextMenu(clipId, pointId, QPoint(10, 10)); }
     void reorder(int from, int to) { home.reorderClips(from, to); }
+    // The reframe strip's x of a time, and mouse events sent to it.
+    double stripX(qint64 ms) const
+    {
+        return double(ms) / double(home.timelineDurationMs()) * home.timelineContentWidth() -
+               home.timelineScrollOffset();
+    }
+    void stripMouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        ReframeStrip* s = home.m_reframeStrip;
+        const QPointF local(x, s->height() / 2.0);
+        QMouseEvent event(type, local, s->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(s, &event);
+    }
+    bool timelineDragging() const { return home.m_timelineDragMode.has_value(); }
+    bool sliderSeeking() const { return home.m_isSliderSeeking; }
+    void selectClip(int index) { home.selectClipIndex(index); }
+    qsizetype undoSteps() const { return home.m_timelineHistory.undoStack().size(); }
+    void record() { home.recordTimelineHistory(); }
+    void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
+    std::optional<QString> selectedPoint() const { return home.m_selectedReframePointId; }
     QLabel* hoverOn(const QString& id)
     {
         home.m_reframeHoverPointId = id;
@@ -243,6 +264,95 @@ private slots:
         QCOMPARE(fixed->actions().first()->text(), QStringLiteral("Delete reframe point (fixed)"));
         QVERIFY(!fixed->actions().first()->isEnabled());
         fixed->close();
+    }
+
+    // A point dragged along the strip: clip a (0..10 s) holds s (fixed),
+    // m (2 s) and n (4 s); clip b also holds a point "m".
+    void pointDragAlongTheStrip_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QList<int>>("targetsMs");
+        QTest::addColumn<bool>("wiggle");  // 1 px first
+        QTest::addColumn<QString>("interrupt");  // after the first target
+        QTest::addColumn<int>("timeMs");  // the point's time in clip a after the drag, -1 when gone
+        QTest::addColumn<int>("undoSteps");
+        QTest::addColumn<int>("playheadMs");
+        QTest::newRow("one step for the drag") << "m" << QList<int>{2600, 3000, 4500} << false << "" << 4500 << 1
+                                               << 4500;
+        QTest::newRow("stops at the clip's end") << "m" << QList<int>{9000, 12000} << false << "" << 10000 << 1
+                                                 << 10000;
+        QTest::newRow("past its neighbour") << "m" << QList<int>{6000} << true << "" << 6000 << 1 << 6000;
+        QTest::newRow("back where it began") << "m" << QList<int>{3000, 2000} << false << "" << 2000 << 0 << 2000;
+        QTest::newRow("a click") << "m" << QList<int>{} << true << "" << 2000 << 0 << 2000;
+        QTest::newRow("the fixed start point") << "s" << QList<int>{3000} << false << "" << 0 << 0 << 0;
+        QTest::newRow("its clip deleted") << "m" << QList<int>{3000, 5000} << false << "deleteClip" << -1 << 1
+                                          << 3000;
+        QTest::newRow("its point deleted") << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1
+                                           << 3000;
+        QTest::newRow("undone") << "m" << QList<int>{3000, 5000} << false << "undo" << 2000 << 0 << 3000;
+        QTest::newRow("the strip hidden") << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1
+                                          << 3000;
+    }
+    void pointDragAlongTheStrip()
+    {
+        QFETCH(QString, id);
+        QFETCH(QList<int>, targetsMs);
+        QFETCH(bool, wiggle);
+        QFETCH(QString, interrupt);
+        QFETCH(int, timeMs);
+        QFETCH(int, undoSteps);
+        QFETCH(int, playheadMs);
+        Home h;
+        auto p = h.probe();
+        p.seed({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
+                clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)})),
+                clipWith("c", {})},
+               1920, 1080);
+        p.rebuild();
+        QTRY_VERIFY(p.strip() && p.strip()->isVisible() && p.strip()->model().markers.size() == 3);
+        const ClipItem seeded = p.clips()[0];
+        const ClipItem other = p.clips()[1];
+        if (interrupt == "undo") p.record();
+        const qint64 startMs = findReframePoint(seeded, id)->time().count() / 1000;
+        const double x0 = p.stripX(startMs);
+        p.stripMouse(QEvent::MouseButtonPress, x0, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(p.selectedPoint(), std::optional<QString>(id));
+        if (wiggle) p.stripMouse(QEvent::MouseMove, x0 + 1, Qt::NoButton, Qt::LeftButton);
+        for (int i = 0; i < targetsMs.size(); ++i) {
+            p.stripMouse(QEvent::MouseMove, p.stripX(targetsMs[i]), Qt::NoButton, Qt::LeftButton);
+            if (i > 0 || interrupt.isEmpty()) continue;
+            if (interrupt == "deleteClip") p.deleteAt(0);
+            else if (interrupt == "deletePoint") p.deletePoint(0, id);
+            else if (interrupt == "undo") p.undo();
+            else if (interrupt == "selectPlain") {
+                p.selectClip(2);  // no portrait crop: the strip goes
+                QTRY_VERIFY(!p.strip()->isVisible());
+            }
+        }
+        if (!interrupt.isEmpty()) QVERIFY(!p.timelineDragging());  // the drag ended with its point
+        // The playhead follows a moving point at once, to the clip's end at most.
+        if (interrupt.isEmpty() && id != "s" && !targetsMs.isEmpty())
+            QCOMPARE(p.position(), std::chrono::microseconds(std::chrono::milliseconds(std::min(targetsMs.last(), 10000))));
+        p.stripMouse(QEvent::MouseButtonRelease, p.stripX(targetsMs.value(targetsMs.size() - 1, int(startMs))),
+                     Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!p.timelineDragging());
+        QVERIFY(!p.sliderSeeking());  // the playhead follows the player again
+
+        const auto a = std::find_if(p.clips().begin(), p.clips().end(), [](const ClipItem& c) { return c.id() == "a"; });
+        const std::optional<ReframePoint> moved = a == p.clips().end() ? std::nullopt : findReframePoint(*a, id);
+        QCOMPARE(moved ? int(moved->time().count() / 1000) : -1, timeMs);
+        if (a != p.clips().end() && interrupt != "deletePoint") {
+            QCOMPARE(findReframePoint(*a, "n")->time(), std::chrono::microseconds(4s));  // only the dragged point moves
+        }
+        const auto b = std::find_if(p.clips().begin(), p.clips().end(), [](const ClipItem& c) { return c.id() == "b"; });
+        QVERIFY(b != p.clips().end());
+        QCOMPARE(*b, other);
+        QCOMPARE(p.undoSteps(), qsizetype(undoSteps));
+        QCOMPARE(p.position(), std::chrono::microseconds(std::chrono::milliseconds(playheadMs)));
+        if (interrupt.isEmpty() && undoSteps == 1) {
+            p.undo();
+            QCOMPARE(p.clips()[0], seeded);
+        }
     }
 
     // An undo mid-drag, then a move of the standard frame: no stale step,

@@ -25,6 +25,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     TimelineView* view() const { return home.m_timelineUi.view; }
+    bool rebuildPending() const { return home.m_rebuildPosted; }
     QList<ClipItem>& clips() const { return home.m_clips; }
     std::optional<int>& selected() const { return home.m_selectedClipIndex; }
     std::optional<TimelineDragMode> dragMode() const { return home.m_timelineDragMode; }
@@ -293,6 +294,14 @@ void TestTimelineView::playheadMoveRepaintsNoLayer()
     // A clip change repaints the layer.
     s.probe.setClips({clip("a", 60'000, 180'000)});
     QTRY_COMPARE(endOf(s.view()->model().clips.first()), 180'000);
+    s.view()->repaint();
+    QCOMPARE(s.view()->layerPaintCount(), paints + 1);
+    // An edit the layer does not draw (a crop, as a crop drag makes) leaves it.
+    const QList<ClipItem> cropped{clip("a", 60'000, 180'000).copyWith(
+        {.transform = ClipTransformSettings::defaults().copyWith({.cropLeft = 40, .cropEnabled = true})})};
+    s.probe.setClips(cropped);
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    QCOMPARE(s.probe.clips().first().transform().cropLeft(), 40);
     s.view()->repaint();
     QCOMPARE(s.view()->layerPaintCount(), paints + 1);
 }

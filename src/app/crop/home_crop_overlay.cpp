@@ -120,18 +120,26 @@ void PellorinHome::refreshPreviewZoomControls()
         slot->addWidget(ui.readout);
         slot->addWidget(ui.zoomIn);
     }
+    // Called at every drag step: each control is touched only on a change,
+    // as a new icon repaints the button and the row under it.
     const ThemeData& theme = ApplicationTheme::current();
     const QColor iconColor = argbColor(theme.scheme.onSurfaceVariant);
-    ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
-    ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
+    if (ui.iconColor != iconColor) {
+        ui.iconColor = iconColor;
+        ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
+        ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
+    }
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
     ui.zoomOut->setEnabled(videoShown && m_previewZoom > 1.0);
     ui.zoomIn->setEnabled(videoShown && m_previewZoom < 8.0);
     const bool zoomed = m_previewZoom > 1.0;
-    ui.readout->setText(QString::number(m_previewZoom, 'f', 2) + QStringLiteral("x"));
-    QFont f = ui.readout->font();
-    f.setBold(zoomed);
-    ui.readout->setFont(f);
+    const QString readout = QString::number(m_previewZoom, 'f', 2) + QStringLiteral("x");
+    if (ui.readout->text() != readout) ui.readout->setText(readout);
+    if (ui.readout->font().bold() != zoomed) {
+        QFont f = ui.readout->font();
+        f.setBold(zoomed);
+        ui.readout->setFont(f);
+    }
     const QString style =
         zoomed ? QStringLiteral("color: %1;").arg(argbColor(notificationAccentColor(theme)).name()) : QString();
     if (ui.readout->styleSheet() != style) ui.readout->setStyleSheet(style);
@@ -314,7 +322,7 @@ void PellorinHome::updateCropDrag(int index, const CropOverlayGeometry& geometry
     }
     const ClipTransformSettings t =
         cropDragTransform(geometry, *m_cropDragStartTransform, *m_cropDragMode, p - *m_cropDragStartPosition);
-    if (!(t == m_clips[index].transform())) updateClip(index, m_clips[index].copyWith({.transform = t}), false);
+    if (!(t == m_clips[index].transform())) writeCropDragStep(index, m_clips[index].copyWith({.transform = t}));
     m_previewHoverPosition = p;
     refreshCropOverlay();
 }
@@ -352,8 +360,21 @@ void PellorinHome::updateMotionCropDrag(int index, const CropOverlayGeometry& ge
         refreshCropOverlay();
         return;
     }
-    updateReframePoint(index, point->copyWith({.x = *x}));
+    if (const std::optional<ClipItem> next = withUpdatedReframePoint(m_clips[index], point->copyWith({.x = *x})))
+        writeCropDragStep(index, *next);
     refreshCropOverlay();
+}
+
+void PellorinHome::writeCropDragStep(int index, const ClipItem& clip)
+{
+    // Nothing else on the screen shows what a drag step changes (the frame's
+    // edges, a point's position): the clip list takes it and the overlay
+    // follows. The drag's end refreshes the screen.
+    if (index < 0 || index >= m_clips.size()) return;
+    QList<ClipItem> next = m_clips;
+    next[index] = clip;
+    m_clips = next;
+    if (m_selectedClipIndex == index) m_selectedReframePointId = validSelectedReframePointId(clip);
 }
 
 void PellorinHome::endCropDrag()

@@ -246,6 +246,8 @@ private:
     void updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth);
     // Ends the drag; the start snapshot is recorded unless `record` is false.
     void endTimelineDrag(bool record = true);
+    // Ends the drag when a dialog opening takes the focus (and the release).
+    void watchTimelineDragFocus();
     // The dragged clip's index, from its id; none when it is gone.
     std::optional<int> resolveTimelineDragClip();
     double resizeTimelineClip(int index, double x, bool isStart, double contentWidth);
@@ -500,6 +502,8 @@ private:
     void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
     void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
     void endCropDrag();
+    // A drag step's clip written without refreshing the screen.
+    void writeCropDragStep(int index, const ClipItem& clip);
     bool isStaticCropFrameVisibleAt(int index) const;
     bool previewCropMoveModifier() const;
     void setPreviewHoverPosition(std::optional<QPointF> p);
@@ -516,6 +520,14 @@ private:
     void refreshReframeStrip();
     void refreshReframeHoverBubble();
     void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
+    // The selected clip's point under viewport x `x` of the timeline.
+    std::optional<QString> reframePointAtTimelineX(double x) const;
+    // A drag of a point along the strip: the fixed start point is only
+    // selected; another point starts a moveReframePoint timeline drag.
+    void beginReframePointDrag(int index, const QString& id, double contentWidth);
+    void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth);
+    // The exact seek that ends the playhead's following of a point drag.
+    void finishReframePointDragSeek();
     // ---- export settings and preview subtitles (export/home_encoding_settings.cpp, preview/home_preview.cpp)
     // Seeks the paused preview to the playhead so the chosen track's cue shows.
     void refreshPausedSubtitlePreview(int generation);
@@ -849,10 +861,13 @@ private:
     ReframeStrip* m_reframeStrip = nullptr;
     QLabel* m_reframeHoverBubble = nullptr;
     std::optional<QString> m_reframeHoverPointId;
+    // A point drag on the strip moves the playhead as the slider does.
+    bool m_reframeDragSeeking = false;
     struct PreviewZoomWidgets {
         QToolButton* zoomOut = nullptr;
         QLabel* readout = nullptr;
         QToolButton* zoomIn = nullptr;
+        QColor iconColor;  // of the buttons' icons
     } m_previewZoomUi;
     // The clip a crop drag holds, by id, re-found at each update.
     std::optional<QString> m_cropDragClipId;

@@ -113,13 +113,7 @@ void PellorinHome::refreshReframeStrip()
     if (!m_timelineUi.view) return;
     if (!m_reframeStrip) {
         m_reframeStrip = new ReframeStrip(
-            {.hit =
-                 [this](QPointF p) -> std::optional<QString> {
-                     const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
-                     if (!index || !m_clips[*index].transform().motionCropEnabled()) return std::nullopt;
-                     return hitTestReframePoint(m_clips[*index], p.x() + timelineScrollOffset(), timelineDurationMs(),
-                                                timelineContentWidth());
-                 },
+            {.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
              .select =
                  [this](const QString& id) {
                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
@@ -134,7 +128,18 @@ void PellorinHome::refreshReframeStrip()
                  [this](std::optional<QString> id) {
                      m_reframeHoverPointId = id;
                      refreshReframeHoverBubble();
-                 }},
+                 },
+             .dragStart =
+                 [this](const QString& id) {
+                     if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+                         beginReframePointDrag(*index, id, timelineContentWidth());
+                 },
+             .dragMove =
+                 [this](QPointF p, QPointF global, double dx) {
+                     // The strip spans the view's width from its left edge.
+                     updateTimelineDrag(p + QPointF(m_reframeStrip->pos()), global, dx, timelineContentWidth());
+                 },
+             .dragEnd = [this] { endTimelineDrag(); }},
             m_timelineUi.view);
         m_reframeHoverBubble = new QLabel(m_timelineUi.view);
         m_reframeHoverBubble->setObjectName(QStringLiteral("reframeHoverBubble"));
@@ -172,6 +177,73 @@ void PellorinHome::refreshReframeStrip()
                               .outlineVariant = argbColor(s.outlineVariant),
                               .onSurface = argbColor(s.onSurface),
                               .scale = scale});
+}
+
+std::optional<QString> PellorinHome::reframePointAtTimelineX(double x) const
+{
+    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    if (!index || !m_clips[*index].transform().motionCropEnabled()) return std::nullopt;
+    return hitTestReframePoint(m_clips[*index], x + timelineScrollOffset(), timelineDurationMs(),
+                               timelineContentWidth());
+}
+
+void PellorinHome::beginReframePointDrag(int index, const QString& id, double contentWidth)
+{
+    if (!validIndexOf(index, m_clips.size())) return;
+    const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
+    if (!point) return;
+    if (m_timelineDragMode) endTimelineDrag();
+    cancelClipPreview();
+    m_timelinePointerDownHit.reset();
+    m_timelineDragClipIndex.reset();
+    m_timelineDragClipId.reset();
+    m_timelineDragReframePointId.reset();
+    m_timelineDragStartSnapshot.reset();
+    if (!point->locked()) {
+        // The start snapshot comes before the selection changes.
+        m_timelineDragMode = TimelineDragMode::moveReframePoint;
+        m_timelineDragClipIndex = index;
+        m_timelineDragClipId = m_clips[index].id();
+        m_timelineDragReframePointId = id;
+        m_timelineDragStartSnapshot = timelineHistorySnapshot();
+        // The playhead follows the point as it follows the slider: at once,
+        // with keyframe seeks meanwhile and an exact one at the end.
+        beginTimelineSliderSeek();
+        m_reframeDragSeeking = true;
+        watchTimelineDragFocus();
+    }
+    m_timelineDragContentWidth = contentWidth;
+    m_selectedClipIndex = index;
+    m_selectedReframePointId = id;
+    requestRebuild();
+    scrollSelectedClipIntoView();
+    refreshReframeHoverBubble();
+}
+
+void PellorinHome::moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth)
+{
+    if (!validIndexOf(index, m_clips.size())) return;
+    const std::optional<ReframePointMove> move =
+        reframePointMovedTo(m_clips[index], id, position.x(), timelineDurationMs(), contentWidth);
+    if (!move) return;
+    if (move->clip) updateClip(index, *move->clip, false);
+    if (m_reframeDragSeeking) updateTimelineSliderSeek(std::chrono::milliseconds(move->timeMs));
+}
+
+void PellorinHome::finishReframePointDragSeek()
+{
+    if (!m_reframeDragSeeking) return;
+    m_reframeDragSeeking = false;
+    // To the point's time when the drag's point is still there, else where
+    // the playhead stands.
+    std::chrono::microseconds target = m_position;
+    if (m_timelineDragMode == TimelineDragMode::moveReframePoint && m_timelineDragReframePointId) {
+        if (const std::optional<int> index = resolveTimelineDragClip()) {
+            if (const auto point = findReframePoint(m_clips[*index], *m_timelineDragReframePointId))
+                target = m_clips[*index].start() + point->time();
+        }
+    }
+    endTimelineSliderSeek(target);
 }
 
 void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId,

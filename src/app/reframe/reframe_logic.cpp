@@ -126,6 +126,21 @@ double activeReframeX(const ClipItem& clip, const std::optional<QString>& dragge
     return reframe::interpolatedX(clip, time);
 }
 
+std::optional<ReframePointMove> reframePointMovedTo(const ClipItem& clip, const QString& id, double x,
+                                                    qint64 durationMs, double contentWidth)
+{
+    if (durationMs <= 0 || contentWidth <= 0 || !std::isfinite(x)) return std::nullopt;
+    const std::optional<ReframePoint> point = findReframePoint(clip, id);
+    if (!point || point->locked()) return std::nullopt;
+    using std::chrono::milliseconds;
+    const qint64 startMs = std::chrono::duration_cast<milliseconds>(clip.start()).count();
+    const qint64 endMs = std::chrono::duration_cast<milliseconds>(clip.end()).count();
+    const qint64 t = std::clamp<qint64>(std::llround(x / contentWidth * double(durationMs)), startMs,
+                                        std::max(startMs, endMs));
+    return ReframePointMove{.timeMs = t,
+                            .clip = withUpdatedReframePoint(clip, point->copyWith({.time = milliseconds(t - startMs)}))};
+}
+
 namespace {
 
 // The content x of each bounded point inside the clip's range.

@@ -58,6 +58,19 @@ ClipItem withoutReframePoint(const ClipItem& clip, const QString& id);
 double activeReframeX(const ClipItem& clip, const std::optional<QString>& draggedPointId,
                       std::chrono::microseconds time);
 
+// One step of a reframe point's drag along the timeline's strip, to content
+// x `x`: the time there (whole milliseconds from the media's start, clamped to
+// the clip's start..end in whole milliseconds), where the playhead goes, and
+// the clip with the point at that time less the clip's start (none when that
+// changes nothing). None without a duration or width, for an unknown id or
+// the fixed start point.
+struct ReframePointMove {
+    qint64 timeMs = 0;
+    std::optional<ClipItem> clip;
+};
+std::optional<ReframePointMove> reframePointMovedTo(const ClipItem& clip, const QString& id, double x,
+                                                    qint64 durationMs, double contentWidth);
+
 // ---- The reframe strip on the timeline.
 
 struct ReframeStripMarker {

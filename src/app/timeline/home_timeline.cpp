@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
+#include "app/reframe/reframe_logic.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -37,8 +38,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// A press becomes a drag after this much horizontal movement.
-constexpr double kDragStartDistance = 2.0;
 // The waveform is kept at most this wide; wider pictures gain nothing at
 // zoom 8 and cost memory.
 constexpr int kMaxWaveformWidth = 16384;
@@ -751,7 +750,7 @@ void PellorinHome::handleTimelineMove(QMouseEvent* event)
         if (!held) {
             m_timelinePress = {};
             clearTimelinePointerDown();
-        } else if (std::abs(position.x() - m_timelinePress.position.x()) >= kDragStartDistance) {
+        } else if (std::abs(position.x() - m_timelinePress.position.x()) >= tl::kDragStartDistance) {
             m_timelinePress.dragging = true;
             requestEditorFocus();
             beginTimelineDrag(m_timelinePress.position, cw, m_timelinePress.modifiers);
@@ -888,12 +887,17 @@ void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::
         requestRebuild();
         if (hit) scrollSelectedClipIntoView();
     }
+    watchTimelineDragFocus();
+    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+}
+
+void PellorinHome::watchTimelineDragFocus()
+{
     // A dialog opening mid-drag takes the focus and swallows the release.
     QObject::disconnect(m_timelineFocusWatch);
     m_timelineFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (m_timelineDragMode && OverlayDialog::isDialogOpen(this)) endTimelineDrag();
     });
-    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
 }
 
 std::optional<int> PellorinHome::resolveTimelineDragClip()
@@ -914,7 +918,7 @@ std::optional<int> PellorinHome::resolveTimelineDragClip()
     return at >= 0 && at < m_clips.size() ? std::optional<int>(at) : std::nullopt;
 }
 
-void PellorinHome::updateTimelineDrag(QPointF, QPointF globalPosition, double dx, double contentWidth)
+void PellorinHome::updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth)
 {
     if (!m_timelineDragMode) return;
     if (OverlayDialog::isDialogOpen(this)) {
@@ -932,7 +936,16 @@ void PellorinHome::updateTimelineDrag(QPointF, QPointF globalPosition, double dx
         endTimelineDrag(false);
         return;
     }
-    if (mode == TimelineDragMode::moveReframePoint) return;
+    if (mode == TimelineDragMode::moveReframePoint) {
+        // The drag holds its point by id; it ends when the point is gone.
+        if (!m_timelineDragReframePointId || !findReframePoint(m_clips[*index], *m_timelineDragReframePointId)) {
+            endTimelineDrag(false);
+            return;
+        }
+        moveReframePointOnTimeline(*index, *m_timelineDragReframePointId,
+                                   QPointF(localPosition.x() + timelineScrollOffset(), localPosition.y()), contentWidth);
+        return;
+    }
     const qint64 duration = timelineDurationMs();
     const ClipItem& clip = m_clips[*index];
     const bool hasView = m_timelineUi.view && m_timelineViewportWidth > 0;
@@ -975,10 +988,15 @@ void PellorinHome::endTimelineDrag(bool record)
 {
     QObject::disconnect(m_timelineFocusWatch);
     m_timelinePress = {};
+    finishReframePointDragSeek();
     if (!m_timelineDragMode && !m_timelineDragClipIndex) {
         clearTimelinePointerDown();
     } else {
-        if (record && m_timelineDragStartSnapshot) recordTimelineHistoryFrom(*m_timelineDragStartSnapshot);
+        // A point drag that leaves the clips as they were records nothing.
+        const bool unmovedPoint = m_timelineDragMode == TimelineDragMode::moveReframePoint &&
+                                  m_timelineDragStartSnapshot && m_timelineDragStartSnapshot->clips == m_clips;
+        if (record && m_timelineDragStartSnapshot && !unmovedPoint)
+            recordTimelineHistoryFrom(*m_timelineDragStartSnapshot);
         m_timelineDragMode.reset();
         m_timelineDragClipIndex.reset();
         m_timelineDragReframePointId.reset();

@@ -366,9 +366,21 @@ bool TimelineView::layerInputsEqual(const TimelineViewModel& a, const TimelineVi
     const auto sameList = [](const auto& x, const auto& y) {
         return x.size() == y.size() && (x.isEmpty() || x.constData() == y.constData());
     };
+    // The layer draws the clips' spans only: an edit of anything else (a
+    // crop drag, a reframe point) leaves it as it is.
+    const auto sameSpans = [&](const QList<ClipItem>& x, const QList<ClipItem>& y) {
+        if (sameList(x, y)) return true;
+        if (x.size() != y.size()) return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (wholeMilliseconds(x[i].start()) != wholeMilliseconds(y[i].start()) ||
+                wholeMilliseconds(x[i].end()) != wholeMilliseconds(y[i].end()))
+                return false;
+        }
+        return true;
+    };
     return a.bands == b.bands && a.viewportWidth == b.viewportWidth && a.contentWidth == b.contentWidth &&
            a.scrollOffset == b.scrollOffset && a.scale == b.scale && a.durationMs == b.durationMs &&
-           a.mediaPathSet == b.mediaPathSet && sameList(a.clips, b.clips) && a.selectedIndex == b.selectedIndex &&
+           a.mediaPathSet == b.mediaPathSet && sameSpans(a.clips, b.clips) && a.selectedIndex == b.selectedIndex &&
            sameList(a.keyframes, b.keyframes) && a.zoomed == b.zoomed && sameList(a.thumbnails, b.thumbnails) &&
            a.generatingThumbnails == b.generatingThumbnails && a.thumbnailProgress == b.thumbnailProgress &&
            a.waveformEnabled == b.waveformEnabled && a.waveform.cacheKey() == b.waveform.cacheKey() &&
