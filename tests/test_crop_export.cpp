@@ -1,44 +1,16 @@
 #include <QtTest>
 
-#include <cmath>
-
 #include "services/ffmpeg_command_builder.h"
 #include "support/export_runs.h"
+#include "support/frame_compare.h"
 #include "support/media_fixtures.h"
 
 // A real export of a standard crop, compared with ffmpeg's own crop of the
 // source frame.
 
 using namespace pellorin;
-
-namespace {
-
-// The first frame's luma, as raw 8-bit samples.
-QByteArray firstLuma(const QString& path, const QString& filter = {})
-{
-    QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-frames:v"), QStringLiteral("1")};
-    if (!filter.isEmpty()) a << QStringLiteral("-vf") << filter;
-    a << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("gray")
-      << QStringLiteral("-");
-    QByteArray out;
-    if (fixtures::run(fixtures::ffmpeg(), a, &out) != 0) return {};
-    return out;
-}
-
-double psnr(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size() || a.isEmpty()) return 0;
-    double sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const double d = double(quint8(a[i])) - double(quint8(b[i]));
-        sum += d * d;
-    }
-    const double mse = sum / double(a.size());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-}  // namespace
+using fixtures::firstLuma;
+using fixtures::psnr;
 
 class CropExportTest : public QObject {
     Q_OBJECT
