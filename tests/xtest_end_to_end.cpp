@@ -28,6 +28,7 @@
 #include "app/widgets/path_field.h"
 #include "models/crop_geometry.h"
 #include "models/reframe_path.h"
+#include "support/frame_compare.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 
@@ -611,7 +612,50 @@ private:
     void checkReframeWindow(const QString& source, const QString& exported, const ClipItem& clip);
 };
 
-void EndToEndTest::checkReframeWindow(const QString&, const QString&, const ClipItem&) {}
+void EndToEndTest::checkReframeWindow(const QString& source, const QString& exported, const ClipItem& clip)
+{
+    const QSize window = crop::portraitWindowSize(1920, 1080);
+    const int travel = 1920 - window.width();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // One time on each moving stretch: eased in/out, eased in/out, eased out.
+    for (const std::chrono::microseconds t : {320000us, 920000us, 1400000us}) {
+        const int frame = int(std::lround(seconds(t) / kFrame));
+        const QByteArray out = fixtures::lumaFrame(exported, frame);
+        QVERIFY2(!out.isEmpty(), qPrintable(exported));
+        // The source frame at the same time, kept losslessly, then cut by
+        // ffmpeg's own crop at each candidate x.
+        const QString still = dir.filePath(QString("source_%1.mkv").arg(frame));
+        QCOMPARE(fixtures::run(fixtures::ffmpeg(),
+                               {"-v", "error", "-ss", QString::number(seconds(clip.start() + t), 'f', 6), "-i", source,
+                                "-frames:v", "1", "-an", "-c:v", "ffv1", still}),
+                 0);
+        const double expected = reframe::interpolatedX(clip, t) * travel;
+        QMap<int, double> scores;
+        for (int x = int(std::floor(expected)) - 4; x <= int(std::ceil(expected)) + 4; ++x) {
+            if (x < 0 || x > travel) continue;
+            const QByteArray cut = fixtures::lumaFrame(
+                still, 0, QString("crop=%1:%2:%3:0:exact=1").arg(window.width()).arg(window.height()).arg(x));
+            QVERIFY(!cut.isEmpty());
+            scores.insert(x, fixtures::psnr(out, cut));
+        }
+        int best = scores.firstKey();
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+            if (it.value() > scores.value(best)) best = it.key();
+        QString table;
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it) table += QString(" %1:%2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+        QVERIFY2(std::abs(best - expected) <= 1.0,
+                 qPrintable(QString("at %1 s the window is at x %2, wanted %3;%4")
+                                .arg(seconds(t))
+                                .arg(best)
+                                .arg(expected)
+                                .arg(table)));
+        // The match is sharp: 3 px off is clearly worse.
+        for (int off : {best - 3, best + 3})
+            if (scores.contains(off))
+                QVERIFY2(scores.value(best) > scores.value(off) + 1.0, qPrintable(table));
+    }
+}
 
 QTEST_MAIN(EndToEndTest)
 #include "xtest_end_to_end.moc"
