@@ -171,20 +171,26 @@ struct Window {
     }
     void shot(const QString& name)
     {
-        QCoreApplication::processEvents();
-        const QImage image = window.grab().toImage();
-        QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
-        if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + QStringLiteral("/walkthrough");
-        QDir().mkpath(dir);
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        settle();
+        save(name, window.grab().toImage());
     }
     // The screen over the window, with any popup open on it.
     void screenShot(const QString& name)
     {
-        QCoreApplication::processEvents();
+        settle();
         const QRect frame = window.frameGeometry();
-        const QImage image =
-            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        save(name, window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage());
+    }
+    // Posted work done, and the layouts it asked for in turn.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    static void save(const QString& name, const QImage& image)
+    {
         QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + QStringLiteral("/walkthrough");
         QDir().mkpath(dir);
@@ -428,6 +434,12 @@ private slots:
             QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible());
             QTRY_VERIFY(p.cropOverlay() && p.cropOverlay()->model().geometry &&
                         p.cropOverlay()->model().geometry->portraitRect);
+            // The timeline zoomed in all the way on the clip, so that its
+            // points lie apart on the strip.
+            auto* zoomIn = w.home->findChild<QToolButton*>("timelineZoomIn");
+            QVERIFY(zoomIn);
+            for (int n = 0; n < 20 && zoomIn->isEnabled(); ++n) QTest::mouseClick(zoomIn, Qt::LeftButton);
+            QTRY_VERIFY(!zoomIn->isEnabled());
             w.shot("07-portrait");
 
             // Three reframe points, each made by dragging the portrait frame
@@ -448,6 +460,9 @@ private slots:
                 const int count = int(p.clips()[portrait].transform().reframePoints().size());
                 const QPoint from = geometry.portraitRect->center().toPoint();
                 const QPoint to = from + QPoint(d.dx, 0);
+                // The pointer goes to the frame, then drags it.
+                QTest::mouseMove(overlay, from);
+                QTRY_VERIFY(overlay->cursor().shape() == Qt::SizeAllCursor);
                 QTest::mousePress(overlay, Qt::LeftButton, {}, from);
                 for (int step = 1; step <= 6; ++step) QTest::mouseMove(overlay, from + QPoint(d.dx * step / 6, 0));
                 QVERIFY(overlay->dragging());
@@ -485,6 +500,7 @@ private slots:
             QVERIFY(marker);
             QTest::mouseMove(strip, *marker);
             QTRY_VERIFY(p.reframeHoverBubble()->isVisible());
+            QTRY_VERIFY(p.cropOverlay()->model().tooltipLines.isEmpty());  // the pointer left the preview
             QVERIFY2(p.reframeHoverBubble()->text().contains("Easing Ease in/out"),
                      qPrintable(p.reframeHoverBubble()->text()));
             w.shot("11-reframe-hover");
