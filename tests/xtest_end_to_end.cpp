@@ -26,7 +26,6 @@
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
-#include "models/crop_geometry.h"
 #include "models/reframe_path.h"
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
@@ -456,6 +455,7 @@ private slots:
                 CropOverlay* overlay = p.cropOverlay();
                 QTRY_VERIFY(overlay->model().geometry && overlay->model().geometry->portraitRect);
                 const CropOverlayGeometry geometry = *overlay->model().geometry;
+                QCOMPARE(geometry.canvasSize, QSizeF(overlay->size()));  // drawn where the pointer finds it
                 const double startX = reframe::interpolatedX(p.clips()[portrait], d.at);
                 const int count = int(p.clips()[portrait].transform().reframePoints().size());
                 const QPoint from = geometry.portraitRect->center().toPoint();
@@ -538,6 +538,8 @@ private slots:
             QTRY_COMPARE(p.status(), "Project saved to " + *dialogs->projectFile);
             QVERIFY(QFileInfo::exists(*dialogs->projectFile));
             saved = summary(p.clips());
+            QCOMPARE(saved[portrait].points.size(), 4);
+            QCOMPARE(saved[portrait].points[2].easing, ReframeEasing::easeOut);
             w.shot("15-saved");
 
             // Export the enabled clips, one file each.
@@ -550,7 +552,6 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kExportMs);
             QVERIFY2(p.status() == "Export finished.", qPrintable(p.status() + "\n" + p.log()));
             w.shot("17-exported");
-            const QSize portraitSize = crop::portraitWindowSize(1920, 1080);
             for (int i = before; i < before + 3; ++i) {
                 const ClipItem& c = p.clips()[i];
                 const QString file = p.plannedPath(c);
@@ -560,7 +561,7 @@ private slots:
                          qPrintable(QString("%1: %2 s, wanted %3 s").arg(file).arg(videoDuration(file)).arg(want)));
                 const QString size = probeEntry(file, "width,height").replace('\n', 'x');
                 const QString wanted = i == cropped    ? QString("1600x900")
-                                       : i == portrait ? QString("%1x%2").arg(portraitSize.width()).arg(portraitSize.height())
+                                       : i == portrait ? QString("606x1080")  // 9:16 of the full height, even
                                                        : QString("1920x1080");
                 QCOMPARE(size, wanted);
             }
@@ -630,7 +631,7 @@ private:
 
 void EndToEndTest::checkReframeWindow(const QString& source, const QString& exported, const ClipItem& clip)
 {
-    const QSize window = crop::portraitWindowSize(1920, 1080);
+    const QSize window(606, 1080);
     const int travel = 1920 - window.width();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
