@@ -155,6 +155,11 @@ private slots:
         QTest::newRow("values beyond the frame")
             << 1920 << 1080 << hd << area << 1.0 << cropped(5000, 5000, 0, 9000) << QRectF(0, 0, 960, 540)
             << QRectF(958, 0, 2, 2) << QRectF() << QSize(4, 4);
+        // A 581 x 345 crop is exported 580 x 344: the portrait window is cut
+        // from that, 192 x 344 (not 194 x 344 at 230.5, 6.5).
+        QTest::newRow("portrait in an odd crop")
+            << 640 << 360 << QSizeF(640, 360) << QSizeF(640, 360) << 1.0 << cropped(37, 22, 6, 9, true)
+            << QRectF(0, 0, 640, 360) << QRectF(37, 6, 581, 345) << QRectF(231, 6, 192, 344) << QSize(192, 344);
     }
     void geometry()
     {

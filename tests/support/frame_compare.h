@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 // Frames of a video compared as luma: one frame decoded by ffmpeg to raw
@@ -15,6 +17,11 @@ QByteArray lumaFrame(const QString& path, int frameIndex = 0, const QString& fil
 
 // The first frame's luma (lumaFrame at index 0).
 inline QByteArray firstLuma(const QString& path, const QString& filter = {}) { return lumaFrame(path, 0, filter); }
+
+// The luma of several crops of one frame (by index, as lumaFrame), each cut
+// by ffmpeg's own crop filter with exact placement, from a single decode: one
+// buffer per rectangle, in order. Empty when ffmpeg fails.
+QList<QByteArray> lumaCrops(const QString& path, int frameIndex, const QList<QRect>& crops);
 
 // Luma PSNR in dB: 99 for equal frames, 0 for frames of different sizes or
 // an empty one.

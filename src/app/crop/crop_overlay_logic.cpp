@@ -67,9 +67,17 @@ std::optional<CropOverlayGeometry> CropOverlayGeometry::from(QPointF pan, QSizeF
     const int cw = std::max(crop.width(), crop::minimumSide);
     const int ch = std::max(crop.height(), crop::minimumSide);
     if (transform.motionCropEnabled()) {
-        const QRectF window = crop::portraitWindow(QRect(crop.topLeft(), QSize(cw, ch)), reframeX);
+        // The export cuts the portrait window from the standard crop as it
+        // encodes it, with even sides.
+        const QRect cut = transform.hasCrop()
+                              ? crop::encodableCrop(sourceWidth, sourceHeight, transform.cropLeft(),
+                                                    transform.cropRight(), transform.cropTop(), transform.cropBottom())
+                              : crop;
+        const int cutWidth = std::max(cut.width(), crop::minimumSide);
+        const int cutHeight = std::max(cut.height(), crop::minimumSide);
+        const QRectF window = crop::portraitWindow(QRect(cut.topLeft(), QSize(cutWidth, cutHeight)), reframeX);
         g.portraitRect = toPreview(window);
-        g.portraitTravel = crop::portraitTravel(cw, ch) * g.scaleX;
+        g.portraitTravel = crop::portraitTravel(cutWidth, cutHeight) * g.scaleX;
         g.croppedWidth = static_cast<int>(window.width());
         g.croppedHeight = static_cast<int>(window.height());
     } else {

@@ -136,6 +136,9 @@ void PellorinHome::refreshPlayhead()
 {
     if (m_previewUi.transport) m_previewUi.transport->setPosition(m_position, effectiveDuration());
     refreshTimelinePlayhead();
+    // The portrait frame follows the playhead along its reframe points.
+    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    if (index && m_clips[*index].transform().motionCropEnabled()) refreshCropOverlay();
 }
 
 bool PellorinHome::isPreviewReady() const
