@@ -648,14 +648,17 @@ void EndToEndTest::checkReframeWindow(const QString& source, const QString& expo
                                 "-frames:v", "1", "-an", "-c:v", "ffv1", still}),
                  0);
         const double expected = reframe::interpolatedX(clip, t) * travel;
-        QMap<int, double> scores;
+        QList<int> candidates;
+        QList<QRect> crops;
         for (int x = int(std::floor(expected)) - 4; x <= int(std::ceil(expected)) + 4; ++x) {
             if (x < 0 || x > travel) continue;
-            const QByteArray cut = fixtures::lumaFrame(
-                still, 0, QString("crop=%1:%2:%3:0:exact=1").arg(window.width()).arg(window.height()).arg(x));
-            QVERIFY(!cut.isEmpty());
-            scores.insert(x, fixtures::psnr(out, cut));
+            candidates << x;
+            crops << QRect(QPoint(x, 0), window);
         }
+        const QList<QByteArray> cuts = fixtures::lumaCrops(still, 0, crops);
+        QCOMPARE(cuts.size(), crops.size());
+        QMap<int, double> scores;
+        for (qsizetype i = 0; i < cuts.size(); ++i) scores.insert(candidates[i], fixtures::psnr(out, cuts[i]));
         int best = scores.firstKey();
         for (auto it = scores.cbegin(); it != scores.cend(); ++it)
             if (it.value() > scores.value(best)) best = it.key();
