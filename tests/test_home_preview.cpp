@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "app/crop/crop_overlay.h"
 #include "app/home/pellorin_home.h"
 #include "app/preview/preview_logic.h"
 #include "app/preview/transport_row.h"
@@ -33,6 +34,7 @@ struct PellorinHomeProbe {
     QString lastMessage() const { return home.m_logText; }
     TransportRow* transport() const { return home.m_previewUi.transport; }
     VideoSurface* surface() const { return home.m_previewUi.surface; }
+    CropOverlay* overlay() const { return home.m_cropOverlay; }
 
     // A loaded and opened file with this probe.
     void loadMedia(std::optional<double> frameRate, Micros duration, QList<Micros> keyframes = {},
@@ -482,6 +484,29 @@ private slots:
         QVERIFY2(greys(lineTop + 1) > 10 && greys(lineTop + 1) < 200, qPrintable(QString::number(greys(lineTop + 1))));
         QCOMPARE(greys(lineTop - 2), 0);
         QCOMPARE(greys(400 - 20), 0);
+    }
+
+    // The frames over the video are laid out for the area they cover, also
+    // after a change of its size that nothing else in the state follows.
+    void theCropOverlayFollowsTheAreasSize()
+    {
+        PreviewHome h;
+        PellorinHomeProbe p = h.probe();
+        p.loadMedia(25.0, 10s);
+        auto laidOut = [&] {
+            CropOverlay* overlay = p.overlay();
+            return overlay && overlay->width() > 0 && overlay->model().geometry &&
+                   overlay->model().geometry->canvasSize == QSizeF(overlay->size());
+        };
+        QTRY_VERIFY(laidOut());
+        const QSize before = p.overlay()->size();
+        h.home->resize(1000, 640);
+        QTRY_VERIFY(p.overlay()->size() != before);
+        QVERIFY2(laidOut(), qPrintable(QString("painted for %1 x %2, the area is %3 x %4")
+                                           .arg(p.overlay()->model().geometry->canvasSize.width())
+                                           .arg(p.overlay()->model().geometry->canvasSize.height())
+                                           .arg(p.overlay()->width())
+                                           .arg(p.overlay()->height())));
     }
 
     void transportRowFollowsTheState()

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -15,13 +17,17 @@
 #include "app/clips/clip_card.h"
 #include "app/clips/clip_list_view.h"
 #include "app/crop/clip_settings_dialog.h"
+#include "app/crop/crop_overlay.h"
 #include "app/crop/crop_form_fields.h"
 #include "app/export/export_footer.h"
 #include "app/home/pellorin_home.h"
 #include "app/preview/video_surface.h"
+#include "app/reframe/reframe_strip.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "models/reframe_path.h"
+#include "support/frame_compare.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 
@@ -76,6 +82,10 @@ struct PellorinHomeProbe {
                                                           home.m_clips.first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
+    CropOverlay* cropOverlay() const { return home.m_cropOverlay; }
+    ReframeStrip* reframeStrip() const { return home.m_reframeStrip; }
+    QLabel* reframeHoverBubble() const { return home.m_reframeHoverBubble; }
+    std::optional<QString> selectedReframePoint() const { return home.m_selectedReframePointId; }
     void seekTo(std::chrono::microseconds target) { home.seekToFromUser(target); }
     bool settledAt(std::chrono::microseconds target) const
     {
@@ -91,6 +101,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kSlowMs = 40000;
+constexpr int kExportMs = 180000;
 constexpr double kFrame = 1.0 / 25.0;
 
 // File dialogs answered by the test; the project file is the one answer.
@@ -159,8 +170,26 @@ struct Window {
     }
     void shot(const QString& name)
     {
-        QCoreApplication::processEvents();
-        const QImage image = window.grab().toImage();
+        settle();
+        save(name, window.grab().toImage());
+    }
+    // The screen over the window, with any popup open on it.
+    void screenShot(const QString& name)
+    {
+        settle();
+        const QRect frame = window.frameGeometry();
+        save(name, window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage());
+    }
+    // Posted work done, and the layouts it asked for in turn.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    static void save(const QString& name, const QImage& image)
+    {
         QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + QStringLiteral("/walkthrough");
         QDir().mkpath(dir);
@@ -200,11 +229,22 @@ double videoDuration(const QString& file)
 
 double seconds(std::chrono::microseconds t) { return double(t.count()) / 1e6; }
 
+struct SavedPoint {
+    QString id;
+    std::chrono::microseconds time;
+    double x;
+    ReframeEasing easing;
+    bool locked;
+    bool operator==(const SavedPoint&) const = default;
+};
+
 struct SavedClip {
     QString name;
     std::chrono::microseconds start, end;
     bool cropEnabled;
     int left, right, top, bottom;
+    bool portrait;
+    QList<SavedPoint> points;
     bool operator==(const SavedClip&) const = default;
 };
 
@@ -213,11 +253,45 @@ QList<SavedClip> summary(const QList<ClipItem>& clips)
     QList<SavedClip> out;
     for (const ClipItem& c : clips) {
         const ClipTransformSettings& t = c.transform();
+        QList<SavedPoint> points;
+        for (const ReframePoint& r : t.reframePoints())
+            points.append({r.id(), r.time(), r.x(), r.easing(), r.locked()});
         out.append({c.name(), c.start(), c.end(), t.cropEnabled(), t.cropLeft(), t.cropRight(), t.cropTop(),
-                    t.cropBottom()});
+                    t.cropBottom(), t.motionCropEnabled(), points});
     }
     return out;
 }
+
+// The clips as text, for a failed comparison.
+QByteArray describe(const QList<SavedClip>& clips)
+{
+    QStringList lines;
+    for (const SavedClip& c : clips) {
+        QString line = QString("%1 %2-%3 us crop %4 %5/%6/%7/%8 portrait %9")
+                           .arg(c.name)
+                           .arg(c.start.count())
+                           .arg(c.end.count())
+                           .arg(c.cropEnabled)
+                           .arg(c.left)
+                           .arg(c.right)
+                           .arg(c.top)
+                           .arg(c.bottom)
+                           .arg(c.portrait);
+        for (const SavedPoint& r : c.points)
+            line += QString(" [%1 %2 us x %3 easing %4%5]")
+                        .arg(r.id)
+                        .arg(r.time.count())
+                        .arg(r.x, 0, 'g', 17)
+                        .arg(int(r.easing))
+                        .arg(r.locked ? " locked" : "");
+        lines << line;
+    }
+    return lines.join('\n').toUtf8();
+}
+
+#define COMPARE_CLIPS(actual, expected)                                                                       \
+    QVERIFY2((actual) == (expected),                                                                          \
+             (QByteArray("now:\n") + describe(actual) + "\nwanted:\n" + describe(expected)).constData())
 
 }  // namespace
 
@@ -229,9 +303,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString made = fixtures::media(
-            "e2e_10s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10", "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+            "e2e_60s_1080p.mp4",
+            {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
+             "yuv420p", "-c:a", "aac", "-shortest"});
         QVERIFY(!made.isEmpty());
         const QString media = dir.filePath("walk.mp4");
         QVERIFY(QFile::copy(made, media));
@@ -252,7 +327,7 @@ private slots:
             w.typeInto(p.inputField()->lineEdit(), media, true);
             QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Media loaded."), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewReady(), kSlowMs);
-            QTRY_VERIFY_WITH_TIMEOUT(p.keyframes() >= 10, kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(p.keyframes() >= 60, kSlowMs);
             // Thumbnails and the waveform are off at first; a user switches them on.
             for (QCheckBox* box : {p.thumbnailSwitch(), p.waveformSwitch()}) {
                 QVERIFY(box && box->isVisible());
@@ -272,9 +347,8 @@ private slots:
 
             // Three clips: Insert at the playhead, then I and O at seeked times.
             const int before = int(p.clips().size());
-            QList<SavedClip> beforeLastEnd;  // the state the last recorded edit (O) started from
             const QList<std::pair<std::chrono::microseconds, std::chrono::microseconds>> spans{
-                {1000ms, 3000ms}, {4000ms, 6520ms}, {7000ms, 9000ms}};
+                {10000ms, 12000ms}, {30000ms, 32520ms}, {50000ms, 52000ms}};
             for (const auto& [start, end] : spans) {
                 QVERIFY(w.focusEditor());
                 p.seekTo(start);
@@ -286,7 +360,6 @@ private slots:
                 w.key(Qt::Key_I);
                 p.seekTo(end);
                 QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(end), 10000);
-                beforeLastEnd = summary(p.clips());
                 w.key(Qt::Key_O);
                 const ClipItem& c = p.clips()[*p.selected()];
                 QCOMPARE(c.start(), std::chrono::microseconds(start));
@@ -316,8 +389,8 @@ private slots:
             // Crop the last one through the clip settings dialog.
             const int cropped = before + 2;
             QVERIFY(w.focusEditor());
-            p.seekTo(8000ms);
-            QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(8000ms), 10000);
+            p.seekTo(51000ms);
+            QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(51000ms), 10000);
             ClipCard* lastCard = p.card(p.clips()[cropped].id());
             QVERIFY(lastCard);
             QTest::mouseClick(lastCard, Qt::LeftButton, {}, QPoint(5, 5));
@@ -326,7 +399,7 @@ private slots:
             p.clipSettingsButton()->click();
             ClipSettingsDialog* settings = nullptr;
             QTRY_VERIFY((settings = w.window.findChild<ClipSettingsDialog*>()));
-            const std::array<int, 4> edges{40, 40, 20, 20};  // left, right, top, bottom
+            const std::array<int, 4> edges{160, 160, 90, 90};  // left, right, top, bottom
             for (int side = 0; side < 4; ++side)
                 w.typeInto(settings->cropField(side)->lineEdit(), QString::number(edges[size_t(side)]), false);
             if (!settings->standardCropBox()->isChecked()) settings->standardCropBox()->click();
@@ -340,15 +413,123 @@ private slots:
             }
             w.shot("06-cropped");
 
+            // A portrait crop on the first one, switched on at its card.
+            const int portrait = before;
+            const QString portraitId = p.clips()[portrait].id();
+            const std::chrono::microseconds portraitStart = p.clips()[portrait].start();
+            QVERIFY(w.focusEditor());
+            p.seekTo(portraitStart);
+            QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(portraitStart), 10000);
+            ClipCard* firstCard = p.card(portraitId);
+            QVERIFY(firstCard);
+            QTest::mouseClick(firstCard, Qt::LeftButton, {}, QPoint(5, 5));
+            QTRY_COMPARE(p.selected(), std::optional<int>(portrait));
+            auto* portraitButton = firstCard->findChild<QToolButton*>("clipMotionCrop");
+            QVERIFY(portraitButton && portraitButton->isVisible());
+            QTest::mouseClick(portraitButton, Qt::LeftButton);
+            QTRY_VERIFY(p.clips()[portrait].transform().motionCropEnabled());
+            QCOMPARE(p.clips()[portrait].transform().reframePoints().size(), 1);  // the fixed start point
+            QVERIFY(p.clips()[portrait].transform().reframePoints().first().locked());
+            QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible());
+            QTRY_VERIFY(p.cropOverlay() && p.cropOverlay()->model().geometry &&
+                        p.cropOverlay()->model().geometry->portraitRect);
+            // The timeline zoomed in all the way on the clip, so that its
+            // points lie apart on the strip.
+            auto* zoomIn = w.home->findChild<QToolButton*>("timelineZoomIn");
+            QVERIFY(zoomIn);
+            for (int n = 0; n < 20 && zoomIn->isEnabled(); ++n) QTest::mouseClick(zoomIn, Qt::LeftButton);
+            QTRY_VERIFY(!zoomIn->isEnabled());
+            w.shot("07-portrait");
+
+            // Three reframe points, each made by dragging the portrait frame
+            // sideways at a playhead time inside the clip.
+            struct Drag {
+                std::chrono::microseconds at;
+                int dx;
+            };
+            const QList<Drag> drags{{600ms, -130}, {1200ms, 170}, {1720ms, -70}};
+            for (const Drag& d : drags) {
+                QVERIFY(w.focusEditor());
+                p.seekTo(portraitStart + d.at);
+                QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(portraitStart + d.at), 10000);
+                CropOverlay* overlay = p.cropOverlay();
+                QTRY_VERIFY(overlay->model().geometry && overlay->model().geometry->portraitRect);
+                const CropOverlayGeometry geometry = *overlay->model().geometry;
+                QCOMPARE(geometry.canvasSize, QSizeF(overlay->size()));  // drawn where the pointer finds it
+                const double startX = reframe::interpolatedX(p.clips()[portrait], d.at);
+                const int count = int(p.clips()[portrait].transform().reframePoints().size());
+                const QPoint from = geometry.portraitRect->center().toPoint();
+                const QPoint to = from + QPoint(d.dx, 0);
+                // The pointer goes to the frame, then drags it.
+                QTest::mouseMove(overlay, from);
+                QTRY_VERIFY(overlay->cursor().shape() == Qt::SizeAllCursor);
+                QTest::mousePress(overlay, Qt::LeftButton, {}, from);
+                for (int step = 1; step <= 6; ++step) QTest::mouseMove(overlay, from + QPoint(d.dx * step / 6, 0));
+                QVERIFY(overlay->dragging());
+                if (&d == &drags[1]) w.shot("09-reframe-drag");
+                QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
+                QVERIFY(!overlay->dragging());
+                const QList<ReframePoint>& points = p.clips()[portrait].transform().reframePoints();
+                QCOMPARE(int(points.size()), count + 1);
+                QVERIFY(p.selectedReframePoint().has_value());
+                const ReframePoint* added = nullptr;
+                for (const ReframePoint& r : points)
+                    if (r.id() == *p.selectedReframePoint()) added = &r;
+                QVERIFY(added);
+                QCOMPARE(added->time(), d.at);
+                QVERIFY2(std::abs(added->x() - (startX + d.dx / geometry.portraitTravel)) < 1e-9,
+                         qPrintable(QString("x %1, from %2 moved by %3 of %4 px")
+                                        .arg(added->x())
+                                        .arg(startX)
+                                        .arg(d.dx)
+                                        .arg(geometry.portraitTravel)));
+                if (&d == &drags[0]) w.shot("08-reframe-point");
+            }
+            QCOMPARE(p.clips()[portrait].transform().reframePoints().size(), 4);
+            w.shot("10-reframe-points");
+
+            // Re-ease the middle dragged point on the reframe strip: hover
+            // its marker, then pick an easing from its menu.
+            const QString easedId = p.clips()[portrait].transform().reframePoints()[2].id();
+            QCOMPARE(p.clips()[portrait].transform().reframePoints()[2].time(), drags[1].at);
+            QCOMPARE(p.clips()[portrait].transform().reframePoints()[2].easing(), ReframeEasing::easeInOut);
+            ReframeStrip* strip = p.reframeStrip();
+            std::optional<QPoint> marker;
+            for (const ReframeStripMarker& m : strip->model().markers)
+                if (m.id == easedId) marker = QPoint(int(std::lround(m.x)), strip->height() / 2);
+            QVERIFY(marker);
+            QTest::mouseMove(strip, *marker);
+            QTRY_VERIFY(p.reframeHoverBubble()->isVisible());
+            QTRY_VERIFY(p.cropOverlay()->model().tooltipLines.isEmpty());  // the pointer left the preview
+            QVERIFY2(p.reframeHoverBubble()->text().contains("Easing Ease in/out"),
+                     qPrintable(p.reframeHoverBubble()->text()));
+            w.shot("11-reframe-hover");
+            const QList<SavedClip> beforeEase = summary(p.clips());
+            QTest::mouseClick(strip, Qt::RightButton, {}, *marker);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = w.home->findChild<QMenu*>("reframePointMenu")) && menu->isVisible());
+            QAction* easeOut = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == "Ease out") easeOut = a;
+            QVERIFY(easeOut && !easeOut->isChecked());
+            w.screenShot("12-reframe-easing-menu");
+            QTest::mouseMove(menu, menu->actionGeometry(easeOut).center());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(easeOut).center());
+            QTRY_COMPARE(p.clips()[portrait].transform().reframePoints()[2].easing(), ReframeEasing::easeOut);
+            QTRY_VERIFY(!w.home->findChild<QMenu*>("reframePointMenu"));
+            QCOMPARE(p.clips()[portrait].transform().reframePoints()[2].id(), easedId);
+            w.shot("13-reframe-eased");
+
             // Undo and redo once. Renaming and the clip settings dialog
-            // record no step, so the undo goes back to before the last O.
+            // record no step; the easing is the last one recorded.
             const QList<SavedClip> edited = summary(p.clips());
             QVERIFY(w.focusEditor());
             w.key(Qt::Key_Z, Qt::ControlModifier);
-            QTRY_COMPARE(summary(p.clips()), beforeLastEnd);
-            w.shot("07-undone");
+            QTRY_VERIFY(summary(p.clips()) == beforeEase);
+            COMPARE_CLIPS(summary(p.clips()), beforeEase);
+            w.shot("14-undone");
             w.key(Qt::Key_Y, Qt::ControlModifier);
-            QTRY_COMPARE(summary(p.clips()), edited);
+            QTRY_VERIFY(summary(p.clips()) == edited);
 
             // Save the project.
             QToolButton* save = w.toolButton("Save project");
@@ -357,7 +538,9 @@ private slots:
             QTRY_COMPARE(p.status(), "Project saved to " + *dialogs->projectFile);
             QVERIFY(QFileInfo::exists(*dialogs->projectFile));
             saved = summary(p.clips());
-            w.shot("08-saved");
+            QCOMPARE(saved[portrait].points.size(), 4);
+            QCOMPARE(saved[portrait].points[2].easing, ReframeEasing::easeOut);
+            w.shot("15-saved");
 
             // Export the enabled clips, one file each.
             auto* exportButton = w.home->findChild<QPushButton*>("exportEnabledClipsButton");
@@ -365,10 +548,10 @@ private slots:
             QTRY_VERIFY(exportButton->isEnabled());
             exportButton->click();
             QTRY_VERIFY_WITH_TIMEOUT(p.busy(), 10000);
-            w.shot("09-exporting");
-            QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kSlowMs);
+            w.shot("16-exporting");
+            QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kExportMs);
             QVERIFY2(p.status() == "Export finished.", qPrintable(p.status() + "\n" + p.log()));
-            w.shot("10-exported");
+            w.shot("17-exported");
             for (int i = before; i < before + 3; ++i) {
                 const ClipItem& c = p.clips()[i];
                 const QString file = p.plannedPath(c);
@@ -377,11 +560,16 @@ private slots:
                 QVERIFY2(std::abs(videoDuration(file) - want) <= kFrame + 1e-6,
                          qPrintable(QString("%1: %2 s, wanted %3 s").arg(file).arg(videoDuration(file)).arg(want)));
                 const QString size = probeEntry(file, "width,height").replace('\n', 'x');
-                QCOMPARE(size, i == cropped ? QString("560x320") : QString("640x360"));
+                const QString wanted = i == cropped    ? QString("1600x900")
+                                       : i == portrait ? QString("606x1080")  // 9:16 of the full height, even
+                                                       : QString("1920x1080");
+                QCOMPARE(size, wanted);
             }
             for (int i = 0; i < before; ++i) QVERIFY(!QFileInfo::exists(p.plannedPath(p.clips()[i])));
+            checkReframeWindow(media, p.plannedPath(p.clips()[portrait]), p.clips()[portrait]);
+            if (QTest::currentTestFailed()) return;
 
-            // Joined, with a chapter per clip; the crop differs, so a user is asked.
+            // Joined, with a chapter per clip; the crops differ, so a user is asked.
             auto* type = w.home->findChild<QComboBox*>("exportOutputTypeChoice");
             QVERIFY(type);
             const int joinedIndex = type->findText("Joined");
@@ -393,15 +581,15 @@ private slots:
             exportButton->click();
             QTRY_VERIFY_WITH_TIMEOUT(p.busy() || w.dialog("joinedCompatibilityDialog"), 10000);
             if (OverlayDialog* d = w.dialog("joinedCompatibilityDialog")) {
-                w.shot("11-joined-compatibility");
+                w.shot("18-joined-compatibility");
                 QPushButton* answer = button(d, "Disable inconsistent clip settings and Encode");
                 if (!answer) answer = button(d, "Continue Encoding");
                 QVERIFY(answer);
                 answer->click();
             }
-            QTRY_VERIFY_WITH_TIMEOUT(!p.busy() && !w.dialog("joinedCompatibilityDialog"), kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!p.busy() && !w.dialog("joinedCompatibilityDialog"), kExportMs);
             QVERIFY2(p.status() == "Export finished.", qPrintable(p.status() + "\n" + p.log()));
-            w.shot("12-joined");
+            w.shot("19-joined");
             QVERIFY2(QFileInfo::exists(joined), qPrintable(joined));
             QByteArray chapters;
             QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_chapters", "-of", "csv", joined},
@@ -429,11 +617,65 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(summary(p.clips()) == saved, kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewReady() && !p.loading(), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewFrame(), kSlowMs);
-            w.shot("13-project-reloaded");
-            QCOMPARE(summary(p.clips()), saved);
+            w.shot("20-project-reloaded");
+            COMPARE_CLIPS(summary(p.clips()), saved);
         }
     }
+
+private:
+    // The exported portrait clip's window at three times, found in the
+    // source frame by ffmpeg's own crop, lies within 1 source pixel of where
+    // the saved points put it.
+    void checkReframeWindow(const QString& source, const QString& exported, const ClipItem& clip);
 };
+
+void EndToEndTest::checkReframeWindow(const QString& source, const QString& exported, const ClipItem& clip)
+{
+    const QSize window(606, 1080);
+    const int travel = 1920 - window.width();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // One time on each moving stretch: eased in/out, eased in/out, eased out.
+    for (const std::chrono::microseconds t : {320000us, 920000us, 1400000us}) {
+        const int frame = int(std::lround(seconds(t) / kFrame));
+        const QByteArray out = fixtures::lumaFrame(exported, frame);
+        QVERIFY2(!out.isEmpty(), qPrintable(exported));
+        // The source frame at the same time, kept losslessly, then cut by
+        // ffmpeg's own crop at each candidate x.
+        const QString still = dir.filePath(QString("source_%1.mkv").arg(frame));
+        QCOMPARE(fixtures::run(fixtures::ffmpeg(),
+                               {"-v", "error", "-ss", QString::number(seconds(clip.start() + t), 'f', 6), "-i", source,
+                                "-frames:v", "1", "-an", "-c:v", "ffv1", still}),
+                 0);
+        const double expected = reframe::interpolatedX(clip, t) * travel;
+        QList<int> candidates;
+        QList<QRect> crops;
+        for (int x = int(std::floor(expected)) - 4; x <= int(std::ceil(expected)) + 4; ++x) {
+            if (x < 0 || x > travel) continue;
+            candidates << x;
+            crops << QRect(QPoint(x, 0), window);
+        }
+        const QList<QByteArray> cuts = fixtures::lumaCrops(still, 0, crops);
+        QCOMPARE(cuts.size(), crops.size());
+        QMap<int, double> scores;
+        for (qsizetype i = 0; i < cuts.size(); ++i) scores.insert(candidates[i], fixtures::psnr(out, cuts[i]));
+        int best = scores.firstKey();
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+            if (it.value() > scores.value(best)) best = it.key();
+        QString table;
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it) table += QString(" %1:%2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+        QVERIFY2(std::abs(best - expected) <= 1.0,
+                 qPrintable(QString("at %1 s the window is at x %2, wanted %3;%4")
+                                .arg(seconds(t))
+                                .arg(best)
+                                .arg(expected)
+                                .arg(table)));
+        // The match is sharp: 3 px off is clearly worse.
+        for (int off : {best - 3, best + 3})
+            if (scores.contains(off))
+                QVERIFY2(scores.value(best) > scores.value(off) + 1.0, qPrintable(table));
+    }
+}
 
 QTEST_MAIN(EndToEndTest)
 #include "xtest_end_to_end.moc"

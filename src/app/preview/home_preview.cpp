@@ -83,6 +83,8 @@ void PellorinHome::buildPreviewWorkspace()
     areaLayout->setContentsMargins(0, 0, 0, 0);
     m_previewUi.surface = new VideoSurface(m_previewUi.area);
     m_previewUi.surface->hide();
+    // The overlay's frames and the pan's limits follow the preview area's size.
+    connect(m_previewUi.surface, &VideoSurface::resized, this, [this] { refreshCropOverlay(); });
     areaLayout->addWidget(m_previewUi.surface);
     column->addWidget(m_previewUi.area, 1);
 

@@ -37,6 +37,44 @@ void setToolTipIfChanged(QWidget* widget, const QString& text)
     if (widget->toolTip() != text) widget->setToolTip(text);
 }
 
+// The mute button and the slider: as wide as given while the row has room;
+// in a narrow row the slider gives way first, down to the button alone.
+class VolumeControl : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setParts(QWidget* button, QWidget* slider)
+    {
+        m_button = button;
+        m_slider = slider;
+    }
+    void setPreferredWidth(int width)
+    {
+        m_width = width;
+        setMaximumWidth(width);
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {m_width, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        const QSize base = QWidget::minimumSizeHint();
+        return m_button ? QSize(m_button->minimumSizeHint().width(), base.height()) : base;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // A slider too short to drag is left out.
+        if (m_button && m_slider) m_slider->setVisible(width() >= m_button->sizeHint().width() + minimumSliderWidth);
+    }
+
+private:
+    static constexpr int minimumSliderWidth = 40;
+    QWidget* m_button = nullptr;
+    QWidget* m_slider = nullptr;
+    int m_width = volumeControlWidth;
+};
+
 QString positionText(std::chrono::microseconds position, std::chrono::microseconds duration)
 {
     return Timecode::format(position) + QStringLiteral(" / ") + Timecode::format(duration);
@@ -48,9 +86,17 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("transportRow"));
     m_iconColor = argbColor(ApplicationTheme::current().scheme.onSurface);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 4, 8, 4);
+    outer->setSpacing(4);
+    // The buttons and the volume control share one group, so that a row too
+    // narrow for all squeezes them and leaves the position readout whole.
+    auto* controls = new QWidget(this);
+    controls->setObjectName(QStringLiteral("transportControls"));
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    outer->addWidget(controls);
 
     m_play = button(Glyph::play, QStringLiteral("Play (Space)"), [this] { m_actions.playOrPause(); });
     m_play->setObjectName(QStringLiteral("transportPlay"));
@@ -95,15 +141,15 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
                        [this] { m_actions.seekClipEnd(); });
     row->addWidget(m_clipEnd);
 
-    buildPositionReadout(row);
-    row->addStretch(1);
+    buildPositionReadout(outer);
+    outer->addStretch(1);
     m_zoomSlot = new QHBoxLayout;
     m_zoomSlot->setSpacing(4);
-    row->addLayout(m_zoomSlot);
+    outer->addLayout(m_zoomSlot);
     m_sidePanel = button(Glyph::chevronRight, QStringLiteral("Hide side panel"), [this] { m_actions.toggleSidePanel(); });
     m_sidePanel->setAutoRaise(false);
     m_sidePanel->setProperty("variant", QStringLiteral("outlined"));
-    row->addWidget(m_sidePanel);
+    outer->addWidget(m_sidePanel);
 
     setModel(TransportRowModel{});
 }
@@ -132,7 +178,7 @@ void TransportRow::setGlyph(QToolButton* b, Glyph glyph)
 
 void TransportRow::buildVolumeControl(QBoxLayout* row)
 {
-    m_volumeControl = new QWidget(this);
+    m_volumeControl = new VolumeControl(this);
     m_volumeControl->setObjectName(QStringLiteral("volumeControl"));
     auto* layout = new QHBoxLayout(m_volumeControl);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +191,7 @@ void TransportRow::buildVolumeControl(QBoxLayout* row)
     m_volume->setRange(0, 100);
     m_volume->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_volume, 1);
+    static_cast<VolumeControl*>(m_volumeControl)->setParts(m_mute, m_volume);
     // A drag applies each step and saves at its end; a click on the groove
     // or a key changes the value in one step and saves it at once.
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
@@ -201,7 +248,7 @@ void TransportRow::applyScale(double scale)
     for (QToolButton* b : findChildren<QToolButton*>()) b->setIconSize(QSize(side, side));
     const int volumeSide = qRound(volumeIconSide * scale);
     m_mute->setIconSize(QSize(volumeSide, volumeSide));
-    m_volumeControl->setFixedWidth(qRound(volumeControlWidth * scale));
+    static_cast<VolumeControl*>(m_volumeControl)->setPreferredWidth(qRound(volumeControlWidth * scale));
     const int readoutIcon = qRound(14 * scale);
     m_positionIcon->setPixmap(glyphIcon(Glyph::play, m_iconColor).pixmap(readoutIcon, readoutIcon));
     m_selectionIcon->setPixmap(glyphIcon(Glyph::scissors, m_iconColor).pixmap(readoutIcon, readoutIcon));

@@ -122,4 +122,10 @@ void VideoSurface::paintSubtitle(QPainter& painter)
     }
 }
 
+void VideoSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
+}
+
 }  // namespace pellorin

@@ -35,8 +35,13 @@ public:
     // Where the frame is painted, in widget coordinates.
     QRectF pictureRect() const;
 
+signals:
+    // The size changed; the children the layout places are placed already.
+    void resized();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void paintSubtitle(QPainter& painter);

@@ -1,0 +1,96 @@
+#include <QtTest>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/preview/transport_row.h"
+
+using namespace pellorin;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A row with media, keyframes and a selected clip: every control shown, the
+// readout on two lines. The zoom controls stand in their slot as the home
+// state adds them.
+struct Row {
+    QWidget window;
+    TransportRow* row = nullptr;
+
+    explicit Row(int width)
+    {
+        // Placed by hand, as a parent layout with less room than the row's
+        // minimum places it.
+        row = new TransportRow({}, &window);
+        for (const char* name : {"previewZoomOut", "previewZoomReadout", "previewZoomIn"}) {
+            QWidget* w = name == QByteArray("previewZoomReadout") ? static_cast<QWidget*>(new QLabel("1.00x", row))
+                                                                  : new QToolButton(row);
+            w->setObjectName(name);
+            if (auto* label = qobject_cast<QLabel*>(w)) label->setFixedWidth(52);
+            row->zoomControlsSlot()->addWidget(w);
+        }
+        row->setModel({.ready = true,
+                       .media = true,
+                       .hasVideoKeyframes = true,
+                       .canSeekKeyframes = true,
+                       .validSelection = true,
+                       .position = 11200ms,
+                       .duration = 60000ms,
+                       .clipStart = 10000ms,
+                       .clipEnd = 12000ms});
+        window.resize(width, 60);
+        row->setGeometry(0, 0, width, 60);
+        window.show();
+    }
+};
+
+}  // namespace
+
+class TransportRowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theReadoutKeepsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 760;
+    }
+    void theReadoutKeepsItsWidth()
+    {
+        QFETCH(int, width);
+        Row r(width);
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        for (QLabel* label : {r.row->positionLabel(), r.row->selectionLabel()}) {
+            QVERIFY(label->isVisible());
+            QVERIFY2(label->width() >= label->sizeHint().width(),
+                     qPrintable(QString("%1 of %2 px").arg(label->width()).arg(label->sizeHint().width())));
+        }
+        // Nothing drawn over the readout.
+        const QWidget* readout = r.row->findChild<QWidget*>("positionReadout");
+        QVERIFY(readout);
+        for (const QToolButton* b : r.row->findChildren<QToolButton*>()) {
+            if (!b->isVisible()) continue;
+            const QRect at(b->mapTo(r.row, QPoint()), b->size());
+            QVERIFY2(!at.intersects(readout->geometry()), qPrintable(b->toolTip()));
+        }
+    }
+
+    void theVolumeControlGivesWayFirst()
+    {
+        Row wide(1400);
+        QVERIFY(QTest::qWaitForWindowExposed(&wide.window));
+        QWidget* control = wide.row->findChild<QWidget*>("volumeControl");
+        QCOMPARE(control->width(), 152);
+        QVERIFY(wide.row->volumeSlider()->isVisible());
+
+        Row narrow(760);
+        QVERIFY(QTest::qWaitForWindowExposed(&narrow.window));
+        QVERIFY(!narrow.row->volumeSlider()->isVisible());
+        QVERIFY(narrow.row->muteButton()->isVisible());
+    }
+};
+
+QTEST_MAIN(TransportRowTest)
+#include "test_transport_row.moc"
