@@ -26,7 +26,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     const QString& statusText() const { return home.m_statusText; }
-    const QString& logText() const { return home.m_logText; }
+    QString logText() const { return home.m_logText.text(); }
     const QList<ClipItem>& clips() const { return home.m_clips; }
     void setClips(const QList<ClipItem>& clips)
     {
