@@ -4,11 +4,16 @@
 //   cancel to idle                                         <= 0.5 s
 //   one refresh with 500 clips                             <= 8 ms
 //   a log flush, whatever the log's size                   <= 0.5 ms
-// Run by hand: export_run_bench (ffmpeg and ffprobe on PATH; offscreen).
+// Run by hand: export_run_bench [--rounds N] [--sides bare,listings,screen,runner] [--normal-priority] (ffmpeg and
+// ffprobe on PATH; offscreen), from a Release build.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,6 +25,8 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "platform/process_priority.h"
+#include "services/fast_copy_cut.h"
 
 using namespace std::chrono_literals;
 
@@ -83,22 +90,11 @@ struct PellorinHomeProbe {
         home.requestRebuild();
         QCoreApplication::processEvents();
     }
-    QList<QStringList> commands(const QString& folder) const
+    int measure(const QString& ffmpeg, const QString& ffprobe, const QString& out, int rounds, const QStringList& sides,
+                bool normalPriority)
     {
-        QList<QStringList> all;
-        for (const ClipItem& clip : home.m_clips) {
-            all << home.m_commandBuilder
-                       .build(clip, home.m_inputPathController.trimmedText(), folder, home.m_exportSettings,
-                              {.source = ExportSource::fromMediaInfo(*home.m_mediaInfo)})
-                       .arguments();
-        }
-        return all;
-    }
-    int measure(const QString& ffmpeg, const QString& out)
-    {
-        
-    home.m_outputFolderController.setText(out);
-    
+        home.m_outputFolderController.setText(out);
+
         // One refresh with 500 clips.
         QList<ClipItem> many;
         for (int i = 0; i < 500; ++i) many << clipAt(i, std::chrono::milliseconds(i * 200), 200ms);
@@ -116,9 +112,10 @@ struct PellorinHomeProbe {
             }
             std::printf("refresh with 500 clips: mean %.2f ms, worst %.2f ms (target <= 8 ms)\n", total / 20, worst);
         }
-    
+
         // Click to the first ffmpeg, 500 clips.
         home.updateExportSettings({.mode = ProcessingMode::fastCopy});
+        if (normalPriority) home.updateExportSettings({.encodingPriority = EncodingPriority::normal});
         {
             const double ms = msFromClickToFirstFfmpeg();
             std::printf("click to first ffmpeg started, 500 clips: %.2f ms (target <= 50 ms)\n", ms);
@@ -133,70 +130,256 @@ struct PellorinHomeProbe {
             waitFor([&] { return !busy(); });
             std::printf("cancel to idle: %.1f ms (target <= 500 ms)\n", double(t.nsecsElapsed()) / 1e6);
         }
-    
-        // 100 short clips in stream copy against the same commands back to back.
-        {
-            QList<ClipItem> hundred;
-            for (int i = 0; i < 100; ++i) hundred << clipAt(i, std::chrono::milliseconds(i * 1000), 1000ms);
-            setClips(hundred);
+
+        if (!sides.isEmpty()) streamCopyRounds(ffmpeg, ffprobe, out, rounds, sides);
+        logFlush();
+        return 0;
+    }
+
+    // 100 short clips in stream copy from the screen against the same ffmpeg
+    // commands run back to back. The sides take turns, in the reverse order
+    // every other round, so load from elsewhere on the machine falls on all.
+    void streamCopyRounds(const QString& ffmpeg, const QString& ffprobe, const QString& out, int rounds,
+                          const QStringList& sides)
+    {
+        QList<ClipItem> hundred;
+        for (int i = 0; i < 100; ++i) hundred << clipAt(i, std::chrono::milliseconds(i * 1000), 1000ms);
+        setClips(hundred);
+        const QString input = home.m_inputPathController.trimmedText();
+        const ExportSource source = ExportSource::fromMediaInfo(*home.m_mediaInfo);
+
+        // The commands the runner runs: each with the keyframe its listing finds.
+        QList<QStringList> listings;
+        QList<QStringList> copies;
+        for (const ClipItem& clip : hundred) {
+            const bool fromBeginning = fastcopy::listsFromBeginning(clip.start());
+            listings << fastcopy::keyframeListingArguments(input, clip.start(), fromBeginning);
+            QProcess probe;
+            probe.setStandardInputFile(QProcess::nullDevice());
+            probe.start(ffprobe, listings.last());
+            probe.waitForFinished(-1);
+            const auto keyframe = fastcopy::keyframeAtOrBefore(probe.readAllStandardOutput(), clip.start());
+            copies << home.m_commandBuilder
+                          .build(clip, input, out, home.m_exportSettings, {.source = source, .cutKeyframe = keyframe})
+                          .arguments();
+        }
+        // The copies run at the export's encoding priority, as the runner's do
+        // (below normal by default: under load elsewhere they get less time).
+        const EncodingPriority priority = home.m_exportSettings.encodingPriority();
+        const std::shared_ptr<ProcessPrioritySetter> prioritySetter = systemProcessPrioritySetter();
+        const auto runOne = [&](const QString& program, const QStringList& arguments, bool atExportPriority) {
+            QProcess process;
+            process.setStandardInputFile(QProcess::nullDevice());
+            if (atExportPriority) prioritySetter->prepare(process, priority);
+            process.start(program, arguments);
+            if (atExportPriority && process.waitForStarted(-1)) prioritySetter->apply(process, priority);
+            process.waitForFinished(-1);
+        };
+        std::printf("100 stream-copy clips at encoding priority %s\n", qPrintable(enumLabel(priority)));
+        enum Side { bare, bareWithListings, screen, runnerAlone, sideCount };
+        const char* names[sideCount] = {"bare ffmpeg", "bare ffprobe+ffmpeg", "screen", "runner alone"};
+        const char* keys[sideCount] = {"bare", "listings", "screen", "runner"};
+        QList<Side> order;
+        for (int side = 0; side < sideCount; ++side) {
+            if (sides.contains(QString::fromLatin1(keys[side]))) order << Side(side);
+        }
+        // Where the time of a clip goes: from the previous clip's end to its
+        // ffmpeg's start (the keyframe listing and the steps around it), and
+        // its ffmpeg's run.
+        struct Phases {
+            double before = 0, copy = 0;
+            int clips = 0;
+        };
+        Phases phases[sideCount];
+        const auto runSide = [&](Side side) -> double {
             clearFolder(out);
-            const QList<QStringList> cmds = commands(out);
             QElapsedTimer t;
             t.start();
-            for (const QStringList& args : cmds) {
-                QProcess process;
-                process.setStandardInputFile(QProcess::nullDevice());
-                process.start(ffmpeg, args);
-                process.waitForFinished(-1);
+            Phases& phase = phases[side];
+            switch (side) {
+            case bare:
+                for (const QStringList& copy : copies) runOne(ffmpeg, copy, true);
+                break;
+            case bareWithListings:
+                for (qsizetype i = 0; i < copies.size(); ++i) {
+                    const double start = double(t.nsecsElapsed()) / 1e6;
+                    runOne(ffprobe, listings[i], false);
+                    const double copyStart = double(t.nsecsElapsed()) / 1e6;
+                    runOne(ffmpeg, copies[i], true);
+                    phase.before += copyStart - start;
+                    phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
+                    ++phase.clips;
+                }
+                break;
+            case screen:
+                home.exportEnabledClips();
+                waitFor([&] { return !busy(); }, 600000);
+                if (home.m_statusText != QStringLiteral("Export finished."))
+                    std::printf("  screen run ended: %s\n", qPrintable(home.m_statusText));
+                break;
+            case runnerAlone: {
+                ExportRunner runner;
+                bool ended = false;
+                ExportArguments arguments;
+                arguments.clips = hundred;
+                arguments.ffmpegPath = ffmpeg;
+                arguments.ffprobePath = ffprobe;
+                arguments.inputPath = input;
+                arguments.outputFolder = out;
+                arguments.settings = home.m_exportSettings;
+                arguments.source = source;
+                double lastEnd = 0, copyStart = 0;
+                arguments.onLog = [&](const QString& line) {
+                    if (!line.contains(QLatin1String("-progress pipe:1"))) return;
+                    copyStart = double(t.nsecsElapsed()) / 1e6;
+                    phase.before += copyStart - lastEnd;
+                };
+                arguments.onProgress = [&](const ClipProgress& event) {
+                    if (event.status() != ClipStatus::complete) return;
+                    lastEnd = double(t.nsecsElapsed()) / 1e6;
+                    phase.copy += lastEnd - copyStart;
+                    ++phase.clips;
+                };
+                runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { ended = true; });
+                waitFor([&] { return ended; }, 600000);
+                break;
             }
-            const double bare = double(t.elapsed()) / 1000.0;
-            clearFolder(out);
-            t.restart();
-            home.exportEnabledClips();
-            waitFor([&] { return busy(); }, 5000);
-            waitFor([&] { return !busy(); }, 600000);
-            const double screen = double(t.elapsed()) / 1000.0;
-            std::printf("100 stream-copy clips: screen %.2f s, bare ffmpeg %.2f s, ratio %.3f (target <= 1.05)  [%s]\n",
-                        screen, bare, screen / bare, qPrintable(home.m_statusText));
-            // The runner by itself, for where the difference lies.
-            clearFolder(out);
-            ExportRunner runner;
-            bool ended = false;
-            ExportArguments arguments;
-            arguments.clips = hundred;
-            arguments.ffmpegPath = ffmpeg;
-            arguments.inputPath = home.m_inputPathController.trimmedText();
-            arguments.outputFolder = out;
-            arguments.settings = home.m_exportSettings;
-            arguments.source = ExportSource::fromMediaInfo(*home.m_mediaInfo);
-            t.restart();
-            runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { ended = true; });
-            waitFor([&] { return ended; }, 600000);
-            std::printf("100 stream-copy clips, the runner alone: %.2f s\n", double(t.elapsed()) / 1000.0);
+            case sideCount: break;
+            }
+            return double(t.nsecsElapsed()) / 1e9;
+        };
+
+        double totals[sideCount] = {};
+        QList<double> ratios;  // screen against bare ffmpeg, per round
+        QList<double> listingRatios;  // screen against bare ffprobe and ffmpeg, per round
+        for (int round = 0; round < rounds; ++round) {
+            double seconds[sideCount] = {};
+            for (qsizetype k = 0; k < order.size(); ++k) {
+                const Side side = order[round % 2 == 0 ? k : order.size() - 1 - k];
+                seconds[side] = runSide(side);
+                totals[side] += seconds[side];
+            }
+            std::printf("100 stream-copy clips, round %d:", round + 1);
+            for (Side side : order) std::printf(" %s %.2f s;", names[side], seconds[side]);
+            if (seconds[screen] > 0 && seconds[bare] > 0) ratios << seconds[screen] / seconds[bare];
+            if (seconds[screen] > 0 && seconds[bareWithListings] > 0)
+                listingRatios << seconds[screen] / seconds[bareWithListings];
+            std::printf("\n");
+            std::fflush(stdout);
         }
-    
-        // A log flush with a 3.7 M-character log.
+        const auto median = [](QList<double> values) {
+            std::sort(values.begin(), values.end());
+            return values.isEmpty() ? 0.0 : values[values.size() / 2];
+        };
+        std::printf("100 stream-copy clips, mean of %d rounds:", rounds);
+        for (Side side : order) std::printf(" %s %.2f s;", names[side], totals[side] / rounds);
+        std::printf("\n");
+        const auto ratio = [&](Side a, Side b, const char* what, const QList<double>& perRound) {
+            if (totals[a] <= 0 || totals[b] <= 0) return;
+            std::printf("  %s / %s: %.3f of the totals", names[a], names[b], totals[a] / totals[b]);
+            if (!perRound.isEmpty()) std::printf(", median of rounds %.3f", median(perRound));
+            std::printf("%s\n", what);
+        };
+        ratio(screen, bare, " (target <= 1.05)", ratios);
+        ratio(screen, bareWithListings, " (the same processes the screen runs; target <= 1.05)", listingRatios);
+        ratio(runnerAlone, bareWithListings, "", {});
+        ratio(screen, runnerAlone, "", {});
+        for (Side side : {bareWithListings, runnerAlone}) {
+            const Phases& phase = phases[side];
+            if (phase.clips == 0) continue;
+            std::printf("  %s per clip: before the copy %.1f ms, the copy %.1f ms\n", names[side],
+                        phase.before / phase.clips, phase.copy / phase.clips);
+        }
+    }
+
+    // Log flushes of ten progress lines each while the log grows from empty
+    // to past 4 M characters: the flush and the last line the queue bar shows.
+    void logFlush()
+    {
+        flushPendingLogLines();
+        home.m_logText.clear();
+        const QString line =
+            QStringLiteral("frame=  158 fps= 56 q=29.0 size=       0kB time=00:00:02.50 bitrate=   0.2kbits/s speed=1.1x");
+        struct Band {
+            qsizetype below;
+            QList<double> ms;
+        };
+        QList<Band> bands = {{1'000'000, {}}, {2'000'000, {}}, {3'000'000, {}}, {4'300'000, {}}};
+        QList<double> all;
+        QList<double> cpu;  // the thread's own time: what is left when other work on the machine is not counted
+        while (home.m_logText.size() < 4'200'000) {
+            for (int j = 0; j < 10; ++j) home.appendLog(line);
+            const qsizetype before = home.m_logText.size();
+            const double cpuStart = threadCpuMs();
+            QElapsedTimer t;
+            t.start();
+            home.flushPendingLogLines();
+            const QString last = home.currentLastLogLine();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            cpu << threadCpuMs() - cpuStart;
+            Q_UNUSED(last);
+            all << ms;
+            for (Band& band : bands) {
+                if (before < band.below) {
+                    band.ms << ms;
+                    break;
+                }
+            }
+        }
+        std::printf("log flush of 10 lines, log from 0 to %lld characters (%lld flushes):\n",
+                    qlonglong(home.m_logText.size()), qlonglong(all.size()));
+        qsizetype from = 0;
+        for (Band& band : bands) {
+            std::printf("  log %4.1f-%3.1f M characters: %s\n", from / 1e6, band.below / 1e6, qPrintable(stats(band.ms)));
+            from = band.below;
+        }
+        std::printf("  all: %s (target worst <= 0.5 ms)\n", qPrintable(stats(all)));
+        std::printf("  all, thread CPU time: %s\n", qPrintable(stats(cpu)));
         {
-            QString big;
-            const QString line = QStringLiteral("frame=  158 fps= 56 q=29.0 size=       0kB time=00:00:02.50 bitrate=   0.2kbits/s");
-            while (big.size() < 3'700'000) big += line + QLatin1Char('\n');
-            home.m_logText = big;
-            double worst = 0, total = 0;
-            for (int i = 0; i < 50; ++i) {
-                for (int j = 0; j < 10; ++j) home.appendLog(line);
+            // The same lines into one growing string, for comparison.
+            QString single;
+            QList<double> ms;
+            const QList<QString> lines(10, line);
+            while (single.size() < 4'200'000) {
                 QElapsedTimer t;
                 t.start();
-                home.flushPendingLogLines();
-                const QString last = home.currentLastLogLine();
-                const double ms = double(t.nsecsElapsed()) / 1e6;
-                worst = std::max(worst, ms);
-                total += ms;
+                appendLogLinesInPlace(single, lines);
+                const QString last = lastLogLine(single, QString());
+                ms << double(t.nsecsElapsed()) / 1e6;
                 Q_UNUSED(last);
             }
-            std::printf("log flush of 10 lines into %lld characters: mean %.3f ms, worst %.3f ms (target <= 0.5 ms)\n",
-                        qlonglong(home.m_logText.size()), total / 50, worst);
+            std::printf("  for comparison, one growing string: %s\n", qPrintable(stats(ms)));
         }
-        return 0;
+        home.requestRebuild();
+        QCoreApplication::processEvents();
+        {
+            QElapsedTimer t;
+            t.start();
+            const QString whole = home.m_logText.text();
+            std::printf("  the whole text joined for the log dialog: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+
+    void flushPendingLogLines() { home.flushPendingLogLines(); }
+
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
+    static QString stats(QList<double> ms)
+    {
+        if (ms.isEmpty()) return QStringLiteral("none");
+        std::sort(ms.begin(), ms.end());
+        double total = 0;
+        for (double v : ms) total += v;
+        const qsizetype p99 = std::min(ms.size() - 1, qsizetype(std::ceil(ms.size() * 0.99)) - 1);
+        return QStringLiteral("mean %1 ms, p99 %2 ms, worst %3 ms")
+            .arg(total / ms.size(), 0, 'f', 4)
+            .arg(ms[p99], 0, 'f', 4)
+            .arg(ms.last(), 0, 'f', 4);
     }
 
     bool logStarted() const { return !home.m_pendingLogLines.isEmpty() || !home.m_logText.isEmpty(); }
@@ -206,6 +389,10 @@ struct PellorinHomeProbe {
         QElapsedTimer timer;
         timer.start();
         home.exportEnabledClips();
+        waitFor([&] { return home.m_exportRunner.isRunning(); });
+        std::printf("click to the runner started, 500 clips: %.2f ms\n", double(timer.nsecsElapsed()) / 1e6);
+        // The first line logged is the first ffmpeg command, after its
+        // keyframe listing in Fast Copy.
         waitFor([&] { return logStarted(); });
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         return ms;
@@ -223,7 +410,21 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     qputenv("XDG_CONFIG_HOME", temp.filePath("config").toUtf8());
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption("rounds", "Rounds of the stream-copy comparison (default 4).", "n", "4");
+    const QCommandLineOption sidesOption(
+        "sides", "The sides of the stream-copy comparison, of bare, listings, screen, runner (default all); none: left out.",
+        "list", "bare,listings,screen,runner");
+    const QCommandLineOption normalPriorityOption("normal-priority",
+                                                  "Export at normal encoding priority instead of the default.");
+    parser.addOptions({roundsOption, sidesOption, normalPriorityOption});
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    QStringList sides = parser.value(sidesOption).split(',', Qt::SkipEmptyParts);
+    sides.removeAll("none");
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     const QString media = temp.filePath("source.mp4");
     if (QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
                                    "lavfi", "-i", "sine=sample_rate=48000", "-t", "120", "-c:v", "libx264", "-preset",
@@ -245,5 +446,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "FFmpeg or the probe failed\n");
         return 1;
     }
-    return p.measure(ffmpeg, out);
+    return p.measure(ffmpeg, ffprobe, out, rounds, sides, parser.isSet(normalPriorityOption));
 }

@@ -26,7 +26,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     const QString& statusText() const { return home.m_statusText; }
-    const QString& logText() const { return home.m_logText; }
+    QString logText() const { return home.m_logText.text(); }
     const QList<ClipItem>& clips() const { return home.m_clips; }
     void setClips(const QList<ClipItem>& clips)
     {
@@ -768,6 +768,29 @@ private slots:
         QTRY_VERIFY(p.queueBar()->retryButton()->isVisible());
         QTRY_VERIFY(p.queueBar()->lastLineLabel()->text().contains("Is a directory"));
         QVERIFY(s.home->findChild<QFrame*>("queueBar")->grab().save(QDir(dir).filePath("queue-bar-after-failure.png")));
+    }
+
+    void footerWarningsAndCompatibilityDialog()
+    {
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        QDir().mkpath(dir);
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        ClipItem flipped = clip("b", "outro", 1000ms, 2000ms);
+        flipped = flipped.copyWith({.transform = flipped.transform().copyWith({.flipHorizontal = true})});
+        p.setClips({clip("a", "intro", 0ms, 1000ms), flipped});
+        QTRY_COMPARE(p.queueBar()->summaryLabel()->text(), QString("2 enabled clips ready to export."));
+        p.exportEnabledClips();
+        QTRY_VERIFY(openDialog(s.home, "joinedCompatibilityDialog"));
+        QVERIFY(s.window.grab().save(QDir(dir).filePath("joined-compatibility-dialog.png")));
+        dialogButton(openDialog(s.home, "joinedCompatibilityDialog"), "Cancel Encoding")->click();
+        QTRY_VERIFY(!p.busy());
+
+        p.outputFolder().setText("relative/out");
+        QTRY_VERIFY(p.footer()->shownWarnings().contains("Output folder must be an absolute folder path."));
+        QVERIFY(p.footer()->grab().save(QDir(dir).filePath("export-footer-warnings.png")));
     }
 };
 

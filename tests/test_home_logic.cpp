@@ -151,6 +151,79 @@ private slots:
         QCOMPARE(lastLogLine(" \n ", "status"), "status");
     }
 
+    // The block-held log reads as the one-string log for the same lines,
+    // across block ends, over-long lines and blank lines at the end.
+    void logTextMatchesTheJoinedText_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QList<QList<QString>>>("batches");
+        const QString block(LogText::kBlockChars, QLatin1Char('x'));
+        const QString progress = QStringLiteral("frame=  158 fps= 56 q=29.0 size=    0kB time=00:00:02.50");
+        QList<QList<QString>> manyLines;
+        for (int i = 0; i < 40; ++i) {
+            QList<QString> batch;
+            for (int j = 0; j < 400; ++j) batch << progress + QString::number(i * 400 + j);
+            manyLines << batch;
+        }
+        QTest::newRow("empty") << QString() << QList<QList<QString>>{};
+        QTest::newRow("empty lines first") << QString() << QList<QList<QString>>{{"", "", "a"}, {""}};
+        QTest::newRow("many blocks") << QString() << manyLines;
+        QTest::newRow("after a set text") << "Preview decoders could not be initialized: x"
+                                          << QList<QList<QString>>{{"a", " b "}};
+        QTest::newRow("line of a block exactly")
+            << QString() << QList<QList<QString>>{{block}, {block.left(LogText::kBlockChars - 1)}, {"tail"}};
+        QTest::newRow("line past a block") << "old" << QList<QList<QString>>{{"a", block + block, "b"}, {"c"}};
+        QTest::newRow("blank lines in the last blocks")
+            << QString() << QList<QList<QString>>{{"last words"}, {block.left(10), QString(LogText::kBlockChars, ' ')},
+                                                  {"  ", "\t"}, {QString(LogText::kBlockChars, ' ')}};
+        QTest::newRow("all blank") << QString() << QList<QList<QString>>{{" ", QString(LogText::kBlockChars, ' ')}};
+        QTest::newRow("lines holding newlines") << QString() << QList<QList<QString>>{{"one\ntwo\n", " \n"}};
+    }
+
+    void logTextMatchesTheJoinedText()
+    {
+        QFETCH(QString, start);
+        QFETCH(QList<QList<QString>>, batches);
+        LogText log;
+        log.setText(start);
+        QString expected = start;
+        QCOMPARE(log.isEmpty(), expected.isEmpty());
+        for (const QList<QString>& batch : batches) {
+            log.append(batch);
+            expected = appendLogLines(expected, batch);
+            QCOMPARE(log.size(), expected.size());
+            QCOMPARE(log.isEmpty(), expected.isEmpty());
+            QCOMPARE(log.lastLine("status"), lastLogLine(expected, "status"));
+        }
+        QCOMPARE(log.text(), expected);
+        log.clear();
+        QVERIFY(log.isEmpty());
+        QCOMPARE(log.text(), QString());
+        QCOMPARE(log.lastLine("status"), "status");
+    }
+
+    // Adding lines leaves the text already held where it is: a long log is
+    // never copied to grow.
+    void logTextGrowsInPlace()
+    {
+        LogText log;
+        log.append({QStringLiteral("first")});
+        const QChar* firstBlock = log.blocks().first().constData();
+        const QString line(100, QLatin1Char('p'));
+        QList<const QChar*> blocksSeen;
+        for (int i = 0; i < 40'000; ++i) {  // about 4 M characters
+            log.append({line});
+            if (log.blocks().size() > blocksSeen.size()) blocksSeen << log.blocks().last().constData();
+        }
+        QVERIFY(log.size() > 4'000'000);
+        QCOMPARE(log.blocks().first().constData(), firstBlock);
+        for (qsizetype i = 0; i < blocksSeen.size(); ++i) {
+            QCOMPARE(log.blocks().at(i).constData(), blocksSeen.at(i));
+            QVERIFY(log.blocks().at(i).size() <= LogText::kBlockChars);
+        }
+        QCOMPARE(log.lastLine("status"), line);
+    }
+
     void defaultBounds_data()
     {
         QTest::addColumn<QRectF>("visible");

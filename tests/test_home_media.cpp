@@ -27,7 +27,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     const QString& statusText() const { return home.m_statusText; }
-    const QString& logText() const { return home.m_logText; }
+    QString logText() const { return home.m_logText.text(); }
     QString input() const { return home.m_inputPathController.text(); }
     const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
     const QList<ClipItem>& clips() const { return home.m_clips; }

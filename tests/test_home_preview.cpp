@@ -31,7 +31,7 @@ struct PellorinHomeProbe {
     double volume() const { return home.m_volume; }
     std::optional<int> selectedClipIndex() const { return home.m_selectedClipIndex; }
     int rebuildCount() const { return home.m_rebuildCount; }
-    QString lastMessage() const { return home.m_logText; }
+    QString lastMessage() const { return home.m_logText.text(); }
     TransportRow* transport() const { return home.m_previewUi.transport; }
     VideoSurface* surface() const { return home.m_previewUi.surface; }
     CropOverlay* overlay() const { return home.m_cropOverlay; }

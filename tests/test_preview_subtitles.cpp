@@ -16,7 +16,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
-    QString log() const { return home.m_logText; }
+    QString log() const { return home.m_logText.text(); }
     void setPosition(Micros position) { home.m_position = position; }
     void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
     void setSource(const SubtitleSource& source) { home.m_subtitleSource = source; }

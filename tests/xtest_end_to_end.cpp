@@ -39,7 +39,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     const QString& status() const { return home.m_statusText; }
-    const QString& log() const { return home.m_logText; }
+    QString log() const { return home.m_logText.text(); }
     const QList<ClipItem>& clips() const { return home.m_clips; }
     std::optional<int> selected() const { return home.m_selectedClipIndex; }
     std::chrono::microseconds position() const { return home.m_position; }

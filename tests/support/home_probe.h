@@ -17,7 +17,7 @@ struct PellorinHomeProbe {
 
     // -- state
     const QString& statusText() const { return home.m_statusText; }
-    const QString& logText() const { return home.m_logText; }
+    QString logText() const { return home.m_logText.text(); }
     bool previewAvailable() const { return home.m_previewAvailable; }
     PreviewPlayer* player() const { return home.m_player.get(); }
     double volume() const { return home.m_volume; }

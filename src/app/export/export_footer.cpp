@@ -124,7 +124,7 @@ void ExportFooter::setModel(const Model& model)
         if (shown && row.text->text() != model.warnings[i]) row.text->setText(model.warnings[i]);
         if (restyle) {
             const int icon = qRound(16 * model.scale);
-            row.icon->setPixmap(glyphIcon(Glyph::errorOutline, error).pixmap(icon, icon));
+            row.icon->setPixmap(glyphIcon(Glyph::warning, error).pixmap(icon, icon));
             row.text->setColor(error);
             row.text->setFont(scaledFont(font(), 12 * 4.0 / 3.0, model.scale));
         }
@@ -134,7 +134,7 @@ void ExportFooter::setModel(const Model& model)
     if (restyle) {
         m_exportHolder->setFixedHeight(exportButtonHeight(model.scale));
         const int icon = qRound(22 * model.scale);
-        m_export->setIcon(glyphIcon(Glyph::film, argbColor(theme.scheme.onPrimary)));
+        m_export->setIcon(glyphIcon(Glyph::scissors, argbColor(theme.scheme.onPrimary)));
         m_export->setIconSize(QSize(icon, icon));
     }
     m_export->setEnabled(model.exportEnabled);

@@ -172,7 +172,14 @@ void PellorinHome::showOutputConflictDialog(const ClipItem& clip, const QString&
     error->setObjectName(QStringLiteral("conflictError"));
     error->setStyleSheet(QStringLiteral("color: %1;").arg(
         argbColor(ApplicationTheme::current().scheme.error).name(QColor::HexArgb)));
+    // The error's line is kept free from the start: the dialog does not
+    // grow when the error shows, so it would cover the field.
+    error->setMinimumHeight(error->fontMetrics().lineSpacing());
+    QSizePolicy keepSpace = error->sizePolicy();
+    keepSpace.setRetainSizeWhenHidden(true);
+    error->setSizePolicy(keepSpace);
     error->hide();
+    column->addSpacing(6);
     column->addWidget(error);
     content->setMinimumWidth(480);
     dialog->setContent(content);
@@ -270,7 +277,7 @@ void PellorinHome::showJoinedCompatibilityDialog(bool canDisable, const QStringL
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         auto* icon = new QLabel(list);
-        icon->setPixmap(glyphIcon(Glyph::errorOutline, errorColor).pixmap(18, 18));
+        icon->setPixmap(glyphIcon(Glyph::warning, errorColor).pixmap(18, 18));
         icon->setAlignment(Qt::AlignTop);
         row->addWidget(icon);
         QLabel* text = plainLabel(message, list);

@@ -138,10 +138,10 @@ void QueueBar::applyTheme()
     const int icon = qRound(20 * m_model.scale);
     m_checkIcon->setPixmap(glyphIcon(Glyph::check, argbColor(primary)).pixmap(icon, icon));
     const QColor onSurface = argbColor(theme.scheme.onSurface);
-    m_cancel->setIcon(glyphIcon(Glyph::close, onSurface));
+    m_cancel->setIcon(glyphIcon(Glyph::stop, onSurface));
     m_retry->setIcon(glyphIcon(Glyph::refresh, onSurface));
     m_openOutput->setIcon(glyphIcon(Glyph::folderOpen, onSurface));
-    m_log->setIcon(glyphIcon(Glyph::terminal, onSurface));
+    m_log->setIcon(glyphIcon(Glyph::article, onSurface));
 }
 
 }  // namespace pellorin

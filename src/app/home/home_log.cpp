@@ -39,11 +39,11 @@ void PellorinHome::flushPendingLogLines()
     }
     if (m_pendingLogLines.isEmpty()) return;
     const QList<QString> lines = std::exchange(m_pendingLogLines, {});
-    appendLogLinesInPlace(m_logText, lines);
+    m_logText.append(lines);
     requestRebuild();
 }
 
-QString PellorinHome::currentLastLogLine() const { return lastLogLine(m_logText, m_statusText); }
+QString PellorinHome::currentLastLogLine() const { return m_logText.lastLine(m_statusText); }
 
 void PellorinHome::showLog()
 {
@@ -55,7 +55,7 @@ void PellorinHome::showLog()
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text->setPlainText(m_logText);
+    text->setPlainText(m_logText.text());
     text->setFixedSize(780, 460);
     dialog->setContent(text);
     dialog->addAction(QStringLiteral("Close"), ButtonVariant::text, OverlayDialog::Rejected);

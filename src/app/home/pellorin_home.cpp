@@ -107,7 +107,8 @@ void PellorinHome::start()
         } catch (const std::exception& error) {
             m_player.reset();
             m_previewAvailable = false;
-            m_logText = QStringLiteral("Preview decoders could not be initialized: ") + QString::fromUtf8(error.what());
+            m_logText.setText(QStringLiteral("Preview decoders could not be initialized: ") +
+                              QString::fromUtf8(error.what()));
         }
     }
     initializePreviewPlayer();

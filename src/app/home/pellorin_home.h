@@ -20,6 +20,7 @@
 #include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
 #include "app/export/export_run_types.h"
+#include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/home_controllers.h"
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
@@ -681,7 +682,7 @@ private:
     QHash<QString, ClipProgress> m_pendingClipProgress;  // by clip id
     QList<QString> m_pendingLogLines;
     QString m_statusText = QStringLiteral("Select a media file to begin.");
-    QString m_logText;
+    LogText m_logText;
 
     // ================= Bookkeeping of the screen itself =================
 

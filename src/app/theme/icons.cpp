@@ -379,6 +379,32 @@ void drawGlyph(QPainter& p, Glyph glyph)
         break;
     case Glyph::chevronLeft: p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)})); break;
     case Glyph::chevronRight: p.drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)})); break;
+    case Glyph::stop: {
+        QPainterPath square;
+        square.addRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+        fill(square);
+        break;
+    }
+    case Glyph::article:
+        // A page with lines of text.
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 1.5, 1.5);
+        p.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(8, 15.5), QPointF(13, 15.5));
+        break;
+    case Glyph::warning: {
+        QPainterPath sign;
+        sign.moveTo(12, 3.5);
+        sign.lineTo(21.5, 20);
+        sign.lineTo(2.5, 20);
+        sign.closeSubpath();
+        p.drawPath(sign);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        QPainterPath dot;
+        dot.addEllipse(QPointF(12, 17), 1.2, 1.2);
+        fill(dot);
+        break;
+    }
     }
 }
 

@@ -62,6 +62,10 @@ enum class Glyph {
     scissors,
     chevronLeft,
     chevronRight,
+    // export run
+    stop,
+    article,
+    warning,
 };
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.
