@@ -138,7 +138,9 @@ private slots:
         QCOMPARE(visible[0].id, QStringLiteral("p2"));
         QCOMPARE(visible[0].x, 5.0);
         QVERIFY(visible[0].selected);
-        QCOMPARE(reframeStripMarkers(clip, {}, 100000, 1000, 0, 1000, 0).size(), 5);
+        // "late" lies beyond the clip's end: neither drawn nor hit there.
+        QCOMPARE(reframeStripMarkers(clip, {}, 100000, 1000, 0, 1000, 0).size(), 4);
+        QVERIFY(!hitTestReframePoint(clip, 200, 100000, 1000));
     }
 
     // A drag step along the strip. 10 ms a pixel; the clip lies at 10..20 s

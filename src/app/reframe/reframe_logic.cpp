@@ -1,4 +1,5 @@
 #include "app/reframe/reframe_logic.h"
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -143,11 +144,20 @@ std::optional<ReframePointMove> reframePointMovedTo(const ClipItem& clip, const 
 
 namespace {
 
-// The content x of each bounded point inside the clip's range.
+// The content x of each bounded point inside the clip's range. A point
+// left beyond the end of a clip shortened later is not on the strip (the
+// path holds it at the clip's end).
 template <typename Visit>
 void forEachPointX(const ClipItem& clip, qint64 durationMs, double contentWidth, Visit visit)
 {
+    const auto lengthMs = std::chrono::duration_cast<std::chrono::milliseconds>(clip.duration());
+    QSet<QString> beyond;
+    for (const ReframePoint& point : clip.transform().reframePoints()) {
+        if (!point.locked() && std::chrono::duration_cast<std::chrono::milliseconds>(point.time()) > lengthMs)
+            beyond.insert(point.id());
+    }
     for (const ReframePoint& point : reframe::boundedPoints(clip)) {
+        if (beyond.contains(point.id())) continue;
         const microseconds absolute = clip.start() + point.time();
         if (absolute < clip.start() || absolute > clip.end()) continue;
         const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(absolute).count();
