@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWheelEvent>
 
 namespace pellorin {
@@ -26,6 +27,20 @@ void strokeFrame(QPainter& painter, const QRectF& rect, const QColor& color, dou
     painter.drawRect(rect.adjusted(2, 2, -2, -2));
 }
 
+// The pixels a move of the frames alone changes: both frames' edges and the
+// dimming between the old and the new focus.
+QRegion framesChange(const CropOverlayGeometry& a, const CropOverlayGeometry& b)
+{
+    const auto edges = [](const QRectF& r) {
+        return QRegion(r.adjusted(-4, -4, 4, 4).toAlignedRect()) - QRegion(r.adjusted(5, 5, -5, -5).toAlignedRect());
+    };
+    QRegion region = edges(a.cropRect) + edges(b.cropRect);
+    if (a.portraitRect) region += edges(*a.portraitRect);
+    if (b.portraitRect) region += edges(*b.portraitRect);
+    return region + (QRegion(a.portraitRect.value_or(a.cropRect).toAlignedRect()) ^
+                     QRegion(b.portraitRect.value_or(b.cropRect).toAlignedRect()));
+}
+
 }  // namespace
 
 CropOverlay::CropOverlay(CropOverlayActions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
@@ -43,9 +58,16 @@ void CropOverlay::setModel(CropOverlayModel model)
                          model.standardFrameColor != m_model.standardFrameColor ||
                          model.portraitFrameColor != m_model.portraitFrameColor ||
                          model.tooltipLines != m_model.tooltipLines;
+    const bool framesOnly = repaint && model.geometry && m_model.geometry &&
+                            model.geometry->videoRect == m_model.geometry->videoRect &&
+                            model.showStaticFrame == m_model.showStaticFrame &&
+                            model.standardFrameColor == m_model.standardFrameColor &&
+                            model.portraitFrameColor == m_model.portraitFrameColor && model.tooltipLines.isEmpty() &&
+                            m_model.tooltipLines.isEmpty();
+    const QRegion changed = framesOnly ? framesChange(*m_model.geometry, *model.geometry) : QRegion(rect());
     if (model.cursor != m_model.cursor || cursor().shape() != model.cursor) setCursor(model.cursor);
     m_model = std::move(model);
-    if (repaint) update();
+    if (repaint) update(changed);
 }
 
 void CropOverlay::paintEvent(QPaintEvent*)
