@@ -253,8 +253,6 @@ int main(int argc, char** argv)
     app.overlay = probe.overlay();
     app.paints.clear();
 
-    bool rebuilt = false;
-    QObject::connect(home, &PellorinHome::rebuilt, home, [&] { rebuilt = true; });
     QList<double> times;
     QList<double> cpuTimes;
     QList<double> editTimes;
@@ -269,7 +267,6 @@ int main(int argc, char** argv)
         const Qt::Key key = sequence[i % 6];
         const QString text = key == Qt::Key_Backspace ? QString() : QString(QChar('0' + (key - Qt::Key_0)));
         const ClipTransformSettings before = probe.transform(clipIndex);
-        rebuilt = false;
         app.overlayPainted = false;
         app.lastUpdateDone = -1;
         app.updates = 0;
@@ -285,14 +282,17 @@ int main(int argc, char** argv)
         editTimes << double(app.clock.nsecsElapsed()) / 1e6;
         double ms = 0;
         if (fullRepaint) {
-            while (!rebuilt) QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // The queued refresh, if the keystroke asked for one.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            while (probe.rebuildPending()) QCoreApplication::processEvents(QEventLoop::AllEvents);
             window.repaint();
             ms = double(app.clock.nsecsElapsed()) / 1e6;
             drain(30);
         } else {
             // Everything the keystroke set off, then quiet: the last update
             // request that painted is the end of the keystroke.
-            while (probe.rebuildPending() || app.updates == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            while ((probe.rebuildPending() || app.updates == 0) && app.clock.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             drain(40);
             ms = double(app.lastUpdateDone) / 1e6;
             cpuTimes << double(app.lastUpdateCpu - cpuStart) / 1e6;
