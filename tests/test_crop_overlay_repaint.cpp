@@ -172,6 +172,24 @@ private slots:
         QTRY_VERIFY(recorder.paints > 0);
         QCOMPARE(recorder.painted, QRegion(overlay->rect()));
 
+        // The portrait window going away with the standard frame hidden
+        // takes the dimming with it.
+        CropOverlayModel portrait = modelFor(cropped(300, 100, 100, 100, true));
+        portrait.showStaticFrame = false;
+        const int paintsBefore = overlay->paintCount();
+        overlay->setModel(portrait);
+        QTRY_VERIFY(overlay->paintCount() > paintsBefore);
+        recorder.painted = QRegion();
+        recorder.paints = 0;
+        CropOverlayModel gone = modelFor(cropped(300, 100, 100, 100));
+        gone.showStaticFrame = false;
+        overlay->setModel(gone);
+        QTRY_VERIFY(recorder.paints > 0);
+        QCOMPARE(recorder.painted, QRegion(overlay->rect()));
+        const QImage partial = windowPixels(&surface);
+        surface.repaint();
+        QCOMPARE(partial, windowPixels(&surface));
+
         recorder.painted = QRegion();
         recorder.paints = 0;
         CropOverlayModel tooltip = modelFor(cropped(120, 100, 100, 100));

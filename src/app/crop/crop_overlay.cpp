@@ -60,6 +60,7 @@ void CropOverlay::setModel(CropOverlayModel model)
                          model.tooltipLines != m_model.tooltipLines;
     const bool framesOnly = repaint && model.geometry && m_model.geometry &&
                             model.geometry->videoRect == m_model.geometry->videoRect &&
+                            model.geometry->portraitRect.has_value() == m_model.geometry->portraitRect.has_value() &&
                             model.showStaticFrame == m_model.showStaticFrame &&
                             model.standardFrameColor == m_model.standardFrameColor &&
                             model.portraitFrameColor == m_model.portraitFrameColor && model.tooltipLines.isEmpty() &&
