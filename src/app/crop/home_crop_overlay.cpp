@@ -122,16 +122,22 @@ void PellorinHome::refreshPreviewZoomControls()
     }
     const ThemeData& theme = ApplicationTheme::current();
     const QColor iconColor = argbColor(theme.scheme.onSurfaceVariant);
-    ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
-    ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
+    // Icons and font are set on a change only: setting them repaints the buttons.
+    if (ui.zoomIn->property("iconColor").value<QColor>() != iconColor) {
+        ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
+        ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
+        ui.zoomIn->setProperty("iconColor", iconColor);
+    }
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
     ui.zoomOut->setEnabled(videoShown && m_previewZoom > 1.0);
     ui.zoomIn->setEnabled(videoShown && m_previewZoom < 8.0);
     const bool zoomed = m_previewZoom > 1.0;
     ui.readout->setText(QString::number(m_previewZoom, 'f', 2) + QStringLiteral("x"));
-    QFont f = ui.readout->font();
-    f.setBold(zoomed);
-    ui.readout->setFont(f);
+    if (ui.readout->font().bold() != zoomed) {
+        QFont f = ui.readout->font();
+        f.setBold(zoomed);
+        ui.readout->setFont(f);
+    }
     const QString style =
         zoomed ? QStringLiteral("color: %1;").arg(argbColor(notificationAccentColor(theme)).name()) : QString();
     if (ui.readout->styleSheet() != style) ui.readout->setStyleSheet(style);
