@@ -157,7 +157,9 @@ void PellorinHome::writeCropValues(int index, const ClipTransformSettings& trans
     next[index] = next[index].copyWith({.transform = transform});
     m_clips = next;
     refreshCropOverlay();
-    refreshExportFooter();
+    // The checks read the clip that the dialog edits as it was when the
+    // dialog opened: its edits change them only once applied.
+    if (!m_clipSettingsDialog || m_clipSettingsDialog->clipId() != next[index].id()) refreshExportFooter();
 }
 
 void PellorinHome::toggleMotionCrop(int index)
