@@ -1,19 +1,23 @@
 // Times a keystroke in a crop field of the clip settings dialog, with 100
-// clips loaded and a 1920×1080 frame in the preview, from the key event
-// delivered to the field until the window has been painted again with the
-// new crop frame. Target: at most 16 ms.
+// clips loaded and a 1920×1080 frame in the preview of a 1600×900 window,
+// from the key event delivered to the field until the window has been
+// painted again with the new crop frame. Target: at most 16 ms.
 //
 // The clock stops when the last paint of the window that the keystroke
-// caused has been flushed: the edit written into the clip list, the queued
+// caused has been flushed: the edit written into the clip list, any queued
 // refresh of the home screen, the dialog's refresh, and every widget the
 // application marked dirty on the way, painted by Qt's own update request
-// (the backing store paints only the dirty regions). It checks that the
-// crop overlay was among them whenever the stored crop changed.
+// (the backing store paints only the dirty regions). It counts keystrokes
+// that changed the stored crop without painting the crop overlay (and exits
+// with 2 if there were any). Besides the wall time it reports the part spent
+// in the key event and in painting, and the process's CPU time (all threads:
+// Qt's raster engine hands large fills to its thread pool), which a loaded
+// machine inflates less than the wall time.
 //
 // --full-repaint instead stops the clock after the refresh and a synchronous
 // repaint of the whole window (an upper bound that no real keystroke pays).
-// --paints prints, per widget class, how often and how much area was
-// painted per keystroke.
+// --paints prints, per widget class, how often, how much area and how long
+// it was painted per keystroke, and every paint of one keystroke.
 //
 //   bench_crop_keystroke [--clips 100] [--keys 300] [--full-repaint] [--paints]
 
