@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +8,13 @@
 #include <QTemporaryDir>
 
 #include "app/crop/clip_settings_dialog.h"
+#include "app/crop/crop_overlay.h"
+#include "app/export/export_footer.h"
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
 #include "support/enum_printing.h"
+#include "support/fake_player.h"
 #include "support/memory_settings_store.h"
 
 namespace pellorin {
@@ -52,6 +56,23 @@ struct PellorinHomeProbe {
     void showSettings(int index) { home.showClipSettingsDialog(index); }
     ClipItem forExport(const ClipItem& clip) const { return home.clipForExport(clip); }
     std::optional<double> rememberedHeight() const { return home.m_appSettings.clipSettingsDialogHeight(); }
+    // The media at `path` opened in the preview, in Fast Copy mode.
+    void openInPreview(const QString& path)
+    {
+        MediaInfo::Fields info;
+        info.path = path;
+        info.duration = std::chrono::seconds(60);
+        info.streams = home.m_mediaInfo->streams();
+        home.m_mediaInfo = MediaInfo(info);
+        home.m_inputPathController.setText(path);
+        home.m_previewMediaOpened = true;
+        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
+        home.requestRebuild();
+    }
+    int rebuildCount() const { return home.m_rebuildCount; }
+    bool rebuildPending() const { return home.m_rebuildPosted; }
+    CropOverlay* overlay() const { return home.m_cropOverlay; }
+    ExportFooter* footer() const { return home.m_exportUi.footer; }
 };
 
 }  // namespace pellorin
@@ -71,11 +92,17 @@ struct Home {
     QTemporaryDir programDir;
     PellorinApp window;
     PellorinHome* home = nullptr;
+    FakePreviewPlayer* player = nullptr;
 
-    Home()
+    explicit Home(bool preview = false)
     {
         HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
+        env.previewAvailable = [preview] { return preview; };
+        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
+            auto made = std::make_unique<FakePreviewPlayer>();
+            player = made.get();
+            return made;
+        };
         env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
         env.programSearch =
             ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
@@ -186,6 +213,68 @@ private slots:
         QCOMPARE(h.probe().clips()[1].transform().rotation(), ClipRotation::none);
         QCOMPARE(h.probe().rememberedHeight(), std::optional<double>(510));
         QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);
+    }
+
+    // A keystroke in a crop field moves the crop frame over the preview and
+    // leaves the rest of the screen alone; the export checks read the
+    // transform from before the dialog until Apply.
+    void aCropFieldKeystrokeMovesTheFrameAlone()
+    {
+        Home h(true);
+        QTRY_VERIFY(h.player);
+        h.probe().seed({clipWith("a", {.cropEnabled = true}), clipWith("b", {})}, 1920, 1080);
+        QTemporaryDir media;
+        const QString input = media.filePath(QStringLiteral("a.mp4"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        h.probe().openInPreview(input);
+        QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::darkCyan);
+        h.player->emitFrame(frame);
+        h.probe().showSettings(0);
+        auto* d = h.window.findChild<ClipSettingsDialog*>();
+        QVERIFY(d);
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        QTRY_VERIFY(h.probe().overlay() && h.probe().overlay()->model().geometry);
+        const QRectF before = h.probe().overlay()->model().geometry->cropRect;
+        QCOMPARE(before, h.probe().overlay()->model().geometry->videoRect);
+        const QString fastCopyWarning = QStringLiteral("a: video transforms require Accurate mode.");
+        const QStringList warningsBefore = h.probe().footer()->model().warnings;
+        QVERIFY(!warningsBefore.contains(fastCopyWarning));
+
+        const int rebuilds = h.probe().rebuildCount();
+        QLineEdit* left = d->cropField(0)->lineEdit();
+        left->setFocus(Qt::OtherFocusReason);
+        left->selectAll();
+        QTest::keyClicks(left, "480");
+        QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({480, 0, 0, 0}));
+        const CropOverlayGeometry& after = *h.probe().overlay()->model().geometry;
+        QCOMPARE(after.cropRect.right(), before.right());
+        QCOMPARE(after.cropRect.left(), before.left() + before.width() / 4);
+        QCOMPARE(d->cropField(1)->helpLabel()->text(), QStringLiteral("Max 1436"));
+        QCOMPARE(h.probe().rebuildCount(), rebuilds);
+        QVERIFY(!h.probe().rebuildPending());
+        QCOMPARE(h.probe().footer()->model().warnings, warningsBefore);
+
+        left->selectAll();
+        QTest::keyClick(left, Qt::Key_Backspace);
+        QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(h.probe().overlay()->model().geometry->cropRect, before);
+
+        // Switching the crop changes what the cards and the timeline show:
+        // the whole screen follows.
+        d->standardCropBox()->click();
+        QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
+        QTRY_VERIFY(h.probe().rebuildCount() > rebuilds);
+        d->standardCropBox()->click();
+        QVERIFY(h.probe().clips()[0].transform().cropEnabled());
+
+        left->selectAll();
+        QTest::keyClicks(left, "480");
+        QTest::mouseClick(d->applyButton(), Qt::LeftButton);
+        QTRY_VERIFY(h.probe().footer()->model().warnings.contains(fastCopyWarning));
+        QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({480, 0, 0, 0}));
     }
 };
 

@@ -127,8 +127,39 @@ void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSet
     if (index < 0 || index >= m_clips.size()) return;
     const ClipSettingsSource source = sourceOf(m_mediaInfo);
     const ClipTransformSettings next = constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode);
-    updateClip(index, m_clips[index].copyWith({.transform = next}), false);
+    const ClipTransformSettings& current = m_clips[index].transform();
+    if (onlyCropValuesDiffer(current, next)) {
+        if (!(next == current)) writeCropValues(index, next);
+    } else {
+        updateClip(index, m_clips[index].copyWith({.transform = next}), false);
+    }
     if (changed) changed();
+}
+
+bool PellorinHome::onlyCropValuesDiffer(const ClipTransformSettings& a, const ClipTransformSettings& b)
+{
+    return a.copyWith({.cropLeft = b.cropLeft(),
+                       .cropRight = b.cropRight(),
+                       .cropTop = b.cropTop(),
+                       .cropBottom = b.cropBottom(),
+                       .cropAspectRatioMode = b.cropAspectRatioMode(),
+                       .cropAspectRatioWidth = b.cropAspectRatioWidth(),
+                       .cropAspectRatioHeight = b.cropAspectRatioHeight()})
+           == b;
+}
+
+void PellorinHome::writeCropValues(int index, const ClipTransformSettings& transform)
+{
+    // Of the whole screen only the crop frame over the preview and the export
+    // checks show crop values (an open clip settings dialog refreshes itself):
+    // a keystroke in a crop field updates those and nothing else.
+    QList<ClipItem> next = m_clips;
+    next[index] = next[index].copyWith({.transform = transform});
+    m_clips = next;
+    refreshCropOverlay();
+    // The checks read the clip that the dialog edits as it was when the
+    // dialog opened: its edits change them only once applied.
+    if (!m_clipSettingsDialog || m_clipSettingsDialog->clipId() != next[index].id()) refreshExportFooter();
 }
 
 void PellorinHome::toggleMotionCrop(int index)

@@ -287,6 +287,10 @@ private:
     void updateStandardCropTransform(int index, const ClipTransformSettings& transform,
                                      const std::function<void()>& changed,
                                      std::optional<CropDragMode> dragMode = std::nullopt);
+    // Whether two transforms differ at most in the crop sides and the ratio.
+    static bool onlyCropValuesDiffer(const ClipTransformSettings& a, const ClipTransformSettings& b);
+    // Writes such a change: only what shows crop values follows it.
+    void writeCropValues(int index, const ClipTransformSettings& transform);
     void showClipSettingsDialog(int index);
     void toggleMotionCrop(int index);
     // The clip as an export that starts now reads it: while the clip settings
