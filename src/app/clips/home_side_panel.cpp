@@ -128,8 +128,7 @@ void PellorinHome::refreshSidePanel()
     const int iconSize = qRound(24 * scale);
     for (const SidePanelWidgets::Button& entry : std::as_const(m_sidePanelUi.buttons)) {
         entry.button->setEnabled(entry.enabled());
-        entry.button->setIcon(glyphIcon(entry.glyph, onSurface()));
-        entry.button->setIconSize(QSize(iconSize, iconSize));
+        setButtonGlyph(entry.button, entry.glyph, onSurface(), iconSize);
     }
     refreshSidePanelHeader();
     refreshClipList();

@@ -164,11 +164,7 @@ void PellorinHome::refreshTimelineHistoryButtons()
         buttons.removeAll(nullptr);
         for (QToolButton* button : std::as_const(buttons)) {
             button->setEnabled(enabled);
-            if (button->property("iconColor").toUInt() != color.rgba() || button->iconSize().width() != icon) {
-                button->setProperty("iconColor", color.rgba());
-                button->setIcon(glyphIcon(glyph, color));
-                button->setIconSize(QSize(icon, icon));
-            }
+            setButtonGlyph(button, glyph, color, icon);
         }
     };
     apply(m_clipListUi.undoButtons, Glyph::undo, canUndoTimeline());

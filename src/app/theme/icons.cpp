@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <QAbstractButton>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -471,5 +472,14 @@ private:
 }  // namespace
 
 QIcon glyphIcon(Glyph glyph, const QColor& color) { return QIcon(new GlyphEngine(glyph, color)); }
+
+void setButtonGlyph(QAbstractButton* button, Glyph glyph, const QColor& color, int size)
+{
+    const QString key = QStringLiteral("%1:%2:%3").arg(int(glyph)).arg(color.rgba()).arg(size);
+    if (button->property("glyphKey").toString() == key) return;
+    button->setProperty("glyphKey", key);
+    button->setIcon(glyphIcon(glyph, color));
+    button->setIconSize(QSize(size, size));
+}
 
 }  // namespace pellorin

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QIcon>
 
+class QAbstractButton;
+
 namespace pellorin {
 
 // Line glyphs painted at any size, so icons stay sharp at every interface
@@ -70,5 +72,10 @@ enum class Glyph {
 
 // An icon of `glyph` in `color`; the disabled mode draws it at 38 %.
 QIcon glyphIcon(Glyph glyph, const QColor& color);
+
+// Gives a button `glyph` in `color` at `size` px, touching it only on a
+// change: a new icon repaints the button and lays its row out again, and
+// refreshes run many times a second.
+void setButtonGlyph(QAbstractButton* button, Glyph glyph, const QColor& color, int size);
 
 }  // namespace pellorin

@@ -118,17 +118,6 @@ QImage loadWaveform(const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// Sets a button's glyph only when it changes, so a refresh does not make
-// every button repaint and lay out again.
-void setGlyph(QToolButton* button, Glyph glyph, const QColor& color, int size)
-{
-    const QString key = QStringLiteral("%1:%2:%3").arg(int(glyph)).arg(color.rgba()).arg(size);
-    if (button->property("glyphKey").toString() == key) return;
-    button->setProperty("glyphKey", key);
-    button->setIcon(glyphIcon(glyph, color));
-    button->setIconSize(QSize(size, size));
-}
-
 QToolButton* actionButton(QWidget* parent, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -486,10 +475,10 @@ void PellorinHome::refreshTimelineHeader()
 
     const QColor iconColor = argbColor(s.onSurfaceVariant);
     const int iconSize = int(std::lround(20 * scale));
-    setGlyph(ui.undoButton, Glyph::undo, iconColor, iconSize);
-    setGlyph(ui.redoButton, Glyph::redo, iconColor, iconSize);
-    setGlyph(ui.zoomOutButton, Glyph::zoomOut, iconColor, iconSize);
-    setGlyph(ui.zoomInButton, Glyph::zoomIn, iconColor, iconSize);
+    setButtonGlyph(ui.undoButton, Glyph::undo, iconColor, iconSize);
+    setButtonGlyph(ui.redoButton, Glyph::redo, iconColor, iconSize);
+    setButtonGlyph(ui.zoomOutButton, Glyph::zoomOut, iconColor, iconSize);
+    setButtonGlyph(ui.zoomInButton, Glyph::zoomIn, iconColor, iconSize);
     ui.undoButton->setEnabled(canUndoTimeline());
     ui.redoButton->setEnabled(canRedoTimeline());
     ui.zoomOutButton->setEnabled(m_timelineZoom > tl::kMinZoom);
@@ -539,7 +528,7 @@ void PellorinHome::refreshTimelineActionBar()
 
     const auto look = [&](QToolButton* button, Glyph glyph, bool tonal, bool on) {
         const quint32 fg = on ? s.onPrimaryContainer : (tonal ? s.onSecondaryContainer : s.onSurfaceVariant);
-        setGlyph(button, glyph, argbColor(fg), 18);
+        setButtonGlyph(button, glyph, argbColor(fg), 18);
         QString sheet;
         if (on)
             sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }").arg(hex(s.primaryContainer));

@@ -187,15 +187,13 @@ void PellorinHome::refreshSetupBar()
     m_topBarUi.outputFolder->setHistory(m_appSettings.recentOutputFolders());
 
     const int iconSize = qRound(24 * scale);
-    m_topBarUi.shortcutsButton->setIcon(glyphIcon(Glyph::keyboard, onSurface()));
-    m_topBarUi.shortcutsButton->setIconSize(QSize(iconSize, iconSize));
+    setButtonGlyph(m_topBarUi.shortcutsButton, Glyph::keyboard, onSurface(), iconSize);
 
     // The settings button shows whether FFmpeg still needs setting up.
     m_topBarUi.settingsButton->setToolTip(ready ? QStringLiteral("Settings") : QStringLiteral("Settings - FFmpeg setup required"));
     m_topBarUi.settingsButton->setProperty("variant", ready ? QString() : QStringLiteral("error"));
-    m_topBarUi.settingsButton->setIcon(
-        glyphIcon(Glyph::settings, argbColor(ready ? scheme.onSurface : scheme.onError)));
-    m_topBarUi.settingsButton->setIconSize(QSize(iconSize, iconSize));
+    setButtonGlyph(m_topBarUi.settingsButton, Glyph::settings, argbColor(ready ? scheme.onSurface : scheme.onError),
+                   iconSize);
     m_topBarUi.settingsButton->setFixedHeight(48);
     m_topBarUi.settingsButton->setMinimumWidth(48);
     setStyleSheetIfChanged(m_topBarUi.settingsButton,
