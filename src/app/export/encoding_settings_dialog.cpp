@@ -681,11 +681,7 @@ void EncodingSettingsDialog::resizeBy(double dy)
 {
     if (!m_dialog) return;
     const EncodingSettingsGeometry g = encodingSettingsDialogGeometry(m_dialog->hostSize(), m_height);
-    if (std::lround(m_offsetY) != m_dialog->offset().y()) m_offsetY = m_dialog->offset().y();
-    const GripResize r = resizeByGrip(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
-    m_height = r.height;
-    m_offsetY = r.offsetY;
-    m_dialog->setOffset(QPoint(m_dialog->offset().x(), int(std::lround(m_offsetY))));
+    m_height = m_dialog->resizeByGripMove(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
     updateGeometry();
 }
 

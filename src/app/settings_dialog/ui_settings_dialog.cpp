@@ -436,13 +436,7 @@ void UiSettingsDialog::resizeBy(double dy)
 {
     if (!m_dialog) return;
     const auto g = settingsDialogGeometry(m_dialog->hostSize(), m_height);
-    // The offset is kept in fractions here so that half-pixel steps add up;
-    // a title drag in between moves the dialog's own offset.
-    if (std::lround(m_offsetY) != m_dialog->offset().y()) m_offsetY = m_dialog->offset().y();
-    const GripResize r = resizeByGrip(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
-    m_height = r.height;
-    m_offsetY = r.offsetY;
-    m_dialog->setOffset(QPoint(m_dialog->offset().x(), int(std::lround(m_offsetY))));
+    m_height = m_dialog->resizeByGripMove(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
     updateGeometry();
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shell/resize_aware_frame.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -480,6 +481,15 @@ void OverlayDialog::setOffset(const QPoint& offset)
 {
     m_offset = offset;
     updateCardGeometry();
+}
+
+double OverlayDialog::resizeByGripMove(double height, double& offsetY, double dy, double minHeight, double maxHeight)
+{
+    if (std::lround(offsetY) != m_offset.y()) offsetY = m_offset.y();
+    const GripResize r = resizeByGrip(height, offsetY, dy, minHeight, maxHeight);
+    offsetY = r.offsetY;
+    setOffset(QPoint(m_offset.x(), int(std::lround(offsetY))));
+    return r.height;
 }
 
 void OverlayDialog::updateCardGeometry()

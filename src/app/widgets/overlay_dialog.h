@@ -142,6 +142,11 @@ public:
     // Offset of the card from the centre, in pixels.
     QPoint offset() const { return m_offset; }
     void setOffset(const QPoint& offset);
+    // A grip movement `dy` on a card `height` tall: gives the new height
+    // within the limits and moves the card by half the change, so its top
+    // edge stays put. `offsetY` keeps the offset in fractions, so that
+    // half-pixel steps add up; a title drag in between resets it.
+    double resizeByGripMove(double height, double& offsetY, double dy, double minHeight, double maxHeight);
 
     // Whether a click on the scrim or Escape closes the dialog (Rejected).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
