@@ -12,10 +12,8 @@
 #include "app/preview/video_surface.h"
 #include "app/reframe/reframe_strip.h"
 #include "app/shell/pellorin_app.h"
-#include "playback/mpv_player.h"
-#include "services/preview_runtime.h"
 #include "support/media_fixtures.h"
-#include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 
 namespace pellorin {
 
@@ -70,26 +68,6 @@ using namespace pellorin;
 using namespace std::chrono_literals;
 
 namespace {
-
-HomeEnvironment homeEnvironment(const QString& programDir)
-{
-    HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = []() -> std::unique_ptr<PreviewPlayer> {
-        QString error;
-        auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
-        if (!player) qWarning("player: %s", qPrintable(error));
-        return player;
-    };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.displays = [] {
-        return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                              .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch =
-        ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
-}
 
 bool near(QColor a, QColor b)
 {
@@ -152,7 +130,7 @@ private slots:
 
         QTemporaryDir programDir;
         PellorinApp window;
-        auto* home = new PellorinHome(homeEnvironment(programDir.path()));
+        auto* home = new PellorinHome(fixtures::realPreviewEnvironment(programDir.path()));
         window.setHome(home);
         window.resize(1280, 800);
         window.show();

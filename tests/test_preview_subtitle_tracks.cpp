@@ -3,10 +3,8 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
-#include "playback/mpv_player.h"
-#include "services/preview_runtime.h"
 #include "support/media_fixtures.h"
-#include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
 
@@ -35,25 +33,6 @@ struct PellorinHomeProbe {
 using namespace pellorin;
 
 namespace {
-
-HomeEnvironment homeEnvironment(const QString& programDir)
-{
-    HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = []() -> std::unique_ptr<PreviewPlayer> {
-        QString error;
-        auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
-        if (!player) qWarning("player: %s", qPrintable(error));
-        return player;
-    };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.displays = [] {
-        return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                              .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
-}
 
 QString writeSrt(const QString& path, const QByteArray& text)
 {
@@ -90,7 +69,7 @@ private slots:
              "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt"});
         QVERIFY(!mkv.isEmpty());
 
-        PellorinHome home(homeEnvironment(dir.path()));
+        PellorinHome home(fixtures::realPreviewEnvironment(dir.path()));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};
@@ -118,7 +97,7 @@ private slots:
                                              "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
         QVERIFY(!mp4.isEmpty());
 
-        PellorinHome home(homeEnvironment(dir.path()));
+        PellorinHome home(fixtures::realPreviewEnvironment(dir.path()));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};

@@ -9,13 +9,11 @@
 #include "app/home/pellorin_home.h"
 #include "app/preview/video_surface.h"
 #include "app/shell/pellorin_app.h"
-#include "playback/mpv_player.h"
 #include "services/ffmpeg_command_builder.h"
-#include "services/preview_runtime.h"
 #include "support/export_runs.h"
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
-#include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 
 // A clip whose portrait window moves over three eased points: where the
 // overlay draws the window on the real preview, and where the real export
@@ -105,25 +103,6 @@ QString columnsMedia(bool anamorphic)
          "-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 
-HomeEnvironment homeEnvironment(const QString& programDir)
-{
-    HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = []() -> std::unique_ptr<PreviewPlayer> {
-        QString error;
-        auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
-        if (!player) qWarning("player: %s", qPrintable(error));
-        return player;
-    };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.displays = [] {
-        return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                              .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
-}
-
 // Where the overlay drew the portrait window, in source pixels.
 struct DrawnWindow {
     QRectF source;
@@ -171,7 +150,7 @@ private slots:
         const int sourceHeight = 360;
 
         PellorinApp window;
-        auto* home = new PellorinHome(homeEnvironment(dir.path()));
+        auto* home = new PellorinHome(fixtures::realPreviewEnvironment(dir.path()));
         window.setHome(home);
         window.resize(1280, 800);
         window.show();
