@@ -4,7 +4,7 @@
 //   cancel to idle                                         <= 0.5 s
 //   one refresh with 500 clips                             <= 8 ms
 //   a log flush, whatever the log's size                   <= 0.5 ms
-// Run by hand: export_run_bench [--rounds N] [--sides bare,listings,screen,runner] [--normal-priority] (ffmpeg and
+// Run by hand: export_run_bench [--rounds N] [--sides bare,listings,asrun,screen,runner] [--normal-priority] (ffmpeg and
 // ffprobe on PATH; offscreen), from a Release build.
 
 #include <algorithm>
@@ -148,21 +148,44 @@ struct PellorinHomeProbe {
         const QString input = home.m_inputPathController.trimmedText();
         const ExportSource source = ExportSource::fromMediaInfo(*home.m_mediaInfo);
 
-        // The commands the runner runs: each with the keyframe its listing finds.
+        // The commands: each copy with the keyframe a listing made for its
+        // clip finds, and the listings the runner makes, which answer the
+        // clips after them where they can (none where no listing was needed).
         QList<QStringList> listings;
+        QList<QStringList> listingsRun;
         QList<QStringList> copies;
+        std::vector<fastcopy::KeyframeListing> made;
+        const auto list = [&](const QStringList& arguments) {
+            QProcess probe;
+            probe.setStandardInputFile(QProcess::nullDevice());
+            probe.start(ffprobe, arguments);
+            probe.waitForFinished(-1);
+            return probe.readAllStandardOutput();
+        };
         for (const ClipItem& clip : hundred) {
             const bool fromBeginning = fastcopy::listsFromBeginning(clip.start());
             listings << fastcopy::keyframeListingArguments(input, clip.start(), fromBeginning);
-            QProcess probe;
-            probe.setStandardInputFile(QProcess::nullDevice());
-            probe.start(ffprobe, listings.last());
-            probe.waitForFinished(-1);
-            const auto keyframe = fastcopy::keyframeAtOrBefore(probe.readAllStandardOutput(), clip.start());
+            const QByteArray listed = list(listings.last());
+            const auto keyframe = fastcopy::keyframeAtOrBefore(listed, clip.start());
             copies << home.m_commandBuilder
                           .build(clip, input, out, home.m_exportSettings, {.source = source, .cutKeyframe = keyframe})
                           .arguments();
+            const bool answered = std::any_of(made.begin(), made.end(), [&](const fastcopy::KeyframeListing& listing) {
+                return fastcopy::listingAnswers(listing, clip.start());
+            });
+            if (answered) {
+                listingsRun << QStringList();
+                continue;
+            }
+            listingsRun << listings.last();
+            made.push_back(fastcopy::readKeyframeListing(listed, fromBeginning));
+            if (!fastcopy::keyframeAtOrBefore(made.back(), clip.start()) && !fromBeginning) {
+                std::printf("  clip %s lists again from the beginning: not run here\n", qPrintable(clip.id()));
+            }
         }
+        const auto listingsMade = std::count_if(listingsRun.begin(), listingsRun.end(),
+                                                [](const QStringList& arguments) { return !arguments.isEmpty(); });
+        std::printf("keyframe listings the runner makes for the 100 clips: %d\n", int(listingsMade));
         // The copies run at the export's encoding priority, as the runner's do
         // (below normal by default: under load elsewhere they get less time).
         const EncodingPriority priority = home.m_exportSettings.encodingPriority();
@@ -176,9 +199,9 @@ struct PellorinHomeProbe {
             process.waitForFinished(-1);
         };
         std::printf("100 stream-copy clips at encoding priority %s\n", qPrintable(enumLabel(priority)));
-        enum Side { bare, bareWithListings, screen, runnerAlone, sideCount };
-        const char* names[sideCount] = {"bare ffmpeg", "bare ffprobe+ffmpeg", "screen", "runner alone"};
-        const char* keys[sideCount] = {"bare", "listings", "screen", "runner"};
+        enum Side { bare, bareWithListings, bareAsRun, screen, runnerAlone, sideCount };
+        const char* names[sideCount] = {"bare ffmpeg", "bare ffprobe+ffmpeg", "bare as run", "screen", "runner alone"};
+        const char* keys[sideCount] = {"bare", "listings", "asrun", "screen", "runner"};
         QList<Side> order;
         for (int side = 0; side < sideCount; ++side) {
             if (sides.contains(QString::fromLatin1(keys[side]))) order << Side(side);
@@ -204,6 +227,17 @@ struct PellorinHomeProbe {
                 for (qsizetype i = 0; i < copies.size(); ++i) {
                     const double start = double(t.nsecsElapsed()) / 1e6;
                     runOne(ffprobe, listings[i], false);
+                    const double copyStart = double(t.nsecsElapsed()) / 1e6;
+                    runOne(ffmpeg, copies[i], true);
+                    phase.before += copyStart - start;
+                    phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
+                    ++phase.clips;
+                }
+                break;
+            case bareAsRun:
+                for (qsizetype i = 0; i < copies.size(); ++i) {
+                    const double start = double(t.nsecsElapsed()) / 1e6;
+                    if (!listingsRun[i].isEmpty()) runOne(ffprobe, listingsRun[i], false);
                     const double copyStart = double(t.nsecsElapsed()) / 1e6;
                     runOne(ffmpeg, copies[i], true);
                     phase.before += copyStart - start;
@@ -252,6 +286,7 @@ struct PellorinHomeProbe {
         double totals[sideCount] = {};
         QList<double> ratios;  // screen against bare ffmpeg, per round
         QList<double> listingRatios;  // screen against bare ffprobe and ffmpeg, per round
+        QList<double> asRunRatios;  // screen against the processes it runs, per round
         for (int round = 0; round < rounds; ++round) {
             double seconds[sideCount] = {};
             for (qsizetype k = 0; k < order.size(); ++k) {
@@ -264,6 +299,7 @@ struct PellorinHomeProbe {
             if (seconds[screen] > 0 && seconds[bare] > 0) ratios << seconds[screen] / seconds[bare];
             if (seconds[screen] > 0 && seconds[bareWithListings] > 0)
                 listingRatios << seconds[screen] / seconds[bareWithListings];
+            if (seconds[screen] > 0 && seconds[bareAsRun] > 0) asRunRatios << seconds[screen] / seconds[bareAsRun];
             std::printf("\n");
             std::fflush(stdout);
         }
@@ -281,10 +317,11 @@ struct PellorinHomeProbe {
             std::printf("%s\n", what);
         };
         ratio(screen, bare, " (target <= 1.05)", ratios);
-        ratio(screen, bareWithListings, " (the same processes the screen runs; target <= 1.05)", listingRatios);
-        ratio(runnerAlone, bareWithListings, "", {});
+        ratio(screen, bareWithListings, " (a listing for every clip)", listingRatios);
+        ratio(screen, bareAsRun, " (the same processes the screen runs; target <= 1.05)", asRunRatios);
+        ratio(runnerAlone, bareAsRun, "", {});
         ratio(screen, runnerAlone, "", {});
-        for (Side side : {bareWithListings, runnerAlone}) {
+        for (Side side : {bareWithListings, bareAsRun, runnerAlone}) {
             const Phases& phase = phases[side];
             if (phase.clips == 0) continue;
             std::printf("  %s per clip: before the copy %.1f ms, the copy %.1f ms\n", names[side],
@@ -414,8 +451,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption roundsOption("rounds", "Rounds of the stream-copy comparison (default 4).", "n", "4");
     const QCommandLineOption sidesOption(
-        "sides", "The sides of the stream-copy comparison, of bare, listings, screen, runner (default all); none: left out.",
-        "list", "bare,listings,screen,runner");
+        "sides", "The sides of the stream-copy comparison, of bare, listings, asrun, screen, runner (default all); none: left out.",
+        "list", "bare,listings,asrun,screen,runner");
     const QCommandLineOption normalPriorityOption("normal-priority",
                                                   "Export at normal encoding priority instead of the default.");
     parser.addOptions({roundsOption, sidesOption, normalPriorityOption});

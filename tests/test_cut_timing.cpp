@@ -49,9 +49,8 @@ QString bFrameMp4(int seconds = 6)
 }
 
 // The media of a kind; "long ..." is 14 s of it instead of 6.
-QString input(QString kind)
+QString input(QString kind, int seconds = 6)
 {
-    int seconds = 6;
     if (kind.startsWith(QLatin1String("long "))) {
         seconds = 14;
         kind.remove(0, 5);
@@ -194,6 +193,62 @@ QString joinedFolder(const QString& temp)
     return found.size() == 1 ? QDir(workingFolderRoot(temp)).filePath(found.first()) : QString();
 }
 
+// An ffprobe listing of video packets every 40 ms over [from, to) and at
+// `keys`, which are its keyframes; times from `origin`. A window's listing
+// begins with the file's first packet, at `first`.
+QByteArray packetListing(double from, double to, const QList<double>& keys, std::optional<double> first = {},
+                         double origin = 0)
+{
+    QList<double> times = keys;
+    for (double t = from; t < to - 1e-9; t += 0.04) {
+        if (std::none_of(keys.begin(), keys.end(), [t](double k) { return std::abs(k - t) < 1e-6; })) times << t;
+    }
+    std::sort(times.begin(), times.end());
+    Json packets = Json::array();
+    const auto add = [&](double t, bool key) {
+        packets.push_back({{"pts_time", QString::number(origin + t, 'f', 6).toStdString()}, {"flags", key ? "K_" : "__"}});
+    };
+    if (first) add(*first, true);
+    for (const double t : times) add(t, keys.contains(t));
+    const Json listing = {{"packets", packets}, {"format", {{"start_time", QString::number(origin, 'f', 6).toStdString()}}}};
+    return QByteArray::fromStdString(listing.dump());
+}
+
+QList<double> everySecond(double from, double to)
+{
+    QList<double> keys;
+    for (double t = from; t < to - 1e-9; t += 1.0) keys << t;
+    return keys;
+}
+
+// The cut a command starts with: what comes between its progress output and its input.
+QString cutOf(const QStringList& arguments)
+{
+    const qsizetype from = arguments.indexOf(QStringLiteral("pipe:1")) + 1;
+    const qsizetype to = arguments.indexOf(QStringLiteral("-i"));
+    return from > 0 && to >= from ? arguments.mid(from, to - from).join(u' ') : QString();
+}
+QString cutOf(const QString& logged)
+{
+    const qsizetype from = logged.indexOf(QLatin1String("pipe:1"));
+    const qsizetype to = logged.indexOf(QLatin1String(" -i "));
+    return from >= 0 && to >= from ? logged.mid(from + 6, to - from - 6).trimmed() : QStringLiteral("?");
+}
+
+// What the keyframe lookup gives with a listing made for this start alone.
+std::optional<microseconds> freshKeyframe(const QString& path, microseconds start)
+{
+    const auto list = [&](bool fromBeginning) -> std::optional<microseconds> {
+        QByteArray out;
+        if (fixtures::run(fixtures::ffprobe(), fastcopy::keyframeListingArguments(path, start, fromBeginning), &out) != 0)
+            return std::nullopt;
+        return fastcopy::keyframeAtOrBefore(out, start);
+    };
+    const bool fromBeginning = fastcopy::listsFromBeginning(start);
+    const auto found = list(fromBeginning);
+    return found || fromBeginning ? found : list(true);
+}
+
 constexpr double kStartTolerance = 0.070;  // audio and video start together
 
 }  // namespace
@@ -243,6 +298,133 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
+    }
+
+    // Whether a listing made for one start answers another, as one made
+    // for that start would.
+    void listingAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<bool>("fromBeginning");
+        QTest::addColumn<qint64>("startUs");
+        QTest::addColumn<bool>("answers");
+        // The window for 15 s of a file with a keyframe every second.
+        const QByteArray window = packetListing(5, 27, everySecond(5, 27), 0.0);
+        QTest::newRow("window: a later start") << window << false << 20'000'000LL << true;
+        QTest::newRow("window: an earlier start") << window << false << 15'500'000LL << true;
+        QTest::newRow("window: its own window placed before the listing") << window << false << 14'000'000LL << false;
+        QTest::newRow("window: read past the start by the margin") << window << false << 24'950'000LL << true;
+        QTest::newRow("window: not by the margin") << window << false << 25'000'000LL << false;
+        QTest::newRow("window: the file's first packet is outside it") << window << false << 4'000'000LL << false;
+        const QByteArray offset = packetListing(5, 27, everySecond(5, 27), 0.0, 1.5);
+        QTest::newRow("start time: a later start") << offset << false << 20'000'000LL << true;
+        QTest::newRow("start time: times count from it") << offset << false << 25'500'000LL << false;
+
+        // From the beginning, for 8 s.
+        const QByteArray beginning = packetListing(0, 10, everySecond(0, 10));
+        QTest::newRow("beginning: an earlier start") << beginning << true << 5'000'000LL << true;
+        QTest::newRow("beginning: at its first packet") << beginning << true << 0LL << true;
+        QTest::newRow("beginning: read past the start by the margin") << beginning << true << 7'950'000LL << true;
+        QTest::newRow("beginning: not by the margin") << beginning << true << 8'000'000LL << false;
+        // Cut short by the file's end at 6 s.
+        const QByteArray ended = packetListing(0, 6, everySecond(0, 6));
+        QTest::newRow("file end: the margin before its last packet") << ended << true << 3'950'000LL << true;
+        QTest::newRow("file end: less than the margin") << ended << true << 4'500'000LL << false;
+        QTest::newRow("file end: past its last packet") << ended << true << 7'000'000LL << false;
+        // Within half a millisecond after the start counts as at it.
+        const QByteArray late = packetListing(1.0004, 10, everySecond(1.0004, 10));
+        QTest::newRow("tolerance: a keyframe just after the start") << late << true << 1'000'000LL << true;
+        QTest::newRow("tolerance: beyond it") << late << true << 999'000LL << false;
+
+        // The whole file to 40 s, as the fallback lists it.
+        const QByteArray whole = packetListing(0, 40, everySecond(0, 40));
+        QTest::newRow("whole: a window start") << whole << true << 30'000'000LL << true;
+        // Keyframes at 0, 5 and 30 s: the window for 32 s lands on 5 s and
+        // ends before 30 s, so the keyframe it gives is not the listing's.
+        const QByteArray gap = packetListing(0, 40, {0.0, 5.0, 30.0});
+        QTest::newRow("long gap: the window would end before the keyframe") << gap << true << 32'000'000LL << false;
+        QTest::newRow("long gap: from the beginning") << gap << true << 8'000'000LL << true;
+        // Video from 9.5 s on: the window's place, counted from the first
+        // video packet, may pass the start.
+        QTest::newRow("late video: window placed near the start")
+            << packetListing(9.5, 40, everySecond(9.5, 40)) << true << 30'000'000LL << false;
+        QTest::newRow("early video: window placed well before the start")
+            << packetListing(0.5, 40, everySecond(0.5, 40)) << true << 30'000'000LL << true;
+        QTest::newRow("no packet times") << QByteArray(R"({"packets": [{"flags": "K_"}]})") << true << 0LL << false;
+    }
+    void listingAnswers()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(bool, fromBeginning);
+        QFETCH(qint64, startUs);
+        QFETCH(bool, answers);
+        QCOMPARE(fastcopy::listingAnswers(fastcopy::readKeyframeListing(listing, fromBeginning), microseconds(startUs)),
+                 answers);
+    }
+
+    // Clips in no order over 40 s: each is cut where a listing made for it
+    // alone cuts it, with fewer listings than clips.
+    void listingsReusedAcrossClips_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("joined");
+        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"}) QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow("mp4 joined") << "mp4" << true;
+    }
+    void listingsReusedAcrossClips()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, joined);
+        const QString source = input(kind, 40);
+        QVERIFY(!source.isEmpty());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir dir;
+        const QString calls = dir.filePath("ffprobe calls");
+        const QString ffprobe = fixtures::writeScript(
+            dir.path(), "ffprobe", QStringLiteral("echo \"$*\" >> '%1'\nexec '%2' \"$@\"").arg(calls, fixtures::ffprobe()));
+        QList<ClipItem> clips;
+        int n = 0;
+        for (const qint64 ms : {21000, 25500, 3000, 2000, 14000, 22300, 33000, 500, 12700, 6000, 38500, 38000, 24000}) {
+            clips << clipAt(QStringLiteral("c%1").arg(++n), ms, 500);
+        }
+        const ExportSettings settings = fixtures::quickSettings({.mode = ProcessingMode::fastCopy});
+        fixtures::ExportRecording rec;
+        const QString out = dir.filePath("out");
+        QDir().mkpath(dir.filePath("temp"));
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.filePath("temp"));
+        ExportArguments a = rec.arguments(clips, source, out, settings);
+        a.source = sourceOf(source);
+        a.ffprobePath = ffprobe;
+        const ExportSource exportSource = a.source;
+        if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
+        else runner.exportClips(std::move(a), rec.completion());
+        QVERIFY(rec.waitForEnd());
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QVERIFY2(!rec.logHas("Could not find the keyframe"), qPrintable(rec.log.join('\n')));
+
+        QStringList commands;
+        for (const QString& line : rec.log) {
+            if (line.contains(QLatin1String("-progress pipe:1"))) commands << line;
+        }
+        QVERIFY2(commands.size() >= clips.size(), qPrintable(rec.log.join('\n')));
+        const FfmpegCommandBuilder builder;
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            const auto keyframe = freshKeyframe(source, clips[i].start());
+            QVERIFY2(keyframe, qPrintable(clips[i].id()));
+            const QString expected =
+                cutOf(builder.build(clips[i], source, out, settings, {.source = exportSource, .cutKeyframe = keyframe})
+                          .arguments());
+            QVERIFY2(cutOf(commands[i]) == expected,
+                     qPrintable(QStringLiteral("%1 at %2 ms: \"%3\", fresh \"%4\"")
+                                    .arg(tag, QString::number(clips[i].start().count() / 1000), cutOf(commands[i]), expected)));
+        }
+        QFile file(calls);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qsizetype listings = QString::fromUtf8(file.readAll()).count(QLatin1String("-read_intervals"));
+        qInfo("%s: %lld listings for %lld clips", qPrintable(tag), qlonglong(listings), qlonglong(clips.size()));
+        QVERIFY2(listings > 0 && listings <= clips.size() / 2 + 1, qPrintable(QString::number(listings)));
+        for (const ClipItem& clip : clips) QCOMPARE(rec.of(clip.id()).last().status(), ClipStatus::complete);
     }
 
     // One second starting 2 ms before, on and 500 ms after a keyframe: the

@@ -218,6 +218,8 @@ bool ExportRunner::begin(ExportArguments& arguments, Completion<ExportEnd>& done
     m_chosen.clear();
     m_handled.clear();
     m_workingFolder.clear();
+    m_keyframeListings.clear();
+    ++m_exportNumber;
     return true;
 }
 
@@ -228,6 +230,7 @@ void ExportRunner::finish(const std::optional<QString>& error)
     const Completion<ExportEnd> done = std::exchange(m_done, {});
     const bool canceled = m_canceled;
     m_arguments = {};
+    m_keyframeListings.clear();
     if (!done) return;
     if (error) {
         done(Outcome<ExportEnd>::failure(*error));
@@ -419,6 +422,13 @@ void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& s
         done(Result::failure(
             QStringLiteral("Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
     };
+    // A listing made for an earlier clip of this export that gives what a
+    // new one would.
+    for (auto listing = m_keyframeListings.rbegin(); listing != m_keyframeListings.rend(); ++listing) {
+        if (fastcopy::listingAnswers(*listing, clip.start())) {
+            return done(Result::success(fastcopy::keyframeAtOrBefore(*listing, clip.start())));
+        }
+    }
     const bool fromBeginning = fastcopy::listsFromBeginning(clip.start());
     listKeyframes(clip, fromBeginning, [this, clip, fromBeginning, unknown, none, done](const Result& found) {
         if (found.ok() && found.value()) return done(found);
@@ -441,14 +451,19 @@ void ExportRunner::listKeyframes(const ClipItem& clip, bool fromBeginning, Compl
     const microseconds start = clip.start();
     runProcess(
         m_arguments.ffprobePath, fastcopy::keyframeListingArguments(m_arguments.inputPath, start, fromBeginning), this,
-        [this, start, done](const Outcome<ProcessResult>& run) {
+        [this, start, fromBeginning, done](const Outcome<ProcessResult>& run) {
             if (!run.ok()) return done(Result::failure(run.error()));
             if (!run.value().succeeded()) {
                 return done(Result::failure(QStringLiteral("ffprobe failed: ") + run.value().errorText()));
             }
             const QByteArray listing = run.value().standardOutput;
-            runInBackground<std::optional<microseconds>>(
-                this, [listing, start] { return fastcopy::keyframeAtOrBefore(listing, start); }, done);
+            runInBackground<fastcopy::KeyframeListing>(
+                this, [listing, fromBeginning] { return fastcopy::readKeyframeListing(listing, fromBeginning); },
+                [this, start, done, exportNumber = m_exportNumber](const Outcome<fastcopy::KeyframeListing>& read) {
+                    if (!read.ok()) return done(Result::failure(read.error()));
+                    if (exportNumber == m_exportNumber) m_keyframeListings.push_back(read.value());
+                    done(Result::success(fastcopy::keyframeAtOrBefore(read.value(), start)));
+                });
         },
         {}, fromBeginning ? OutputCapture::temporaryFile : OutputCapture::pipe);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include "models/export_settings.h"
 #include "services/clip_progress.h"
 #include "services/export_command.h"
+#include "services/fast_copy_cut.h"
 #include "services/ffmpeg_command_builder.h"
 #include "services/outcome.h"
 #include "services/subtitle_service.h"
@@ -180,6 +182,9 @@ private:
     QString m_workingFolder;
     QSet<QString> m_chosen;
     QSet<QString> m_handled;
+    // The keyframe listings made in this export, for the clips they answer.
+    std::vector<fastcopy::KeyframeListing> m_keyframeListings;
+    quint64 m_exportNumber = 0;
     QTimer* m_pulse = nullptr;
     QString m_pulseClipId;
     double m_pulseProgress = 0.0;

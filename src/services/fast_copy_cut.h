@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,22 @@ constexpr bool listsFromBeginning(std::chrono::microseconds start) { return star
 // `fromBeginning`) to past it, and the file's start time, as JSON.
 QStringList keyframeListingArguments(const QString& inputPath, std::chrono::microseconds start, bool fromBeginning);
 
+// A listing read once: what the keyframe lookups need of it.
+struct KeyframeListing {
+    // Seconds from the file's start time, ascending.
+    std::vector<double> keyframes;          // every listed keyframe
+    std::optional<double> earliest;         // the earliest listed packet
+    std::optional<double> firstPacket;      // the first listed packet: the file's first video packet
+    // The part read without a gap: the whole of a listing from the
+    // beginning; a window's packets after the file's first one.
+    std::vector<double> readKeyframes;
+    std::optional<double> readTo;           // its latest packet
+};
+
+// Reads a listing made with keyframeListingArguments(…, fromBeginning).
+// Throws ModelError when it is not ffprobe's JSON object or holds no packet.
+KeyframeListing readKeyframeListing(const QByteArray& listing, bool fromBeginning);
+
 // The last keyframe of the listing at or before `start` (within half a
 // millisecond), from the file's start time; 0 when every listed packet
 // comes after `start` (a video that begins after the file's start); nullopt
@@ -34,5 +51,14 @@ QStringList keyframeListingArguments(const QString& inputPath, std::chrono::micr
 // Throws ModelError when the listing is not ffprobe's JSON object or holds
 // no packet.
 std::optional<std::chrono::microseconds> keyframeAtOrBefore(const QByteArray& listing, std::chrono::microseconds start);
+std::optional<std::chrono::microseconds> keyframeAtOrBefore(const KeyframeListing& listing,
+                                                            std::chrono::microseconds start);
+
+// Whether a listing made for another start gives for `start` the keyframe
+// a listing made for it would: it reads on without a gap from a keyframe at
+// or before `start` to past it by as much as a listing is asked for, and
+// the listing for `start` would reach that keyframe too. When it cannot
+// tell, false.
+bool listingAnswers(const KeyframeListing& listing, std::chrono::microseconds start);
 
 }  // namespace pellorin::fastcopy
