@@ -53,6 +53,10 @@ class QWheelEvent;
 
 namespace pellorin {
 
+namespace timeline {
+struct Bands;
+}
+
 class CaptionBar;
 class ClipSettingsDialog;
 class EncodingSettingsDialog;
@@ -235,6 +239,7 @@ private:
     bool timelineKeyframeMarkersShown() const;
     bool hasMotionCropMarkerStrip() const;
     double timelineClipInteractionTop() const;
+    timeline::Bands timelineBands() const;  // as the timeline is laid out now
     std::optional<TimelineHit> hitTestTimeline(QPointF position, double contentWidth, bool forceMove = false) const;
     void handleTimelinePress(QMouseEvent* event);
     void handleTimelineMove(QMouseEvent* event);

@@ -355,26 +355,23 @@ bool PellorinHome::hasMotionCropMarkerStrip() const
            m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
 }
 
-double PellorinHome::timelineClipInteractionTop() const
+tl::Bands PellorinHome::timelineBands() const
 {
     return tl::bands({.scale = clampInterfaceScale(m_interfaceScale),
                       .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
                       .thumbnailPreviewScale = m_thumbnailPreviewScale,
                       .mediaPathSet = hasMediaPath(),
-                      .reframeStripShown = hasMotionCropMarkerStrip()})
-        .clipInteractionTop();
+                      .reframeStripShown = hasMotionCropMarkerStrip()});
 }
+
+double PellorinHome::timelineClipInteractionTop() const { return timelineBands().clipInteractionTop(); }
 
 TimelineViewModel PellorinHome::timelineViewModel() const
 {
     const ColorScheme& s = scheme();
     const double scale = clampInterfaceScale(m_interfaceScale);
     TimelineViewModel m;
-    m.bands = tl::bands({.scale = scale,
-                         .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                         .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                         .mediaPathSet = hasMediaPath(),
-                         .reframeStripShown = hasMotionCropMarkerStrip()});
+    m.bands = timelineBands();
     m.viewportWidth = std::max(0.0, m_timelineViewportWidth);
     m.contentWidth = timelineContentWidth();
     m.scrollOffset = timelineScrollOffset();
@@ -575,12 +572,7 @@ void PellorinHome::placeTimelineActionBar()
 {
     auto& ui = m_timelineUi;
     if (!ui.actionBar || !hasMediaPath()) return;
-    const double scale = clampInterfaceScale(m_interfaceScale);
-    const tl::Bands b = tl::bands({.scale = scale,
-                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                   .mediaPathSet = true,
-                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    const tl::Bands b = timelineBands();
     const double vw = std::max(0.0, m_timelineViewportWidth);
     const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_position), timelineDurationMs(),
                                                    timelineContentWidth(), timelineScrollOffset(), vw);
@@ -599,14 +591,8 @@ void PellorinHome::refreshTimelineHoverHint()
     const double cw = timelineContentWidth();
     const double vw = m_timelineViewportWidth;
     const double scale = clampInterfaceScale(m_interfaceScale);
-    const tl::Bands b = tl::bands({.scale = scale,
-                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                   .mediaPathSet = hasMediaPath(),
-                                   .reframeStripShown = hasMotionCropMarkerStrip()});
-    const bool inStrip = m_timelineHoverPosition && b.reframeStrip > 0 &&
-                         m_timelineHoverPosition->y() >= b.reframeStripTop() &&
-                         m_timelineHoverPosition->y() < b.spacerTop();
+    const tl::Bands b = timelineBands();
+    const bool inStrip = m_timelineHoverPosition && b.inReframeStrip(m_timelineHoverPosition->y());
     if (m_timelineDragMode || !m_timelineHoverPosition || duration <= 0 || cw <= 0 || vw <= 0 || inStrip ||
         m_timelineHoverPosition->y() < b.clipInteractionTop()) {
         bubble->hide();
@@ -841,15 +827,10 @@ Qt::CursorShape PellorinHome::timelineCursor() const
 void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers)
 {
     const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    const double scale = clampInterfaceScale(m_interfaceScale);
-    const tl::Bands b = tl::bands({.scale = scale,
-                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                   .mediaPathSet = hasMediaPath(),
-                                   .reframeStripShown = hasMotionCropMarkerStrip()});
+    const tl::Bands b = timelineBands();
     m_timelineDragRemainderMs = 0;
     m_timelineDragClipId.reset();
-    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) {
+    if (b.inReframeStrip(content.y())) {
         m_timelineDragMode = TimelineDragMode::scroll;
         m_timelineDragClipIndex.reset();
         m_timelineDragReframePointId.reset();
@@ -1140,13 +1121,8 @@ void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)
 void PellorinHome::selectTimelineClipAt(QPointF position, double contentWidth)
 {
     const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    const double scale = clampInterfaceScale(m_interfaceScale);
-    const tl::Bands b = tl::bands({.scale = scale,
-                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                   .mediaPathSet = hasMediaPath(),
-                                   .reframeStripShown = hasMotionCropMarkerStrip()});
-    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) return;
+    const tl::Bands b = timelineBands();
+    if (b.inReframeStrip(content.y())) return;
     const std::optional<TimelineHit> hit = hitTestTimeline(content, contentWidth, false);
     if (hit) selectClipIndex(hit->clipIndex);
     else selectClipIndex(std::nullopt, false);
@@ -1163,13 +1139,8 @@ void PellorinHome::seekTimelineAt(QPointF position, double contentWidth)
 void PellorinHome::showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth)
 {
     const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    const double scale = clampInterfaceScale(m_interfaceScale);
-    const tl::Bands b = tl::bands({.scale = scale,
-                                   .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
-                                   .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                   .mediaPathSet = hasMediaPath(),
-                                   .reframeStripShown = hasMotionCropMarkerStrip()});
-    if (b.reframeStrip > 0 && content.y() >= b.reframeStripTop() && content.y() < b.spacerTop()) return;
+    const tl::Bands b = timelineBands();
+    if (b.inReframeStrip(content.y())) return;
     const std::optional<TimelineHit> hit = hitTestTimeline(content, contentWidth, false);
     if (!hit) return;
     selectClipIndex(hit->clipIndex);

@@ -44,6 +44,8 @@ struct Bands {
     double actionBarTop() const { return thumbnail + gap; }
     double reframeStripTop() const { return thumbnail + gap + actionBar; }
     double spacerTop() const { return reframeStripTop() + reframeStrip; }
+    // Whether content y lies on the reframe strip (it is shown).
+    bool inReframeStrip(double y) const { return reframeStrip > 0 && y >= reframeStripTop() && y < spacerTop(); }
     // Clips are hit only at or below this y; it is also the clip track's top.
     double clipInteractionTop() const { return spacerTop() + spacer; }
     double clipTrackTop() const { return clipInteractionTop(); }
