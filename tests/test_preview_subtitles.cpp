@@ -6,6 +6,7 @@
 #include "app/preview/preview_logic.h"
 #include "support/fake_player.h"
 #include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
@@ -47,21 +48,12 @@ struct PreviewHome {
 
     PreviewHome()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
-            auto fake = std::make_unique<FakePreviewPlayer>();
-            player = fake.get();
-            return fake;
-        };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        home = std::make_unique<PellorinHome>(env);
+        home = std::make_unique<PellorinHome>(
+            fixtures::previewEnvironment(programDir.path(), store, [this]() -> std::unique_ptr<PreviewPlayer> {
+                auto fake = std::make_unique<FakePreviewPlayer>();
+                player = fake.get();
+                return fake;
+            }));
         home->resize(1280, 800);
         home->show();
     }
