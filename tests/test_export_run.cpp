@@ -105,6 +105,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// 30 s of video, long enough for a slow export to be cut short.
+QString longMedia()
+{
+    return fixtures::media("export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30",
+                                                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 class ScriptedDialogs : public NativeDialogs {
 public:
     std::optional<QString> folder;
@@ -273,9 +280,7 @@ private slots:
     void aCancelLeavesNoFileAndIgnoresRequestsUntilTheRunnerReturns()
     {
         Screen s;
-        const QString longer = fixtures::media(
-            "export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30", "-c:v",
-                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
         p.setSettings({.encoderPreset = QString("veryslow")});
@@ -553,9 +558,7 @@ private slots:
     void aRenameDuringTheRunDoesNotMoveTheOutput()
     {
         Screen s;
-        const QString longer = fixtures::media(
-            "export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30", "-c:v",
-                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
         p.setSettings({.encoderPreset = QString("veryslow")});
@@ -729,9 +732,7 @@ private slots:
         const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         QDir().mkpath(dir);
         Screen s;
-        const QString longer = fixtures::media(
-            "export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30", "-c:v",
-                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
         p.setSettings({.encoderPreset = QString("veryslow")});
