@@ -30,6 +30,7 @@
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 
 namespace pellorin {
 
@@ -126,6 +127,7 @@ struct Window {
     explicit Window(std::shared_ptr<ScriptedDialogs> d) : dialogs(std::move(d))
     {
         HomeEnvironment env = HomeEnvironment::system();
+        env.createPlayer = fixtures::silentRealPlayer;
         env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
         env.dialogs = dialogs;
         env.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };

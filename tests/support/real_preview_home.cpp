@@ -24,12 +24,15 @@ HomeEnvironment previewEnvironment(const QString& programDir, std::shared_ptr<Me
 
 HomeEnvironment realPreviewEnvironment(const QString& programDir)
 {
-    return previewEnvironment(programDir, std::make_shared<MemorySettingsStore>(), []() -> std::unique_ptr<PreviewPlayer> {
-        QString error;
-        auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
-        if (!player) qWarning("player: %s", qPrintable(error));
-        return player;
-    });
+    return previewEnvironment(programDir, std::make_shared<MemorySettingsStore>(), silentRealPlayer);
+}
+
+std::unique_ptr<PreviewPlayer> silentRealPlayer()
+{
+    QString error;
+    auto player = MpvPlayer::create(PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
+    if (!player) qWarning("player: %s", qPrintable(error));
+    return player;
 }
 
 }  // namespace fixtures

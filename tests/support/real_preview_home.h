@@ -20,4 +20,8 @@ pellorin::HomeEnvironment previewEnvironment(const QString& programDir, std::sha
 // for in `programDir`.
 pellorin::HomeEnvironment realPreviewEnvironment(const QString& programDir);
 
+// The real libmpv player with no audio output: nothing is probed through the
+// system's sound servers (SDL, PulseAudio), which a test does not need.
+std::unique_ptr<pellorin::PreviewPlayer> silentRealPlayer();
+
 }  // namespace fixtures
