@@ -166,7 +166,11 @@ private slots:
         bool seeked = false;
         const auto seekTo = [&](Micros t) {
             probe.seek(t, seeked);
-            return QTest::qWaitFor([&] { return seeked && !probe.seekPending(); }, kTimeout);
+            // Settled, and the player has reported the frame it landed on (on
+            // a loaded machine that report can come after the settle time).
+            return QTest::qWaitFor(
+                [&] { return seeked && !probe.seekPending() && std::abs((probe.position() - t).count()) <= 1000; },
+                kTimeout);
         };
 
         // The clip 1 s .. 4 s, its standard crop, then the portrait crop

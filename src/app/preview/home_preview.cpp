@@ -281,6 +281,9 @@ void PellorinHome::startUserSeek(Micros target, bool updateImmediately, Micros n
             finish(done);
             return;
         }
+        // A position reported before the player took the seek was read before
+        // it: only what follows the reply can confirm the seek.
+        if (generation == m_seekGeneration) m_pendingSeekReportedPosition.reset();
         QTimer::singleShot(seekSettleTime, this, [this, generation, done] {
             if (generation == m_seekGeneration) {
                 const std::optional<Micros> reported = std::exchange(m_pendingSeekReportedPosition, std::nullopt);
