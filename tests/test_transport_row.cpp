@@ -64,6 +64,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&r.window));
         for (QLabel* label : {r.row->positionLabel(), r.row->selectionLabel()}) {
             QVERIFY(label->isVisible());
+            // Equal-width digits on any font set.
+            QVERIFY(QFontInfo(label->font()).fixedPitch());
             QVERIFY2(label->width() >= label->sizeHint().width(),
                      qPrintable(QString("%1 of %2 px").arg(label->width()).arg(label->sizeHint().width())));
         }

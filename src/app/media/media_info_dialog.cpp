@@ -1,9 +1,9 @@
 #include "app/media/media_info_dialog.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 
 #include "app/media/media_logic.h"
+#include "app/theme/fixed_font.h"
 #include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {
@@ -22,8 +22,7 @@ OverlayDialog* openMediaInfoDialog(QWidget* anchor, const MediaInfo& info, std::
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
+    QFont font = fixedPitchFont();
     const QFont base = text->font();
     if (base.pixelSize() > 0) font.setPixelSize(base.pixelSize());
     else font.setPointSizeF(base.pointSizeF());

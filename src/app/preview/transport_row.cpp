@@ -1,7 +1,6 @@
 #include "app/preview/transport_row.h"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -9,6 +8,7 @@
 
 #include "app/preview/preview_logic.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/fixed_font.h"
 #include "app/theme/theme_style.h"
 #include "models/timecode.h"
 
@@ -219,7 +219,7 @@ void TransportRow::buildPositionReadout(QBoxLayout* row)
     m_positionText->setObjectName(QStringLiteral("positionText"));
     m_positionText->setTextFormat(Qt::PlainText);
     // Equal-width digits, so the text does not jitter while playing.
-    m_positionText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_positionText->setFont(fixedPitchFont());
     first->addWidget(m_positionText);
     first->addStretch(1);
     lines->addLayout(first);
@@ -233,7 +233,7 @@ void TransportRow::buildPositionReadout(QBoxLayout* row)
     m_selectionText = new QLabel(m_selectionLine);
     m_selectionText->setObjectName(QStringLiteral("selectionText"));
     m_selectionText->setTextFormat(Qt::PlainText);
-    QFont small = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont small = fixedPitchFont();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_selectionText->setFont(small);
     second->addWidget(m_selectionText);
