@@ -155,13 +155,17 @@ private slots:
                  QStringList({FakePreviewPlayer::seekLine(1s + step + nudge),
                               FakePreviewPlayer::seekLine(1s + 2 * step + nudge),
                               FakePreviewPlayer::seekLine(1s + 3 * step + nudge)}));
-        // Positions from before the seek do not move the playhead.
+        // Positions from before the player took the seeks do not move the
+        // playhead, neither while they settle nor once they have.
         h.player->emitPosition(1s);
         QCOMPARE(p.position(), Micros(1s));
-        h.player->emitPosition(1s + 3 * step);
+        h.player->emitPosition(5s);
         h.player->completeHeld();
-        QTRY_COMPARE(p.position(), Micros(1s + 3 * step));
-        QVERIFY(!p.pendingSeekTarget());
+        QTRY_VERIFY(!p.pendingSeekTarget());
+        QCOMPARE(p.position(), Micros(1s));
+        // What the player reports after it took them is where it landed.
+        h.player->emitPosition(1s + 3 * step);
+        QCOMPARE(p.position(), Micros(1s + 3 * step));
     }
 
     void probedRotationAndTransportStreamOffsetReachThePlayer()
