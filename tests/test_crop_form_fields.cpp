@@ -202,6 +202,13 @@ private slots:
             << hd << QSize(1920, 1920) << false << "lock:on" << QSize(1920, 1080) << "" << "1920" << "1080";
         QTest::newRow("turning the lock off keeps the size")
             << hd << QSize(1000, 1000) << true << "lock:off" << QSize(1000, 1000) << "" << "1000" << "1000";
+        // The whole lock row toggles, its "Max 8192 px" end too.
+        QTest::newRow("a click on Max 8192 px turns the lock on")
+            << hd << QSize(1920, 1920) << false << "max:on" << QSize(1920, 1080) << "" << "1920" << "1080";
+        QTest::newRow("a click on Max 8192 px turns the lock off")
+            << hd << QSize(1000, 1000) << true << "max:off" << QSize(1000, 1000) << "" << "1000" << "1000";
+        QTest::newRow("a click between the box and Max 8192 px toggles")
+            << hd << QSize(1920, 1920) << false << "row:on" << QSize(1920, 1080) << "" << "1920" << "1080";
     }
     void outputResolution()
     {
@@ -235,6 +242,13 @@ private slots:
         if (parts[0] == "lock") {
             QTest::mouseClick(controls->lockBox(), Qt::LeftButton, {}, controls->lockBox()->rect().bottomRight() - QPoint(2, 2));
             QCOMPARE(t.outputResolutionAspectLocked(), parts[1] == "on");
+        } else if (parts[0] == "max" || parts[0] == "row") {
+            QWidget* row = controls->lockRow();
+            const QRect max = controls->maxLabel()->geometry();
+            if (parts[0] == "max") QTest::mouseClick(controls->maxLabel(), Qt::LeftButton);
+            else QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(max.left() - 3, max.center().y()));
+            QCOMPARE(t.outputResolutionAspectLocked(), parts[1] == "on");
+            QCOMPARE(controls->lockBox()->isChecked(), parts[1] == "on");
         } else {
             typed = parts[0] == "width" ? controls->widthField() : controls->heightField();
             type(typed, parts[1]);

@@ -280,6 +280,63 @@ private slots:
         QCOMPARE(fallbackOutputResolutionSize(t, sideOf(width), sideOf(height)), fallback);
     }
 
+    // The override starts from the picture as it is shown and turned, so the
+    // locked ratio is the shape the viewer sees.
+    void outputDefaultsFollowTheShownPicture_data()
+    {
+        QTest::addColumn<ClipRotation>("rotation");
+        QTest::addColumn<double>("pixelAspect");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<QSize>("defaultSize");
+        QTest::newRow("90 cw") << ClipRotation::clockwise90 << 1.0 << false << QSize(1080, 1920);
+        QTest::newRow("90 ccw") << ClipRotation::counterClockwise90 << 1.0 << false << QSize(1080, 1920);
+        QTest::newRow("180") << ClipRotation::rotate180 << 1.0 << false << QSize(1920, 1080);
+        QTest::newRow("portrait turned") << ClipRotation::clockwise90 << 1.0 << true << QSize(1080, 606);
+        QTest::newRow("wide pixels") << ClipRotation::none << 4.0 / 3.0 << false << QSize(2560, 1080);
+        QTest::newRow("tall pixels, turned") << ClipRotation::clockwise90 << 0.5 << false << QSize(2160, 1920);
+        QTest::newRow("unusable aspect counts as square") << ClipRotation::none << std::nan("") << false
+                                                           << QSize(1920, 1080);
+    }
+    void outputDefaultsFollowTheShownPicture()
+    {
+        QFETCH(ClipRotation, rotation);
+        QFETCH(double, pixelAspect);
+        QFETCH(bool, portrait);
+        QFETCH(QSize, defaultSize);
+        const auto t = ClipTransformSettings::defaults().copyWith({.rotation = rotation, .motionCropEnabled = portrait});
+        QCOMPARE(defaultOutputResolutionSize(t, 1920, 1080, pixelAspect).value_or(QSize()), defaultSize);
+        QCOMPARE(fallbackOutputResolutionSize(t, 1920, 1080, pixelAspect), defaultSize);
+    }
+
+    // The summary names the sizes the export writes: even crops, the turned
+    // picture, the even override.
+    void summaryShowsTheExportedSizes_data()
+    {
+        QTest::addColumn<ClipTransformSettings>("transform");
+        QTest::addColumn<QString>("summary");
+        const auto base = ClipTransformSettings::defaults();
+        const auto odd = base.copyWith({.cropLeft = 200, .cropRight = 200, .cropTop = 41, .cropBottom = 40,
+                                        .cropEnabled = true});
+        QTest::newRow("odd crop") << odd << "Original 1920x1080  ->  Output 1520x998";
+        QTest::newRow("odd crop, 90 ccw") << odd.copyWith({.rotation = ClipRotation::counterClockwise90})
+                                          << "Original 1920x1080  ->  Output 998x1520";
+        QTest::newRow("180 keeps the shape") << base.copyWith({.rotation = ClipRotation::rotate180})
+                                             << "Original 1920x1080  ->  Crop disabled  ->  Output 1920x1080";
+        QTest::newRow("portrait of an odd crop, turned")
+            << odd.copyWith({.rotation = ClipRotation::clockwise90, .motionCropEnabled = true})
+            << "Original 1920x1080  ->  Static 1520x998  ->  Portrait 9:16 998x560";
+        QTest::newRow("turned with an odd override")
+            << base.copyWith({.rotation = ClipRotation::clockwise90, .outputResolutionOverrideEnabled = true,
+                              .outputWidth = 607, .outputHeight = 1081})
+            << "Original 1920x1080  ->  Crop disabled  ->  Output 1080x1920  ->  Override 606x1080";
+    }
+    void summaryShowsTheExportedSizes()
+    {
+        QFETCH(ClipTransformSettings, transform);
+        QFETCH(QString, summary);
+        QCOMPARE(buildCropResolutionSummary(transform, 1920, 1080), summary);
+    }
+
     void boundedDimension_data()
     {
         QTest::addColumn<double>("value");

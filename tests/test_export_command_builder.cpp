@@ -134,7 +134,7 @@ private slots:
             << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                       "-vf crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
-                      "scale=w=1280:h=720:flags=lanczos -c:v libx264 -crf 23 -preset medium -c:a copy -copypriorss:a 0 -shortest /out/a_c.mkv";
+                      "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy -copypriorss:a 0 -shortest /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
@@ -196,13 +196,13 @@ private slots:
                                                  .motionEstimationAlgorithm = ClipMotionEstimationAlgorithm::epzs});
         QTest::newRow("motion interpolation")
             << mp4Input << ExportSettings::defaults() << interpolated << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                      "-vf hflip,transpose=dir=clock,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs"
+            << " -ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
+                      "-vf hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs"
                    + x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("motion interpolation of a ts input never sees earlier frames")
             << tsInput << ExportSettings::defaults() << interpolated << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                   "-vf trim=start=10:duration=5,setpts=PTS-10/TB,hflip,transpose=dir=clock,"
+                   "-vf trim=start=10,setpts=PTS-10/TB,hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,"
                    "minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs,setpts=PTS+10/TB"
                    + x264 + "-r 59.94 -c:a copy -shortest -movflags +faststart /out/a_c.mp4";
     }
@@ -292,7 +292,7 @@ private slots:
         options.supportsZscale = true;
         const auto transform = transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 17, .outputHeight = 9001});
         const QStringList args = FfmpegCommandBuilder().build(clip(transform), mp4Input, "/out", ExportSettings::defaults(), options).arguments();
-        QCOMPARE(args.at(args.indexOf("-vf") + 1), QStringLiteral("zscale=w=16:h=8192:filter=lanczos"));
+        QCOMPARE(args.at(args.indexOf("-vf") + 1), QStringLiteral("zscale=w=16:h=8192:filter=lanczos,setsar=1"));
     }
 
     void seekForm_data()

@@ -69,4 +69,28 @@ int encodableOutputSide(int side)
     return evenFloor(std::clamp(side, ClipTransformSettings::minOutputSize, ClipTransformSettings::maxOutputSize));
 }
 
+bool isQuarterTurn(ClipRotation rotation)
+{
+    return rotation == ClipRotation::clockwise90 || rotation == ClipRotation::counterClockwise90;
+}
+
+QSize transformedPictureSize(const ClipTransformSettings& t, int width, int height)
+{
+    QSize size(width, height);
+    if (t.hasCrop()) {
+        const QRect cropped = encodableCrop(width, height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
+        size = QSize(std::max(cropped.width(), minimumSide), std::max(cropped.height(), minimumSide));
+    }
+    if (t.motionCropEnabled()) size = portraitWindowSize(size.width(), size.height());
+    return isQuarterTurn(t.rotation()) ? size.transposed() : size;
+}
+
+QSize exportedPictureSize(const ClipTransformSettings& t, int width, int height)
+{
+    if (t.outputResolutionOverrideEnabled() && t.outputWidth() && t.outputHeight()) {
+        return QSize(encodableOutputSide(*t.outputWidth()), encodableOutputSide(*t.outputHeight()));
+    }
+    return transformedPictureSize(t, width, height);
+}
+
 }  // namespace pellorin::crop

@@ -9,6 +9,11 @@
 // sizes are whole pixels of the picture the filters receive (the probed,
 // displayed orientation), before flips and rotation.
 
+namespace pellorin {
+class ClipTransformSettings;
+enum class ClipRotation;
+}  // namespace pellorin
+
 namespace pellorin::crop {
 
 // The smallest side of any crop rectangle and of the portrait window.
@@ -46,5 +51,17 @@ int portraitTravel(int croppedWidth, int croppedHeight);
 // An output-size override side as it can be encoded: clamped to 16..8192,
 // then floored to even (4:2:0 encoders refuse odd sides).
 int encodableOutputSide(int side);
+
+// Whether a clip's rotation is a quarter turn (it swaps width and height).
+bool isQuarterTurn(ClipRotation rotation);
+
+// The picture a clip's filters make from a width x height source before an
+// output-size override: the encodable crop when the crop is on, the portrait
+// window inside it when that is on, turned sideways by a quarter turn.
+QSize transformedPictureSize(const ClipTransformSettings& transform, int width, int height);
+
+// The picture the export writes: transformedPictureSize, or the encodable
+// override size when the override is on with both sides set.
+QSize exportedPictureSize(const ClipTransformSettings& transform, int width, int height);
 
 }  // namespace pellorin::crop

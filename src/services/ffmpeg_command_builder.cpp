@@ -396,25 +396,7 @@ std::optional<int> FfmpegCommandBuilder::subtitleFrameHeight(const ClipItem& cli
                                                              std::optional<int> sourceWidth) const
 {
     if (!sourceWidth || !sourceHeight || *sourceWidth <= 0 || *sourceHeight <= 0) return std::nullopt;
-    const ClipTransformSettings& t = clip.transform();
-    int width = *sourceWidth;
-    int height = *sourceHeight;
-    if (t.hasCrop()) {
-        const QRect cropped = crop::encodableCrop(width, height, t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom());
-        width = std::max(cropped.width(), crop::minimumSide);
-        height = std::max(cropped.height(), crop::minimumSide);
-    }
-    if (t.motionCropEnabled()) {
-        const QSize window = crop::portraitWindowSize(width, height);
-        width = window.width();
-        height = window.height();
-    }
-    int frameHeight =
-        t.rotation() == ClipRotation::clockwise90 || t.rotation() == ClipRotation::counterClockwise90 ? width : height;
-    if (t.outputResolutionOverrideEnabled() && t.outputWidth() && t.outputHeight()) {
-        frameHeight = crop::encodableOutputSide(*t.outputHeight());
-    }
-    return frameHeight;
+    return crop::exportedPictureSize(clip.transform(), *sourceWidth, *sourceHeight).height();
 }
 
 // ---------------------------------------------------------------------------
@@ -478,6 +460,10 @@ struct ClipTiming {
     microseconds length{0};
     std::optional<FrameRateChange> retime;
     std::optional<InterpolatedFrameRate> interpolated;
+    // The input runs on past the clip's end, so that motion interpolation
+    // has the frames after it to fill the clip's tail; the output's -t ends
+    // the clip.
+    bool openEnded = false;
 
     // A trim cut of a clip that keeps its rate is still cut after the input
     // as well (stream-copied audio needs it), so its chain ends on source
@@ -541,6 +527,9 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     if (timing.retime) {
         body << QStringLiteral("setpts=") + ffmpegtext::multiplier(timing.timeScale()) + QStringLiteral("*PTS");
     } else if (timing.interpolated) {
+        // At the file's end there is no later frame: the last one, repeated,
+        // lets the interpolation reach the clip's end.
+        body << QStringLiteral("tpad=stop_mode=clone:stop=2");
         body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(timing.interpolated->frameRate)
                     + QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=")
                     + enumFfmpegName(timing.interpolated->algorithm);
@@ -550,6 +539,9 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
                                         : QStringLiteral("scale=w=%1:h=%2:flags=lanczos"))
                     .arg(crop::encodableOutputSide(*transform.outputWidth()))
                     .arg(crop::encodableOutputSide(*transform.outputHeight()));
+        // The scale keeps the picture's shape by a compensating sample
+        // aspect; the size typed is the size shown.
+        body << QStringLiteral("setsar=1");
     }
 
     // Source time = output time / scale + start.
@@ -589,7 +581,8 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
 
     QStringList filters;
     if (timing.cut == Cut::trimFilter) {
-        filters << trimFilter(QStringLiteral("trim"), timing.start, timing.length);
+        if (timing.openEnded) filters << QStringLiteral("trim=start=") + ffmpegtext::seconds(timing.start);
+        else filters << trimFilter(QStringLiteral("trim"), timing.start, timing.length);
         if (timing.start != microseconds(0)) filters << back;
     }
     if (timing.cutAfterInput()) toSourceTimes();
@@ -689,10 +682,12 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         .length = clip.duration(),
         .retime = frameRateChange(clip.transform(), options.source.frameRate),
         .interpolated = interpolatedFrameRate(clip.transform()),
+        .openEnded = writeVideo && interpolatedFrameRate(clip.transform()).has_value(),
     };
-    if (timing.cut == Cut::inputSeek) args << seek;
+    if (timing.cut == Cut::inputSeek) args << (timing.openEnded ? seek.mid(0, 2) : seek);
     args << QStringLiteral("-i") << inputPath;
     if (timing.cutAfterInput()) args << seek;
+    else if (timing.openEnded) args << seek.mid(2);
     mapStreams();
     args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/crop/crop_logic.h"
+#include "models/crop_geometry.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -231,7 +232,15 @@ void ClipSettingsDialog::build(QWidget* body)
     layout->addWidget(m_rotation);
     connect(m_rotation, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
-        edit(m_shown.copyWith({.rotation = enumEntries<ClipRotation>()[size_t(index)].value}), true);
+        const ClipRotation rotation = enumEntries<ClipRotation>()[size_t(index)].value;
+        ClipTransformSettings next = m_shown.copyWith({.rotation = rotation});
+        // A quarter turn more or less turns the stored output size with the
+        // picture.
+        if (m_shown.outputResolutionOverrideEnabled() && m_shown.outputWidth() && m_shown.outputHeight()
+            && crop::isQuarterTurn(rotation) != crop::isQuarterTurn(m_shown.rotation())) {
+            next = next.copyWith({.outputWidth = *m_shown.outputHeight(), .outputHeight = *m_shown.outputWidth()});
+        }
+        edit(next, true);
     });
 
     // Frame rate.
@@ -358,7 +367,8 @@ void ClipSettingsDialog::build(QWidget* body)
         [this](bool on) {
             if (on) {
                 const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
-                const QSize fallback = fallbackOutputResolutionSize(m_shown, source.width, source.height);
+                const QSize fallback =
+                    fallbackOutputResolutionSize(m_shown, source.width, source.height, source.pixelAspect);
                 edit(m_shown.copyWith({.outputResolutionOverrideEnabled = true,
                                        .outputResolutionAspectLocked = true,
                                        .outputWidth = boundedOutputResolutionDimension(fallback.width()),
@@ -470,7 +480,7 @@ void ClipSettingsDialog::refresh()
 
     m_override->setChecked(t.outputResolutionOverrideEnabled());
     m_fastCopyNote->setVisible(m_hooks.fastCopy && m_hooks.fastCopy());
-    const QSize fallback = fallbackOutputResolutionSize(t, source.width, source.height);
+    const QSize fallback = fallbackOutputResolutionSize(t, source.width, source.height, source.pixelAspect);
     const QSizeF defaultSize(boundedOutputResolutionDimension(fallback.width()),
                              boundedOutputResolutionDimension(fallback.height()));
     if (t.outputResolutionOverrideEnabled()) {

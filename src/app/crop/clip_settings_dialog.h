@@ -27,6 +27,8 @@ struct ClipSettingsSource {
     std::optional<int> width;
     std::optional<int> height;
     std::optional<double> frameRate;
+    // The shown width over the shown height of one probed pixel.
+    double pixelAspect = 1.0;
 };
 
 // What the clip settings dialog needs from the home screen.

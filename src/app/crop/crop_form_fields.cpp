@@ -142,6 +142,23 @@ void SynchronizedIntegerTextFormField::setMaximum(std::optional<qint64> maximum)
     setHelpText(maximum ? QStringLiteral("Max ") + QString::number(*maximum) : QString());
 }
 
+// ---- ClickableRow
+
+ClickableRow::ClickableRow(std::function<void()> clicked, QWidget* parent)
+    : QWidget(parent), m_clicked(std::move(clicked))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_clicked) {
+        m_clicked();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
 // ---- CompactCheckbox
 
 CompactCheckbox::CompactCheckbox(const QString& label, bool checked, std::function<void(bool)> changed,
@@ -356,15 +373,18 @@ OutputResolutionControls::OutputResolutionControls(const ClipTransformSettings& 
     }
     layout->addLayout(row);
 
-    auto* lockRow = new QHBoxLayout;
+    // A click anywhere on the lock's row toggles the lock.
+    m_lockRow = new ClickableRow([this] { setAspectLocked(!m_transform.outputResolutionAspectLocked()); }, this);
+    auto* lockRow = new QHBoxLayout(m_lockRow);
+    lockRow->setContentsMargins(0, 0, 0, 0);
     m_lock = buildCompactCheckbox(QStringLiteral("Lock aspect ratio"), [this](bool on) { setAspectLocked(on); },
-                                  transform.outputResolutionAspectLocked(), this);
+                                  transform.outputResolutionAspectLocked(), m_lockRow);
     lockRow->addWidget(m_lock);
     lockRow->addStretch(1);
-    auto* max = new QLabel(QStringLiteral("Max 8192 px"), this);
-    max->setProperty("role", QStringLiteral("help"));
-    lockRow->addWidget(max);
-    layout->addLayout(lockRow);
+    m_maxLabel = new QLabel(QStringLiteral("Max 8192 px"), m_lockRow);
+    m_maxLabel->setProperty("role", QStringLiteral("help"));
+    lockRow->addWidget(m_maxLabel);
+    layout->addWidget(m_lockRow);
 
     connect(widthField(), &QLineEdit::textEdited, this, &OutputResolutionControls::applyWidth);
     connect(heightField(), &QLineEdit::textEdited, this, &OutputResolutionControls::applyHeight);

@@ -74,6 +74,20 @@ private:
     int m_value = 0;
 };
 
+// A row that reports a left click released on it (children that do not take
+// the click pass it on).
+class ClickableRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClickableRow(std::function<void()> clicked, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_clicked;
+};
+
 // A compact check box and its label in a row only as wide as its content. A
 // click anywhere on the row asks for the opposite of the shown state; a click
 // on the box passes the box's new state.
@@ -169,6 +183,9 @@ public:
     QLineEdit* widthField() const;
     QLineEdit* heightField() const;
     CompactCheckbox* lockBox() const { return m_lock; }
+    // The lock's row and its "Max 8192 px" note.
+    QWidget* lockRow() const { return m_lockRow; }
+    QLabel* maxLabel() const { return m_maxLabel; }
 
 private:
     void normalizeOnBlur();
@@ -179,6 +196,8 @@ private:
     LabelledField* m_width = nullptr;
     LabelledField* m_height = nullptr;
     CompactCheckbox* m_lock = nullptr;
+    QWidget* m_lockRow = nullptr;
+    QLabel* m_maxLabel = nullptr;
     QMetaObject::Connection m_focusConnection;
 };
 

@@ -237,18 +237,23 @@ QSize croppedSourceSize(const ClipTransformSettings& transform, int width, int h
 }
 
 std::optional<QSize> defaultOutputResolutionSize(const ClipTransformSettings& transform, std::optional<int> width,
-                                                 std::optional<int> height)
+                                                 std::optional<int> height, double pixelAspect)
 {
     if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
-    const QSize cropped = croppedSourceSize(transform, *width, *height);
-    if (transform.motionCropEnabled()) return crop::portraitWindowSize(cropped.width(), cropped.height());
-    return cropped;
+    QSize size = croppedSourceSize(transform, *width, *height);
+    if (transform.motionCropEnabled()) size = crop::portraitWindowSize(size.width(), size.height());
+    if (std::isfinite(pixelAspect) && pixelAspect > 1.0) {
+        size.setWidth(int(std::lround(std::min(size.width() * pixelAspect, 1e9))));
+    } else if (std::isfinite(pixelAspect) && pixelAspect > 0.0 && pixelAspect < 1.0) {
+        size.setHeight(int(std::lround(std::min(size.height() / pixelAspect, 1e9))));
+    }
+    return crop::isQuarterTurn(transform.rotation()) ? size.transposed() : size;
 }
 
 QSize fallbackOutputResolutionSize(const ClipTransformSettings& transform, std::optional<int> width,
-                                   std::optional<int> height)
+                                   std::optional<int> height, double pixelAspect)
 {
-    return defaultOutputResolutionSize(transform, width, height).value_or(QSize(1920, 1080));
+    return defaultOutputResolutionSize(transform, width, height, pixelAspect).value_or(QSize(1920, 1080));
 }
 
 int boundedOutputResolutionDimension(double value)
@@ -318,22 +323,22 @@ QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::
 {
     if (!width || !height || *width <= 0 || *height <= 0) return QStringLiteral("Source resolution is unavailable.");
     const QString arrow = QStringLiteral("  ->  ");
-    const QSize cropped = croppedSourceSize(transform, *width, *height);
-    const auto size = [](int w, int h) { return QString::number(w) + QLatin1Char('x') + QString::number(h); };
-    QString text = QStringLiteral("Original ") + size(*width, *height) + arrow;
+    const auto size = [](QSize s) { return QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()); };
+    // The sizes the export writes: the crop with even sides, then the
+    // portrait window and the rotation.
+    const QSize exported = crop::transformedPictureSize(transform, *width, *height);
+    QString text = QStringLiteral("Original ") + size(QSize(*width, *height)) + arrow;
     if (!transform.cropEnabled()) text += QStringLiteral("Crop disabled") + arrow;
     if (transform.motionCropEnabled()) {
-        const QSize portrait = crop::portraitWindowSize(cropped.width(), cropped.height());
-        text += QStringLiteral("Static ") + size(cropped.width(), cropped.height()) + arrow +
-                QStringLiteral("Portrait 9:16 ") + size(portrait.width(), portrait.height());
+        const QSize cropped = crop::transformedPictureSize(
+            transform.copyWith({.rotation = ClipRotation::none, .motionCropEnabled = false}), *width, *height);
+        text += QStringLiteral("Static ") + size(cropped) + arrow + QStringLiteral("Portrait 9:16 ") + size(exported);
     } else {
-        text += QStringLiteral("Output ") + size(cropped.width(), cropped.height());
+        text += QStringLiteral("Output ") + size(exported);
     }
     if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
         // The sizes the export writes.
-        text += arrow + QStringLiteral("Override ") +
-                size(crop::encodableOutputSide(*transform.outputWidth()),
-                     crop::encodableOutputSide(*transform.outputHeight()));
+        text += arrow + QStringLiteral("Override ") + size(crop::exportedPictureSize(transform, *width, *height));
     }
     return text;
 }

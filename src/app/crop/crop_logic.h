@@ -63,13 +63,16 @@ std::optional<int> maxCropValueFor(const ClipTransformSettings& transform, CropS
 // [4, size] (zeros when the crop is off).
 QSize croppedSourceSize(const ClipTransformSettings& transform, int width, int height);
 
-// The size the clip exports at without an override: the cropped size, or the
-// portrait size with the portrait crop on; none when the size is unknown.
+// The size the output-size override starts from: the cropped size, or the
+// portrait size with the portrait crop on, in the shape it is shown (widened
+// or heightened by `pixelAspect`, the shown width over the shown height of
+// one source pixel) and turned sideways by a quarter turn; none when the size
+// is unknown.
 std::optional<QSize> defaultOutputResolutionSize(const ClipTransformSettings& transform, std::optional<int> width,
-                                                 std::optional<int> height);
+                                                 std::optional<int> height, double pixelAspect = 1.0);
 // The default size, or 1920 x 1080.
 QSize fallbackOutputResolutionSize(const ClipTransformSettings& transform, std::optional<int> width,
-                                   std::optional<int> height);
+                                   std::optional<int> height, double pixelAspect = 1.0);
 // Rounded, then kept within 16..8192.
 int boundedOutputResolutionDimension(double value);
 

@@ -7,6 +7,7 @@
 
 #include "app/crop/clip_settings_dialog.h"
 #include "app/crop/crop_logic.h"
+#include "app/crop/crop_overlay_logic.h"
 #include "app/home/pellorin_home.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -24,6 +25,10 @@ ClipSettingsSource sourceOf(const std::optional<MediaInfo>& info)
         source.width = video->width();
         source.height = video->height();
         source.frameRate = video->frameRate();
+        // The sample aspect is the coded frame's; a stream shown sideways
+        // widens what is shown as its height.
+        const double sar = sampleAspectRatioValue(video->sampleAspectRatio());
+        source.pixelAspect = video->isQuarterTurn() ? 1.0 / sar : sar;
     }
     return source;
 }
