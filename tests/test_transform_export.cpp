@@ -105,6 +105,25 @@ QString exportClip(const ClipItem& clip, const QString& source, const QString& f
     return command.outputPath();
 }
 
+// The luma of an export's first frame and of the source's frame `index`
+// after `reference`, from one ffmpeg run (the two stacked). Both empty when
+// ffmpeg fails, as it does when the two differ in width.
+std::pair<QByteArray, QByteArray> lumaPair(const QString& exported, const QString& source, int index,
+                                           const QString& reference, QSize size)
+{
+    QString graph = QStringLiteral("[0:v]trim=end_frame=1,setpts=0,format=gray[a];[1:v]select=eq(n\\,%1),setpts=0").arg(index);
+    if (!reference.isEmpty()) graph += QLatin1Char(',') + reference;
+    graph += QStringLiteral(",format=gray[b];[a][b]vstack");
+    QByteArray out;
+    const int code = fixtures::run(fixtures::ffmpeg(),
+                                   {"-v", "error", "-nostdin", "-i", exported, "-i", source, "-filter_complex", graph,
+                                    "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                                   &out);
+    const qsizetype half = qsizetype(size.width()) * size.height();
+    if (code != 0 || out.size() != 2 * half) return {};
+    return {out.left(half), out.mid(half)};
+}
+
 // The source frame turned as a viewer sees it, by ffmpeg's own filters
 // (180 degrees as both flips, not as the export's two turns).
 QString turnFilter(ClipRotation rotation)
@@ -209,9 +228,8 @@ private slots:
         if (override != Override::off) {
             reference << QStringLiteral("scale=%1:%2:flags=lanczos").arg(expected.width()).arg(expected.height());
         }
-        const QByteArray ours = fixtures::firstLuma(out);
-        const QByteArray theirs = fixtures::lumaFrame(source, 15, reference.join(QLatin1Char(',')));
-        QCOMPARE(ours.size(), qsizetype(expected.width()) * expected.height());
+        const auto [ours, theirs] = lumaPair(out, source, 15, reference.join(QLatin1Char(',')), expected);
+        QVERIFY(!ours.isEmpty());
         const double match = fixtures::psnr(ours, theirs);
         QVERIFY2(match > 35, qPrintable(QStringLiteral("%1 dB").arg(match)));
         if (rotation == ClipRotation::clockwise90 && override == Override::off && !cropped) {
