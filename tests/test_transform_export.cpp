@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/crop/clip_settings_dialog.h"
 #include "app/crop/crop_form_fields.h"
@@ -361,9 +363,13 @@ private slots:
         if (!shots.isEmpty()) {
             d->rotationList()->setCurrentIndex(1);
             emit d->rotationList()->activated(1);
-            d->outputResolution()->widthField()->clearFocus();
+            d->rotationList()->setFocus();
             for (const QSize size : {QSize(1280, 820), QSize(1920, 1080)}) {
                 window.resize(size);
+                QCoreApplication::processEvents();
+                // Scrolled to the summary and the override.
+                QScrollBar* bar = d->scrollArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
                 QCoreApplication::processEvents();
                 const QString name = size.width() == 1280 ? QStringLiteral("clip-settings-rotated-override.png")
                                                           : QStringLiteral("clip-settings-rotated-override-1080p.png");
