@@ -223,12 +223,17 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     m_timelineUi.waveformSwitch = new QCheckBox(QStringLiteral("Audio waveform"), header);
     connect(m_timelineUi.waveformSwitch, &QCheckBox::clicked, this, [this](bool on) { setWaveformPreviewFromSwitch(on); });
     row->addWidget(m_timelineUi.waveformSwitch);
+    // The switches keep their labels whole; the status pill gives way.
+    for (QWidget* w : {static_cast<QWidget*>(m_timelineUi.title), static_cast<QWidget*>(m_timelineUi.thumbnailSwitch),
+                       static_cast<QWidget*>(m_timelineUi.waveformSwitch)})
+        w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
 
     m_timelineUi.keyframeSpace = new QWidget(header);
     m_timelineUi.keyframeSpace->setFixedWidth(12);
     row->addWidget(m_timelineUi.keyframeSpace);
     m_timelineUi.keyframeSwitch = new QCheckBox(QStringLiteral("Keyframe Markers"), header);
     connect(m_timelineUi.keyframeSwitch, &QCheckBox::clicked, this, [this](bool on) { setKeyframeMarkersFromSwitch(on); });
+    m_timelineUi.keyframeSwitch->setSizePolicy(QSizePolicy::Fixed, m_timelineUi.keyframeSwitch->sizePolicy().verticalPolicy());
     row->addWidget(m_timelineUi.keyframeSwitch);
     row->addSpacing(8);
 
@@ -249,6 +254,7 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     m_timelineUi.statusPill = new QFrame(header);
     m_timelineUi.statusPill->setObjectName(QStringLiteral("timelineStatusPill"));
     m_timelineUi.statusPill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_timelineUi.statusPill->setMinimumWidth(0);
     auto* pillRow = new QHBoxLayout(m_timelineUi.statusPill);
     pillRow->setContentsMargins(10, 4, 10, 4);
     pillRow->setSpacing(8);
@@ -256,6 +262,9 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     pillRow->addWidget(m_timelineUi.statusSpinner);
     m_timelineUi.statusText = new ElidedLabel(QString(), m_timelineUi.statusPill);
     m_timelineUi.statusText->setObjectName(QStringLiteral("timelineStatusText"));
+    // The pill asks for its text's width and is what gives way when the
+    // header is short of room: the text is elided, never laid out 0 wide.
+    m_timelineUi.statusText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     pillRow->addWidget(m_timelineUi.statusText, 1);
     row->addWidget(m_timelineUi.statusPill, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addStretch(1);
