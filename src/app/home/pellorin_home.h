@@ -494,7 +494,7 @@ private:
     void writeProject(const QString& target, const QString& outputFolder);
     void installShortcutFilter();
     void removeShortcutFilter();
-    void handleTimelineModifierKey();
+    void handleTimelineModifierKey(bool controlHeld);
     std::optional<int> validSelectedClipIndex() const;
     void runShortcutAction(ShortcutAction action);
 
