@@ -168,7 +168,9 @@ QWidget* PellorinHome::buildTimelinePanel()
 
     m_timelineUi.actionBar = buildTimelineActionBar(m_timelineUi.view);
 
-    m_timelineUi.hoverBubble = new QLabel(m_timelineUi.view);
+    // The bubbles grow upward from their band and may stand above the
+    // timeline box: they live on the home screen, over everything in it.
+    m_timelineUi.hoverBubble = new QLabel(this);
     m_timelineUi.hoverBubble->setObjectName(QStringLiteral("timelineHoverBubble"));
     m_timelineUi.hoverBubble->setTextFormat(Qt::PlainText);
     m_timelineUi.hoverBubble->setAlignment(Qt::AlignCenter);
@@ -631,10 +633,18 @@ void PellorinHome::refreshTimelineHoverHint()
     const int height = bubble->heightForWidth(int(width)) > 0 ? bubble->heightForWidth(int(width))
                                                                 : bubble->sizeHint().height();
     const double bottom = b.clipTrackTop() - 2 * scale;
-    bubble->setGeometry(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)), int(std::ceil(width)),
-                        height);
-    bubble->show();
+    placeTimelineBubble(bubble, QRect(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)),
+                                      int(std::ceil(width)), height));
     bubble->raise();
+}
+
+void PellorinHome::placeTimelineBubble(QWidget* bubble, QRect inView)
+{
+    // From the timeline box's coordinates to the home screen's, kept inside it.
+    QRect at(m_timelineUi.view->mapTo(this, inView.topLeft()), inView.size());
+    if (at.top() < 0) at.moveTop(0);
+    bubble->setGeometry(at);
+    bubble->show();
 }
 
 void PellorinHome::syncTimelineImages()

@@ -329,6 +329,7 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const DialogLook& look)
     titleLayout->setContentsMargins(24, 20, 24, 12);
     m_title = new QLabel(m_titleRow);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     titleLayout->addWidget(m_title, 1);
     m_titleRow->hide();
     m_cardLayout->addWidget(m_titleRow);
