@@ -172,6 +172,7 @@ void PellorinHome::refreshReframeStrip()
     m_reframeStrip->setModel({.markers = reframeStripMarkers(clip, m_selectedReframePointId, timelineDurationMs(),
                                                              timelineContentWidth(), timelineScrollOffset(),
                                                              band.width(), 8.0 * scale),
+                              .spanShown = !clip.transform().reframePoints().isEmpty(),
                               .clipStartX = spanX(clip.start()),
                               .clipEndX = spanX(clip.end()),
                               .primary = argbColor(s.primary),
