@@ -501,7 +501,8 @@ void TestTimelineView::hoverBubblesShowWhole()
     QTRY_VERIFY(s.probe.reframeStrip() && s.probe.reframeStrip()->isVisible());
     QTRY_VERIFY(!s.probe.rebuildPending());
     // The screen is laid out for the window: the timeline ends inside it.
-    QTRY_VERIFY(s.probe.panel()->width() > window.width() / 2 && s.probe.panel()->height() > s.view()->height() &&
+    QTRY_VERIFY(s.probe.panel()->width() > window.width() / 2 &&
+                s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height() &&
                 s.probe.panel()->mapTo(&s.home, QPoint(0, s.probe.panel()->height())).y() <= s.home.height());
 
     // Whole: not cut by the timeline box or anything else it stands in.
@@ -524,6 +525,12 @@ void TestTimelineView::hoverBubblesShowWhole()
     s.moveFree(QPointF(s.xOf(700'000), s.trackY()));
     QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
     QCOMPARE(s.probe.hoverBubble()->text().count(QLatin1Char('\n')), 3);
+    // Wide enough for its longest line in the font it paints with.
+    int longest = 0;
+    for (const QString& line : s.probe.hoverBubble()->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, s.probe.hoverBubble()->fontMetrics().horizontalAdvance(line));
+    QVERIFY2(s.probe.hoverBubble()->contentsRect().width() >= longest,
+             qPrintable(QStringLiteral("%1 for %2").arg(s.probe.hoverBubble()->contentsRect().width()).arg(longest)));
     QVERIFY(whole(s.probe.hoverBubble()));
     if (!thumbnails) saveShot(&s.home, QStringLiteral("timeline-clip-bubble-1280.png"));
 }
@@ -543,6 +550,7 @@ void TestTimelineView::reframeSpanDrawnWithNoPointInView()
     ReframeStrip* strip = s.probe.reframeStrip();
     QTRY_VERIFY(strip->isVisible());
     QVERIFY(strip->model().markers.isEmpty());
+    QTRY_VERIFY(s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height());  // laid out with the strip
 
     const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const int mid = shot.height() / 2;

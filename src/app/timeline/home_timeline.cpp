@@ -624,7 +624,9 @@ void PellorinHome::refreshTimelineHoverHint()
                                        .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
                                        .arg(int(std::lround(4 * scale)))
                                        .arg(int(std::lround(8 * scale))));
-    const QFontMetricsF metrics(font);
+    // The font the bubble paints with, once its style is applied.
+    bubble->ensurePolished();
+    const QFontMetricsF metrics(bubble->font());
     double textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const double width = tl::hoverBubbleWidth(textWidth, scale, vw);
