@@ -1,6 +1,13 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -11,6 +18,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/material_scheme.h"
 #include "app/theme/theme_style.h"
+#include "models/enum_table.h"
 #include "support/media_fixtures.h"
 
 using namespace pellorin;
@@ -18,6 +26,52 @@ using namespace pellorin;
 namespace {
 
 quint32 hexValue(const QJsonValue& v) { return v.toString().mid(2).toUInt(nullptr, 16); }
+
+// How far a picture stands out from its most common colour: the sum over
+// its pixels of the largest channel difference from that colour.
+double ink(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    QRgb common = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    }
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += std::max({std::abs(qRed(p) - qRed(common)), std::abs(qGreen(p) - qGreen(common)),
+                             std::abs(qBlue(p) - qBlue(common))});
+        }
+    }
+    return sum;
+}
+
+// One control of each kind the screens disable, enabled or not.
+QList<QWidget*> controlSet(QWidget* parent, bool enabled)
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItem(QStringLiteral("AAC"));
+    auto* field = new QLineEdit(QStringLiteral("8000"), parent);
+    auto* empty = new QLineEdit(parent);
+    empty->setPlaceholderText(QStringLiteral("Video bitrate"));
+    auto* spin = new QSpinBox(parent);
+    auto* box = new QCheckBox(QStringLiteral("Loudness"), parent);
+    auto* button = new QPushButton(QStringLiteral("Apply"), parent);
+    const QList<QWidget*> set{combo, field, empty, spin, box, button};
+    for (QWidget* w : set) {
+        w->setEnabled(enabled);
+        w->setFixedWidth(140);
+    }
+    return set;
+}
 
 }  // namespace
 
@@ -151,6 +205,47 @@ private slots:
         const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), 2.0);
         QCOMPARE(t.iconButton.minimumWidth, 60.8);
         QCOMPARE(t.iconButton.minimumHeight, 60.8);
+    }
+
+    // Under every theme a disabled control is drawn dimmer than the same
+    // control enabled: the style sheet gives way to the disabled roles.
+    void disabledControlsAreDimmed_data()
+    {
+        QTest::addColumn<int>("choice");
+        for (int i = 0; i <= int(AppThemeChoice::duskLight); ++i)
+            QTest::newRow(qPrintable(enumName(AppThemeChoice(i)))) << i;
+    }
+
+    void disabledControlsAreDimmed()
+    {
+        QFETCH(int, choice);
+        ApplicationTheme::apply(scaledTheme(themeDataFor(AppThemeChoice(choice)), 1.0), 1.0);
+        QWidget window;
+        auto* columns = new QHBoxLayout(&window);
+        auto* left = new QVBoxLayout;
+        auto* right = new QVBoxLayout;
+        columns->addLayout(left);
+        columns->addLayout(right);
+        const QList<QWidget*> on = controlSet(&window, true);
+        const QList<QWidget*> off = controlSet(&window, false);
+        for (QWidget* w : on) left->addWidget(w);
+        for (QWidget* w : off) right->addWidget(w);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(window.grab().save(
+                QDir(dir).filePath(QStringLiteral("disabled-controls-%1.png").arg(enumName(AppThemeChoice(choice))))));
+        for (int i = 0; i < on.size(); ++i) {
+            // As it shows on the window, over the window's background.
+            const double enabledInk = ink(window.grab(on[i]->geometry()).toImage());
+            const double disabledInk = ink(window.grab(off[i]->geometry()).toImage());
+            QVERIFY2(disabledInk < 0.75 * enabledInk,
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QString::fromLatin1(on[i]->metaObject()->className()))
+                                    .arg(disabledInk)
+                                    .arg(enabledInk)));
+        }
     }
 
     void accentAndMenuColours()

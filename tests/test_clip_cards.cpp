@@ -362,6 +362,54 @@ private slots:
         QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     }
 
+    // While a card is dragged the others make room where it would land, and
+    // go back when it is dropped elsewhere or let go.
+    void othersMakeRoomWhileDragging()
+    {
+        ClipHome h;
+        h.home->resize(1280, 820);
+        h.probe().clips() = manyClips(4);
+        h.settle();
+        ClipListView* list = h.probe().list();
+        ClipCard* first = h.probe().card("c0");
+        ClipCard* second = h.probe().card("c1");
+        ClipCard* third = h.probe().card("c2");
+        const int step = list->rowTop(1) - list->rowTop(0);
+        QWidget* handle = first->statusText();
+        const QPoint start = handle->rect().center();
+        // The pointer in screen terms: the card moves under it.
+        const QPoint pressedAt = handle->mapToGlobal(start);
+        const auto moveBy = [&](int dy) {
+            const QPoint global = pressedAt + QPoint(0, dy);
+            QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+        };
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        for (int dy = 4; dy <= step / 3; dy += 4) moveBy(dy);
+        QVERIFY(list->isDragging());
+        // Not yet past the second card's middle: everything stays.
+        QCOMPARE(second->y(), list->rowTop(1));
+        // Past it: the second card moves up into the first one's place, the
+        // third stays, and the dragged card hides neither.
+        for (int dy = step / 3; dy <= step + step / 3; dy += 8) moveBy(dy);
+        QCOMPARE(second->y(), list->rowTop(0));
+        QCOMPARE(third->y(), list->rowTop(2));
+        QVERIFY(!first->geometry().intersects(second->geometry()));
+        const QImage shot = h.probe().sidePanel()->grab().toImage();
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) QVERIFY(shot.save(QDir(dir).filePath("clip-cards-reorder-drag-1280.png")));
+        // Back over its own place: the others go back too.
+        moveBy(0);
+        QCOMPARE(second->y(), list->rowTop(1));
+        moveBy(step + step / 3);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressedAt + QPoint(0, step + step / 3)));
+        QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"c1", "c0", "c2", "c3"}));
+        h.settle();
+        QCOMPARE(h.probe().card("c0")->y(), list->rowTop(1));
+        QCOMPARE(h.probe().card("c1")->y(), list->rowTop(0));
+    }
+
     // The side panel with cards in every state; saved when
     // PELLORIN_SCREENSHOT_DIR is set.
     void screenshot()

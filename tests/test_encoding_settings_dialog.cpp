@@ -262,6 +262,25 @@ private slots:
             QTRY_VERIFY(!p.dialog());
         }
     }
+
+    // The default window with the audio copied and libx264: the audio
+    // choices and the video bitrate are disabled, and look it.
+    void screenshotOfDisabledChoices()
+    {
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("PELLORIN_SCREENSHOT_DIR is not set");
+        Home h({1280, 820});
+        PellorinHomeProbe p = h.probe();
+        QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
+        p.setSettings(ExportSettings::defaults().copyWith(
+            {.mode = ProcessingMode::accurateEncode, .useAdvancedSettings = true, .copyAudio = true}));
+        p.open();
+        QTRY_VERIFY(!p.rebuildPending());
+        QCoreApplication::processEvents();
+        QVERIFY(p.home.window()->grab().save(QDir(dir).filePath(QStringLiteral("encoding-settings-disabled-1280.png"))));
+        p.dialog()->cancelButton()->click();
+        QTRY_VERIFY(!p.dialog());
+    }
 };
 
 QTEST_MAIN(TestEncodingSettingsDialog)

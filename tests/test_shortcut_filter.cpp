@@ -27,6 +27,7 @@ struct Screen {
     QList<ShortcutAction> actions;
     int handled = 0;
     int controlKeys = 0;
+    QList<bool> controlHeld;
     std::unique_ptr<ShortcutFilter> filter;
 
     Screen()
@@ -55,7 +56,11 @@ struct Screen {
             ShortcutFilter::Hooks{
                 .run = [this](ShortcutAction a) { actions.append(a); },
                 .requestEditorFocus = [this] { editor->setFocus(Qt::OtherFocusReason); },
-                .controlKey = [this] { ++controlKeys; },
+                .controlKey =
+                    [this](bool held) {
+                        ++controlKeys;
+                        controlHeld.append(held);
+                    },
                 .handled = [this](const QString&, std::chrono::microseconds) { ++handled; },
             });
         window.show();
@@ -209,6 +214,7 @@ private slots:
         s.focus(s.field);
         s.click(Qt::Key_Control);
         QCOMPARE(s.controlKeys, 2);
+        QCOMPARE(s.controlHeld, QList<bool>({true, false}));
         QVERIFY(s.actions.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/home/pellorin_home.h"
+#include "app/reframe/reframe_strip.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
 #include "app/widgets/elided_label.h"
@@ -50,6 +51,29 @@ struct PellorinHomeProbe {
     QLabel* hoverBubble() const { return home.m_timelineUi.hoverBubble; }
     QSlider* slider() const { return home.m_timelineUi.slider; }
     QCheckBox* keyframeSwitch() const { return home.m_timelineUi.keyframeSwitch; }
+    QList<QCheckBox*> switches() const
+    {
+        return {home.m_timelineUi.thumbnailSwitch, home.m_timelineUi.waveformSwitch, home.m_timelineUi.keyframeSwitch};
+    }
+    ElidedLabel* statusLabel() const { return home.m_timelineUi.statusText; }
+    QLabel* reframeBubble() const { return home.m_reframeHoverBubble; }
+    ReframeStrip* reframeStrip() const { return home.m_reframeStrip; }
+    std::optional<TimelineHit> hoverHit() const { return home.m_timelineHoverHit; }
+    void setScanningKeyframes(bool running)
+    {
+        home.m_isScanningKeyframes = running;
+        home.requestRebuild();
+    }
+    void setThumbnailBand(bool on)
+    {
+        home.m_thumbnailPreviewEnabled = on;
+        home.requestRebuild();
+    }
+    void hoverReframePoint(const QString& id)
+    {
+        home.m_reframeHoverPointId = id;
+        home.refreshReframeHoverBubble();
+    }
 
     void setMedia(std::chrono::microseconds duration)
     {
@@ -176,6 +200,36 @@ struct Screen {
     }
 };
 
+// A clip with its portrait crop on and one fixed point at its start.
+ClipItem portraitClip(const QString& id, qint64 startMs, qint64 endMs, const QString& name)
+{
+    const ReframePoint point({.id = QStringLiteral("p0"), .time = milliseconds(0), .x = 0.5,
+                              .easing = ReframeEasing::easeInOut, .locked = true});
+    return ClipItem({.id = id, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = name,
+                     .transform = ClipTransformSettings({.motionCropEnabled = true, .reframePoints = {point}})});
+}
+
+// The columns of `image` holding pixels unlike its left-most column's.
+int paintedColumns(const QImage& image)
+{
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != image.pixel(0, y)) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+void saveShot(QWidget* widget, const QString& name)
+{
+    const QString out = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+    if (!out.isEmpty()) QVERIFY(widget->grab().save(QDir(out).filePath(name)));
+}
+
 qint64 startOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.start()); }
 qint64 endOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.end()); }
 
@@ -192,6 +246,12 @@ private slots:
     void durationZeroShowsNothing();
     void headerZoomControls();
     void statusPillMessages();
+    void statusPillTextShowsAndSwitchesStayWhole_data();
+    void statusPillTextShowsAndSwitchesStayWhole();
+    void ctrlSwitchesTheHoverHitUnderAStillPointer();
+    void hoverBubblesShowWhole_data();
+    void hoverBubblesShowWhole();
+    void reframeSpanDrawnWithNoPointInView();
     void actionBarTooltipsAndPlacement();
     void hoverBubbleNamesClipsUnderPointer();
     void clickSelectsAndShiftClickSeeks();
@@ -336,6 +396,169 @@ void TestTimelineView::statusPillMessages()
     // Switched off, the running job shows no message.
     s.probe.setWaveformJob(false, true);
     QTRY_VERIFY(!s.probe.statusPill()->isVisible());
+}
+
+void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("keyframes");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("whole");
+    // At 1280 the pill gives way to the switches and elides its text; with
+    // the fourth switch it has no room left for text at all.
+    QTest::newRow("default window, waveform") << 1280 << 820 << false << true << false;
+    QTest::newRow("default window, keyframes and waveform") << 1280 << 820 << true << false << false;
+    QTest::newRow("full hd, keyframes and waveform") << 1920 << 1080 << true << true << true;
+}
+
+void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, keyframes);
+    QFETCH(bool, shown);
+    QFETCH(bool, whole);
+    Screen s({});
+    s.home.resize(width, height);
+    if (keyframes) {
+        s.probe.setVideoWithKeyframes({seconds(1), seconds(2)});
+        s.probe.setScanningKeyframes(true);
+    }
+    s.probe.setWaveformJob(true, true);
+    QTRY_VERIFY(s.probe.statusPill()->isVisible());
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    const QString text = s.probe.statusText();
+    QCOMPARE(text, keyframes ? QStringLiteral("Scanning keyframes  \u00b7  Generating waveform")
+                             : QStringLiteral("Generating waveform"));
+    ElidedLabel* label = s.probe.statusLabel();
+    QWidget* pill = s.probe.statusPill();
+    const int advance = label->fontMetrics().horizontalAdvance(text);
+    if (whole) {
+        // The text's own width, or as far as the pill's cap of 360.
+        QTRY_VERIFY2(label->width() >= advance || pill->width() == 360, qPrintable(QString::number(label->width())));
+    } else {
+        QTRY_VERIFY(pill->width() < pill->sizeHint().width());
+    }
+    if (shown) {
+        // Laid out with room, and painted there, not only set.
+        QTRY_VERIFY2(label->width() >= std::min(advance, 100), qPrintable(QString::number(label->width())));
+        const int room = std::min(advance, label->width());
+        const int painted = paintedColumns(label->grab().toImage().convertToFormat(QImage::Format_ARGB32));
+        QVERIFY2(painted >= room * 6 / 10, qPrintable(QStringLiteral("%1 of %2").arg(painted).arg(room)));
+    }
+    QVERIFY(pill->width() <= 360);
+    for (QCheckBox* box : s.probe.switches()) {
+        if (!box->isVisible()) continue;
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+    }
+    if (width == 1280 && !keyframes) saveShot(s.probe.panel(), QStringLiteral("timeline-status-pill-1280.png"));
+    if (width == 1920) saveShot(s.probe.panel(), QStringLiteral("timeline-status-pill-1920.png"));
+}
+
+void TestTimelineView::ctrlSwitchesTheHoverHitUnderAStillPointer()
+{
+    Screen s({clip("a", 600'000, 1'800'000)});
+    QTRY_VERIFY(s.ready());
+    s.home.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.home));
+    s.moveFree(QPointF(s.xOf(600'000), s.trackY()));
+    QCOMPARE(s.probe.hoverHit()->hitMode, TimelineDragMode::resizeStart);
+    QCOMPARE(s.view()->cursor().shape(), Qt::SizeHorCursor);
+
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &s.home;
+    QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(s.probe.hoverHit()->hitMode, TimelineDragMode::moveClip);
+    QCOMPARE(s.view()->cursor().shape(), Qt::SizeAllCursor);
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    QCOMPARE(s.view()->cursor().shape(), Qt::SizeAllCursor);
+
+    QTest::keyRelease(target, Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(s.probe.hoverHit()->hitMode, TimelineDragMode::resizeStart);
+    QCOMPARE(s.view()->cursor().shape(), Qt::SizeHorCursor);
+}
+
+void TestTimelineView::hoverBubblesShowWhole_data()
+{
+    QTest::addColumn<bool>("thumbnails");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("thumbnail band off") << false << QSize(1280, 820);
+    QTest::newRow("thumbnail band on") << true << QSize(1920, 1080);
+}
+
+void TestTimelineView::hoverBubblesShowWhole()
+{
+    QFETCH(bool, thumbnails);
+    QFETCH(QSize, window);
+    QList<ClipItem> clips{portraitClip("a", 600'000, 1'800'000, QStringLiteral("opening scene"))};
+    for (int i = 0; i < 4; ++i) clips.append(clip(QStringLiteral("over_%1").arg(i), 650'000 + i * 1000, 900'000));
+    Screen s(clips);
+    s.home.resize(window);
+    s.probe.setThumbnailBand(thumbnails);
+    s.probe.selected() = 0;
+    s.probe.refresh();
+    QTRY_VERIFY(s.ready());
+    QTRY_VERIFY(s.probe.reframeStrip() && s.probe.reframeStrip()->isVisible());
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    // The screen is laid out for the window: the timeline ends inside it.
+    QTRY_VERIFY(s.probe.panel()->width() > window.width() / 2 &&
+                s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height() &&
+                s.probe.panel()->mapTo(&s.home, QPoint(0, s.probe.panel()->height())).y() <= s.home.height());
+
+    // Whole: not cut by the timeline box or anything else it stands in.
+    const auto whole = [](QWidget* bubble) {
+        return bubble->isVisible() && bubble->visibleRegion().intersected(bubble->rect()) == QRegion(bubble->rect()) &&
+               bubble->window()->rect().contains(QRect(bubble->mapTo(bubble->window(), QPoint(0, 0)), bubble->size()));
+    };
+    s.probe.hoverReframePoint(QStringLiteral("p0"));
+    QLabel* reframe = s.probe.reframeBubble();
+    QVERIFY(whole(reframe));
+    QVERIFY(reframe->text().startsWith(QStringLiteral("opening scene\nTime ")));
+    // It stands just above the strip, growing upward.
+    const int stripTop = s.probe.reframeStrip()->mapTo(s.home.window(), QPoint(0, 0)).y();
+    const int bubbleBottom = reframe->mapTo(s.home.window(), QPoint(0, reframe->height())).y();
+    QCOMPARE(bubbleBottom, stripTop - 2);
+    if (!thumbnails) saveShot(&s.home, QStringLiteral("timeline-reframe-bubble-1280.png"));
+    s.probe.hoverReframePoint(QString());
+
+    // Five clips under the pointer: four lines, all shown.
+    s.moveFree(QPointF(s.xOf(700'000), s.trackY()));
+    QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
+    QCOMPARE(s.probe.hoverBubble()->text().count(QLatin1Char('\n')), 3);
+    // Wide enough for its longest line in the font it paints with.
+    int longest = 0;
+    for (const QString& line : s.probe.hoverBubble()->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, s.probe.hoverBubble()->fontMetrics().horizontalAdvance(line));
+    QVERIFY2(s.probe.hoverBubble()->contentsRect().width() >= longest,
+             qPrintable(QStringLiteral("%1 for %2").arg(s.probe.hoverBubble()->contentsRect().width()).arg(longest)));
+    QVERIFY(whole(s.probe.hoverBubble()));
+    if (!thumbnails) saveShot(&s.home, QStringLiteral("timeline-clip-bubble-1280.png"));
+}
+
+void TestTimelineView::reframeSpanDrawnWithNoPointInView()
+{
+    // The clip's only point, at its start, is scrolled out of view.
+    Screen s({portraitClip("a", 300'000, 2'400'000, QStringLiteral("a"))});
+    s.home.resize(1280, 820);
+    s.probe.selected() = 0;
+    s.probe.refresh();
+    QTRY_VERIFY(s.ready());
+    s.probe.changeZoom(7);
+    QTRY_COMPARE(s.probe.zoom(), 8.0);
+    s.probe.setOffset(s.probe.contentWidth() / 2 - s.probe.viewportWidth() / 2);
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    ReframeStrip* strip = s.probe.reframeStrip();
+    QTRY_VERIFY(strip->isVisible());
+    QVERIFY(strip->model().markers.isEmpty());
+    QTRY_VERIFY(s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height());  // laid out with the strip
+
+    const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int mid = shot.height() / 2;
+    // The span line is 3 px wide about the middle; the base line 1 px.
+    const QColor beside = shot.pixelColor(shot.width() / 2, mid + 1);
+    const QColor away = shot.pixelColor(shot.width() / 2, 1);
+    QVERIFY2(beside != away, qPrintable(beside.name(QColor::HexArgb) + QLatin1Char(' ') + away.name(QColor::HexArgb)));
+    saveShot(s.probe.panel(), QStringLiteral("timeline-reframe-span-1280.png"));
 }
 
 void TestTimelineView::actionBarTooltipsAndPlacement()

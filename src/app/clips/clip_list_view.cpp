@@ -181,7 +181,7 @@ void ClipListView::updateWindow()
         const int key = heightKey(m_rows[index].hasMessage, narrow);
         if (!m_measured.contains(key)) m_measured.insert(key, card->sizeHint().height());
         const int height = m_heights[index];
-        const int y = m_dragClipId == m_rows[index].clipId ? card->y() : m_tops[index];
+        const int y = m_dragClipId == m_rows[index].clipId ? card->y() : shownTop(index);
         card->setGeometry(kSideMargin, y, cardWidth, height);
         if (isNew) {
             card->show();
@@ -245,6 +245,8 @@ void ClipListView::onDragStarted(const QString& clipId, QPoint globalPos, QPoint
     m_dragOldIndex = m_indexById.value(clipId);
     m_dragPressOffsetY = pressOffset.y();
     m_dragContentY = m_content->mapFromGlobal(globalPos).y();
+    m_dragSlot = m_dragOldIndex;
+    m_dragRowSpan = m_heights[m_dragOldIndex] + qRound(kGap * m_scale);
     if (ClipCard* card = m_cards.value(clipId)) card->raise();
     emit dragStarted(clipId);
 }
@@ -264,6 +266,35 @@ void ClipListView::onDragMoved(const QString& clipId, QPoint globalPos)
     m_dragContentY = m_content->mapFromGlobal(globalPos).y();
     const int top = std::clamp(m_dragContentY - m_dragPressOffsetY, 0, std::max(0, m_content->height() - card->height()));
     card->move(card->x(), top);
+    const int slot = dropIndexAt(top + card->height() / 2);
+    if (slot != m_dragSlot) {
+        m_dragSlot = slot;
+        placeAroundDrag();
+    }
+}
+
+int ClipListView::shownTop(int index) const
+{
+    if (index < 0 || index >= m_tops.size()) return 0;
+    if (!m_dragClipId || m_dragOldIndex < 0 || m_dragOldIndex >= m_heights.size() || index == m_dragOldIndex)
+        return m_tops[index];
+    // The others close up over the dragged card's row, then open a row of
+    // its height at the slot where it would land.
+    const int position = index < m_dragOldIndex ? index : index - 1;
+    const int closed = index < m_dragOldIndex ? m_tops[index] : m_tops[index] - m_dragRowSpan;
+    return position >= m_dragSlot ? closed + m_dragRowSpan : closed;
+}
+
+void ClipListView::placeAroundDrag()
+{
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (it.key() == m_dragClipId) continue;
+        const auto found = m_indexById.constFind(it.key());
+        if (found == m_indexById.constEnd()) continue;
+        ClipCard* card = it.value();
+        const int top = shownTop(*found);
+        if (card->y() != top) card->move(card->x(), top);
+    }
 }
 
 int ClipListView::dropIndexAt(int centreY) const
@@ -300,8 +331,11 @@ void ClipListView::onDragFinished(const QString& clipId, QPoint globalPos, bool 
 
 void ClipListView::endDrag()
 {
+    // The cards go back to their own places at the refresh that follows.
     m_dragClipId.reset();
     m_dragOldIndex = -1;
+    m_dragSlot = -1;
+    m_dragRowSpan = 0;
 }
 
 }  // namespace pellorin

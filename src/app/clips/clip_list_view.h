@@ -78,6 +78,11 @@ private:
     void onDragFinished(const QString& clipId, QPoint globalPos, bool dropped);
     void endDrag();
     int dropIndexAt(int contentY) const;
+    // Where a row's card stands: its own place, or during a reorder drag
+    // the place it takes while the others make room at the drop slot.
+    int shownTop(int index) const;
+    // Moves the built cards other than the dragged one to their shown places.
+    void placeAroundDrag();
 
     ClipCardActions m_actions;
     std::function<std::optional<ClipCardModel>(int, const QString&)> m_modelSource;
@@ -98,6 +103,10 @@ private:
     int m_dragOldIndex = -1;
     int m_dragPressOffsetY = 0;
     int m_dragContentY = 0;
+    int m_dragSlot = -1;  // where the dragged card would land, after its removal
+    // The dragged card as it stands under the others' height at the start of
+    // the drag: its row's height and the gap after it.
+    int m_dragRowSpan = 0;
 };
 
 }  // namespace pellorin

@@ -25,6 +25,24 @@ constexpr ExportStreamMode kStreamModes[] = {ExportStreamMode::full, ExportStrea
                                              ExportStreamMode::audioOnly};
 constexpr ExportOutputType kOutputTypes[] = {ExportOutputType::clips, ExportOutputType::joined};
 
+// A choice of the footer under its name, `width` wide.
+QWidget* namedChoice(const QString& name, QComboBox* combo, int width, QLabel** caption, QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    column->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    *caption = new QLabel(name, column);
+    (*caption)->setObjectName(QStringLiteral("exportFooterCaption"));
+    (*caption)->setTextFormat(Qt::PlainText);
+    layout->addWidget(*caption);
+    combo->setParent(column);
+    combo->setFixedWidth(width);
+    layout->addWidget(combo);
+    return column;
+}
+
 }  // namespace
 
 int ExportFooter::exportButtonHeight(double scale)
@@ -69,27 +87,25 @@ ExportFooter::ExportFooter(QWidget* parent) : QWidget(parent)
     m_export->setObjectName(QStringLiteral("exportEnabledClipsButton"));
     m_export->setToolTip(QStringLiteral("Export enabled clips (F5)"));
     connect(m_export, &QPushButton::clicked, this, &ExportFooter::exportClicked);
-    line->addWidget(m_exportHolder, 1);
+    line->addWidget(m_exportHolder, 1, Qt::AlignBottom);
 
     m_streamMode = new QComboBox(this);
     m_streamMode->setObjectName(QStringLiteral("exportStreamModeChoice"));
-    m_streamMode->setToolTip(QStringLiteral("Export"));
     for (ExportStreamMode mode : kStreamModes) m_streamMode->addItem(enumLabel(mode));
-    m_streamMode->setFixedWidth(126);
     connect(m_streamMode, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kStreamModes))) emit streamModeChosen(kStreamModes[index]);
     });
-    line->addWidget(m_streamMode);
+    line->addWidget(namedChoice(QStringLiteral("Export"), m_streamMode, 126, &m_streamModeCaption, this), 0,
+                    Qt::AlignBottom);
 
     m_outputType = new QComboBox(this);
     m_outputType->setObjectName(QStringLiteral("exportOutputTypeChoice"));
-    m_outputType->setToolTip(QStringLiteral("Type"));
     for (ExportOutputType type : kOutputTypes) m_outputType->addItem(enumLabel(type));
-    m_outputType->setFixedWidth(112);
     connect(m_outputType, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kOutputTypes))) emit outputTypeChosen(kOutputTypes[index]);
     });
-    line->addWidget(m_outputType);
+    line->addWidget(namedChoice(QStringLiteral("Type"), m_outputType, 112, &m_outputTypeCaption, this), 0,
+                    Qt::AlignBottom);
     column->addLayout(line);
 
     setModel({});
@@ -112,8 +128,10 @@ void ExportFooter::setModel(const Model& model)
 
     const ThemeData& theme = ApplicationTheme::current();
     const bool restyle = theme.scheme.error != m_appliedError || model.scale != m_appliedScale
-                         || theme.scheme.onPrimary != m_appliedOnPrimary;
+                         || theme.scheme.onPrimary != m_appliedOnPrimary
+                         || theme.scheme.onSurfaceVariant != m_appliedCaption;
     m_appliedError = theme.scheme.error;
+    m_appliedCaption = theme.scheme.onSurfaceVariant;
     m_appliedOnPrimary = theme.scheme.onPrimary;
     m_appliedScale = model.scale;
     const QColor error = argbColor(theme.scheme.error);
@@ -136,6 +154,12 @@ void ExportFooter::setModel(const Model& model)
         const int icon = qRound(22 * model.scale);
         m_export->setIcon(glyphIcon(Glyph::scissors, argbColor(theme.scheme.onPrimary)));
         m_export->setIconSize(QSize(icon, icon));
+        for (QLabel* caption : {m_streamModeCaption, m_outputTypeCaption}) {
+            caption->setFont(scaledFont(font(), 12, model.scale, QFont::Medium));
+            setStyleSheetIfChanged(caption, QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
+                                                .arg(argbColor(theme.scheme.onSurfaceVariant).name(QColor::HexArgb),
+                                                     withOpacity(theme.scheme.onSurface, 0.38).name(QColor::HexArgb)));
+        }
     }
     m_export->setEnabled(model.exportEnabled);
 
@@ -145,6 +169,7 @@ void ExportFooter::setModel(const Model& model)
                               - std::begin(kStreamModes));
         if (m_streamMode->currentIndex() != index) m_streamMode->setCurrentIndex(index);
         m_streamMode->setEnabled(model.choicesEnabled);
+        m_streamModeCaption->setEnabled(model.choicesEnabled);
     }
     {
         const QSignalBlocker block(m_outputType);
@@ -152,6 +177,7 @@ void ExportFooter::setModel(const Model& model)
                               - std::begin(kOutputTypes));
         if (m_outputType->currentIndex() != index) m_outputType->setCurrentIndex(index);
         m_outputType->setEnabled(model.choicesEnabled);
+        m_outputTypeCaption->setEnabled(model.choicesEnabled);
     }
 }
 

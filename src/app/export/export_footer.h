@@ -43,6 +43,9 @@ public:
     QPushButton* exportButton() const { return m_export; }
     QComboBox* streamModeChoice() const { return m_streamMode; }
     QComboBox* outputTypeChoice() const { return m_outputType; }
+    // The names over the two choices.
+    QLabel* streamModeCaption() const { return m_streamModeCaption; }
+    QLabel* outputTypeCaption() const { return m_outputTypeCaption; }
     QStringList shownWarnings() const;
 
 signals:
@@ -64,7 +67,10 @@ private:
     QPushButton* m_export = nullptr;
     QComboBox* m_streamMode = nullptr;
     QComboBox* m_outputType = nullptr;
+    QLabel* m_streamModeCaption = nullptr;
+    QLabel* m_outputTypeCaption = nullptr;
     quint32 m_appliedError = 0;
+    quint32 m_appliedCaption = 0;
     quint32 m_appliedOnPrimary = 0;
     double m_appliedScale = 0.0;
 };

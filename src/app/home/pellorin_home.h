@@ -229,6 +229,8 @@ private:
     // Moves the action bar to the playhead; nothing else.
     void placeTimelineActionBar();
     void refreshTimelineHoverHint();
+    // Shows a hover bubble at `inView` (timeline box coordinates), above the box if it must.
+    void placeTimelineBubble(QWidget* bubble, QRect inView);
     void syncTimelineImages();
     TimelineViewModel timelineViewModel() const;
     qint64 timelineDurationMs() const;
@@ -494,7 +496,7 @@ private:
     void writeProject(const QString& target, const QString& outputFolder);
     void installShortcutFilter();
     void removeShortcutFilter();
-    void handleTimelineModifierKey();
+    void handleTimelineModifierKey(bool controlHeld);
     std::optional<int> validSelectedClipIndex() const;
     void runShortcutAction(ShortcutAction action);
 

@@ -141,8 +141,9 @@ void PellorinHome::refreshReframeStrip()
                  },
              .dragEnd = [this] { endTimelineDrag(); }},
             m_timelineUi.view);
-        m_reframeHoverBubble = new QLabel(m_timelineUi.view);
+        m_reframeHoverBubble = new QLabel(this);  // may stand above the timeline box
         m_reframeHoverBubble->setObjectName(QStringLiteral("reframeHoverBubble"));
+        m_reframeHoverBubble->setTextFormat(Qt::PlainText);  // the clip's name, as typed
         m_reframeHoverBubble->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_reframeHoverBubble->setAlignment(Qt::AlignCenter);
         m_reframeHoverBubble->hide();
@@ -171,6 +172,7 @@ void PellorinHome::refreshReframeStrip()
     m_reframeStrip->setModel({.markers = reframeStripMarkers(clip, m_selectedReframePointId, timelineDurationMs(),
                                                              timelineContentWidth(), timelineScrollOffset(),
                                                              band.width(), 8.0 * scale),
+                              .spanShown = !clip.transform().reframePoints().isEmpty(),
                               .clipStartX = spanX(clip.start()),
                               .clipEndX = spanX(clip.end()),
                               .primary = argbColor(s.primary),
@@ -335,9 +337,8 @@ void PellorinHome::refreshReframeHoverBubble()
                      timelineScrollOffset();
     const double centre = std::clamp(x, width / 2, viewportWidth - width / 2);
     const int bottom = m_reframeStrip->geometry().top() - int(std::lround(2 * scale));
-    m_reframeHoverBubble->setGeometry(int(std::lround(centre - width / 2)), bottom - hint.height(),
-                                      int(std::lround(width)), hint.height());
-    m_reframeHoverBubble->show();
+    placeTimelineBubble(m_reframeHoverBubble, QRect(int(std::lround(centre - width / 2)), bottom - hint.height(),
+                                                    int(std::lround(width)), hint.height()));
     m_reframeHoverBubble->raise();
 }
 

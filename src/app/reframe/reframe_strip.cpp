@@ -79,7 +79,7 @@ void ReframeStrip::paintEvent(QPaintEvent*)
     const double mid = height() / 2.0;
     painter.setPen(QPen(withAlpha(m_model.outlineVariant, 0.55), 1.0 * s));
     painter.drawLine(QPointF(0, mid), QPointF(width(), mid));
-    if (m_model.markers.isEmpty()) return;
+    if (!m_model.spanShown) return;
     QPen span(withAlpha(m_model.primary, 0.16), 3.0 * s);
     span.setCapStyle(Qt::RoundCap);
     painter.setPen(span);

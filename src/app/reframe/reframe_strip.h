@@ -13,7 +13,10 @@ namespace pellorin {
 
 struct ReframeStripModel {
     QList<ReframeStripMarker> markers;  // viewport x, culled to the view
-    double clipStartX = 0;  // the clip's span, viewport x
+    // The clip's span, viewport x: drawn while the clip has any point, in
+    // view or not.
+    bool spanShown = false;
+    double clipStartX = 0;
     double clipEndX = 0;
     QColor primary;
     QColor outlineVariant;

@@ -4,6 +4,7 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
+#include "app/timeline/timeline_view.h"
 #include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {
@@ -18,7 +19,7 @@ void PellorinHome::installShortcutFilter()
         ShortcutFilter::Hooks{
             .run = [this](ShortcutAction action) { runShortcutAction(action); },
             .requestEditorFocus = [this] { requestEditorFocus(); },
-            .controlKey = [this] { handleTimelineModifierKey(); },
+            .controlKey = [this](bool held) { handleTimelineModifierKey(held); },
             .handled =
                 [this](const QString& signature, std::chrono::microseconds timestamp) {
                     m_lastShortcutSignature = signature;
@@ -29,9 +30,14 @@ void PellorinHome::installShortcutFilter()
 
 void PellorinHome::removeShortcutFilter() { m_shortcutFilter.reset(); }
 
-// Ctrl changes the timeline's hover hint at once.
-void PellorinHome::handleTimelineModifierKey()
+// Ctrl switches the timeline's hover hit between trimming and moving at
+// once, under a still pointer.
+void PellorinHome::handleTimelineModifierKey(bool controlHeld)
 {
+    if (m_timelineHoverPosition && m_timelineHoverContentWidth > 0) {
+        m_timelineHoverHit = hitTestTimeline(*m_timelineHoverPosition, m_timelineHoverContentWidth, controlHeld);
+        if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+    }
     if (m_timelineHoverPosition || m_previewHoverPosition) requestRebuild();
 }
 

@@ -89,7 +89,7 @@ bool ShortcutFilter::eventFilter(QObject* watched, QEvent* event)
     if (focus ? receiver != focus : receiver != receiver->window()) return false;
 
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (key.key() == Qt::Key_Control && m_hooks.controlKey) m_hooks.controlKey();
+    if (key.key() == Qt::Key_Control && m_hooks.controlKey) m_hooks.controlKey(type == QEvent::KeyPress);
     if (type != QEvent::KeyPress) return false;
     return handleKeyPress(focus, key);
 }

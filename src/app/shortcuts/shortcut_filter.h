@@ -44,8 +44,8 @@ public:
         // Runs a resolved shortcut; its own conditions are checked there.
         std::function<void(ShortcutAction)> run;
         std::function<void()> requestEditorFocus;
-        // Ctrl went down, repeated or up.
-        std::function<void()> controlKey;
+        // Ctrl went down or repeated (true), or up (false).
+        std::function<void(bool held)> controlKey;
         // A key was used: its signature and time stamp.
         std::function<void(const QString&, std::chrono::microseconds)> handled;
     };

@@ -290,8 +290,6 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
                "{ border: %1 solid %2; padding: %3 %4; }\n")
                .arg(px(focusWidth), rgba(in.focusedBorder), px(fieldPadV - focusInset),
                     px(in.paddingHorizontal - focusInset));
-    css += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %1; }\n")
-               .arg(rgba(s.onSurface, 0.38));
     css += QStringLiteral("QLineEdit[error=\"true\"] { border-color: %1; }\n").arg(rgba(s.error));
 
     // Drop-down fields and their lists.
@@ -309,6 +307,19 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
     if (!arrowImage.isEmpty()) {
         css += QStringLiteral("QComboBox::down-arrow { image: url(%1); width: %2; height: %2; }\n")
                    .arg(arrowImage, px(arrow));
+    }
+    // Disabled fields and choices, in the theme's disabled roles: text and
+    // arrow at 38 %, the outline at 12 % and the fill tinted 4 % of the
+    // on-surface colour.
+    css += QStringLiteral(
+               "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QSpinBox:disabled, "
+               "QDoubleSpinBox:disabled, QComboBox:disabled { color: %1; background: %2; border-color: %3; }\n")
+               .arg(rgba(s.onSurface, 0.38), rgba(lerpColor(in.fill, s.onSurface, 0.04)), rgba(s.onSurface, 0.12));
+    const QString disabledArrow =
+        glyphImage(Glyph::arrowDropDown, (s.onSurface & 0x00FFFFFFu) | (quint32(0x61) << 24), arrow);
+    if (!disabledArrow.isEmpty()) {
+        css += QStringLiteral("QComboBox::down-arrow:disabled { image: url(%1); width: %2; height: %2; }\n")
+                   .arg(disabledArrow, px(arrow));
     }
     css += QStringLiteral(
                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: none; "
@@ -390,6 +401,7 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
 
     // Check boxes.
     css += QStringLiteral("QCheckBox { spacing: %1; }\n").arg(px(8 * textScale));
+    css += QStringLiteral("QCheckBox:disabled, QRadioButton:disabled { color: %1; }\n").arg(rgba(s.onSurface, 0.38));
 
     // Scroll bars.
     css += QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }\n")

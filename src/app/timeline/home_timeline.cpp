@@ -168,7 +168,9 @@ QWidget* PellorinHome::buildTimelinePanel()
 
     m_timelineUi.actionBar = buildTimelineActionBar(m_timelineUi.view);
 
-    m_timelineUi.hoverBubble = new QLabel(m_timelineUi.view);
+    // The bubbles grow upward from their band and may stand above the
+    // timeline box: they live on the home screen, over everything in it.
+    m_timelineUi.hoverBubble = new QLabel(this);
     m_timelineUi.hoverBubble->setObjectName(QStringLiteral("timelineHoverBubble"));
     m_timelineUi.hoverBubble->setTextFormat(Qt::PlainText);
     m_timelineUi.hoverBubble->setAlignment(Qt::AlignCenter);
@@ -223,12 +225,17 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     m_timelineUi.waveformSwitch = new QCheckBox(QStringLiteral("Audio waveform"), header);
     connect(m_timelineUi.waveformSwitch, &QCheckBox::clicked, this, [this](bool on) { setWaveformPreviewFromSwitch(on); });
     row->addWidget(m_timelineUi.waveformSwitch);
+    // The switches keep their labels whole; the status pill gives way.
+    for (QWidget* w : {static_cast<QWidget*>(m_timelineUi.title), static_cast<QWidget*>(m_timelineUi.thumbnailSwitch),
+                       static_cast<QWidget*>(m_timelineUi.waveformSwitch)})
+        w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
 
     m_timelineUi.keyframeSpace = new QWidget(header);
     m_timelineUi.keyframeSpace->setFixedWidth(12);
     row->addWidget(m_timelineUi.keyframeSpace);
     m_timelineUi.keyframeSwitch = new QCheckBox(QStringLiteral("Keyframe Markers"), header);
     connect(m_timelineUi.keyframeSwitch, &QCheckBox::clicked, this, [this](bool on) { setKeyframeMarkersFromSwitch(on); });
+    m_timelineUi.keyframeSwitch->setSizePolicy(QSizePolicy::Fixed, m_timelineUi.keyframeSwitch->sizePolicy().verticalPolicy());
     row->addWidget(m_timelineUi.keyframeSwitch);
     row->addSpacing(8);
 
@@ -249,6 +256,7 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     m_timelineUi.statusPill = new QFrame(header);
     m_timelineUi.statusPill->setObjectName(QStringLiteral("timelineStatusPill"));
     m_timelineUi.statusPill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_timelineUi.statusPill->setMinimumWidth(0);
     auto* pillRow = new QHBoxLayout(m_timelineUi.statusPill);
     pillRow->setContentsMargins(10, 4, 10, 4);
     pillRow->setSpacing(8);
@@ -256,6 +264,9 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     pillRow->addWidget(m_timelineUi.statusSpinner);
     m_timelineUi.statusText = new ElidedLabel(QString(), m_timelineUi.statusPill);
     m_timelineUi.statusText->setObjectName(QStringLiteral("timelineStatusText"));
+    // The pill asks for its text's width and is what gives way when the
+    // header is short of room: the text is elided, never laid out 0 wide.
+    m_timelineUi.statusText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     pillRow->addWidget(m_timelineUi.statusText, 1);
     row->addWidget(m_timelineUi.statusPill, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addStretch(1);
@@ -613,7 +624,9 @@ void PellorinHome::refreshTimelineHoverHint()
                                        .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
                                        .arg(int(std::lround(4 * scale)))
                                        .arg(int(std::lround(8 * scale))));
-    const QFontMetricsF metrics(font);
+    // The font the bubble paints with, once its style is applied.
+    bubble->ensurePolished();
+    const QFontMetricsF metrics(bubble->font());
     double textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const double width = tl::hoverBubbleWidth(textWidth, scale, vw);
@@ -622,10 +635,18 @@ void PellorinHome::refreshTimelineHoverHint()
     const int height = bubble->heightForWidth(int(width)) > 0 ? bubble->heightForWidth(int(width))
                                                                 : bubble->sizeHint().height();
     const double bottom = b.clipTrackTop() - 2 * scale;
-    bubble->setGeometry(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)), int(std::ceil(width)),
-                        height);
-    bubble->show();
+    placeTimelineBubble(bubble, QRect(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)),
+                                      int(std::ceil(width)), height));
     bubble->raise();
+}
+
+void PellorinHome::placeTimelineBubble(QWidget* bubble, QRect inView)
+{
+    // From the timeline box's coordinates to the home screen's, kept inside it.
+    QRect at(m_timelineUi.view->mapTo(this, inView.topLeft()), inView.size());
+    if (at.top() < 0) at.moveTop(0);
+    bubble->setGeometry(at);
+    bubble->show();
 }
 
 void PellorinHome::syncTimelineImages()

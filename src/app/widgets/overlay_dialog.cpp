@@ -28,6 +28,7 @@ namespace {
 constexpr int kCardRadius = 10;
 constexpr int kHostMargin = 12;
 constexpr quint32 kScrim = 0x8A000000;
+constexpr int kCardPadding = 24;  // the content's inset from the card's sides
 
 QList<QPointer<OverlayDialog>>& registry()
 {
@@ -329,6 +330,7 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const DialogLook& look)
     titleLayout->setContentsMargins(24, 20, 24, 12);
     m_title = new QLabel(m_titleRow);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     titleLayout->addWidget(m_title, 1);
     m_titleRow->hide();
     m_cardLayout->addWidget(m_titleRow);
@@ -336,8 +338,8 @@ OverlayDialog::OverlayDialog(QWidget* anchor, const DialogLook& look)
 
     m_contentHolder = new QWidget(m_card);
     m_contentLayout = new QVBoxLayout(m_contentHolder);
-    m_contentLayout->setContentsMargins(24, 0, 24, 0);
     m_contentLayout->setSpacing(0);
+    setDefaultContentMargins();
     m_cardLayout->addWidget(m_contentHolder, 1);
 
     m_actionRow = new QWidget(m_card);
@@ -418,6 +420,15 @@ void OverlayDialog::setTitle(const QString& title)
 {
     m_title->setText(title);
     m_titleRow->setVisible(!title.isEmpty());
+    setDefaultContentMargins();
+}
+
+void OverlayDialog::setDefaultContentMargins()
+{
+    if (m_ownContentMargins) return;
+    // Without a title the content keeps the card's side padding at its top too.
+    const int top = m_title->text().isEmpty() ? kCardPadding : 0;
+    m_contentLayout->setContentsMargins(kCardPadding, top, kCardPadding, 0);
 }
 
 QString OverlayDialog::title() const { return m_title->text(); }
@@ -432,6 +443,7 @@ void OverlayDialog::setContent(QWidget* content)
 
 void OverlayDialog::setContentMargins(int left, int top, int right, int bottom)
 {
+    m_ownContentMargins = true;
     m_contentLayout->setContentsMargins(left, top, right, bottom);
 }
 

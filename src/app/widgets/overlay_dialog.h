@@ -171,6 +171,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setDefaultContentMargins();
     void updateCardGeometry();
     void applyLook();
 
@@ -194,6 +195,7 @@ private:
     bool m_draggingTitle = false;
     QPoint m_dragLast;
     bool m_dismissible = true;
+    bool m_ownContentMargins = false;  // set by the dialog, not by its title
     bool m_finished = false;
     int m_result = Rejected;
 };
