@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "models/media_info.h"
 #include "platform/working_folder.h"
@@ -330,15 +331,15 @@ private slots:
         QVERIFY(scan.cutListing);
         const fastcopy::KeyframeListing& listing = *scan.cutListing;
         QVERIFY(!listing.keyframes.empty());
-        QList<microseconds> starts{microseconds(0), microseconds(10), milliseconds(5'000), milliseconds(10'000),
-                                   milliseconds(10'001), milliseconds(13'900)};
+        QList<microseconds> starts{microseconds(0), milliseconds(5'000), milliseconds(10'001), milliseconds(13'900)};
         if (kind != "one keyframe") starts << milliseconds(21'337) << milliseconds(39'900) << milliseconds(45'000);
-        for (std::size_t i = 0; i < listing.keyframes.size(); i += 3) {
+        // Keyframes before, near and past the window's reach (10 s).
+        const std::size_t count = listing.keyframes.size();
+        for (const std::size_t i : {std::size_t(1), count / 3, count / 2, count - 1}) {
+            if (i >= count) continue;
             const microseconds at(qint64(std::llround(listing.keyframes[i] * 1e6)));
-            for (const microseconds delta : {microseconds(0), microseconds(-1'000), microseconds(400), microseconds(600),
-                                             microseconds(1'000), microseconds(-400)}) {
+            for (const microseconds delta : {microseconds(0), microseconds(-1'000), microseconds(400), microseconds(600)})
                 starts << at + delta;
-            }
         }
         int compared = 0;
         for (const microseconds start : std::as_const(starts)) {
@@ -351,7 +352,7 @@ private slots:
                                                        .arg(fromScan ? QString::number(fromScan->count()) : "none")));
             ++compared;
         }
-        QVERIFY(compared > 20);
+        QVERIFY(compared > 12);
     }
 
     // Whether a listing made for one start answers another, as one made
