@@ -17,12 +17,14 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QMutex>
+#include <QProcess>
 #include <QTimer>
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "models/clip_project.h"
 #include "models/id_generator.h"
+#include "services/ffmpeg_service.h"
 #include "services/settings_repository.h"
 
 namespace pellorin {
@@ -112,6 +114,18 @@ bool writeProject(const QString& path, const QString& media)
     return file.commit();
 }
 
+double bareProbeMs(const QString& file)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ffprobe"), FfmpegService::mediaProbeArguments(file));
+    process.waitForFinished(-1);
+    process.readAllStandardOutput();
+    return clock.nsecsElapsed() / 1e6;
+}
+
 class MemoryStore : public SettingsStore {
 public:
     std::optional<QString> read(const QString& key) override
@@ -164,6 +178,8 @@ int main(int argc, char** argv)
     if (!writeProject(project, media)) return 1;
 
     QList<double> loads;
+    QList<double> clipsPainted;
+    QList<double> bare;
     QList<double> keys;
     QList<double> firstKeys;
     for (int round = 0; round < rounds; ++round) {
@@ -183,6 +199,7 @@ int main(int argc, char** argv)
         probe.setJobs(false);
         waitFor([&] { return false; }, 200);
 
+        bare.append(bareProbeMs(media));
         // The project (and its media) to the first frame painted after it.
         PaintCounter counter;
         app.installEventFilter(&counter);
@@ -194,6 +211,11 @@ int main(int argc, char** argv)
             loaded = ok;
             ended = true;
         });
+        // The clips applied and painted, while the media's probe runs.
+        waitFor([&] { return probe.clipCount() >= 1000 || ended; }, 60000);
+        const int paintsAtClips = counter.paints;
+        waitFor([&] { return counter.paints > paintsAtClips || ended; }, 10000);
+        clipsPainted.append(clock.nsecsElapsed() / 1e6);
         if (!waitFor([&] { return ended; }, 60000) || !loaded) {
             std::fprintf(stderr, "project did not load: %s\n", qPrintable(probe.status()));
             return 1;
@@ -223,8 +245,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "round %d: load %.1f ms, C median %.2f ms, %d undo steps\n", round + 1, loads.last(),
                      median(keys), probe.undoSteps());
     }
-    std::printf("project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds)\n", median(loads),
-                worst(loads), rounds);
+    std::printf("project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); its clips painted "
+                "median=%.1f; bare ffprobe of the media median=%.1f\n",
+                median(loads), worst(loads), rounds, median(clipsPainted), median(bare));
     std::printf("c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f (target <= 16)\n", median(keys),
                 worst(keys), median(firstKeys));
     return 0;
