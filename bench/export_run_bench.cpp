@@ -82,7 +82,12 @@ struct PellorinHomeProbe {
                                             if (info.ok()) home.m_mediaInfo = info.value();
                                             done = true;
                                         });
-        return waitFor([&] { return done; }) && home.m_mediaInfo;
+        if (!waitFor([&] { return done; }) || !home.m_mediaInfo) return false;
+        // And its keyframe scan, as a load makes it.
+        home.generateTimelineMetadata(path);
+        waitFor([&] { return !home.m_isScanningKeyframes; }, 120000);
+        std::printf("keyframe scan of the media: %lld keyframes\n", qlonglong(home.m_keyframes.size()));
+        return true;
     }
     void setClips(const QList<ClipItem>& clips)
     {

@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "models/media_info.h"
 #include "platform/working_folder.h"
 #include "services/export_runner.h"
 #include "services/fast_copy_cut.h"
+#include "services/ffmpeg_service.h"
 #include "support/export_runs.h"
 #include "support/fake_programs.h"
 #include "support/media_fixtures.h"
@@ -249,6 +251,17 @@ std::optional<microseconds> freshKeyframe(const QString& path, microseconds star
     return found || fromBeginning ? found : list(true);
 }
 
+// The media's keyframe scan, as the home screen makes it when the file loads.
+FfmpegService::KeyframeScan scanOf(const QString& path)
+{
+    std::optional<Outcome<FfmpegService::KeyframeScan>> scan;
+    QObject context;
+    FfmpegService().scanKeyframes(fixtures::ffprobe(), path, &context,
+                                  [&](const Outcome<FfmpegService::KeyframeScan>& r) { scan = r; });
+    if (!QTest::qWaitFor([&] { return scan.has_value(); }, 60000) || !scan->ok()) return {};
+    return scan->value();
+}
+
 constexpr double kStartTolerance = 0.070;  // audio and video start together
 
 }  // namespace
@@ -298,6 +311,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
+    }
+
+    // The media's keyframe scan gives every clip start the keyframe that a
+    // listing made for that start gives: on keyframes, just before and after
+    // them (within and past the half-millisecond tolerance), between them,
+    // before the video and near the end.
+    void keyframeScanAnswersAsAListing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"}) QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void keyframeScanAnswersAsAListing()
+    {
+        QFETCH(QString, kind);
+        const QString source = input(kind, 40);
+        QVERIFY(!source.isEmpty());
+        const FfmpegService::KeyframeScan scan = scanOf(source);
+        QVERIFY(scan.cutListing);
+        const fastcopy::KeyframeListing& listing = *scan.cutListing;
+        QVERIFY(!listing.keyframes.empty());
+        QList<microseconds> starts{microseconds(0),      milliseconds(5'000),  milliseconds(10'001), milliseconds(13'900),
+                                   milliseconds(21'337), milliseconds(39'900), milliseconds(45'000)};
+        // Keyframes before, near and past the window's reach (10 s).
+        const std::size_t count = listing.keyframes.size();
+        for (const std::size_t i : {std::size_t(1), count / 3, count / 2, count - 1}) {
+            if (i >= count) continue;
+            const microseconds at(qint64(std::llround(listing.keyframes[i] * 1e6)));
+            for (const microseconds delta : {microseconds(0), microseconds(-1'000), microseconds(400), microseconds(600)})
+                starts << at + delta;
+        }
+        int compared = 0;
+        for (const microseconds start : std::as_const(starts)) {
+            if (start < microseconds(0)) continue;
+            const auto fresh = freshKeyframe(source, start);
+            const auto fromScan = fastcopy::keyframeAtOrBefore(listing, start);
+            QVERIFY2(fresh == fromScan, qPrintable(QStringLiteral("%1 µs: listing %2, scan %3")
+                                                       .arg(start.count())
+                                                       .arg(fresh ? QString::number(fresh->count()) : "none")
+                                                       .arg(fromScan ? QString::number(fromScan->count()) : "none")));
+            ++compared;
+        }
+        QVERIFY(compared > 12);
     }
 
     // Whether a listing made for one start answers another, as one made
@@ -368,13 +423,18 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("joined");
-        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"}) QTest::newRow(kind) << QString::fromLatin1(kind) << false;
-        QTest::newRow("mp4 joined") << "mp4" << true;
+        QTest::addColumn<bool>("scanned");  // given the media's keyframe scan: no listing at all
+        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"}) QTest::newRow(kind) << QString::fromLatin1(kind) << false << false;
+        QTest::newRow("ts scanned") << "ts" << false << true;
+        QTest::newRow("vfr mkv scanned") << "vfr mkv" << false << true;
+        QTest::newRow("mp4 joined") << "mp4" << true << false;
+        QTest::newRow("mp4 joined scanned") << "mp4" << true << true;
     }
     void listingsReusedAcrossClips()
     {
         QFETCH(QString, kind);
         QFETCH(bool, joined);
+        QFETCH(bool, scanned);
         const QString source = input(kind, 40);
         QVERIFY(!source.isEmpty());
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -396,6 +456,10 @@ private slots:
         ExportArguments a = rec.arguments(clips, source, out, settings);
         a.source = sourceOf(source);
         a.ffprobePath = ffprobe;
+        if (scanned) {
+            a.keyframeIndex = scanOf(source).cutListing;
+            QVERIFY(a.keyframeIndex);
+        }
         const ExportSource exportSource = a.source;
         if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
         else runner.exportClips(std::move(a), rec.completion());
@@ -419,11 +483,13 @@ private slots:
                      qPrintable(QStringLiteral("%1 at %2 ms: \"%3\", fresh \"%4\"")
                                     .arg(tag, QString::number(clips[i].start().count() / 1000), cutOf(commands[i]), expected)));
         }
+        // No file: ffprobe never ran.
         QFile file(calls);
-        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.open(QIODevice::ReadOnly) || (scanned && !file.exists()));
         const qsizetype listings = QString::fromUtf8(file.readAll()).count(QLatin1String("-read_intervals"));
         qInfo("%s: %lld listings for %lld clips", qPrintable(tag), qlonglong(listings), qlonglong(clips.size()));
-        QVERIFY2(listings > 0 && listings <= clips.size() / 2 + 1, qPrintable(QString::number(listings)));
+        if (scanned) QCOMPARE(listings, 0);
+        else QVERIFY2(listings > 0 && listings <= clips.size() / 2 + 1, qPrintable(QString::number(listings)));
         for (const ClipItem& clip : clips) QCOMPARE(rec.of(clip.id()).last().status(), ClipStatus::complete);
     }
 

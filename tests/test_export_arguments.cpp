@@ -345,6 +345,18 @@ private slots:
         QTest::newRow("only spaces") << "    " << "clip";
         QTest::newRow("empty") << "" << "clip";
         QTest::newRow("only reserved") << "???" << "clip";
+        // Names that need nothing come back as they are; one character more
+        // and they do not.
+        QTest::newRow("clean: words, digits, punctuation") << "clip 12 (take-3) #a.b_c" << "clip 12 (take-3) #a.b_c";
+        QTest::newRow("clean: single spaces and underscores") << "_a b_c d" << "_a b_c d";
+        QTest::newRow("clean: one character") << "x" << "x";
+        QTest::newRow("ends with an underscore") << "a b_" << "a b";
+        QTest::newRow("ends with a space") << "a b " << "a b";
+        QTest::newRow("starts with a space") << " a b" << "a b";
+        QTest::newRow("underscore run at the end") << "a__" << "a";
+        QTest::newRow("delete character kept") << QString::fromUtf8("a" "b") << QString::fromUtf8("a" "b");
+        QTest::newRow("non-ASCII letters kept") << QString::fromUtf8("Café ünd 東京") << QString::fromUtf8("Café ünd 東京");
+        QTest::newRow("non-ASCII space at the end") << QString::fromUtf8("a　") << "a";
     }
     void sanitizeFileName()
     {

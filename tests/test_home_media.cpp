@@ -39,6 +39,9 @@ struct PellorinHomeProbe {
     const QList<std::chrono::microseconds>& keyframes() const { return home.m_keyframes; }
     bool loading() const { return home.m_isLoadingMedia; }
     bool scanning() const { return home.m_isScanningKeyframes; }
+    // The scan as Fast Copy reads it, and the file it is of.
+    const fastcopy::KeyframeListing* keyframeIndex() const { return home.m_keyframeIndex.get(); }
+    const QString& keyframeIndexPath() const { return home.m_keyframeIndexPath; }
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     int generation() const { return home.m_mediaLoadGeneration; }
@@ -482,6 +485,7 @@ private slots:
             QVERIFY(!w.probe.mediaInfo());
             QVERIFY(w.probe.clips().isEmpty());
             QVERIFY(w.probe.recentMedia().isEmpty());
+            QVERIFY(!w.probe.keyframeIndex());
         }
         f.programs.release(second);
         QTRY_VERIFY_WITH_TIMEOUT(secondEnded, kTimeout);
@@ -495,6 +499,10 @@ private slots:
         QCOMPARE(w.probe.clips().size(), 1);
         QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
         QCOMPARE(w.probe.keyframes().size(), 3);  // B's, not A's five
+        // What an export of B's clips answers its cuts from.
+        QVERIFY(w.probe.keyframeIndex());
+        QCOMPARE(w.probe.keyframeIndexPath(), b);
+        QCOMPARE(w.probe.keyframeIndex()->keyframes.size(), std::size_t(3));
         QCOMPARE(w.probe.recentMedia(), QList<QString>{b});
     }
 

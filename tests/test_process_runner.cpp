@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QtConcurrent>
 
 #include <memory>
 #include <optional>
@@ -131,9 +132,29 @@ private slots:
         QCOMPARE(lines.size(), 3000);
         QCOMPARE(lines.last(), QStringLiteral("line 2999"));
         QCOMPARE(result->value().errorText(), QStringLiteral("done\n"));
-        // The file is gone with the run.
         QTest::qWait(50);
         QVERIFY(context.findChildren<QObject*>().isEmpty());
+        // Handed over unread: read and removed on another thread, or removed
+        // with the last copy of the result.
+        QVERIFY(result->value().standardOutput.isEmpty());
+        QVERIFY(result->value().outputFile);
+        const QString path = result->value().outputFile->path();
+        QVERIFY(QFileInfo::exists(path));
+        const ProcessResult ran = result->value();
+        const QByteArray taken = QtConcurrent::run([ran] { return takeOutput(ran); }).result();
+        QCOMPARE(taken.count('\n'), 3000);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(result->value().output().isEmpty());
+
+        std::optional<Outcome<ProcessResult>> dropped;
+        runProcess(program, {}, &context, [&](const Outcome<ProcessResult>& r) { dropped = r; }, {},
+                   OutputCapture::temporaryFile);
+        QTRY_VERIFY_WITH_TIMEOUT(dropped.has_value(), 30000);
+        QVERIFY(dropped->ok() && dropped->value().outputFile);
+        const QString droppedPath = dropped->value().outputFile->path();
+        QVERIFY(QFileInfo::exists(droppedPath));
+        dropped.reset();
+        QVERIFY(!QFileInfo::exists(droppedPath));
     }
 
     void destroyedContextStopsProgramAndDropsResult()

@@ -14,6 +14,22 @@ ClipItem clip(const QString& id, std::chrono::microseconds start, std::chrono::m
     return ClipItem(ClipItem::Fields{.id = id, .start = start, .end = end, .name = id});
 }
 
+// The digest rebuilt from the signature text: SHA-256 over the clip count
+// and ":", each clip's SHA-256 (of its part of the text) and the text's end.
+QByteArray digestOfText(const QByteArray& text, const QList<ClipItem>& clips)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(clips.size()) + ':');
+    qsizetype at = QByteArray("{\"clips\":[").size();
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const qsizetype length = qsizetype(clips[i].toJson().dump().size());
+        hash.addData(QCryptographicHash::hash(text.mid(at, length), QCryptographicHash::Sha256));
+        at += length + 1;  // and the comma or the closing bracket
+    }
+    hash.addData(text.mid(at - (clips.isEmpty() ? 0 : 1)));
+    return hash.result();
+}
+
 TimelineHistoryEntry state(int n)
 {
     return TimelineHistoryEntry::of({clip("a", 0s, std::chrono::seconds(n + 1))}, 0, std::nullopt);
@@ -24,8 +40,10 @@ TimelineHistoryEntry state(int n)
 class TimelineHistoryTest : public QObject {
     Q_OBJECT
 private slots:
-    // The digest is SHA-256 of the signature text, which is the compact
-    // JSON of the clips, the selected index and the selected point.
+    // The signature text is the compact JSON of the clips, the selected
+    // index and the selected point; the digest is SHA-256 over the number
+    // of clips, the SHA-256 of each clip's part of that text and the text's
+    // end, so it is equal exactly when the texts are.
     void digestOfTheSignatureText()
     {
         const ReframePoint point(ReframePoint::Fields{.id = "p", .time = 1s, .x = 0.25});
@@ -41,7 +59,7 @@ private slots:
             QVERIFY(text.endsWith(index ? "\"selectedClipIndex\":1,\"selectedReframePointId\":\"p\"}"
                                         : "\"selectedClipIndex\":null,\"selectedReframePointId\":null}"));
             const TimelineHistoryEntry entry = TimelineHistoryEntry::of(clips, index, pointId);
-            QCOMPARE(entry.signatureDigest, QCryptographicHash::hash(text, QCryptographicHash::Sha256));
+            QCOMPARE(entry.signatureDigest, digestOfText(text, clips));
             // The same with the texts of clips seen before.
             ClipSignatureCache cache;
             for (int pass = 0; pass < 2; ++pass)
@@ -52,9 +70,41 @@ private slots:
             QCOMPARE(TimelineHistoryEntry::of(edited, index, pointId, &cache).signatureDigest,
                      TimelineHistoryEntry::of(edited, index, pointId).signatureDigest);
         }
-        QCOMPARE(TimelineHistoryEntry::of({}, std::nullopt, std::nullopt).signatureDigest,
-                 QCryptographicHash::hash("{\"clips\":[],\"selectedClipIndex\":null,\"selectedReframePointId\":null}",
-                                          QCryptographicHash::Sha256));
+        const QByteArray empty = "{\"clips\":[],\"selectedClipIndex\":null,\"selectedReframePointId\":null}";
+        QCOMPARE(TimelineHistoryEntry::signatureText({}, std::nullopt, std::nullopt), empty);
+        QCOMPARE(TimelineHistoryEntry::of({}, std::nullopt, std::nullopt).signatureDigest, digestOfText(empty, {}));
+    }
+
+    // Digests are equal exactly when signature texts are, made with the
+    // cache, without it, or from digests made elsewhere.
+    void digestsEqualWhenTextsAre()
+    {
+        const QList<ClipItem> a{clip("1", 0s, 2s), clip("2", 2s, 4s)};
+        QList<ClipItem> swapped{a[1], a[0]};
+        QList<ClipItem> renamed = a;
+        renamed[0] = renamed[0].copyWith({.name = "1 "});
+        // The same bytes split between two clips another way.
+        const QList<ClipItem> one{clip("12", 0s, 2s)};
+        const QList<std::tuple<QList<ClipItem>, std::optional<int>, std::optional<QString>>> states{
+            {a, 0, std::nullopt},         {a, 1, std::nullopt}, {a, 0, QString("p")}, {swapped, 0, std::nullopt},
+            {renamed, 0, std::nullopt},   {{a[0]}, 0, std::nullopt}, {one, 0, std::nullopt}, {{}, std::nullopt, std::nullopt},
+            {a, std::nullopt, std::nullopt}};
+        ClipSignatureCache warmed;
+        warmed.insert(a + swapped + renamed,
+                      [&] {
+                          QList<QByteArray> digests;
+                          for (const ClipItem& c : a + swapped + renamed) digests << ClipSignatureCache::digestOf(c);
+                          return digests;
+                      }());
+        for (const auto& [clipsA, indexA, pointA] : states) {
+            for (const auto& [clipsB, indexB, pointB] : states) {
+                const bool sameText = TimelineHistoryEntry::signatureText(clipsA, indexA, pointA)
+                                      == TimelineHistoryEntry::signatureText(clipsB, indexB, pointB);
+                const TimelineHistoryEntry x = TimelineHistoryEntry::of(clipsA, indexA, pointA);
+                const TimelineHistoryEntry y = TimelineHistoryEntry::of(clipsB, indexB, pointB, &warmed);
+                QCOMPARE(x.sameStateAs(y), sameText);
+            }
+        }
     }
 
     // The export state is not part of the state; the selection is.

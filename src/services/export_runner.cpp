@@ -407,6 +407,15 @@ void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& s
     if (settings.mode() != ProcessingMode::fastCopy || settings.exportStreamMode() == ExportStreamMode::audioOnly) {
         return done(Result::success(std::nullopt));
     }
+    const auto none = [done] {
+        done(Result::failure(
+            QStringLiteral("Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
+    };
+    // The media's own scan lists every keyframe.
+    if (m_arguments.keyframeIndex) {
+        const auto found = fastcopy::keyframeAtOrBefore(*m_arguments.keyframeIndex, clip.start());
+        return found ? done(Result::success(found)) : none();
+    }
     const QString name = clip.name();
     // Without the keyframe the copy is still made, from where the seek lands.
     const auto unknown = [this, name, done](const QString& why) {
@@ -418,10 +427,6 @@ void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& s
         post([unknown] { unknown(QStringLiteral("no ffprobe")); });
         return;
     }
-    const auto none = [done] {
-        done(Result::failure(
-            QStringLiteral("Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
-    };
     // A listing made for an earlier clip of this export that gives what a
     // new one would.
     for (auto listing = m_keyframeListings.rbegin(); listing != m_keyframeListings.rend(); ++listing) {
@@ -456,9 +461,11 @@ void ExportRunner::listKeyframes(const ClipItem& clip, bool fromBeginning, Compl
             if (!run.value().succeeded()) {
                 return done(Result::failure(QStringLiteral("ffprobe failed: ") + run.value().errorText()));
             }
-            const QByteArray listing = run.value().standardOutput;
             runInBackground<fastcopy::KeyframeListing>(
-                this, [listing, fromBeginning] { return fastcopy::readKeyframeListing(listing, fromBeginning); },
+                this,
+                [ran = run.value(), fromBeginning] {
+                    return fastcopy::readKeyframeListing(takeOutput(ran), fromBeginning);
+                },
                 [this, start, done, exportNumber = m_exportNumber](const Outcome<fastcopy::KeyframeListing>& read) {
                     if (!read.ok()) return done(Result::failure(read.error()));
                     if (exportNumber == m_exportNumber) m_keyframeListings.push_back(read.value());

@@ -56,6 +56,9 @@ struct ExportArguments {
     QString ffprobePath;                             // finds Fast Copy keyframes and measures joined
                                                      // segments; empty: neither is done
     QString inputPath;
+    // The input's keyframe scan read as a listing of the whole file, where
+    // it is known: Fast Copy then lists no keyframes of its own.
+    std::shared_ptr<const fastcopy::KeyframeListing> keyframeIndex;
     std::function<void(const QString&)> onLog;
     std::function<void(const ClipProgress&)> onProgress;
     QString outputFolder;                            // created when missing

@@ -51,7 +51,11 @@ QStringList keyframeListingArguments(const QString& inputPath, microseconds star
 
 KeyframeListing readKeyframeListing(const QByteArray& listing, bool fromBeginning)
 {
-    const Json document = json::parse(listing);
+    return readKeyframeListing(json::parse(listing), fromBeginning);
+}
+
+KeyframeListing readKeyframeListing(const Json& document, bool fromBeginning)
+{
     json::requireObject(document, "ffprobe's output");
     double origin = 0.0;
     if (const Json* format = json::object(document, "format")) origin = secondsOf(*format, "start_time").value_or(0.0);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/json_util.h"
+
 namespace pellorin::fastcopy {
 
 // A stream copy cannot start between keyframes: a Fast Copy clip's video
@@ -43,6 +45,10 @@ struct KeyframeListing {
 // Reads a listing made with keyframeListingArguments(…, fromBeginning).
 // Throws ModelError when it is not ffprobe's JSON object or holds no packet.
 KeyframeListing readKeyframeListing(const QByteArray& listing, bool fromBeginning);
+// The same of the decoded document. The media's keyframe scan, which lists
+// every video packet of the file with the same entries, reads as a listing
+// from the beginning.
+KeyframeListing readKeyframeListing(const Json& document, bool fromBeginning);
 
 // The last keyframe of the listing at or before `start` (within half a
 // millisecond), from the file's start time; 0 when every listed packet

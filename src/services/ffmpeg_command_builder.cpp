@@ -251,8 +251,38 @@ bool FfmpegCommandBuilder::flacNeedsStrict(const QString& outputExtension)
 // ---------------------------------------------------------------------------
 // Output names.
 
+namespace {
+
+// Whether sanitizeFileName would give the text back as it is: printable
+// ASCII without a forbidden character, no blank at either end, no run of
+// underscores or spaces, and no dot or underscore at the end. Most clip and
+// file names are such, and the lists of a thousand clips ask for each.
+bool isCleanFileName(const QString& text)
+{
+    if (text.isEmpty()) return false;
+    char16_t previous = u' ';  // a blank at the start is trimmed
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x20 || c > 0x7E) return false;
+        switch (c) {
+        case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
+            return false;
+        case u'_':
+        case u' ':
+            if (previous == c) return false;
+            break;
+        default: break;
+        }
+        previous = c;
+    }
+    return previous != u' ' && previous != u'_' && previous != u'.';
+}
+
+}  // namespace
+
 QString FfmpegCommandBuilder::sanitizeFileName(const QString& text)
 {
+    if (isCleanFileName(text)) return text;
     static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x{0000}-\\x{001F}]"));
     static const QRegularExpression underscores(QStringLiteral("_+"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);

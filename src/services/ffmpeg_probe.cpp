@@ -82,9 +82,10 @@ QStringList FfmpegService::keyframeScanArguments(const QString& inputPath)
             inputPath};
 }
 
-QList<qint64> FfmpegService::keyframeMilliseconds(const QByteArray& scanOutput)
+namespace {
+
+QList<qint64> millisecondsOf(const Json& scan)
 {
-    const Json scan = decodeObject(scanOutput);
     const double start = startSeconds(scan);
     QList<qint64> times;
     const auto packets = scan.find("packets");
@@ -103,6 +104,28 @@ QList<qint64> FfmpegService::keyframeMilliseconds(const QByteArray& scanOutput)
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+}  // namespace
+
+QList<qint64> FfmpegService::keyframeMilliseconds(const QByteArray& scanOutput)
+{
+    return millisecondsOf(decodeObject(scanOutput));
+}
+
+FfmpegService::KeyframeScan FfmpegService::readKeyframeScan(const QByteArray& scanOutput)
+{
+    const Json scan = decodeObject(scanOutput);
+    KeyframeScan read;
+    const QList<qint64> ms = millisecondsOf(scan);
+    read.times.reserve(ms.size());
+    for (const qint64 value : ms) read.times.append(std::chrono::milliseconds(value));
+    try {
+        read.cutListing = std::make_shared<const fastcopy::KeyframeListing>(fastcopy::readKeyframeListing(scan, true));
+    } catch (const ModelError&) {
+        // No video packet: an export lists for itself and reports it.
+    }
+    return read;
 }
 
 void FfmpegService::probeMedia(const QString& ffprobePath, const QString& inputPath, QObject* context,
@@ -132,22 +155,23 @@ void FfmpegService::probeMedia(const QString& ffprobePath, const QString& inputP
 void FfmpegService::probeKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
                                    Completion<QList<std::chrono::microseconds>> done) const
 {
-    using Keyframes = QList<std::chrono::microseconds>;
+    scanKeyframes(ffprobePath, inputPath, context, [done](const Outcome<KeyframeScan>& scan) {
+        done(scan.ok() ? Outcome<QList<std::chrono::microseconds>>::success(scan.value().times)
+                       : Outcome<QList<std::chrono::microseconds>>::failure(scan.error()));
+    });
+}
+
+void FfmpegService::scanKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
+                                  Completion<KeyframeScan> done) const
+{
     runProcess(ffprobePath, keyframeScanArguments(inputPath), context,
                [context, done](const Outcome<ProcessResult>& run) {
-                   if (!run.ok()) return done(Outcome<Keyframes>::failure(run.error()));
-                   if (!run.value().succeeded()) return done(Outcome<Keyframes>::success({}));
-                   const QByteArray output = run.value().standardOutput;
-                   runInBackground<Keyframes>(
-                       context,
-                       [output] {
-                           const QList<qint64> ms = keyframeMilliseconds(output);
-                           Keyframes times;
-                           times.reserve(ms.size());
-                           for (const qint64 value : ms) times.append(std::chrono::milliseconds(value));
-                           return times;
-                       },
-                       done);
+                   if (!run.ok()) return done(Outcome<KeyframeScan>::failure(run.error()));
+                   if (!run.value().succeeded()) return done(Outcome<KeyframeScan>::success({}));
+                   // The output (megabytes for a long file) is read and
+                   // removed on the worker, not here.
+                   runInBackground<KeyframeScan>(
+                       context, [run = run.value()] { return readKeyframeScan(takeOutput(run)); }, done);
                },
                {}, OutputCapture::temporaryFile);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "models/export_options.h"
 #include "models/media_info.h"
 #include "platform/program_locations.h"
+#include "services/fast_copy_cut.h"
 #include "services/outcome.h"
 
 namespace pellorin {
@@ -124,11 +126,24 @@ public:
     void probeKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
                         Completion<QList<std::chrono::microseconds>> done) const;
 
+    // The same scan, with the video packets also read as a Fast Copy
+    // keyframe listing of the whole file (on ffprobe's own clock), so that
+    // an export of this file needs no listing of its own.
+    struct KeyframeScan {
+        QList<std::chrono::microseconds> times;
+        // Null when the scan listed no video packet (or ffprobe failed).
+        std::shared_ptr<const fastcopy::KeyframeListing> cutListing;
+    };
+    void scanKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
+                       Completion<KeyframeScan> done) const;
+
     static QStringList mediaProbeArguments(const QString& inputPath);
     static QStringList keyframeScanArguments(const QString& inputPath);
     // The keyframe times, in milliseconds, of the scan's JSON output. Throws
     // FfmpegException when the output is not a JSON object.
     static QList<qint64> keyframeMilliseconds(const QByteArray& scanOutput);
+    // The whole scan of the output: times and listing.
+    static KeyframeScan readKeyframeScan(const QByteArray& scanOutput);
 
     // Called with the fraction done, 0 to 1.
     using Progress = std::function<void(double)>;

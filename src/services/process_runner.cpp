@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QFile>
 #include <QTemporaryFile>
 
 namespace pellorin {
@@ -25,7 +26,33 @@ ProcessExit exitOf(int exitCode, QProcess::ExitStatus status)
 
 }  // namespace
 
-QString ProcessResult::outputText() const { return QString::fromLocal8Bit(standardOutput); }
+CapturedOutput::~CapturedOutput() { remove(); }
+
+QByteArray CapturedOutput::read() const
+{
+    QFile file(m_path);
+    if (m_removed || !file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void CapturedOutput::remove()
+{
+    if (m_removed) return;
+    m_removed = true;
+    QFile::remove(m_path);
+}
+
+QByteArray ProcessResult::output() const { return outputFile ? outputFile->read() : standardOutput; }
+
+QByteArray takeOutput(const ProcessResult& result)
+{
+    if (!result.outputFile) return result.standardOutput;
+    QByteArray bytes = result.outputFile->read();
+    result.outputFile->remove();
+    return bytes;
+}
+
+QString ProcessResult::outputText() const { return QString::fromLocal8Bit(output()); }
 
 QString ProcessResult::errorText() const { return QString::fromLocal8Bit(standardError); }
 
@@ -52,8 +79,16 @@ void runProcess(const QString& program, const QStringList& arguments, QObject* c
         process, &QProcess::finished, process,
         [process, outputFile, done](int exitCode, QProcess::ExitStatus status) {
             ProcessResult result{.exit = exitOf(exitCode, status),
-                                 .standardOutput = outputFile ? outputFile->readAll() : process->readAllStandardOutput(),
-                                 .standardError = process->readAllStandardError()};
+                                 .standardOutput = outputFile ? QByteArray() : process->readAllStandardOutput(),
+                                 .standardError = process->readAllStandardError(),
+                                 .outputFile = nullptr};
+            if (outputFile) {
+                // From here the handle owns the file.
+                const QString path = outputFile->fileName();
+                outputFile->setAutoRemove(false);
+                outputFile->close();
+                result.outputFile = std::make_shared<CapturedOutput>(path);
+            }
             process->deleteLater();
             done(Outcome<ProcessResult>::success(std::move(result)));
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QObject>
@@ -33,24 +34,56 @@ struct ProcessExit {
     bool operator==(const ProcessExit&) const = default;
 };
 
+// Standard output left in a private temporary file by a program that has
+// ended. It may be read and removed on any thread; the file goes with the
+// last copy of the handle at the latest.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(QString path) : m_path(std::move(path)) {}
+    ~CapturedOutput();
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The whole output; empty when the file cannot be read.
+    QByteArray read() const;
+    // Deletes the file now.
+    void remove();
+
+private:
+    QString m_path;
+    bool m_removed = false;
+};
+
 struct ProcessResult {
     ProcessExit exit;
-    QByteArray standardOutput;
+    QByteArray standardOutput;   // the output read through the pipe
     QByteArray standardError;
+    // The output captured into a file (OutputCapture::temporaryFile),
+    // unread; standardOutput is then empty.
+    std::shared_ptr<CapturedOutput> outputFile;
 
     bool succeeded() const { return exit.succeeded(); }
     int exitCode() const { return exit.exitCode; }
+    // The standard output, from the pipe or read from its file.
+    QByteArray output() const;
     // The outputs decoded in the system's 8-bit encoding.
     QString outputText() const;
     QString errorText() const;
 };
 
+// The standard output of a finished run; a captured file is read and then
+// removed (call it where the output is decoded, on any thread).
+QByteArray takeOutput(const ProcessResult& result);
+
 // Where a program run to completion writes its standard output.
 enum class OutputCapture {
     pipe,
-    // A private temporary file, read once the program has ended: for large
-    // outputs written in many small pieces (ffprobe flushes each packet),
-    // which through a pipe would wake the reader for every piece.
+    // A private temporary file, handed over unread once the program has
+    // ended (ProcessResult::outputFile), so that a large output is read
+    // where it is decoded: for outputs written in many small pieces (ffprobe
+    // flushes each packet), which through a pipe would wake the reader for
+    // every piece.
     temporaryFile,
 };
 

@@ -9,6 +9,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/panel_widgets.h"
+#include "services/background.h"
 
 namespace pellorin {
 
@@ -66,8 +67,21 @@ void PellorinHome::clearTimelineHistory()
 
 void PellorinHome::warmTimelineHistorySignatures()
 {
-    ClipSignatureCache& cache = m_timelineHistory.signatureCache();
-    for (const ClipItem& clip : std::as_const(m_clips)) cache.textOf(clip);
+    // Digests are a function of the clip value alone: made on a worker and
+    // taken whenever they arrive, whatever changed meanwhile.
+    const QList<ClipItem> clips = m_clips;
+    if (clips.isEmpty()) return;
+    runInBackground<QList<QByteArray>>(
+        this,
+        [clips] {
+            QList<QByteArray> digests;
+            digests.reserve(clips.size());
+            for (const ClipItem& clip : clips) digests.append(ClipSignatureCache::digestOf(clip));
+            return digests;
+        },
+        [this, clips](const Outcome<QList<QByteArray>>& made) {
+            if (made.ok()) m_timelineHistory.signatureCache().insert(clips, made.value());
+        });
 }
 
 bool PellorinHome::canUndoTimeline() const { return m_timelineHistory.canUndo(); }

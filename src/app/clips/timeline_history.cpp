@@ -19,17 +19,29 @@ size_t qHash(const ClipSignatureCache::Key& key, size_t seed)
                       clip.transform().reframePoints().size());
 }
 
-const std::string& ClipSignatureCache::textOf(const ClipItem& clip)
+QByteArray ClipSignatureCache::digestOf(const ClipItem& clip)
+{
+    const std::string text = clip.toJson().dump();
+    return QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
+}
+
+const QByteArray& ClipSignatureCache::digest(const ClipItem& clip)
 {
     const Key key{clip};
-    const auto found = m_texts.constFind(key);
-    if (found != m_texts.constEnd()) return *found;
-    return *m_texts.insert(key, clip.toJson().dump());
+    const auto found = m_digests.constFind(key);
+    if (found != m_digests.constEnd()) return *found;
+    return *m_digests.insert(key, digestOf(clip));
+}
+
+void ClipSignatureCache::insert(const QList<ClipItem>& clips, const QList<QByteArray>& digests)
+{
+    trim(clips.size());
+    for (qsizetype i = 0; i < clips.size() && i < digests.size(); ++i) m_digests.insert(Key{clips[i]}, digests[i]);
 }
 
 void ClipSignatureCache::trim(qsizetype listSize)
 {
-    if (m_texts.size() > 3 * listSize + 1000) m_texts.clear();
+    if (m_digests.size() > 3 * listSize + 1000) m_digests.clear();
 }
 
 QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
@@ -42,28 +54,25 @@ QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std
     return QByteArray::fromStdString(object.dump());
 }
 
+QByteArray TimelineHistoryEntry::selectionText(std::optional<int> selectedClipIndex,
+                                               const std::optional<QString>& selectedReframePointId)
+{
+    return QByteArray::fromStdString("],\"selectedClipIndex\":" + indexJson(selectedClipIndex).dump()
+                                     + ",\"selectedReframePointId\":" + pointJson(selectedReframePointId).dump() + "}");
+}
+
 TimelineHistoryEntry TimelineHistoryEntry::of(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
                                               const std::optional<QString>& selectedReframePointId,
                                               ClipSignatureCache* cache)
 {
-    // The same text as signatureText, fed to the hash one clip at a time.
     if (cache) cache->trim(clips.size());
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("{\"clips\":["));
-    std::string text;
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        if (i > 0) hash.addData(QByteArrayView(","));
-        if (cache) {
-            const std::string& cached = cache->textOf(clips[i]);
-            hash.addData(QByteArrayView(cached.data(), qsizetype(cached.size())));
-        } else {
-            text = clips[i].toJson().dump();
-            hash.addData(QByteArrayView(text.data(), qsizetype(text.size())));
-        }
+    hash.addData(QByteArray::number(clips.size()) + ':');
+    for (const ClipItem& clip : clips) {
+        if (cache) hash.addData(cache->digest(clip));
+        else hash.addData(ClipSignatureCache::digestOf(clip));
     }
-    text = "],\"selectedClipIndex\":" + indexJson(selectedClipIndex).dump() +
-           ",\"selectedReframePointId\":" + pointJson(selectedReframePointId).dump() + "}";
-    hash.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+    hash.addData(selectionText(selectedClipIndex, selectedReframePointId));
     return TimelineHistoryEntry{clips, selectedClipIndex, selectedReframePointId, hash.result()};
 }
 

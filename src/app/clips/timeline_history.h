@@ -12,12 +12,18 @@
 
 namespace pellorin {
 
-// The JSON text of clips seen before, so that a snapshot of a long list
-// serialises only the clips that changed. Keyed by the whole clip value.
+// The digests of the JSON texts of clips seen before, so that a snapshot of
+// a long list serialises and hashes only the clips that changed. Keyed by
+// the whole clip value.
 class ClipSignatureCache {
 public:
-    const std::string& textOf(const ClipItem& clip);
-    qsizetype size() const { return m_texts.size(); }
+    // SHA-256 of the clip's compact JSON text.
+    static QByteArray digestOf(const ClipItem& clip);
+
+    const QByteArray& digest(const ClipItem& clip);
+    // Takes digests made elsewhere (digestOf on a worker) for these clips.
+    void insert(const QList<ClipItem>& clips, const QList<QByteArray>& digests);
+    qsizetype size() const { return m_digests.size(); }
     // Empties the cache once it holds far more clips than a list of
     // `listSize` needs, so old values do not pile up.
     void trim(qsizetype listSize);
@@ -28,14 +34,17 @@ private:
         bool operator==(const Key& other) const { return clip == other.clip; }
     };
     friend size_t qHash(const Key& key, size_t seed);
-    QHash<Key, std::string> m_texts;
+    QHash<Key, QByteArray> m_digests;
 };
 
 // One undo or redo step: the clip list with its selection, and the digest
 // of its signature, which tells equal states apart. The signature is the
 // compact JSON text {"clips": [each clip's JSON form], "selectedClipIndex",
 // "selectedReframePointId"}; the export state of the clips is not part of
-// it. Only its SHA-256 digest is kept.
+// it. Only a digest is kept: SHA-256 over the number of clips and ":", the
+// SHA-256 of each clip's JSON text, in order, and the text of the selection that ends the signature, so
+// that digests are equal exactly when signatures are and an edit rehashes
+// only the clips it changed.
 struct TimelineHistoryEntry {
     QList<ClipItem> clips;
     std::optional<int> selectedClipIndex;
@@ -47,7 +56,10 @@ struct TimelineHistoryEntry {
                                    ClipSignatureCache* cache = nullptr);
 
     // The signature text itself (the digest is made without building it).
+    // Its end after the clips: "],\"selectedClipIndex\":…}".
     static QByteArray signatureText(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,
+                                    const std::optional<QString>& selectedReframePointId);
+    static QByteArray selectionText(std::optional<int> selectedClipIndex,
                                     const std::optional<QString>& selectedReframePointId);
 
     bool sameStateAs(const TimelineHistoryEntry& other) const { return signatureDigest == other.signatureDigest; }

@@ -231,6 +231,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         arguments.ffmpegPath = m_ffmpegPaths.ffmpegPath();
         arguments.ffprobePath = m_ffmpegPaths.ffprobePath();
         arguments.inputPath = inputPath;
+        if (m_keyframeIndex && m_keyframeIndexPath == inputPath) arguments.keyframeIndex = m_keyframeIndex;
         arguments.onLog = [this, alive = m_exportAlive](const QString& line) {
             if (*alive) appendLog(line);
         };

@@ -866,6 +866,10 @@ private:
     // -- projects and keyboard
     // The path of the last media load.
     QString m_loadedInputPath;
+    // The finished keyframe scan of that media read as a Fast Copy listing
+    // of the whole file, and the path it was made of; null until then.
+    std::shared_ptr<const fastcopy::KeyframeListing> m_keyframeIndex;
+    QString m_keyframeIndexPath;
     std::unique_ptr<ShortcutFilter> m_shortcutFilter;
     QPointer<OverlayDialog> m_keyboardShortcutsDialog;
     // ---- crop overlay, preview zoom and reframe points

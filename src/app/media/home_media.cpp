@@ -159,6 +159,8 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_waveformFile.reset();
     m_waveformImage = QImage();
     m_keyframes.clear();
+    m_keyframeIndex.reset();
+    m_keyframeIndexPath.clear();
     m_pendingSeekTarget.reset();
     m_pendingSeekReportedPosition.reset();
     ++m_seekGeneration;
@@ -286,14 +288,16 @@ void PellorinHome::generateTimelineMetadata(const QString& path)
         m_isScanningKeyframes = true;
         requestRebuild();
     }
-    m_ffmpegService.probeKeyframes(
+    m_ffmpegService.scanKeyframes(
         m_ffmpegPaths.ffprobePath(), path, this,
-        [this, path, serial](const Outcome<QList<microseconds>>& scanned) {
+        [this, path, serial](const Outcome<FfmpegService::KeyframeScan>& scanned) {
             if (serial != m_keyframeJobSerial) return;
             if (!scanned.ok()) {
                 appendLog(QStringLiteral("Keyframe scan failed: ") + scanned.error());
             } else if (isCurrentMedia(path)) {
-                m_keyframes = scanned.value();
+                m_keyframes = scanned.value().times;
+                m_keyframeIndex = scanned.value().cutListing;
+                m_keyframeIndexPath = path;
             }
             m_isScanningKeyframes = false;
             requestRebuild();

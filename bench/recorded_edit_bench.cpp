@@ -1,0 +1,254 @@
+// A long clip list on the home screen (release build, offscreen, the
+// default window size), against its targets:
+//   the C key (standard crop on or off, one recorded edit) with 1,000 clips
+//   of five reframe points each, to its refresh and repaint     <= 16 ms
+//   opening a project of those clips to a painted window        <= 500 ms
+// Run through bench/recorded_edit.sh, which makes the media; the project is
+// written next to it.
+//
+//   recorded_edit_bench --media <file> [--rounds N]
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QMutex>
+#include <QProcess>
+#include <QTimer>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "models/clip_project.h"
+#include "models/id_generator.h"
+#include "services/ffmpeg_service.h"
+#include "services/settings_repository.h"
+
+namespace pellorin {
+
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    bool ffmpegReady() const { return home.ffmpegReady(); }
+    const QString& status() const { return home.m_statusText; }
+    bool busy() const
+    {
+        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails
+               || home.m_isGeneratingWaveform;
+    }
+    void setJobs(bool on)
+    {
+        home.m_thumbnailPreviewEnabled = on;
+        home.m_waveformPreviewEnabled = on;
+    }
+    int clipCount() const { return int(home.m_clips.size()); }
+    void select(int index) { home.selectClipIndex(index, false); }
+    void toggleCrop(int index) { home.toggleStaticCropFrame(index); }
+    int undoSteps() const { return int(home.m_timelineHistory.undoStack().size()); }
+    void loadProject(const QString& file, std::function<void(bool)> done)
+    {
+        home.loadProjectFile(file, std::nullopt, [done](const Outcome<bool>& loaded) {
+            done(loaded.ok() && loaded.value());
+        });
+    }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Everything posted so far, the queued refresh and the paint it asks for.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+double worst(const QList<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// 1,000 clips of five seconds, each with five reframe points.
+bool writeProject(const QString& path, const QString& media)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 1000; ++i) {
+        QList<ReframePoint> points;
+        for (int p = 0; p < 5; ++p)
+            points.append(ReframePoint(ReframePoint::Fields{.id = nextId(), .time = std::chrono::seconds(p), .x = 0.1 * p}));
+        clips.append(ClipItem(ClipItem::Fields{
+            .id = nextId(),
+            .start = std::chrono::milliseconds(i * 1000),
+            .end = std::chrono::milliseconds(i * 1000 + 5000),
+            .name = QStringLiteral("clip %1").arg(i + 1),
+            .transform = ClipTransformSettings().copyWith({.motionCropEnabled = true, .reframePoints = points})}));
+    }
+    const ClipProject project(ClipProject::Fields{.inputPath = media, .clips = clips});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QByteArray::fromStdString(project.toJson().dump(2)));
+    return file.commit();
+}
+
+double bareProbeMs(const QString& file)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ffprobe"), FfmpegService::mediaProbeArguments(file));
+    process.waitForFinished(-1);
+    process.readAllStandardOutput();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+class MemoryStore : public SettingsStore {
+public:
+    std::optional<QString> read(const QString& key) override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
+    }
+    void write(const QString& key, const QString& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_values;
+};
+
+// Counts the window's paints, so a measure ends on a painted frame.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&](const char* name) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        return at > 0 ? args.value(at + 1) : QString();
+    };
+    const QString media = option("--media");
+    const int rounds = option("--rounds").isEmpty() ? 7 : option("--rounds").toInt();
+    if (media.isEmpty()) {
+        std::fprintf(stderr, "usage: recorded_edit_bench --media <file> [--rounds N]\n");
+        return 2;
+    }
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("thousand.pellorin.json"));
+    if (!writeProject(project, media)) return 1;
+
+    QList<double> loads;
+    QList<double> clipsPainted;
+    QList<double> bare;
+    QList<double> keys;
+    QList<double> firstKeys;
+    for (int round = 0; round < rounds; ++round) {
+        HomeEnvironment environment = HomeEnvironment::system();
+        environment.previewAvailable = [] { return false; };
+        environment.settingsStore = std::make_shared<MemoryStore>();
+        PellorinApp window;
+        auto* home = new PellorinHome(std::move(environment));
+        window.setHome(home);
+        window.resize(1280, 820);
+        window.show();
+        PellorinHomeProbe probe{*home};
+        if (!waitFor([&] { return probe.ffmpegReady(); }, 60000)) {
+            std::fprintf(stderr, "FFmpeg was not found: %s\n", qPrintable(probe.status()));
+            return 1;
+        }
+        probe.setJobs(false);
+        waitFor([&] { return false; }, 200);
+
+        bare.append(bareProbeMs(media));
+        // The project (and its media) to the first frame painted after it.
+        PaintCounter counter;
+        app.installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        bool loaded = false;
+        bool ended = false;
+        probe.loadProject(project, [&](bool ok) {
+            loaded = ok;
+            ended = true;
+        });
+        // The clips applied and painted, while the media's probe runs.
+        waitFor([&] { return probe.clipCount() >= 1000 || ended; }, 60000);
+        const int paintsAtClips = counter.paints;
+        waitFor([&] { return counter.paints > paintsAtClips || ended; }, 10000);
+        clipsPainted.append(clock.nsecsElapsed() / 1e6);
+        if (!waitFor([&] { return ended; }, 60000) || !loaded) {
+            std::fprintf(stderr, "project did not load: %s\n", qPrintable(probe.status()));
+            return 1;
+        }
+        const int paintsAtLoad = counter.paints;
+        waitFor([&] { return counter.paints > paintsAtLoad; }, 10000);
+        loads.append(clock.nsecsElapsed() / 1e6);
+        app.removeEventFilter(&counter);
+        waitFor([&] { return !probe.busy(); }, 120000);
+        waitFor([&] { return false; }, 300);
+        if (probe.clipCount() < 1000) {
+            std::fprintf(stderr, "only %d clips\n", probe.clipCount());
+            return 1;
+        }
+
+        // The C key on clips across the list, each to its repaint.
+        for (int step = 0; step < 24; ++step) {
+            const int index = (step * 389 + 7) % probe.clipCount();
+            probe.select(index);
+            settle();
+            clock.restart();
+            probe.toggleCrop(index);
+            settle();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            (step == 0 ? firstKeys : keys).append(ms);
+        }
+        std::fprintf(stderr, "round %d: load %.1f ms, C median %.2f ms, %d undo steps\n", round + 1, loads.last(),
+                     median(keys), probe.undoSteps());
+    }
+    std::printf("project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); its clips painted "
+                "median=%.1f; bare ffprobe of the media median=%.1f\n",
+                median(loads), worst(loads), rounds, median(clipsPainted), median(bare));
+    std::printf("c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f (target <= 16)\n", median(keys),
+                worst(keys), median(firstKeys));
+    return 0;
+}
