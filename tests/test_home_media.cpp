@@ -481,7 +481,8 @@ private slots:
             QVERIFY(w.probe.loading());
             QVERIFY(!w.probe.mediaInfo());
             QVERIFY(w.probe.clips().isEmpty());
-            QVERIFY(w.probe.recentMedia().isEmpty());
+            // The file was opened, so it joins the recent list.
+            QCOMPARE(w.probe.recentMedia(), QList<QString>{a});
         }
         f.programs.release(second);
         QTRY_VERIFY_WITH_TIMEOUT(secondEnded, kTimeout);
@@ -495,7 +496,8 @@ private slots:
         QCOMPARE(w.probe.clips().size(), 1);
         QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
         QCOMPARE(w.probe.keyframes().size(), 3);  // B's, not A's five
-        QCOMPARE(w.probe.recentMedia(), QList<QString>{b});
+        // Both were opened; the loaded one comes first whichever ended last.
+        QCOMPARE(w.probe.recentMedia(), (QList<QString>{b, a}));
     }
 
     void previewOpenBelongsToItsLoad()
