@@ -164,9 +164,10 @@ struct Screen {
     {
         for (OverlayDialog* dialog : OverlayDialog::openDialogs(home)) dialog->reject();
     }
-    // What the screen shows, once the posted refresh has run.
+    // What the screen shows after its next refresh (any change brings one).
     QStringList cardOutputNames()
     {
+        home->requestRebuild();
         QTest::qWaitFor([&] { return !probe->rebuildPending(); });
         QStringList names;
         for (ElidedLabel* label : home->findChildren<ElidedLabel*>("clipOutputName")) names << label->text();
@@ -174,6 +175,7 @@ struct Screen {
     }
     QStringList footerWarnings()
     {
+        home->requestRebuild();
         QTest::qWaitFor([&] { return !probe->rebuildPending(); });
         QStringList texts;
         for (ElidedLabel* label : home->findChildren<ElidedLabel*>("exportWarning"))
@@ -185,8 +187,11 @@ struct Screen {
     QStringList exportAll()
     {
         probe->exportEnabledClips();
-        if (!QTest::qWaitFor([&] { return probe->status() == "Export finished." && !probe->busy(); }, 120000))
-            return {QStringLiteral("<export did not finish: %1>").arg(probe->status())};
+        const auto ended = [&] {
+            return (probe->status() == "Export finished." && !probe->busy()) || !messages().isEmpty();
+        };
+        if (!QTest::qWaitFor(ended, 120000)) return {QStringLiteral("<export did not finish: %1>").arg(probe->status())};
+        if (!messages().isEmpty()) return {QStringLiteral("<refused: %1>").arg(messages().join('|'))};
         return QDir(output).entryList(QDir::Files, QDir::Name);
     }
 
