@@ -66,7 +66,7 @@ private slots:
     void addFirstClip()
     {
         ClipHome unprobed(0s);
-        unprobed.probe().inputPath().setText("/media/previewed.mp4");
+        unprobed.probe().loadedMedia("/media/previewed.mp4");
         unprobed.settle();
         QVERIFY(!unprobed.probe().addFirst()->isVisible());
         QVERIFY(!unprobed.probe().list()->isVisible());
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(h.probe().card("c")->outputNameText()->text(), "holiday_Vesked.mp4");
 
         // No media: no preview.
-        h.probe().inputPath().setText("");
+        h.probe().loadedMedia("");
         h.settle();
         QCOMPARE(h.probe().card("c")->outputNameText()->text(), QString());
     }

@@ -52,7 +52,7 @@ private slots:
         QVERIFY(h.probe().clips().isEmpty());
         QVERIFY(!h.probe().canUndo());
         // An input path without a probe: the clip is the default length.
-        h.probe().inputPath().setText("/media/unprobed.mp4");
+        h.probe().loadedMedia("/media/unprobed.mp4");
         h.probe().position() = 3s;
         h.probe().addClip();
         QCOMPARE(h.probe().clips().size(), 1);

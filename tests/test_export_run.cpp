@@ -53,12 +53,12 @@ struct PellorinHomeProbe {
     QStringList warnings() const { return home.currentValidationWarnings(); }
     QString plannedPath(const ClipItem& clip) const
     {
-        return home.m_commandBuilder.makeOutputPath(clip, home.m_inputPathController.trimmedText(),
+        return home.m_commandBuilder.makeOutputPath(clip, home.loadedMediaPath(),
                                                     home.effectiveOutputFolder(), home.m_exportSettings);
     }
     QString joinedPath() const
     {
-        return home.m_commandBuilder.makeJoinedOutputPath(home.m_inputPathController.trimmedText(),
+        return home.m_commandBuilder.makeJoinedOutputPath(home.loadedMediaPath(),
                                                           home.m_clips.first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
@@ -85,6 +85,7 @@ struct PellorinHomeProbe {
     // Loads `path` as the input media (probe only).
     bool loadInput(const QString& path)
     {
+        home.m_loadedInputPath = path;
         home.m_inputPathController.setText(path);
         bool done = false;
         home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,

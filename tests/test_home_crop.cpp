@@ -64,6 +64,7 @@ struct PellorinHomeProbe {
         info.duration = std::chrono::seconds(60);
         info.streams = home.m_mediaInfo->streams();
         home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedInputPath = path;
         home.m_inputPathController.setText(path);
         home.m_previewMediaOpened = true;
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});

@@ -484,8 +484,9 @@ private slots:
             QVERIFY(w.probe.loading());
             QVERIFY(!w.probe.mediaInfo());
             QVERIFY(w.probe.clips().isEmpty());
-            QVERIFY(w.probe.recentMedia().isEmpty());
             QVERIFY(!w.probe.keyframeIndex());
+            // The file was opened, so it joins the recent list.
+            QCOMPARE(w.probe.recentMedia(), QList<QString>{a});
         }
         f.programs.release(second);
         QTRY_VERIFY_WITH_TIMEOUT(secondEnded, kTimeout);
@@ -503,7 +504,8 @@ private slots:
         QVERIFY(w.probe.keyframeIndex());
         QCOMPARE(w.probe.keyframeIndexPath(), b);
         QCOMPARE(w.probe.keyframeIndex()->keyframes.size(), std::size_t(3));
-        QCOMPARE(w.probe.recentMedia(), QList<QString>{b});
+        // Both were opened; the loaded one comes first whichever ended last.
+        QCOMPARE(w.probe.recentMedia(), (QList<QString>{b, a}));
     }
 
     void previewOpenBelongsToItsLoad()

@@ -409,7 +409,7 @@ private slots:
         QVERIFY(SettingsRepository::readProjectFile(second) == project);
     }
 
-    void projectWithMovedMediaStillOpensItsClips()
+    void projectWithMissingMediaIsRefusedWhole()
     {
         QTemporaryDir dir;
         const QString gone = dir.filePath("moved-away.mp4");
@@ -417,14 +417,20 @@ private slots:
         SettingsRepository::writeProjectFile(file, fullProject(gone, dir.path()));
         Home h;
         QVERIFY(h.settled());
+        h.probe().loaded("/media/loaded.mp4");
+        const QList<ClipItem> open = fullProject(QString(), QString()).clips().mid(1);
+        h.probe().clips() = open;
+        h.probe().status() = "Before";
+        const ExportSettings settings = h.probe().exportSettings();
         std::optional<Outcome<bool>> result;
         h.probe().loadFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
         QTRY_VERIFY(result.has_value());
-        QVERIFY(result->ok());
-        QCOMPARE(h.probe().clips().size(), 2);
-        QCOMPARE(h.probe().selected(), std::optional<int>(0));
-        QVERIFY(h.probe().subtitleSource() == SubtitleSource::internalStream(2));
-        QVERIFY(h.probe().exportSettings() == fullProject(gone, dir.path()).exportSettings());
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error(), "Media file was not found:\n" + gone);
+        QCOMPARE(h.probe().clips(), open);
+        QCOMPARE(h.probe().inputField().text(), "/media/loaded.mp4");
+        QVERIFY(h.probe().exportSettings() == settings);
+        QCOMPARE(h.probe().status(), "Before");
     }
 
     void companionLoadOpensTheMediaBeingOpened()

@@ -23,6 +23,12 @@ struct PellorinHomeProbe {
     std::chrono::microseconds& position() const { return home.m_position; }
     std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
     TextController& inputPath() const { return home.m_inputPathController; }
+    // As a media load that got past its checks leaves the path ("" for none).
+    void loadedMedia(const QString& path) const
+    {
+        home.m_loadedInputPath = path;
+        home.m_inputPathController.setText(path);
+    }
     TextController& outputFolder() const { return home.m_outputFolderController; }
     ExportSettings& exportSettings() const { return home.m_exportSettings; }
     bool& exporting() const { return home.m_isExporting; }
@@ -92,7 +98,7 @@ struct ClipHome {
         home = std::make_unique<pellorin::PellorinHome>(std::move(env));
         home->resize(1280, 800);
         if (mediaDuration > std::chrono::microseconds(0)) {
-            probe().inputPath().setText(QStringLiteral("/media/holiday.mp4"));
+            probe().loadedMedia(QStringLiteral("/media/holiday.mp4"));
             probe().mediaInfo() = pellorin::MediaInfo(
                 pellorin::MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"), .duration = mediaDuration});
         }

@@ -89,7 +89,7 @@ ClipCardModel PellorinHome::clipCardModel(int index) const
     const ClipItem& clip = m_clips[index];
     const bool joined = m_exportSettings.exportOutputType() == ExportOutputType::joined;
     QString outputName;
-    const QString input = m_inputPathController.trimmedText();
+    const QString input = loadedMediaPath();
     if (!input.isEmpty()) {
         QString folder = effectiveOutputFolder();
         if (folder.isEmpty()) folder = QStringLiteral(".");

@@ -61,7 +61,7 @@ void PellorinHome::scrollSelectedClipIntoView()
 
 void PellorinHome::addClip()
 {
-    if (m_inputPathController.trimmedText().isEmpty()) return;
+    if (loadedMediaPath().isEmpty()) return;
     cancelClipPreview();
     recordTimelineHistory();
     const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);

@@ -95,7 +95,7 @@ QWidget* PellorinHome::buildSidePanelHeader()
         {"Load project", Glyph::folderOpen, &PellorinHome::loadProject, always},
         {"Media info", Glyph::info, &PellorinHome::showMediaInfo, [this] { return m_mediaInfo.has_value(); }},
         {"Add clip", Glyph::add, &PellorinHome::addClip,
-         [this] { return !m_inputPathController.trimmedText().isEmpty(); }},
+         [this] { return !loadedMediaPath().isEmpty(); }},
         {"Duplicate clip", Glyph::copy, &PellorinHome::duplicateSelectedClip, always},
         {"Encoding settings", Glyph::videoSettings, &PellorinHome::showEncodingSettingsDialog, always},
     };

@@ -19,7 +19,7 @@ namespace pellorin {
 QString PellorinHome::effectiveOutputFolder() const
 {
     return pellorin::effectiveOutputFolder(m_outputFolderController.text(), m_autoOutputFolder,
-                                           m_inputPathController.text());
+                                           loadedMediaPath());
 }
 
 void PellorinHome::pickOutputFolder()

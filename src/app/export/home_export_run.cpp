@@ -44,7 +44,7 @@ ExportCheckSnapshot PellorinHome::exportCheckSnapshot() const
     clips.reserve(m_clips.size());
     for (const ClipItem& clip : m_clips) clips.append(clipForExport(clip));
     return {.validation = m_ffmpegValidation,
-            .inputPath = m_inputPathController.text(),
+            .inputPath = loadedMediaPath(),
             .subtitlePath = m_subtitlePathController.text(),
             .clips = clips,
             .mediaInfo = m_mediaInfo,
@@ -177,7 +177,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
 
         // The names the outputs get are those of now, and so are the files
         // that were there before the run.
-        const QString inputPath = m_inputPathController.trimmedText();
+        const QString inputPath = loadedMediaPath();
         const QString outputFolder = effectiveOutputFolder();
         const ExportSettings settings = m_exportSettings;
         const bool joined = settings.exportOutputType() == ExportOutputType::joined;
@@ -438,7 +438,7 @@ void PellorinHome::refreshQueueBar()
          .progress = overallProgress(m_clips),
          .lastLogLine = showStatus ? currentLastLogLine() : QString(),
          .summary = showStatus ? QString()
-                               : queueSummary(m_inputPathController.text(), m_ffmpegValidation.ffmpegOk(),
+                               : queueSummary(loadedMediaPath(), m_ffmpegValidation.ffmpegOk(),
                                               m_ffmpegValidation.ffprobeOk(), m_clips),
          .showCancel = m_isExporting,
          .showRetry = !m_isExporting && anyFailed,

@@ -413,8 +413,14 @@ private:
     // companion look-up. `done` runs when the load has ended (probe
     // included, background jobs excluded), also when it was refused.
     void loadMedia(const QString& path, bool keepClips, bool loadCompanionProject, std::function<void()> done);
-    // The loaded media path: the input field's trimmed text.
+    // The input field's trimmed text: what the user typed or what the last
+    // load wrote there. It is an input only once it has loaded.
     QString inputPath() const;
+    // The media file that is loaded: the path of the last load that got past
+    // its checks, empty before the first. The export, the output names, the
+    // checks, the project save and the background jobs read this, never the
+    // field.
+    QString loadedMediaPath() const;
     // Whether a result that belongs to `path` may still be applied.
     bool isCurrentMedia(const QString& path) const;
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
@@ -439,7 +445,8 @@ private:
     // Reads and applies a project, then loads its media with the clips kept.
     // Gives true once applied, false when a later load superseded it before
     // anything changed; fails, before anything changed, when the project
-    // cannot be read, its media path is refused or an export runs.
+    // cannot be read, its media path is refused or names no file, or an
+    // export runs.
     void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
                          Completion<bool> done);                        // media/home_project.cpp
     // The same for the load request `request` (a companion project).
@@ -488,9 +495,6 @@ private:
     void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
 
     // ---- projects and keyboard (media/home_project.cpp, shortcuts/home_shortcuts.cpp)
-    // The media path a saved project names: the last one loaded, never an
-    // unsubmitted edit of the input field.
-    QString projectMediaPath() const;
     QString projectOutputFolder() const;
     void confirmReplaceProject(const QString& target, std::function<void()> replace);
     void writeProject(const QString& target, const QString& outputFolder);
@@ -864,7 +868,7 @@ private:
     } m_exportUi;
 
     // -- projects and keyboard
-    // The path of the last media load.
+    // The path of the last media load (read through loadedMediaPath()).
     QString m_loadedInputPath;
     // The finished keyframe scan of that media read as a Fast Copy listing
     // of the whole file, and the path it was made of; null until then.

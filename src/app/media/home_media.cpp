@@ -52,6 +52,8 @@ void PellorinHome::refreshDropOverlay()
 
 QString PellorinHome::inputPath() const { return m_inputPathController.trimmedText(); }
 
+QString PellorinHome::loadedMediaPath() const { return m_loadedInputPath; }
+
 bool PellorinHome::isCurrentMedia(const QString& path) const { return inputPath() == path; }
 
 // ---------------------------------------------------------------- Loading
@@ -91,15 +93,21 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
         openPreviewMedia(p, generation);
 
         const auto end = [this, p, generation, finish](const Outcome<void>& loaded) {
-            // The last steps of a load that a later one replaced are that
-            // load's to take.
+            // The status, the busy layer and the focus belong to the newest
+            // load; a file that was opened joins the recent list either way.
             if (generation == m_mediaLoadGeneration) {
                 if (!loaded.ok()) m_statusText = QStringLiteral("Media loaded for preview. ") + loaded.error();
                 m_isLoadingMedia = false;
-                if (QFileInfo::exists(p)) rememberRecentMediaFile(p);
-                requestRebuild();
-                focusTimelineAfterMediaLoad(p);
             }
+            if (QFileInfo::exists(p)) {
+                const QList<QString> before = m_appSettings.recentMediaFiles();
+                rememberRecentMediaFile(p);
+                // A replaced load stays behind the entry of the newer one.
+                if (generation != m_mediaLoadGeneration && !before.isEmpty() && before.first() == m_loadedInputPath)
+                    rememberRecentMediaFile(m_loadedInputPath);
+            }
+            requestRebuild();
+            if (generation == m_mediaLoadGeneration) focusTimelineAfterMediaLoad(p);
             persistSettings(finish);
         };
         if (m_ffmpegValidation.ffprobeOk()) {
@@ -240,7 +248,7 @@ void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool
 
 void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady()
 {
-    const QString path = inputPath();
+    const QString path = loadedMediaPath();
     if (!m_ffmpegValidation.ffprobeOk() || path.isEmpty()) return;
     if (!m_mediaInfo) {
         resumeLoadedMediaMetadata(path);
@@ -311,9 +319,10 @@ int PellorinHome::thumbnailGenerationHeight() const
 
 void PellorinHome::ensureThumbnails()
 {
-    const QString path = inputPath();
+    // Only for the loaded file, and only while its results would apply.
+    const QString path = loadedMediaPath();
     const microseconds duration = effectiveDuration();
-    if (path.isEmpty() || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
+    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
         || !m_thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
         return;
     }
@@ -371,10 +380,10 @@ void PellorinHome::ensureThumbnails()
 
 void PellorinHome::ensureWaveform()
 {
-    const QString path = inputPath();
+    const QString path = loadedMediaPath();
     const microseconds duration = effectiveDuration();
-    if (path.isEmpty() || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero() || m_waveformFile
-        || m_isGeneratingWaveform) {
+    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
+        || m_waveformFile || m_isGeneratingWaveform) {
         return;
     }
     const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();

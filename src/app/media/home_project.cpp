@@ -20,15 +20,11 @@ const QString kProjectExportRunning = QStringLiteral("Wait for the export to fin
 
 }  // namespace
 
-// The media the project belongs to: the last path loaded, not an edit of
-// the input field that was never submitted.
-QString PellorinHome::projectMediaPath() const { return m_loadedInputPath; }
-
 QString PellorinHome::projectOutputFolder() const
 {
     const QString typed = m_outputFolderController.trimmedText();
     if (!typed.isEmpty()) return typed;
-    const QString media = projectMediaPath();
+    const QString media = loadedMediaPath();
     if (m_autoOutputFolder && !media.isEmpty()) return QFileInfo(media).absolutePath();
     return QString();
 }
@@ -36,7 +32,7 @@ QString PellorinHome::projectOutputFolder() const
 void PellorinHome::saveProject()
 {
     if (m_nativeDialogOpen) return;
-    const QString media = projectMediaPath();
+    const QString media = loadedMediaPath();
     if (media.isEmpty()) {
         showMessage(QStringLiteral("Select input media before saving a project."));
         return;
@@ -84,7 +80,7 @@ void PellorinHome::confirmReplaceProject(const QString& target, std::function<vo
 void PellorinHome::writeProject(const QString& target, const QString& outputFolder)
 {
     const ClipProject project(ClipProject::Fields{
-        .inputPath = projectMediaPath(),
+        .inputPath = loadedMediaPath(),
         .outputFolder = outputFolder,
         .subtitlePath = m_subtitlePathController.trimmedText(),
         .subtitleSource = m_subtitleSource,
@@ -165,7 +161,8 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
             const QString media = inputPathOverride.value_or(project.inputPath()).trimmed();
             const QString subtitles = project.subtitlePath().trimmed();
             // Paths that would reach ffprobe, ffmpeg or the player are checked
-            // before anything changes.
+            // before anything changes, and so is the media file itself: the
+            // clips never stand on a file other than their own.
             if (!media.isEmpty()) {
                 if (const std::optional<QString> refusal = mediaPathTextRefusal(media))
                     return done(Outcome<bool>::failure(*refusal));
@@ -173,6 +170,10 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
             if (!subtitles.isEmpty() && !isLocalAbsolutePathForm(subtitles)) {
                 return done(
                     Outcome<bool>::failure(QStringLiteral("The subtitle path is not a local file path: ") + subtitles));
+            }
+            if (!media.isEmpty()) {
+                if (const std::optional<QString> refusal = mediaPathRefusal(media))
+                    return done(Outcome<bool>::failure(*refusal));
             }
 
             clearTimelineHistory();
@@ -193,8 +194,8 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
                 requestRebuild();
                 return done(Outcome<bool>::success(true));
             }
-            // A media file that has moved still leaves the clips and settings
-            // applied; the load reports what it could not open.
+            // A file that is there but does not play still loads for preview;
+            // the load reports what it could not read.
             loadMedia(media, true, false, [done] { done(Outcome<bool>::success(true)); });
         });
 }

@@ -1,0 +1,466 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "app/home/pellorin_home.h"
+#include "app/shell/pellorin_app.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/path_field.h"
+#include "support/media_fixtures.h"
+#include "support/memory_settings_store.h"
+
+namespace pellorin {
+
+// Reads and drives the parts of the home state that follow the loaded media.
+struct PellorinHomeProbe {
+    PellorinHome& home;
+
+    const QString& status() const { return home.m_statusText; }
+    QString loaded() const { return home.loadedMediaPath(); }
+    QString inputText() const { return home.m_inputPathController.text(); }
+    QLineEdit* inputEdit() const { return home.m_topBarUi.inputPath->lineEdit(); }
+    TextController& outputField() const { return home.m_outputFolderController; }
+    TextController& subtitleField() const { return home.m_subtitlePathController; }
+    QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    ExportSettings& settings() const { return home.m_exportSettings; }
+    SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    bool canUndo() const { return home.canUndoTimeline(); }
+    bool loading() const { return home.m_isLoadingMedia; }
+    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
+    bool busy() const { return home.exportBusy(); }
+    bool rebuildPending() const { return home.m_rebuildPosted; }
+    bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
+    QString plannedPath(const ClipItem& clip, const QString& media) const
+    {
+        return home.m_commandBuilder.makeOutputPath(clip, media, home.effectiveOutputFolder(), home.m_exportSettings);
+    }
+
+    void loadMedia(const QString& path) { home.loadMedia(path); }
+    void addClip() { home.addClip(); }
+    void loadProject() { home.loadProject(); }
+    void saveProject() { home.saveProject(); }
+    void exportEnabledClips() { home.exportEnabledClips(); }
+};
+
+}  // namespace pellorin
+
+using namespace pellorin;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScriptedDialogs : public NativeDialogs {
+public:
+    std::optional<QString> openAnswer;
+    std::optional<QString> saveAnswer;
+    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return openAnswer; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return saveAnswer;
+    }
+    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+QString smallMedia()
+{
+    return fixtures::media("loaded_media_small.mp4",
+                           {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000", "-t", "4", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+QString largerMedia()
+{
+    return fixtures::media("loaded_media_larger.mp4",
+                           {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                            "sine=frequency=880:sample_rate=48000", "-t", "4", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// "width,height" of a file's first video stream.
+QString videoSize(const QString& path)
+{
+    QByteArray out;
+    if (fixtures::run(fixtures::ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "stream=width,height", "-of", "csv=p=0", path},
+                      &out)
+        != 0) {
+        return QString();
+    }
+    return QString::fromUtf8(out).trimmed();
+}
+
+// The home screen with the real FFmpeg, "talk.mp4" (160x120) loaded through
+// the ordinary load, and "other.mp4" (320x240) beside it, not loaded.
+struct Screen {
+    QTemporaryDir folder;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    PellorinApp window;
+    PellorinHome* home = nullptr;
+    std::unique_ptr<PellorinHomeProbe> probe;
+    QString input;
+    QString other;
+    QString output;
+
+    Screen()
+    {
+        HomeEnvironment env;
+        env.previewAvailable = [] { return false; };
+        env.dialogs = dialogs;
+        env.displays = [] {
+            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        };
+        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
+        env.programSearch = ProgramSearchEnvironment{.executableDirectory = folder.path(),
+                                                     .path = QFileInfo(fixtures::ffmpeg()).absolutePath(),
+                                                     .programFolders = {}};
+        home = new PellorinHome(std::move(env));
+        window.setHome(home);
+        window.resize(1400, 860);
+        probe = std::make_unique<PellorinHomeProbe>(PellorinHomeProbe{*home});
+        input = QDir(folder.path()).filePath("talk.mp4");
+        other = QDir(folder.path()).filePath("other.mp4");
+        output = QDir(folder.path()).filePath("out");
+    }
+
+    bool start()
+    {
+        window.show();
+        if (!QTest::qWaitFor([&] { return probe->ffmpegOk(); }, 60000)) return false;
+        if (smallMedia().isEmpty() || largerMedia().isEmpty()) return false;
+        if (!QFile::copy(smallMedia(), input) || !QFile::copy(largerMedia(), other)) return false;
+        if (!QDir().mkpath(output)) return false;
+        if (!load(input)) return false;
+        probe->outputField().setText(output);
+        probe->clips() = {ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})};
+        probe->selected() = 0;
+        home->requestRebuild();
+        return true;
+    }
+
+    bool load(const QString& path)
+    {
+        probe->loadMedia(path);
+        return QTest::qWaitFor([&] { return probe->status() == "Media loaded." && !probe->loading(); }, 60000);
+    }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (OverlayDialog* dialog : OverlayDialog::openDialogs(home))
+            if (auto* label = dialog->findChild<QLabel*>("messageText")) texts << label->text();
+        return texts;
+    }
+    void closeDialogs()
+    {
+        for (OverlayDialog* dialog : OverlayDialog::openDialogs(home)) dialog->reject();
+    }
+    // What the screen shows after its next refresh (any change brings one).
+    QStringList cardOutputNames()
+    {
+        home->requestRebuild();
+        QTest::qWaitFor([&] { return !probe->rebuildPending(); });
+        QStringList names;
+        for (ElidedLabel* label : home->findChildren<ElidedLabel*>("clipOutputName")) names << label->text();
+        return names;
+    }
+    QStringList footerWarnings()
+    {
+        home->requestRebuild();
+        QTest::qWaitFor([&] { return !probe->rebuildPending(); });
+        QStringList texts;
+        for (ElidedLabel* label : home->findChildren<ElidedLabel*>("exportWarning"))
+            if (label->parentWidget()->isVisibleTo(home)) texts << label->text();
+        return texts;
+    }
+
+    // Exports the enabled clips and gives the files made in the output folder.
+    QStringList exportAll()
+    {
+        probe->exportEnabledClips();
+        const auto ended = [&] {
+            return (probe->status() == "Export finished." && !probe->busy()) || !messages().isEmpty();
+        };
+        if (!QTest::qWaitFor(ended, 120000)) return {QStringLiteral("<export did not finish: %1>").arg(probe->status())};
+        if (!messages().isEmpty()) return {QStringLiteral("<refused: %1>").arg(messages().join('|'))};
+        return QDir(output).entryList(QDir::Files, QDir::Name);
+    }
+
+    // Saves a project and gives the media path it names.
+    QString saveAgain(const QString& name)
+    {
+        const QString target = QDir(folder.path()).filePath(name);
+        dialogs->saveAnswer = target;
+        probe->saveProject();
+        if (!QTest::qWaitFor([&] { return probe->status() == "Project saved to " + target; }, 30000))
+            return QStringLiteral("<not saved>");
+        return SettingsRepository::readProjectFile(target).inputPath();
+    }
+};
+
+// Everything of the open work that a refused load must leave as it was.
+struct OpenWork {
+    QString input;
+    QString loaded;
+    QString output;
+    QString subtitle;
+    QString status;
+    QList<ClipItem> clips;
+    std::optional<int> selected;
+    bool canUndo = false;
+    ExportSettings settings;
+    SubtitleSource source;
+    QString probed;
+    QStringList cardNames;
+
+    static OpenWork of(Screen& s)
+    {
+        const PellorinHomeProbe& p = *s.probe;
+        return {.input = p.inputText(),
+                .loaded = p.loaded(),
+                .output = p.outputField().text(),
+                .subtitle = p.subtitleField().text(),
+                .status = p.status(),
+                .clips = p.clips(),
+                .selected = p.selected(),
+                .canUndo = p.canUndo(),
+                .settings = p.settings(),
+                .source = p.subtitleSource(),
+                .probed = p.mediaInfo() ? p.mediaInfo()->path() : QString(),
+                .cardNames = s.cardOutputNames()};
+    }
+};
+
+void compareWork(const OpenWork& after, const OpenWork& before)
+{
+    QCOMPARE(after.input, before.input);
+    QCOMPARE(after.loaded, before.loaded);
+    QCOMPARE(after.output, before.output);
+    QCOMPARE(after.subtitle, before.subtitle);
+    QCOMPARE(after.status, before.status);
+    QCOMPARE(after.clips, before.clips);
+    QCOMPARE(after.selected, before.selected);
+    QCOMPARE(after.canUndo, before.canUndo);
+    QVERIFY(after.settings == before.settings);
+    QVERIFY(after.source == before.source);
+    QCOMPARE(after.probed, before.probed);
+    QCOMPARE(after.cardNames, before.cardNames);
+}
+
+}  // namespace
+
+class LoadedMediaTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!fixtures::ffmpeg().isEmpty(), "ffmpeg must be on PATH");
+        QVERIFY(!smallMedia().isEmpty());
+        QVERIFY(!largerMedia().isEmpty());
+        // Working folders of this run stay apart from other test programs'.
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+    }
+
+    // A project names its media; "<other>" is the existing file that is not
+    // loaded, "<gone>" one that is not there.
+    void projectLoads_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("subtitles");
+        QTest::addColumn<int>("cropSides");
+        QTest::addColumn<QString>("refusal");  // empty when the project loads
+
+        QTest::newRow("media present") << "<other>" << QString() << 0 << QString();
+        QTest::newRow("media missing") << "<gone>" << QString() << 0 << "Media file was not found:\n<gone>";
+        QTest::newRow("subtitle file missing") << "<other>" << "<folder>/missing.srt" << 0 << QString();
+        QTest::newRow("relative media") << "other.mp4" << QString() << 0
+                                        << "Enter the full path of the media file, starting at its drive or root "
+                                           "folder:\nother.mp4";
+        QTest::newRow("av protocol media")
+            << "av://lavfi:testsrc" << QString() << 0
+            << "Only local media files can be opened; this path names a URL or protocol:\nav://lavfi:testsrc";
+        // Made on a 1920x1080 file: 200 px a side is past the 320x240 frame.
+        QTest::newRow("larger video, crop beyond the frame") << "<other>" << QString() << 200 << QString();
+    }
+
+    void projectLoads()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, subtitles);
+        QFETCH(int, cropSides);
+        QFETCH(QString, refusal);
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        const QString gone = QDir(s.folder.path()).filePath("gone.mp4");
+        const auto place = [&](QString text) {
+            return text.replace("<other>", s.other).replace("<gone>", gone).replace("<folder>", s.folder.path());
+        };
+        media = place(media);
+        subtitles = place(subtitles);
+        refusal = place(refusal);
+
+        // Open work with an undo step, a selection and settings of its own.
+        p.addClip();
+        QVERIFY(p.canUndo());
+        p.selected() = 1;
+        p.subtitleField().setText(QDir(s.folder.path()).filePath("open.srt"));
+        p.settings() = p.settings().copyWith({.audioBitrate = AudioBitrate::k320});
+        s.home->requestRebuild();
+        const OpenWork before = OpenWork::of(s);
+        QCOMPARE(before.cardNames.size(), 2);
+        QVERIFY2(before.cardNames.first().startsWith("talk"), qPrintable(before.cardNames.first()));
+
+        ClipTransformSettings transform = ClipTransformSettings::defaults();
+        if (cropSides > 0) {
+            transform = transform.copyWith({.cropLeft = cropSides,
+                                            .cropRight = cropSides,
+                                            .cropTop = cropSides,
+                                            .cropBottom = cropSides,
+                                            .cropEnabled = true});
+        }
+        const ClipItem first({.id = "p1", .start = 500ms, .end = 1500ms, .name = "from project", .transform = transform});
+        const ClipItem second({.id = "p2", .start = 2s, .end = 3s, .name = "second"});
+        const ClipProject project({.inputPath = media,
+                                   .outputFolder = s.output,
+                                   .subtitlePath = subtitles,
+                                   .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv}),
+                                   .clips = {first, second}});
+        const QString file = QDir(s.folder.path()).filePath("project.pellorin.json");
+        SettingsRepository::writeProjectFile(file, project);
+        s.dialogs->openAnswer = file;
+        p.loadProject();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.nativeDialogOpen(), 60000);
+
+        if (!refusal.isEmpty()) {
+            QCOMPARE(s.messages(), QStringList{"Project could not be loaded: " + refusal});
+            s.closeDialogs();
+            compareWork(OpenWork::of(s), before);
+            QCOMPARE(s.footerWarnings(), QStringList());
+            // The open work still saves as the work on its own file.
+            QCOMPARE(s.saveAgain("again.pellorin.json"), s.input);
+            return;
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(p.status() == "Media loaded." && !p.loading(), 60000);
+        QCOMPARE(s.messages(), QStringList());
+        QCOMPARE(p.loaded(), media);
+        QCOMPARE(p.inputText(), media);
+        QCOMPARE(p.mediaInfo()->path(), media);
+        QCOMPARE(p.clips(), (QList<ClipItem>{first, second}));
+        QCOMPARE(p.selected(), std::optional<int>(0));
+        QVERIFY(!p.canUndo());
+        QCOMPARE(p.subtitleField().text(), subtitles);
+        QCOMPARE(p.settings().container(), OutputContainer::mkv);
+        const QStringList names = s.cardOutputNames();
+        QCOMPARE(names.size(), 2);
+        for (const QString& name : names) QVERIFY2(name.startsWith("other") && name.endsWith(".mkv"), qPrintable(name));
+        const QStringList warnings = s.footerWarnings();
+        if (cropSides > 0) {
+            QVERIFY2(warnings.contains("from project: horizontal crop exceeds video width."), qPrintable(warnings.join('|')));
+            QVERIFY(warnings.contains("from project: vertical crop exceeds video height."));
+        } else {
+            QCOMPARE(warnings, QStringList());
+        }
+
+        // Saved again, the project keeps its own media and its clips as read.
+        QCOMPARE(s.saveAgain("again.pellorin.json"), media);
+        const ClipProject again = SettingsRepository::readProjectFile(QDir(s.folder.path()).filePath("again.pellorin.json"));
+        QCOMPARE(again.clips(), (QList<ClipItem>{first, second}));
+        QCOMPARE(again.subtitlePath(), subtitles);
+    }
+
+    // Typed into the input field and submitted with Enter, each is refused;
+    // the field keeps the text for correcting, and nothing follows it.
+    void refusedTypedPaths_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("http URL") << "http://x/y.mp4";
+        QTest::newRow("av protocol") << "av://lavfi:testsrc";
+        QTest::newRow("relative name") << "y.mp4";
+        QTest::newRow("file URL") << "file:///tmp/y.mp4";
+        QTest::newRow("leading dash") << "-y.mp4";
+        QTest::newRow("folder") << "<folder>";
+        QTest::newRow("missing file") << "<folder>/y.mp4";
+    }
+
+    void refusedTypedPaths()
+    {
+        QFETCH(QString, typed);
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        typed.replace("<folder>", s.folder.path());
+        const ClipItem clip = p.clips().first();
+        const QString planned = p.plannedPath(clip, s.input);
+        const QStringList names = s.cardOutputNames();
+        QCOMPARE(names, QStringList{QFileInfo(planned).fileName()});
+        QCOMPARE(s.footerWarnings(), QStringList());
+
+        p.inputEdit()->setFocus();
+        p.inputEdit()->selectAll();
+        QTest::keyClicks(p.inputEdit(), typed);
+        QTest::keyClick(p.inputEdit(), Qt::Key_Return);
+        QCOMPARE(s.messages().size(), 1);
+        QVERIFY2(s.messages().first().endsWith("\n" + typed), qPrintable(s.messages().first()));
+        s.closeDialogs();
+        QCOMPARE(p.inputText(), typed);
+        QCOMPARE(p.loaded(), s.input);
+        QCOMPARE(p.status(), "Media loaded.");
+
+        QCOMPARE(s.cardOutputNames(), names);
+        QCOMPARE(s.footerWarnings(), QStringList());
+        QCOMPARE(s.exportAll(), QStringList{QFileInfo(planned).fileName()});
+        QCOMPARE(videoSize(planned), "160,120");
+        QCOMPARE(s.saveAgain("typed.pellorin.json"), s.input);
+    }
+
+    // Another existing file typed without Enter is not an input: the cards,
+    // the checks, the export and the project stay on the loaded one.
+    void anUnsubmittedFileIsNotCut()
+    {
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        const ClipItem clip = p.clips().first();
+        const QString planned = p.plannedPath(clip, s.input);
+        p.inputEdit()->setFocus();
+        p.inputEdit()->selectAll();
+        QTest::keyClicks(p.inputEdit(), s.other);
+        QCOMPARE(p.inputText(), s.other);
+        QCOMPARE(p.loaded(), s.input);
+
+        QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(planned).fileName()});
+        QCOMPARE(s.footerWarnings(), QStringList());
+        QCOMPARE(s.exportAll(), QStringList{QFileInfo(planned).fileName()});
+        QVERIFY2(QFileInfo(planned).fileName().startsWith("talk"), qPrintable(planned));
+        QCOMPARE(videoSize(planned), "160,120");
+        QCOMPARE(s.saveAgain("unsubmitted.pellorin.json"), s.input);
+
+        // Once submitted it loads, and from then on it is the one cut.
+        QTest::keyClick(p.inputEdit(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(p.loaded() == s.other && p.status() == "Media loaded." && !p.loading(), 60000);
+        p.outputField().setText(s.output);
+        p.clips() = {clip};
+        s.home->requestRebuild();
+        const QString next = p.plannedPath(clip, s.other);
+        QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(next).fileName()});
+        QVERIFY(s.exportAll().contains(QFileInfo(next).fileName()));
+        QCOMPARE(videoSize(next), "320,240");
+    }
+};
+
+QTEST_MAIN(LoadedMediaTest)
+#include "test_loaded_media.moc"
