@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -111,6 +113,53 @@ private slots:
         h.probe().update(0, h.probe().clips()[0].copyWith({.start = 7s}));
         h.settle();
         QCOMPARE(card->startField()->text(), "00:00:07.000");
+    }
+
+    // A start read from a project far below zero and an end typed at the
+    // top of the range: the length does not fit and shows as the longest.
+    void lengthBeyondTheTimeRange()
+    {
+        ClipHome h;
+        constexpr qint64 limitUs = std::numeric_limits<qint64>::max() / 1000 * 1000;
+        h.probe().clips() = {makeClip("a", microseconds(-limitUs), 0s)};
+        h.settle();
+        ClipCard* card = h.probe().card("a");
+        QCOMPARE(card->startField()->text(), "00:00:00.000");
+        QCOMPARE(card->durationText()->text(), "2562047788:00:54.775");
+
+        typeAndSubmit(card->endField(), "2562047788:00:54.775");
+        QCOMPARE(h.probe().clips()[0].end(), microseconds(limitUs));
+        h.settle();
+        QCOMPARE(card->durationText()->text(), "2562047788:00:54.775");
+
+        // And backwards: the highest start, the lowest end.
+        h.probe().update(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
+        h.settle();
+        QCOMPARE(card->durationText()->text(), "00:00:00.000");
+    }
+
+    // A long name shows the output file name it will be written under, cut
+    // to what the file system takes.
+    void longNamesShowTheCutFileName()
+    {
+        ClipHome h;
+        QString emoji;
+        for (int i = 0; i < 62; ++i) emoji += QStringLiteral("\U0001F600");
+        h.probe().clips() = {makeClip("a", 0s, 5s, emoji), makeClip("b", 5s, 9s, QString(300, QLatin1Char('x'))),
+                             makeClip("c", 9s, 12s, "short")};
+        h.settle();
+        QCOMPARE(h.probe().card("a")->outputNameText()->text(), "holiday_" + emoji.left(56 * 2) + ".mp4");
+        QCOMPARE(h.probe().card("b")->outputNameText()->text(), "holiday_" + QString(227, QLatin1Char('x')) + ".mp4");
+        QCOMPARE(h.probe().card("c")->outputNameText()->text(), "holiday_short.mp4");
+        const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+        for (const QSize size : {QSize(1280, 820), QSize(1920, 1080)}) {
+            h.home->resize(size);
+            h.settle();
+            const QImage shot = h.probe().sidePanel()->grab().toImage();
+            QVERIFY(!shot.isNull());
+            if (!dir.isEmpty())
+                QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("clip_cards_long_names_%1.png").arg(size.width()))));
+        }
     }
 
     // The name the user is typing is never overwritten, also after the

@@ -6,6 +6,7 @@
 
 #include "models/clip_item.h"
 #include "models/id_generator.h"
+#include "models/time_arithmetic.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -684,6 +685,83 @@ private slots:
         const ClipItem clip({.id = "r", .start = microseconds(start), .end = microseconds(end), .name = "r"});
         QCOMPARE(clip.duration().count(), duration);
         QCOMPARE(clip.hasValidRange(), valid);
+    }
+
+    // Each time may sit anywhere in the readable range, but a clip whose
+    // length does not fit in 64-bit microseconds is refused.
+    void clipLengthMustFit_data()
+    {
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("endMs");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+        constexpr qint64 half = limit / 2;
+        QTest::newRow("widest range") << -limit << limit << true;
+        QTest::newRow("widest backwards") << limit << -limit << true;
+        QTest::newRow("just over") << -(half + 1) << half + 1 << true;
+        QTest::newRow("half each way") << -half << half << false;
+        QTest::newRow("from the lowest start to zero") << -limit << qint64(0) << false;
+        QTest::newRow("from zero to the highest end") << qint64(0) << limit << false;
+        QTest::newRow("both at the top") << limit << limit << false;
+    }
+    void clipLengthMustFit()
+    {
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, endMs);
+        QFETCH(bool, refused);
+        const Json doc = Json{{"id", "x"}, {"startMs", startMs}, {"endMs", endMs}};
+        if (refused) {
+            try {
+                ClipItem::fromJson(doc);
+                QFAIL("read");
+            } catch (const ModelError& e) {
+                QCOMPARE(e.message(), QStringLiteral("The length from \"startMs\" to \"endMs\" is out of range."));
+            }
+            QVERIFY_THROWS_EXCEPTION(ModelError, clipsFromJson(Json::array({Json{{"endMs", 1}}, doc})));
+            return;
+        }
+        const ClipItem clip = ClipItem::fromJson(doc);
+        QCOMPARE(clip.duration().count(), (endMs - startMs) * 1000);
+        QCOMPARE(clip.toJson().at("startMs").get<qint64>(), startMs);
+        QCOMPARE(clip.toJson().at("endMs").get<qint64>(), endMs);
+    }
+
+    void timeSumsSaturate_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("sum");
+        QTest::addColumn<qint64>("difference");
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        constexpr qint64 min = std::numeric_limits<qint64>::min();
+        QTest::newRow("small") << qint64(5) << qint64(3) << qint64(8) << qint64(2);
+        QTest::newRow("top") << max << qint64(1) << max << max - 1;
+        QTest::newRow("bottom") << min << qint64(1) << min + 1 << min;
+        QTest::newRow("apart") << max << min << qint64(-1) << max;
+        QTest::newRow("apart backwards") << min << max << qint64(-1) << min;
+        QTest::newRow("both high") << max - 5 << max - 7 << max << qint64(2);
+        QTest::newRow("both low") << min + 5 << min + 7 << min << qint64(-2);
+    }
+    void timeSumsSaturate()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, sum);
+        QFETCH(qint64, difference);
+        QCOMPARE(saturatingAdd(microseconds(a), microseconds(b)).count(), sum);
+        QCOMPARE(saturatingSub(microseconds(a), microseconds(b)).count(), difference);
+    }
+
+    void millisecondsSaturate()
+    {
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        constexpr qint64 min = std::numeric_limits<qint64>::min();
+        QCOMPARE(saturatingMicroseconds(1500).count(), qint64(1'500'000));
+        QCOMPARE(saturatingMicroseconds(-1500).count(), qint64(-1'500'000));
+        QCOMPARE(saturatingMicroseconds(max / 1000).count(), max / 1000 * 1000);
+        QCOMPARE(saturatingMicroseconds(max / 1000 + 1).count(), max);
+        QCOMPARE(saturatingMicroseconds(2 * (max / 1000)).count(), max);
+        QCOMPARE(saturatingMicroseconds(min / 1000 - 1).count(), min);
     }
 
     // ---- ids ----

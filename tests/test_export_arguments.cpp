@@ -450,6 +450,87 @@ private slots:
                  QStringLiteral("show_Vesked.TS"));
     }
 
+    // Names past the file system's 255 bytes are cut between graphemes to
+    // leave 16 bytes for a temporary suffix; the extension (and the joined
+    // suffix) stay, and the cut end loses its spaces, dots and underscores.
+    void longNamesAreCutToFit_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("clipName");
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("expected");  // the file name; empty: as long as it fits
+        const QString none;
+        const QString repeated300 = QString(300, QLatin1Char('x'));
+        QTest::newRow("300 characters") << "/m/a.mp4" << repeated300 << none << false
+                                        << "a_" + QString(233, QLatin1Char('x')) + ".mp4";
+        QString emoji;
+        for (int i = 0; i < 62; ++i) emoji += QStringLiteral("\U0001F600");
+        QString combining;
+        for (int i = 0; i < 100; ++i) combining += QStringLiteral("e\u0301");
+        const QString cjk(100, QChar(0x6F22));
+        QString families;
+        for (int i = 0; i < 20; ++i) families += QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+#ifndef Q_OS_WIN
+        QTest::newRow("62 emoji") << "/m/a.mp4" << emoji << none << false << "a_" + emoji.left(58 * 2) + ".mp4";
+        QTest::newRow("combining marks stay with their letter")
+            << "/m/a.mp4" << combining << none << false << "a_" + combining.left(77 * 2) + ".mp4";
+        QTest::newRow("CJK") << "/m/a.mp4" << cjk << none << false << "a_" + cjk.left(77) + ".mp4";
+        QTest::newRow("joined emoji sequences stay whole")
+            << "/m/a.mp4" << families << none << false << "a_" + families.left(12 * 8) + ".mp4";
+#else
+        QTest::newRow("62 emoji") << "/m/a.mp4" << emoji << none << false << "a_" + emoji + ".mp4";
+        QTest::newRow("combining marks stay with their letter")
+            << "/m/a.mp4" << combining << none << false << "a_" + combining.left(116 * 2) + ".mp4";
+        QTest::newRow("CJK") << "/m/a.mp4" << cjk << none << false << "a_" + cjk + ".mp4";
+        QTest::newRow("joined emoji sequences stay whole")
+            << "/m/a.mp4" << families << none << false << "a_" + families.left(29 * 8) + ".mp4";
+#endif
+        QTest::newRow("the cut end loses its spaces and dots")
+            << "/m/a.mp4" << QString(232, QLatin1Char('x')) + " ._zzzz" << none << false
+            << "a_" + QString(232, QLatin1Char('x')) + ".mp4";
+        QTest::newRow("a long input name leaves the clip name out")
+            << "/m/" + QString(250, QLatin1Char('v')) + ".mp4" << "intro" << none << false
+            << QString(235, QLatin1Char('v')) + ".mp4";
+        QTest::newRow("long override") << "/m/a.mp4" << "x" << QString(300, QLatin1Char('o')) + ".mov" << false
+                                       << QString(235, QLatin1Char('o')) + ".mp4";
+        QTest::newRow("joined, long input name")
+            << "/m/" + QString(300, QLatin1Char('v')) + ".mp4" << "x" << none << true
+            << QString(228, QLatin1Char('v')) + "_Vesked.mp4";
+        QTest::newRow("joined, long override")
+            << "/m/a.mp4" << "x" << emoji + emoji << true << QString();
+        QTest::newRow("short names as they were") << "/m/a.mp4" << "intro" << none << false << "a_intro.mp4";
+    }
+    void longNamesAreCutToFit()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, clipName);
+        QFETCH(QString, override);
+        QFETCH(bool, joined);
+        QFETCH(QString, expected);
+        ClipItem clip = clipNamed(clipName);
+        if (!override.isNull()) clip = clip.copyWith({.outputFileNameOverride = override});
+        QTemporaryDir dir;
+        const FfmpegCommandBuilder builder;
+        const QString path = joined ? builder.makeJoinedOutputPath(input, clip.outputFileNameOverride(), dir.path(),
+                                                                    ExportSettings::defaults())
+                                    : builder.makeOutputPath(clip, input, dir.path(), ExportSettings::defaults());
+        const QString name = path.mid(dir.path().size() + 1);
+        QCOMPARE(path, dir.filePath(name));
+        if (!expected.isEmpty()) QCOMPARE(name, expected);
+        QVERIFY(name.endsWith(QStringLiteral(".mp4")));
+#ifdef Q_OS_WIN
+        QVERIFY(name.size() <= 239);
+#else
+        QVERIFY(name.toUtf8().size() <= 239);
+#endif
+        // The name, and the name with a 16-byte suffix, can be created.
+        for (const QString& candidate : {name, name + QStringLiteral(".tmp-0123456789a")}) {
+            QFile file(dir.filePath(candidate));
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        }
+    }
+
     void displayCommand()
     {
         const ExportCommand command({.outputPath = "/out/a b.mp4",

@@ -4,6 +4,7 @@
 
 #include "models/export_settings.h"
 #include "services/ffmpeg_command_builder.h"
+#include "services/ffmpeg_text.h"
 
 using namespace pellorin;
 using std::chrono::microseconds;
@@ -293,6 +294,28 @@ private slots:
         const auto transform = transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 17, .outputHeight = 9001});
         const QStringList args = FfmpegCommandBuilder().build(clip(transform), mp4Input, "/out", ExportSettings::defaults(), options).arguments();
         QCOMPARE(args.at(args.indexOf("-vf") + 1), QStringLiteral("zscale=w=16:h=8192:filter=lanczos,setsar=1"));
+    }
+
+    // A clip read from the lowest start and typed to the highest end: its
+    // length does not fit and the command asks for the longest one instead.
+    void widestClipLengthSaturates()
+    {
+        constexpr qint64 limitUs = std::numeric_limits<qint64>::max() / 1000 * 1000;
+        const ClipItem wide({.id = QStringLiteral("w"), .start = microseconds(-limitUs), .end = microseconds(limitUs),
+                             .name = QStringLiteral("w"),
+                             .transform = transformWith({.motionCropEnabled = true,
+                                                         .reframePoints = QList<ReframePoint>{point(0, 0.2), point(4000, 0.8)}})});
+        const FfmpegCommandBuilder builder;
+        const QStringList accurate = builder.build(wide, mp4Input, "/out", settingsWith({}), {}).arguments();
+        QCOMPARE(accurate.at(accurate.indexOf("-t") + 1), QStringLiteral("2562047788:00:54.775"));
+        const QStringList trimmed = builder.build(wide, tsInput, "/out", settingsWith({}), {}).arguments();
+        QVERIFY(trimmed.join(' ').contains(":duration=" + ffmpegtext::seconds(microseconds::max())));
+
+        FfmpegCommandBuilder::BuildOptions options;
+        options.cutKeyframe = microseconds(0);
+        const QStringList copy =
+            builder.build(wide, mp4Input, "/out", settingsWith({.mode = ProcessingMode::fastCopy}), options).arguments();
+        QCOMPARE(copy.at(copy.indexOf("-t") + 1), ffmpegtext::seconds(microseconds(limitUs)));
     }
 
     void seekForm_data()

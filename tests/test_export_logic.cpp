@@ -777,6 +777,14 @@ void TestExportLogic::conflictRename_data()
     QTest::newRow("another clip of the export writes it, other case")
         << QStringLiteral("Talk_Outro") << QStringList{QStringLiteral("/out/talk_outro.mp4")} << QStringList{} << QString()
         << taken;
+    // Cut to what the file system takes before it is compared and tested.
+    const QString longName = QString(300, QLatin1Char('n'));
+    const QString cut = QString(235, QLatin1Char('n')) + QStringLiteral(".mp4");
+    QTest::newRow("long name cut") << longName << QStringList{} << QStringList{} << cut << QString();
+    QTest::newRow("long name cut, then taken")
+        << longName << QStringList{QStringLiteral("/out/") + cut} << QStringList{} << QString() << taken;
+    QTest::newRow("long name cut, then exists")
+        << longName << QStringList{} << QStringList{QStringLiteral("/out/") + cut} << QString() << taken;
 }
 
 void TestExportLogic::conflictRename()

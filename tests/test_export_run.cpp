@@ -639,6 +639,51 @@ private slots:
         QVERIFY(!bar.cancelButton()->isVisible());
     }
 
+    // Names past the file system's limit are cut, and every clip exports
+    // beside the short one; the joined file named by a long override too.
+    void longClipNamesExport()
+    {
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        QString emoji;
+        for (int i = 0; i < 62; ++i) emoji += QStringLiteral("\U0001F600");
+        QString accented;
+        for (int i = 0; i < 100; ++i) accented += QStringLiteral("e\u0301");
+        p.setClips({clip("a", QString(300, QLatin1Char('x')), 0ms, 1000ms), clip("b", emoji, 1000ms, 2000ms),
+                    clip("c", accented, 2000ms, 3000ms), clip("d", "short", 3000ms, 3500ms)});
+        QTRY_COMPARE(p.queueBar()->summaryLabel()->text(), QString("4 enabled clips ready to export."));
+        QVERIFY(p.warnings().isEmpty());
+
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        QSet<QString> names;
+        for (const QString id : {"a", "b", "c", "d"}) {
+            const std::optional<QString> written = p.clip(id).outputPath();
+            QVERIFY2(written, qPrintable(id));
+            QCOMPARE(*written, p.plannedPath(p.clip(id)));
+            QVERIFY(QFileInfo(*written).size() > 0);
+            const QString name = QFileInfo(*written).fileName();
+            QVERIFY2(name.toUtf8().size() <= 239, qPrintable(name));
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), 4);
+        QCOMPARE(QFileInfo(*p.clip("d").outputPath()).fileName(), QString("talk_short.mp4"));
+
+        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        QList<ClipItem> clips = p.clips();
+        clips.first() = clips.first().copyWith({.outputFileNameOverride = emoji + emoji});
+        p.setClips(clips);
+        const QString joined = p.joinedPath();
+        QVERIFY(QFileInfo(joined).fileName().toUtf8().size() <= 239);
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        QVERIFY(QFileInfo(joined).size() > 0);
+        QCOMPARE(p.clip("a").outputPath(), joined);
+    }
+
     void aRealExportFromTheScreen()
     {
         Screen s;

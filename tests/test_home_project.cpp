@@ -348,6 +348,9 @@ private slots:
         QTest::newRow("URL") << QByteArray("{\"version\":1,\"inputPath\":\"http://example.com/a.mp4\"}");
         QTest::newRow("relative media") << QByteArray("{\"version\":1,\"inputPath\":\"movie.mp4\"}");
         QTest::newRow("option-like media") << QByteArray("{\"version\":1,\"inputPath\":\"-version\"}");
+        QTest::newRow("clip longer than the time range")
+            << QByteArray("{\"version\":1,\"clips\":[{\"id\":\"x\",\"startMs\":-9223372036854775,"
+                          "\"endMs\":9223372036854775}]}");
         QTest::newRow("subtitle protocol")
             << QByteArray("{\"version\":1,\"inputPath\":\"/m/a.mp4\",\"subtitlePath\":\"av://lavfi:x\"}");
     }
@@ -380,6 +383,29 @@ private slots:
         QCOMPARE(h.probe().subtitleField().text(), "/subs.srt");
         QVERIFY(h.probe().exportSettings() == before.exportSettings());
         QCOMPARE(h.probe().status(), "Before");
+    }
+
+    // Times at both ends of the readable range load, and the screen built
+    // from them (cards, timeline, checks) computes no length that overflows.
+    void timesAtTheEndsOfTheRangeLoad()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("far.pellorin.json");
+        QVERIFY(writeFile(file, "{\"version\":1,\"clips\":["
+                                "{\"id\":\"low\",\"name\":\"low\",\"startMs\":-9223372036854775,\"endMs\":0},"
+                                "{\"id\":\"high\",\"name\":\"high\",\"startMs\":0,\"endMs\":9223372036854775},"
+                                "{\"id\":\"back\",\"name\":\"back\",\"startMs\":9223372036854775,\"endMs\":0}]}"));
+        Home h;
+        QVERIFY(h.settled());
+        h.probe().loaded("/media/loaded.mp4");
+        h.dialogs->openAnswer = file;
+        h.probe().load();
+        QTRY_COMPARE(h.probe().status(), "Project loaded without an input media file.");
+        QCOMPARE(h.probe().clips().size(), 3);
+        QCOMPARE(h.probe().clips()[0].duration(), std::chrono::microseconds(9223372036854775000));
+        QCOMPARE(h.probe().clips()[2].duration(), std::chrono::microseconds(-9223372036854775000));
+        QTest::qWait(50);  // a rebuild or two
+        QVERIFY(h.messageText().isEmpty());
     }
 
     void roundTripKeepsEveryField()

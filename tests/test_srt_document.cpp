@@ -131,6 +131,10 @@ private slots:
                                   << qint64(10) << qint64(20) << true << 0.5
                                   << QList<SrtCue>{{microseconds(0), microseconds(2), "x"},
                                                    {microseconds(0), microseconds(500), "y"}};
+        // From the lowest readable start the cue's clip time is past the
+        // microsecond range: it saturates and falls away.
+        QTest::newRow("clip from the lowest start")
+            << one << -(std::numeric_limits<qint64>::max() / 1000) << qint64(20000) << true << 1.0 << QList<SrtCue>{};
         QTest::newRow("scaled to nothing")
             << QList<SrtCue>{{microseconds(10'000), microseconds(10'001), "x"}} << qint64(10) << qint64(20) << true
             << 0.4 << QList<SrtCue>{};

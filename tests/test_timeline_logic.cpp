@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "app/timeline/timeline_logic.h"
 
@@ -37,6 +38,7 @@ private slots:
     void durationZeroPlacesNothing();
     void hoverLinesForFiveOverlappingClips();
     void hoverZoneOfZeroLengthClip();
+    void hoverLineOfTheWidestClip();
     void hoverBubbleGeometry();
     void actionBarAtBothEnds();
     void thumbnailBandTexts();
@@ -45,6 +47,7 @@ private slots:
     void resizeKeepsHundredMilliseconds();
     void moveStopsAtStartAndEnd();
     void moveBoundsForClipsPastTheEnd();
+    void moveAtTheEndsOfTheTimeRange();
     void slowDragLandsUnderPointer_data();
     void slowDragLandsUnderPointer();
     void slowMoveLandsUnderPointer();
@@ -219,6 +222,19 @@ void TestTimelineLogic::hoverZoneOfZeroLengthClip()
     QCOMPARE(hoverLines(late, {0}).first(), QStringLiteral("late: 00:00:09.000 - 00:00:12.000 (00:00:03.000)"));
 }
 
+// A clip from the lowest readable start to the highest end: its length is
+// beyond 64-bit microseconds and shows as the largest length.
+void TestTimelineLogic::hoverLineOfTheWidestClip()
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+    const QList<ClipItem> wide{clip(-limit, limit, QStringLiteral("wide"))};
+    QCOMPARE(hoverLines(wide, {0}).first(),
+             QStringLiteral("wide: 00:00:00.000 - 2562047788:00:54.775 (2562047788:00:54.775)"));
+    const QList<ClipItem> backwards{clip(limit, -limit, QStringLiteral("back"))};
+    QCOMPARE(hoverLines(backwards, {0}).first(),
+             QStringLiteral("back: 2562047788:00:54.775 - 00:00:00.000 (00:00:00.000)"));
+}
+
 void TestTimelineLogic::hoverBubbleGeometry()
 {
     QCOMPARE(hoverBubbleWidth(10, 1, 800), 72.0);
@@ -337,6 +353,23 @@ void TestTimelineLogic::moveBoundsForClipsPastTheEnd()
     const ClipEdit home = moveClip(longer, -300, 0, 10'000, 1000);
     QCOMPARE(startMs(*home.clip), 0);
     QCOMPARE(endMs(*home.clip), 14'500);
+}
+
+// Far outside the media the shift is still exact, down to the microsecond.
+void TestTimelineLogic::moveAtTheEndsOfTheTimeRange()
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+    const ClipItem low({.id = "low", .start = std::chrono::microseconds(-limit * 1000 - 7),
+                        .end = std::chrono::microseconds(-limit * 1000 + 2000), .name = "low"});
+    const ClipEdit edit = moveClip(low, 1e16, 0, 10'000, 1000);
+    QVERIFY(edit.clip);
+    QCOMPARE(edit.clip->start().count(), qint64(10'000'000 - 2'007));
+    QCOMPARE(edit.clip->end().count(), qint64(10'000'000));
+    QCOMPARE(edit.clip->duration(), low.duration());
+
+    const ClipItem wide = clip(-limit, limit);
+    const ClipEdit none = moveClip(wide, -1e16, 0, 10'000, 1000);
+    QVERIFY(!none.clip);
 }
 
 void TestTimelineLogic::slowDragLandsUnderPointer_data()

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QtNumeric>
 
+#include "models/time_arithmetic.h"
+
 namespace pellorin {
 
 using std::chrono::microseconds;
@@ -251,16 +253,7 @@ ClipItem ClipItem::copyWith(const Patch& p) const
     return ClipItem(std::move(f));
 }
 
-microseconds ClipItem::duration() const
-{
-    const qint64 end = m.end.count();
-    const qint64 start = m.start.count();
-    qint64 result = 0;
-    if (qSubOverflow(end, start, &result)) {
-        result = m.end > m.start ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    }
-    return microseconds(result);
-}
+microseconds ClipItem::duration() const { return saturatingSub(m.end, m.start); }
 
 Json ClipItem::toJson() const
 {
@@ -286,6 +279,10 @@ ClipItem ClipItem::fromJson(const Json& value)
     }
     f.start = json::milliseconds(obj, "startMs").value_or(microseconds(0));
     f.end = json::milliseconds(obj, "endMs").value_or(microseconds(0));
+    // Each time fits on its own; the length between them must fit too.
+    qint64 length = 0;
+    if (qSubOverflow(qint64(f.end.count()), qint64(f.start.count()), &length))
+        throw ModelError(QStringLiteral("The length from \"startMs\" to \"endMs\" is out of range."));
     f.name = json::text(obj, "name").value_or(QStringLiteral("clip"));
     f.enabled = json::boolean(obj, "enabled").value_or(true);
     f.outputFileNameOverride = json::text(obj, "outputFileNameOverride");

@@ -64,6 +64,27 @@ QString join(const QString& folder, const QString& name)
 #endif
 }
 
+qsizetype fileNameLength(QStringView name)
+{
+#ifdef Q_OS_WIN
+    return name.size();
+#else
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name.at(i).unicode();
+        if (unit < 0x80) bytes += 1;
+        else if (unit < 0x800) bytes += 2;
+        else if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+#endif
+}
+
 QString forFilterArgument(const QString& path)
 {
 #ifdef Q_OS_WIN

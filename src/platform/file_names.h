@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // File-name rules of the platform: which characters separate folders, what a
 // name's extension is, and how a folder and a name are joined.
@@ -26,6 +27,14 @@ QString extension(const QString& path);
 // folder + separator + name; no separator is added when the folder already
 // ends with one, and an empty folder gives the name alone.
 QString join(const QString& folder, const QString& name);
+
+// The longest file name (one path component) the file systems take: 255
+// bytes of UTF-8 on Linux, 255 UTF-16 code units on Windows.
+constexpr qsizetype maxFileNameLength = 255;
+
+// The length of a name as the file system counts it against that limit. A
+// lone surrogate counts as the replacement character it is written as.
+qsizetype fileNameLength(QStringView name);
 
 // The path as FFmpeg's filters expect to read it, before any escaping: on
 // Windows with forward slashes, elsewhere unchanged.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "models/json_util.h"
+#include "models/time_arithmetic.h"
 #include "services/ffmpeg_text.h"
 
 namespace pellorin::fastcopy {
@@ -31,7 +32,7 @@ QStringList keyframeListingArguments(const QString& inputPath, microseconds star
     // landed, which may be a whole group of pictures earlier.
     QString interval;
     if (fromBeginning || listsFromBeginning(start)) {
-        interval = QStringLiteral("%+") + ffmpegtext::seconds(std::max(start, microseconds(0)) + pastStart);
+        interval = QStringLiteral("%+") + ffmpegtext::seconds(saturatingAdd(std::max(start, microseconds(0)), pastStart));
     } else {
         interval = QStringLiteral("%+#1,+") + ffmpegtext::seconds(start - keyframeWindow) + QStringLiteral("%+")
                    + ffmpegtext::seconds(2 * keyframeWindow + pastStart);
@@ -96,7 +97,7 @@ std::optional<microseconds> keyframeAtOrBefore(const QByteArray& listing, micros
 
 std::optional<microseconds> keyframeAtOrBefore(const KeyframeListing& listing, microseconds start)
 {
-    const double latest = double((start + startTolerance).count()) / 1e6;
+    const double latest = double(saturatingAdd(start, startTolerance).count()) / 1e6;
     std::optional<double> found;
     const auto after = std::upper_bound(listing.keyframes.begin(), listing.keyframes.end(), latest);
     if (after != listing.keyframes.begin()) found = *(after - 1);
@@ -114,7 +115,7 @@ bool listingAnswers(const KeyframeListing& listing, microseconds start)
     using Seconds = std::chrono::duration<double>;
     if (!listing.readTo || !listing.firstPacket) return false;
     const double at = Seconds(std::max(start, microseconds(0))).count();
-    const double latest = Seconds(start + startTolerance).count();
+    const double latest = Seconds(saturatingAdd(start, startTolerance)).count();
     const double margin = Seconds(pastStart).count();
     const double window = Seconds(keyframeWindow).count();
     const std::vector<double>& keys = listing.readKeyframes;

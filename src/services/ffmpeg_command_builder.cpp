@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include "models/crop_geometry.h"
 #include "models/media_info.h"
 #include "models/reframe_path.h"
+#include "models/time_arithmetic.h"
 #include "models/timecode.h"
 #include "platform/file_names.h"
 #include "services/ffmpeg_text.h"
@@ -86,7 +88,7 @@ QString easingExpression(const QString& u, ReframeEasing easing)
 QString segmentExpression(const reframe::Segment& segment)
 {
     const QString t0 = ffmpegtext::seconds(segment.start);
-    const QString d = ffmpegtext::seconds(segment.end - segment.start);
+    const QString d = ffmpegtext::seconds(saturatingSub(segment.end, segment.start));
     const QString u = QStringLiteral("((t-") + t0 + QStringLiteral(")/") + d + QLatin1Char(')');
     const QString x0 = ffmpegtext::multiplier(segment.fromX);
     const QString x1 = ffmpegtext::multiplier(segment.toX);
@@ -165,9 +167,10 @@ QString outputExtension(const ExportSettings& settings, const QString& inputPath
     return fileExtension(settings.container());
 }
 
-QString namedOutputPath(const QString& outputFolder, const QString& name, const QString& ext)
+QString namedOutputPath(const QString& outputFolder, const QString& stem, const QString& ext,
+                        const QString& suffix = QString())
 {
-    return filenames::join(outputFolder, name + QLatin1Char('.') + ext);
+    return filenames::join(outputFolder, FfmpegCommandBuilder::fitFileName(stem, suffix + QLatin1Char('.') + ext));
 }
 
 // A name the user typed: its folder and extension dropped, the output's
@@ -295,6 +298,24 @@ QString FfmpegCommandBuilder::sanitizeFileName(const QString& text)
     return name.isEmpty() ? QStringLiteral("clip") : name;
 }
 
+QString FfmpegCommandBuilder::fitFileName(const QString& stem, const QString& tail)
+{
+    const qsizetype budget = filenames::maxFileNameLength - outputNameReserve - filenames::fileNameLength(tail);
+    if (filenames::fileNameLength(stem) <= budget) return stem + tail;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype kept = 0;
+    qsizetype length = 0;
+    for (qsizetype from = 0, to = graphemes.toNextBoundary(); to > from; from = to, to = graphemes.toNextBoundary()) {
+        length += filenames::fileNameLength(QStringView(stem).sliced(from, to - from));
+        if (length > budget) break;
+        kept = to;
+    }
+    static const QRegularExpression trailing(QStringLiteral("[._ ]+$"));
+    QString cut = stem.left(kept);
+    cut.remove(trailing);
+    return (cut.isEmpty() ? QStringLiteral("clip") : cut) + tail;
+}
+
 QString FfmpegCommandBuilder::makeOutputPath(const ClipItem& clip, const QString& inputPath,
                                              const QString& outputFolder, const ExportSettings& settings) const
 {
@@ -310,7 +331,7 @@ QString FfmpegCommandBuilder::makeJoinedOutputPath(const QString& inputPath, con
     const QString ext = outputExtension(settings, inputPath);
     if (auto path = overrideOutputPath(overrideName, outputFolder, ext)) return *path;
     const QString base = sanitizeFileName(filenames::baseName(inputPath));
-    return namedOutputPath(outputFolder, base + QStringLiteral("_Vesked"), ext);
+    return namedOutputPath(outputFolder, base, ext, QStringLiteral("_Vesked"));
 }
 
 // ---------------------------------------------------------------------------
@@ -685,7 +706,7 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             const microseconds seekTo = std::max(zero - fastCopySeekLead, microseconds(0));
             if (seekTo > microseconds(0)) args << QStringLiteral("-ss") << ffmpegtext::seconds(seekTo);
             if (zero != seekTo) args << QStringLiteral("-itsoffset") << ffmpegtext::seconds(seekTo - zero);
-            args << QStringLiteral("-i") << inputPath << QStringLiteral("-t") << ffmpegtext::seconds(clip.end() - zero);
+            args << QStringLiteral("-i") << inputPath << QStringLiteral("-t") << ffmpegtext::seconds(saturatingSub(clip.end(), zero));
         } else {
             // The seek lands on a keyframe at or before the start in MP4 and
             // Matroska; what it reads before the start is kept for the video.

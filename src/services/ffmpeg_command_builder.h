@@ -75,6 +75,12 @@ public:
 
     // Output names.
     static QString sanitizeFileName(const QString& text);
+    // Room left in every output name for a suffix added while it is written.
+    static constexpr qsizetype outputNameReserve = 16;
+    // stem + tail, the stem cut between graphemes (and its cut end cleared
+    // of dots, underscores and spaces) so that the name with the reserve
+    // fits the file system's limit. The tail ("_Vesked.mkv", ".mp4") is kept.
+    static QString fitFileName(const QString& stem, const QString& tail);
     QString makeOutputPath(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
                            const ExportSettings& settings) const;
     QString makeJoinedOutputPath(const QString& inputPath, const std::optional<QString>& overrideName,

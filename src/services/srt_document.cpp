@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "models/time_arithmetic.h"
 #include "models/timecode.h"
 #include "services/clip_timing.h"
 
@@ -62,8 +63,8 @@ QList<SrtCue> window(const QList<SrtCue>& cues, microseconds start, microseconds
         if (cue.end <= start || cue.start >= end) continue;
         SrtCue cut{std::max(cue.start, start), std::min(cue.end, end), cue.text};
         if (timing == Timing::clipRelative) {
-            cut.start -= start;
-            cut.end -= start;
+            cut.start = saturatingSub(cut.start, start);
+            cut.end = saturatingSub(cut.end, start);
             if (timeScale != 1.0) {
                 cut.start = scaleDuration(cut.start, timeScale);
                 cut.end = scaleDuration(cut.end, timeScale);

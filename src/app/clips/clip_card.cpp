@@ -19,6 +19,7 @@
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/panel_widgets.h"
+#include "models/time_arithmetic.h"
 #include "models/timecode.h"
 
 namespace pellorin {
@@ -355,7 +356,7 @@ void ClipCard::setModel(const ClipCardModel& model)
         m_end->setText(Timecode::format(model.end));
     }
     if (first || old.start != model.start || old.end != model.end) {
-        const std::chrono::microseconds length = model.end - model.start;
+        const std::chrono::microseconds length = saturatingSub(model.end, model.start);
         m_durationValue->setText(Timecode::format(std::max(length, std::chrono::microseconds(0))));
     }
 

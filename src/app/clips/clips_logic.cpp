@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include "models/time_arithmetic.h"
+
 namespace pellorin::clips {
 
 using std::chrono::microseconds;
@@ -13,14 +15,6 @@ namespace {
 
 constexpr microseconds kOneSecond = std::chrono::seconds(1);
 
-microseconds saturatedAdd(microseconds a, microseconds b)
-{
-    qint64 sum = 0;
-    if (qAddOverflow(qint64(a.count()), qint64(b.count()), &sum))
-        return microseconds(b.count() > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
-    return microseconds(sum);
-}
-
 }  // namespace
 
 std::optional<ClipRange> newClipRange(microseconds playhead, microseconds mediaDuration, microseconds defaultLength)
@@ -28,7 +22,7 @@ std::optional<ClipRange> newClipRange(microseconds playhead, microseconds mediaD
     const microseconds d = std::max(mediaDuration, microseconds(0));
     microseconds start = playhead > microseconds(0) ? playhead : microseconds(0);
     if (d > microseconds(0)) start = std::min(start, d);
-    microseconds end = saturatedAdd(start, defaultLength);
+    microseconds end = saturatingAdd(start, defaultLength);
     if (d > microseconds(0)) {
         if (start >= d) {
             start = d - std::min(d, defaultLength);
@@ -43,13 +37,13 @@ std::optional<ClipRange> newClipRange(microseconds playhead, microseconds mediaD
 
 ClipRange pushStart(const ClipRange& clip, microseconds p)
 {
-    return ClipRange{p, p >= clip.end ? saturatedAdd(p, kOneSecond) : clip.end};
+    return ClipRange{p, p >= clip.end ? saturatingAdd(p, kOneSecond) : clip.end};
 }
 
 ClipRange pullEnd(const ClipRange& clip, microseconds p)
 {
     if (clip.start < p) return ClipRange{clip.start, p};
-    return ClipRange{std::max(saturatedAdd(p, -kOneSecond), microseconds(0)), p};
+    return ClipRange{std::max(saturatingAdd(p, -kOneSecond), microseconds(0)), p};
 }
 
 std::optional<int> reorderTarget(int oldIndex, int newIndex, int count)

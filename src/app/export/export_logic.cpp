@@ -359,8 +359,9 @@ ConflictRename checkConflictRename(const QString& typedName, const QString& conf
     const QString typed = typedName.trimmed();
     if (typed.isEmpty()) return {std::nullopt, QStringLiteral("Enter a file name.")};
     const QString ext = filenames::extension(conflictingPath);
-    const QString name = FfmpegCommandBuilder::sanitizeFileName(filenames::baseName(filenames::fileName(typed)))
-                         + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    const QString name = FfmpegCommandBuilder::fitFileName(
+        FfmpegCommandBuilder::sanitizeFileName(filenames::baseName(filenames::fileName(typed))),
+        ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     const QString conflictingName = filenames::fileName(conflictingPath);
     const QString folder = conflictingPath.left(conflictingPath.size() - conflictingName.size());
     const QString path = filenames::join(folder, name);

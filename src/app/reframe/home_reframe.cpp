@@ -11,6 +11,7 @@
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
 #include "models/reframe_path.h"
+#include "models/time_arithmetic.h"
 #include "models/timecode.h"
 
 namespace pellorin {
@@ -104,7 +105,7 @@ void PellorinHome::selectReframePoint(int index, const QString& id, bool seekToP
         std::chrono::microseconds time = point->time();
         for (const ReframePoint& p : bounded)
             if (p.id() == id) time = p.time();
-        seekToFromUser(m_clips[index].start() + time);
+        seekToFromUser(saturatingAdd(m_clips[index].start(), time));
     }
 }
 
@@ -242,7 +243,7 @@ void PellorinHome::finishReframePointDragSeek()
     if (m_timelineDragMode == TimelineDragMode::moveReframePoint && m_timelineDragReframePointId) {
         if (const std::optional<int> index = resolveTimelineDragClip()) {
             if (const auto point = findReframePoint(m_clips[*index], *m_timelineDragReframePointId))
-                target = m_clips[*index].start() + point->time();
+                target = saturatingAdd(m_clips[*index].start(), point->time());
         }
     }
     endTimelineSliderSeek(target);
@@ -315,7 +316,7 @@ void PellorinHome::refreshReframeHoverBubble()
                                                            {ReframeEasing::easeIn, QStringLiteral("Ease in")},
                                                            {ReframeEasing::easeOut, QStringLiteral("Ease out")},
                                                            {ReframeEasing::easeInOut, QStringLiteral("Ease in/out")}};
-    const QString text = QStringList{clip.name(), QStringLiteral("Time ") + Timecode::format(clip.start() + time),
+    const QString text = QStringList{clip.name(), QStringLiteral("Time ") + Timecode::format(saturatingAdd(clip.start(), time)),
                                      QStringLiteral("Easing ") + easingNames.value(point->easing()) +
                                          (point->locked() ? QStringLiteral(" - fixed start point") : QString())}
                              .join(QLatin1Char('\n'));
@@ -332,7 +333,7 @@ void PellorinHome::refreshReframeHoverBubble()
     const QSize hint = m_reframeHoverBubble->sizeHint();
     const double width = std::clamp(double(hint.width()) + 24 * scale, std::min(120 * scale, viewportWidth),
                                     viewportWidth);
-    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(clip.start() + time).count();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(saturatingAdd(clip.start(), time)).count();
     const double x = timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth) -
                      timelineScrollOffset();
     const double centre = std::clamp(x, width / 2, viewportWidth - width / 2);

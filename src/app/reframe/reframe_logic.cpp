@@ -6,6 +6,7 @@
 
 #include "app/timeline/timeline_logic.h"
 #include "models/reframe_path.h"
+#include "models/time_arithmetic.h"
 
 namespace pellorin {
 
@@ -59,7 +60,7 @@ ClipTransformSettings withRequiredStartReframePoint(const ClipTransformSettings&
 microseconds clipRelativePosition(const ClipItem& clip, microseconds playhead)
 {
     if (playhead <= clip.start()) return microseconds(0);
-    return std::min(playhead, clip.end()) - clip.start();
+    return saturatingSub(std::min(playhead, clip.end()), clip.start());
 }
 
 std::optional<ReframePoint> findReframePoint(const ClipItem& clip, const QString& id)
@@ -139,7 +140,7 @@ std::optional<ReframePointMove> reframePointMovedTo(const ClipItem& clip, const 
     const qint64 t = std::clamp<qint64>(std::llround(x / contentWidth * double(durationMs)), startMs,
                                         std::max(startMs, endMs));
     return ReframePointMove{.timeMs = t,
-                            .clip = withUpdatedReframePoint(clip, point->copyWith({.time = milliseconds(t - startMs)}))};
+                            .clip = withUpdatedReframePoint(clip, point->copyWith({.time = saturatingMicroseconds(t - startMs)}))};
 }
 
 namespace {
@@ -158,7 +159,7 @@ void forEachPointX(const ClipItem& clip, qint64 durationMs, double contentWidth,
     }
     for (const ReframePoint& point : reframe::boundedPoints(clip)) {
         if (beyond.contains(point.id())) continue;
-        const microseconds absolute = clip.start() + point.time();
+        const microseconds absolute = saturatingAdd(clip.start(), point.time());
         if (absolute < clip.start() || absolute > clip.end()) continue;
         const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(absolute).count();
         visit(point, timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/time_arithmetic.h"
 #include "models/timecode.h"
 
 namespace pellorin::timeline {
@@ -187,7 +188,7 @@ QStringList hoverLines(const QList<ClipItem>& clips, const QList<int>& indexes)
         const qint64 endMs = wholeMilliseconds(clip.end());
         lines.append(clip.name() + QStringLiteral(": ") + Timecode::format(milliseconds(startMs)) +
                      QStringLiteral(" - ") + Timecode::format(milliseconds(endMs)) + QStringLiteral(" (") +
-                     Timecode::format(milliseconds(endMs - startMs)) + QStringLiteral(")"));
+                     Timecode::format(saturatingMicroseconds(endMs - startMs)) + QStringLiteral(")"));
     }
     return lines;
 }
@@ -306,7 +307,13 @@ ClipEdit moveClip(const ClipItem& clip, double dx, double carriedMs, qint64 dura
     const qint64 shift = std::clamp(roundMs(wantedMs), low, high);
     edit.remainderMs = wantedMs - double(shift);
     if (shift == 0) return edit;
-    edit.clip = clip.copyWith({.start = clip.start() + milliseconds(shift), .end = clip.end() + milliseconds(shift)});
+    // Shifted in whole milliseconds, keeping what lies below one: exact
+    // wherever the result fits, whatever the shift's size.
+    const auto shifted = [shift](microseconds t) {
+        const qint64 ms = wholeMilliseconds(t);
+        return saturatingAdd(saturatingMicroseconds(ms + shift), t - microseconds(ms * 1000));
+    };
+    edit.clip = clip.copyWith({.start = shifted(clip.start()), .end = shifted(clip.end())});
     edit.appliedPx = double(shift) / double(durationMs) * contentWidth;
     return edit;
 }
