@@ -273,13 +273,22 @@ class CutTimingTest : public QObject {
 
     // Runs one export of `clips` and waits for it.
     static bool runExport(fixtures::ExportRecording& rec, const QList<ClipItem>& clips, const QString& source,
-                          const QString& out, const ExportSettings& settings, bool joined, const QString& temp)
+                          const QString& out, const ExportSettings& settings, bool joined, const QString& temp,
+                          const std::function<void()>& atJoin = {})
     {
         QDir().mkpath(temp);
         ExportRunner runner;
         runner.setTemporaryFolder(temp);
         ExportArguments a = rec.arguments(clips, source, out, settings);
         a.source = sourceOf(source);
+        if (atJoin) {
+            // A joined run's working folder is there until the run ends.
+            auto progress = a.onProgress;
+            a.onProgress = [progress, atJoin, id = clips.first().id()](const ClipProgress& e) {
+                progress(e);
+                if (e.id() == id && e.message() == QLatin1String("Joining clips.")) atJoin();
+            };
+        }
         if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
         else runner.exportClips(std::move(a), rec.completion());
         if (!rec.waitForEnd()) return false;
@@ -626,18 +635,20 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
         const QString temp = m_dir.filePath("joined temp " + tag);
         const QList<ClipItem> clips{clipAt("a", 1000, 1000), clipAt("b", 3000, 1000)};
         fixtures::ExportRecording rec;
+        QList<double> lengths;  // of the segments made
+        const auto measure = [&] {
+            const QDir work(joinedFolder(temp));
+            for (const QString& name : work.entryList({"segment_*"}, QDir::Files, QDir::Name)) {
+                lengths << starts(work.filePath(name)).duration;
+            }
+        };
         QVERIFY(runExport(rec, clips, input(kind), m_dir.filePath("joined " + tag),
-                          fixtures::quickSettings({.mode = mode, .container = container}), true, temp));
+                          fixtures::quickSettings({.mode = mode, .container = container}), true, temp, measure));
         const ClipProgress last = rec.of("a").last();
         QVERIFY2(last.status() == ClipStatus::complete, qPrintable(last.message()));
         const QString joined = *last.outputPath();
 
         const double frame = 1001.0 / 30000.0;
-        QList<double> lengths;  // of the segments made
-        const QDir work(joinedFolder(temp));
-        for (const QString& name : work.entryList({"segment_*"}, QDir::Files, QDir::Name)) {
-            lengths << starts(work.filePath(name)).duration;
-        }
         QCOMPARE(lengths.size(), 2);
         const StreamStarts s = starts(joined);
         QVERIFY(s.readable);

@@ -81,6 +81,13 @@ struct PellorinHomeProbe {
     void openOutputFolder() { home.openOutputFolder(); }
     void progress(const ClipProgress& event) { home.handleExportProgress(event); }
     void applyJoinSettingsToAllFrom(int index) { home.applyJoinSettingsToAllFrom(index); }
+    void deleteClip(const QString& id)
+    {
+        for (int i = 0; i < home.m_clips.size(); ++i) {
+            if (home.m_clips[i].id() == id) return home.deleteClipAt(i);
+        }
+    }
+    void undo() { home.undoTimelineAction(); }
 
     // Loads `path` as the input media (probe only).
     bool loadInput(const QString& path)
@@ -288,7 +295,10 @@ private slots:
         p.setClips({clip("a", "long", 0ms, 30000ms)});
         const QString out = p.plannedPath(p.clips().first());
         p.exportEnabledClips();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out) && p.clip("a").progress() > 0.05, kExportTimeoutMs);
+        // ffmpeg writes under a temporary name beside the output.
+        const auto written = [&] { return QDir(s.output).entryList(QDir::Files | QDir::Hidden); };
+        QTRY_VERIFY_WITH_TIMEOUT(written().size() == 1 && p.clip("a").progress() > 0.05, kExportTimeoutMs);
+        QVERIFY(!QFileInfo::exists(out));
         QVERIFY(p.queueBar()->cancelButton()->isVisible());
         QVERIFY(!p.queueBar()->retryButton()->isVisible());
         QVERIFY(!p.footer()->exportButton()->isEnabled());
@@ -312,7 +322,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export canceled."), kExportTimeoutMs);
         QVERIFY(!p.busy());
-        QVERIFY2(!QFileInfo::exists(out), "the cancelled run's partial output is removed");
+        QVERIFY2(written().isEmpty(), "the cancelled run's partial output is removed");
         QCOMPARE(p.clip("a").status(), ClipStatus::idle);
         QTRY_VERIFY(p.footer()->exportButton()->isEnabled());
     }
@@ -343,6 +353,47 @@ private slots:
         QVERIFY(QFileInfo::exists(out));
         QVERIFY(older.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("older"));
+    }
+
+    // A running clip deleted, its ffmpeg ending meanwhile, then brought back
+    // by undo: once the run is over it is not left running.
+    void aRunningClipBroughtBackShowsWhatTheRunDid_data()
+    {
+        QTest::addColumn<bool>("undoDuringTheRun");
+        QTest::newRow("undo during the run") << true;
+        QTest::newRow("undo after the run") << false;
+    }
+    void aRunningClipBroughtBackShowsWhatTheRunDid()
+    {
+        QFETCH(bool, undoDuringTheRun);
+        Screen s;
+        QVERIFY(s.start(longMedia()));
+        PellorinHomeProbe& p = *s.probe;
+        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.setClips({clip("a", "first", 0ms, 2000ms), clip("b", "second", 2000ms, 6000ms)});
+        const QString out = p.plannedPath(p.clips().first());
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.clip("a").status(), ClipStatus::running, kExportTimeoutMs);
+        p.deleteClip("a");
+        QCOMPARE(p.clips().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.clip("b").status(), ClipStatus::running, kExportTimeoutMs);
+        if (undoDuringTheRun) {
+            p.undo();
+            QCOMPARE(p.clip("a").status(), ClipStatus::complete);
+            QCOMPARE(p.clip("a").outputPath(), std::optional<QString>(out));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        if (!undoDuringTheRun) p.undo();
+        QCOMPARE(p.clips().size(), 2);
+        // A run without failures returns its cards to idle, with their files.
+        for (const QString id : {"a", "b"}) {
+            QCOMPARE(p.clip(id).status(), ClipStatus::idle);
+            QVERIFY(p.clip(id).outputPath());
+            QVERIFY(QFileInfo(*p.clip(id).outputPath()).size() > 0);
+        }
+        QCOMPARE(p.clip("a").outputPath(), std::optional<QString>(out));
+        QVERIFY(!p.queueBar()->retryButton()->isVisible());
     }
 
     void renameRefusesANameAnotherClipWillWrite()

@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <csignal>
+
+#include <QCryptographicHash>
+#include <QLockFile>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +15,7 @@
 #include "platform/process_priority.h"
 #include "platform/working_folder.h"
 #include "services/export_runner.h"
+#include "services/ffmpeg_command_builder.h"
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -33,6 +39,44 @@ public:
     }
     int applied = 0;
 };
+
+// Runs every export ffmpeg with a limit on the size of any file it writes,
+// as a nearly full disk does: a write past it fails ("File too large").
+class FileSizeLimit final : public ProcessPrioritySetter {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_bytes(bytes) {}
+    void prepare(QProcess& process, EncodingPriority) override
+    {
+        const rlim_t bytes = m_bytes;
+        process.setChildProcessModifier([bytes] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    std::optional<QString> apply(QProcess&, EncodingPriority) override { return std::nullopt; }
+
+private:
+    rlim_t m_bytes;
+};
+
+QByteArray sha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every name in a folder, hidden ones too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList joinedFolders(const QString& temporaryFolder)
+{
+    return QDir(workingFolderRoot(temporaryFolder)).entryList({"joined_*"}, QDir::Dirs | QDir::Hidden);
+}
 
 }  // namespace
 
@@ -304,7 +348,7 @@ private slots:
 %1
 printf 'frame=1\nout_time_us=250000\nprogress=continue\n'
 echo "fake log line" >&2
-: > "$last"
+printf 'made' > "$last"
 printf 'out_time_us=500000\nprogress=end')").arg(extra));
     }
 
@@ -537,6 +581,265 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         QCOMPARE(setter->applied, 1);
         QVERIFY(rec.log.contains("Could not set Intro priority to High: continuing with the current process priority."));
         QCOMPARE(rec.of("1").last().status(), ClipStatus::complete);
+    }
+
+    void theTemporaryNameKeepsTheFolderAndExtension_data()
+    {
+        QTest::addColumn<QString>("finalPath");
+        QTest::newRow("plain") << "/out/clip one.mp4";
+        QTest::newRow("two dots") << "/out/a.b.mkv";
+        QTest::newRow("hidden name") << "/out/.clip.mp4";
+        QTest::newRow("at the name limit") << "/out/" + QString(251, u'x') + ".mp4";
+        QTest::newRow("wide characters at the limit") << "/out/" + QString(80, QChar(0x00e9)) + QString(20, QChar(0x6f22)) + ".mov";
+    }
+    void theTemporaryNameKeepsTheFolderAndExtension()
+    {
+        QFETCH(QString, finalPath);
+        const QString temporary = ExportRunner::temporaryOutputPath(finalPath);
+        const QFileInfo info(temporary);
+        QCOMPARE(info.path(), QFileInfo(finalPath).path());
+        QCOMPARE(info.suffix(), QFileInfo(finalPath).suffix());
+        QVERIFY(info.fileName().startsWith(u'.'));
+        QVERIFY(info.fileName().contains(".part-"));
+        QVERIFY2(info.fileName().toUtf8().size() <= 255, qPrintable(QString::number(info.fileName().toUtf8().size())));
+        QVERIFY(ExportRunner::temporaryOutputPath(finalPath) != temporary);
+    }
+
+    // ffmpeg ends with 0 when the folder it writes into is removed while it
+    // runs, and no file is left: the clip fails naming it, the next clip
+    // makes the folder again, and a retry writes it.
+    void aClipWhoseFolderIsRemovedFailsAndTheNextMakesItAgain()
+    {
+        const QString input = fixtures::longMedia();
+        QVERIFY(!input.isEmpty());
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const ExportSettings settings = ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")});
+        const QList<ClipItem> clips{clip("a", 0, 8000, "gone"), clip("b", 8000, 8200, "next")};
+        const QString lost = FfmpegCommandBuilder().makeOutputPath(clips[0], input, out, settings);
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, clips, input, out, settings);
+        bool removed = false;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.id() == "a" && e.message() == "Exporting." && !removed) removed = QDir(out).removeRecursively();
+        };
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QVERIFY(removed);
+        const ClipProgress failed = rec.of("a").last();
+        QCOMPARE(failed.status(), ClipStatus::failed);
+        QVERIFY2(failed.message().contains(QDir::toNativeSeparators(lost)), qPrintable(failed.message()));
+        QCOMPARE(failed.outputPath(), std::nullopt);
+        verifyCompleteClip(rec, "b");
+        QCOMPARE(entries(out), QStringList{QFileInfo(*rec.of("b").last().outputPath()).fileName()});
+
+        Recording retry;
+        runner.exportClips(arguments(retry, {clips[0]}, input, out, quick()), retry.completion());
+        QVERIFY(retry.waitForEnd());
+        QCOMPARE(retry.of("a").last().status(), ClipStatus::complete);
+        QVERIFY(QFileInfo(lost).size() > 0);
+    }
+
+    // On a nearly full disk a failed clip's partial file would take the room
+    // the next clip needs: it is gone before the next clip starts, and the
+    // clips that fit are written.
+    void aFailedClipsPartialFileIsGoneBeforeTheNextClip()
+    {
+        const QString input = fixtures::avMedia();
+        QVERIFY(!input.isEmpty());
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const QList<ClipItem> clips{clip("big", 0, 4000, "big"), clip("small", 0, 200, "small"),
+                                    clip("big2", 0, 4000, "big2")};
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        runner.setPrioritySetter(std::make_shared<FileSizeLimit>(48 * 1024));
+        ExportArguments args = arguments(rec, clips, input, out, quick());
+        QHash<QString, QStringList> atStart;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.message() == "Preparing export.") atStart.insert(e.id(), entries(out));
+        };
+        runner.exportClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QCOMPARE(rec.of("big").last().status(), ClipStatus::failed);
+        QVERIFY2(rec.logHas("File too large"), qPrintable(rec.log.join('\n')));
+        QCOMPARE(atStart.value("small"), QStringList());
+        verifyCompleteClip(rec, "small");
+        const QString small = QFileInfo(*rec.of("small").last().outputPath()).fileName();
+        QCOMPARE(atStart.value("big2"), QStringList{small});
+        QCOMPARE(rec.of("big2").last().status(), ClipStatus::failed);
+        QCOMPARE(entries(out), QStringList{small});
+    }
+
+    // "Overwrite" and then a run that does not end well: the older file is
+    // left as it was, and no temporary file stays beside it.
+    void anOverwrittenFileSurvivesAFailedRun_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("ffmpeg killed") << "kill" << false;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("joined, cancel during the join") << "cancel" << true;
+        QTest::newRow("joined, ffmpeg killed during the loudness pass") << "kill" << true;
+    }
+    void anOverwrittenFileSurvivesAFailedRun()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, joined);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        const QString input = joined ? fixtures::avMedia() : fixtures::longMedia();
+        QVERIFY(!input.isEmpty());
+        const ExportSettings settings =
+            joined ? quick({.audioNormalization = how == "kill", .exportOutputType = ExportOutputType::joined})
+                   : ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")});
+        const QList<ClipItem> clips =
+            joined ? QList<ClipItem>{clip("a", 0, 2000, "one"), clip("b", 2000, 4000, "two")}
+                   : QList<ClipItem>{clip("a", 0, 20000, "one")};
+        const FfmpegCommandBuilder builder;
+        const QString target = joined ? builder.makeJoinedOutputPath(input, std::nullopt, out, settings)
+                                      : builder.makeOutputPath(clips[0], input, out, settings);
+        QVERIFY(QFile::copy(fixtures::avMedia(), target));
+        const QByteArray before = sha256(target);
+
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, clips, input, out, settings);
+        // Separate: while the clip is encoded. Joined: at the first progress
+        // line of the last step, which writes the file.
+        const QString lastStep = !joined ? QString() : how == "kill" ? "Normalizing joined audio." : "Joining clips.";
+        bool inLastStep = !joined;
+        bool acted = false;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.message() == lastStep) inLastStep = true;
+            if (acted || !inLastStep || e.message() != "Exporting.") return;
+            acted = true;
+            if (how == "cancel") return runner.cancel();
+            const qint64 pid = fixtures::ffmpegChildren().value(0);
+            if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+        };
+        if (joined) {
+            runner.exportJoinedClips(std::move(args), rec.completion());
+        } else {
+            runner.exportClips(std::move(args), rec.completion());
+        }
+        QVERIFY(rec.waitForEnd());
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QVERIFY(acted);
+        QVERIFY(rec.ids(ClipStatus::complete).isEmpty());
+        QCOMPARE(sha256(target), before);
+        QCOMPARE(entries(out), QStringList{QFileInfo(target).fileName()});
+    }
+
+    // A joined export's segments go with its working folder, however it
+    // ends; while it runs the folder is locked as in use.
+    void theJoinedWorkingFolderGoesWhenTheRunEnds_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("complete") << "complete";
+        QTest::newRow("failed") << "failed";
+        QTest::newRow("cancelled") << "cancelled";
+    }
+    void theJoinedWorkingFolderGoesWhenTheRunEnds()
+    {
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        // A retimed clip encodes its audio, and AC-3 cannot open at 96 kHz.
+        const ExportSettings settings =
+            outcome == "failed"
+                ? quick({.audioFormat = AudioFormat::ac3,
+                         .audioSampleRate = AudioSampleRate::hz96000,
+                         .exportOutputType = ExportOutputType::joined})
+                : quick({.exportOutputType = ExportOutputType::joined});
+        const QList<ClipItem> clips{clip("a", 0, 1000, "one"),
+                                    outcome == "failed" ? retimed(clip("b", 1000, 2000, "two"), 30)
+                                                        : clip("b", 1000, 2000, "two")};
+        Recording rec;
+        ExportRunner runner;
+        runner.setTemporaryFolder(dir.path());
+        ExportArguments args = arguments(rec, clips, fixtures::avMedia(), out, settings);
+        QStringList locked;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.id() != "a" || e.message() != "Ready to join.") return;
+            for (const QString& name : joinedFolders(dir.path())) {
+                const QDir folder(QDir(workingFolderRoot(dir.path())).filePath(name));
+                if (QFileInfo::exists(folder.filePath(ExportRunner::workingFolderLockName()))) locked << name;
+            }
+            if (outcome == "cancelled") runner.cancel();
+        };
+        runner.exportJoinedClips(std::move(args), rec.completion());
+        QVERIFY(rec.waitForEnd());
+        QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
+        QCOMPARE(locked.size(), 1);
+        const ClipStatus expected = outcome == "complete" ? ClipStatus::complete
+                                    : outcome == "failed" ? ClipStatus::failed
+                                                          : ClipStatus::skipped;
+        QCOMPARE(rec.of("a").last().status(), expected);
+        QCOMPARE(rec.of("b").last().status(), expected);
+        QCOMPARE(joinedFolders(dir.path()), QStringList());
+        QCOMPARE(entries(out).size(), outcome == "complete" ? 1 : 0);
+    }
+
+    // Start-up clears the folders of joined runs whose process is gone, and
+    // only those.
+    void staleJoinedWorkingFoldersAreCleared()
+    {
+        QTemporaryDir dir;
+        const QDir root(ensureWorkingFolderRoot(dir.path()));
+        for (const QString name : {"joined_1", "joined_2", "joined_3", "thumbs"}) {
+            QVERIFY(root.mkpath(name + "/inner"));
+            QFile segment(root.filePath(name + "/inner/segment_0000.mp4"));
+            QVERIFY(segment.open(QIODevice::WriteOnly));
+            segment.write("x");
+        }
+        const QString lockName = ExportRunner::workingFolderLockName();
+        // joined_1: locked by a process that has ended.
+        QProcess ended;
+        ended.start("true", {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 deadPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QList<QByteArray> lines;
+        {
+            // A lock file of this process, rewritten with the ended one's id.
+            QLockFile lock(dir.filePath("model.lock"));
+            QVERIFY(lock.tryLock(0));
+            QFile model(dir.filePath("model.lock"));
+            QVERIFY(model.open(QIODevice::ReadOnly));
+            lines = model.readAll().split('\n');
+        }
+        QVERIFY(lines.size() >= 3);
+        lines[0] = QByteArray::number(deadPid);
+        QFile deadLock(root.filePath("joined_1/" + lockName));
+        QVERIFY(deadLock.open(QIODevice::WriteOnly));
+        deadLock.write(lines.join('\n'));
+        deadLock.close();
+        // joined_2: held by a running export (this process); joined_3: no lock.
+        QLockFile held(root.filePath("joined_2/" + lockName));
+        held.setStaleLockTime(0);
+        QVERIFY(held.tryLock(0));
+
+        ExportRunner::clearStaleWorkingFolders(dir.path());
+        QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"joined_2", "joined_3", "thumbs"}));
+        QVERIFY(QFileInfo::exists(root.filePath("joined_2/inner/segment_0000.mp4")));
     }
 
     void destroyingTheRunnerKillsFfmpeg()

@@ -169,13 +169,31 @@ private slots:
         fixtures::ExportRecording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(temp);
-        runner.exportJoinedClips(
-            rec.arguments(clips, input, out,
-                          fixtures::quickSettings({.container = container,
-                                                   .audioNormalization = normalize,
-                                                   .exportStreamMode = streams,
-                                                   .exportOutputType = ExportOutputType::joined})),
-            rec.completion());
+        ExportArguments args = rec.arguments(clips, input, out,
+                                             fixtures::quickSettings({.container = container,
+                                                                      .audioNormalization = normalize,
+                                                                      .exportStreamMode = streams,
+                                                                      .exportOutputType = ExportOutputType::joined}));
+        // The working folder goes when the run ends: what it holds is looked
+        // at while the run uses it.
+        QString work;
+        QList<microseconds> lengths;
+        bool joinedSource = false;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.id() != "1") return;
+            if (e.message() == "Joining clips.") {
+                work = joinedFolderIn(workingFolderRoot(temp));
+                for (int i = 0; i < 3; ++i) {
+                    lengths.append(durationOf(QDir(work).filePath(QStringLiteral("segment_000%1.").arg(i) + extension)));
+                }
+            }
+            if (e.message() == "Normalizing joined audio.") {
+                joinedSource = QFileInfo::exists(QDir(work).filePath("joined_source." + extension));
+            }
+        };
+        runner.exportJoinedClips(std::move(args), rec.completion());
         QVERIFY(rec.waitForEnd());
         QVERIFY2(rec.end->ok(), qPrintable(rec.end->error()));
 
@@ -188,12 +206,9 @@ private slots:
         QCOMPARE(streamsOf(final), expectedStreams);
 
         // Chapters start where each measured segment ends.
-        const QString work = joinedFolderIn(workingFolderRoot(temp));
         QVERIFY(!work.isEmpty());
-        QList<microseconds> lengths;
-        for (int i = 0; i < 3; ++i) {
-            lengths.append(durationOf(QDir(work).filePath(QStringLiteral("segment_000%1.").arg(i) + extension)));
-        }
+        QCOMPARE(lengths.size(), 3);
+        QVERIFY(!QFileInfo::exists(work));
         const QList<Chapter> chapters = chaptersOf(final);
         QCOMPARE(chapters.size(), 3);
         microseconds sum{0};
@@ -207,7 +222,7 @@ private slots:
         QCOMPARE(chapters[2].title, QStringLiteral("nulafter"));
 
         const bool loudnessPass = normalize && streams != ExportStreamMode::videoOnly;
-        QCOMPARE(QFileInfo::exists(QDir(work).filePath("joined_source." + extension)), loudnessPass);
+        QCOMPARE(joinedSource, loudnessPass);
         QCOMPARE(rec.logHas("loudnorm"), loudnessPass);
         const QList<ClipProgress> first = rec.of("1");
         QCOMPARE(std::any_of(first.begin(), first.end(),
@@ -261,6 +276,14 @@ private slots:
         if (ffprobe.isEmpty()) args.ffprobePath = "  ";
         if (ffprobe == "fail") args.ffprobePath = fixtures::writeScript(dir.path(), "ffprobe", "exit 1");
         if (ffprobe == "missing") args.ffprobePath = dir.filePath("no-such-ffprobe");
+        QByteArray chapters;
+        auto progress = args.onProgress;
+        args.onProgress = [&, progress](const ClipProgress& e) {
+            progress(e);
+            if (e.id() != "a" || e.message() != "Joining clips.") return;
+            QFile file(QDir(joinedFolderIn(workingFolderRoot(dir.path()))).filePath("chapters.ffmeta"));
+            if (file.open(QIODevice::ReadOnly)) chapters = file.readAll();
+        };
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
         runner.exportJoinedClips(std::move(args), rec.completion());
@@ -274,9 +297,7 @@ private slots:
             QCOMPARE(measured.size(), 2);
             QVERIFY(measured[0].startsWith(logged));
         }
-        QFile chapters(QDir(joinedFolderIn(workingFolderRoot(dir.path()))).filePath("chapters.ffmeta"));
-        QVERIFY(chapters.open(QIODevice::ReadOnly));
-        QCOMPARE(chapters.readAll(), QByteArray(";FFMETADATA1\n"
+        QCOMPARE(chapters, QByteArray(";FFMETADATA1\n"
                                                 "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=a\n"
                                                 "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=b\n"));
     }

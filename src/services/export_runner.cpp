@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTimer>
 
 #include "platform/file_identity.h"
+#include "platform/file_moves.h"
 #include "platform/file_names.h"
 #include "platform/process_priority.h"
 #include "platform/working_folder.h"
@@ -58,18 +61,46 @@ void writeDocument(const QString& path, const QByteArray& bytes)
     }
 }
 
-// A new folder "joined_<ms>" under the root; the next millisecond when one
-// of that name is already there.
-QString makeJoinedWorkingFolder(const QString& root)
+const QString kJoinedFolderPrefix = QStringLiteral("joined_");
+
+// A lock file that only a running process holds: an old lock is not stale
+// while its process runs, however long the export takes.
+std::shared_ptr<QLockFile> workingFolderLock(const QString& folder)
+{
+    auto lock = std::make_shared<QLockFile>(QDir(folder).filePath(ExportRunner::workingFolderLockName()));
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+struct JoinedWorkingFolder {
+    QString path;
+    std::shared_ptr<QLockFile> lock;  // none when no folder was needed
+};
+
+// A new folder "joined_<ms>" under the root, locked as in use; the next
+// millisecond when one of that name is already there.
+JoinedWorkingFolder makeJoinedWorkingFolder(const QString& root)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qint64 ms = now; ms < now + 1000; ++ms) {
-        const QString folder = QDir(root).filePath(QStringLiteral("joined_%1").arg(ms));
-        if (QDir().mkdir(folder)) return folder;
+        const QString folder = QDir(root).filePath(kJoinedFolderPrefix + QString::number(ms));
+        if (QDir().mkdir(folder)) {
+            auto lock = workingFolderLock(folder);
+            if (lock->tryLock(0)) return {folder, lock};
+            QDir(folder).removeRecursively();
+            break;
+        }
         if (!QFileInfo::exists(folder)) break;
     }
     throw std::runtime_error(
         QStringLiteral("Could not create a working folder in %1.").arg(QDir::toNativeSeparators(root)).toStdString());
+}
+
+// The output was written and is not empty.
+bool holdsOutput(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
 }
 
 // A chapter title as the FFMETADATA reader takes it back: control
@@ -164,8 +195,14 @@ ExportRunner::ExportRunner(QObject* parent)
 
 ExportRunner::~ExportRunner()
 {
-    // The process object goes with this one; make sure ffmpeg goes too.
+    // The process object goes with this one; make sure ffmpeg goes too, and
+    // what it wrote.
     if (m_currentProcess) m_currentProcess->kill();
+    if (!m_temporaryOutput.isEmpty()) QFile::remove(m_temporaryOutput);
+    if (m_workingFolderLock) {
+        m_workingFolderLock->unlock();
+        QDir(m_workingFolder).removeRecursively();
+    }
 }
 
 void ExportRunner::setPrioritySetter(std::shared_ptr<ProcessPrioritySetter> setter)
@@ -218,6 +255,7 @@ bool ExportRunner::begin(ExportArguments& arguments, Completion<ExportEnd>& done
     m_chosen.clear();
     m_handled.clear();
     m_workingFolder.clear();
+    m_workingFolderLock.reset();
     m_keyframeListings.clear();
     ++m_exportNumber;
     return true;
@@ -226,6 +264,26 @@ bool ExportRunner::begin(ExportArguments& arguments, Completion<ExportEnd>& done
 void ExportRunner::finish(const std::optional<QString>& error)
 {
     stopPulse();
+    if (m_workingFolderLock) {
+        // The export is over when its working folder is gone.
+        const std::shared_ptr<QLockFile> lock = std::exchange(m_workingFolderLock, {});
+        const QString folder = m_workingFolder;
+        lock->unlock();
+        runInBackground<bool>(
+            this, [folder] { return QDir(folder).removeRecursively(); },
+            [this, folder, error](const Outcome<bool>& removed) {
+                if (!removed.ok() || !removed.value()) {
+                    log(QStringLiteral("Could not remove the working folder ") + QDir::toNativeSeparators(folder));
+                }
+                complete(error);
+            });
+        return;
+    }
+    complete(error);
+}
+
+void ExportRunner::complete(const std::optional<QString>& error)
+{
     m_running = false;
     const Completion<ExportEnd> done = std::exchange(m_done, {});
     const bool canceled = m_canceled;
@@ -501,20 +559,58 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
         });
         return;
     }
-    const auto run = [this, clip, command, expected, done] {
-        if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
-        log(command.asDisplayCommand(m_arguments.ffmpegPath));
-        runCommand(clip, command, expected, done);
+    const QString finalPath = command.outputPath();
+    const QString temporaryPath = temporaryOutputPath(finalPath);
+    QStringList arguments = command.arguments();
+    Q_ASSERT(!arguments.isEmpty() && arguments.last() == finalPath);
+    arguments.last() = temporaryPath;
+    const ExportCommand staged({.outputPath = temporaryPath,
+                                .arguments = arguments,
+                                .priority = command.priority(),
+                                .inputFiles = command.inputFiles(),
+                                .writesVideo = command.writesVideo()});
+
+    // Only a file that ffmpeg finished and that holds something takes the
+    // output's name; anything else goes at once, before the next run.
+    const auto ended = [this, finalPath, temporaryPath, done](const Outcome<bool>& ran) {
+        m_temporaryOutput.clear();
+        if (!ran.ok()) {
+            QFile::remove(temporaryPath);
+            return done(ran);
+        }
+        if (!holdsOutput(temporaryPath)) {
+            QFile::remove(temporaryPath);
+            return done(Outcome<bool>::failure(QStringLiteral("The output file %1 is missing or empty after FFmpeg ended.")
+                                                   .arg(QDir::toNativeSeparators(finalPath))));
+        }
+        if (const auto error = replaceFile(temporaryPath, finalPath)) {
+            QFile::remove(temporaryPath);
+            return done(Outcome<bool>::failure(QStringLiteral("Could not move the finished file onto %1: %2")
+                                                   .arg(QDir::toNativeSeparators(finalPath), *error)));
+        }
+        done(Outcome<bool>::success(true));
     };
-    if (command.inputFiles().isEmpty()) return run();
+    const auto run = [this, clip, staged, expected, ended] {
+        if (m_canceled) return ended(Outcome<bool>::failure(ExportCanceledException().message()));
+        log(staged.asDisplayCommand(m_arguments.ffmpegPath));
+        m_temporaryOutput = staged.outputPath();
+        runCommand(clip, staged, expected, ended);
+    };
+    // The output folder may have been removed since the last clip.
+    const QString folder = QFileInfo(finalPath).absolutePath();
     runInBackground<bool>(
         this,
-        [command] {
-            if (const auto error = command.writeInputFiles()) throw std::runtime_error(error->toStdString());
+        [staged, folder] {
+            if (!QDir().mkpath(folder)) {
+                throw std::runtime_error(QStringLiteral("The output folder %1 is gone and could not be made again.")
+                                             .arg(QDir::toNativeSeparators(folder))
+                                             .toStdString());
+            }
+            if (const auto error = staged.writeInputFiles()) throw std::runtime_error(error->toStdString());
             return true;
         },
-        [run, done](const Outcome<bool>& written) {
-            if (!written.ok()) return done(written);
+        [run, done](const Outcome<bool>& prepared) {
+            if (!prepared.ok()) return done(prepared);
             run();
         });
 }
@@ -540,8 +636,6 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
     // them; none seen: not known.
     const auto frames = std::make_shared<std::optional<qint64>>();
     const bool writesVideo = command.writesVideo();
-    const QString outputPath = command.outputPath();
-    const bool outputExisted = QFileInfo::exists(outputPath);
     PipedProcess::Handlers handlers{
         .standardOutputLine =
             [this, id, expected, frames](const QString& line) {
@@ -557,16 +651,13 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
             },
         .standardErrorLine = [this](const QString& line) { log(line); },
         .finished =
-            [this, done, frames, writesVideo, outputPath, outputExisted](const Outcome<ProcessExit>& exit) {
+            [this, done, frames, writesVideo](const Outcome<ProcessExit>& exit) {
                 m_currentProcess = nullptr;
                 if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
                 if (!exit.ok()) return done(Outcome<bool>::failure(exit.error()));
                 if (!exit.value().succeeded()) return done(Outcome<bool>::failure(exitFailureText(exit.value())));
-                if (writesVideo && frames->has_value() && **frames <= 0) {
-                    // A file without the video it was asked for is no clip.
-                    if (!outputExisted) QFile::remove(outputPath);
-                    return done(Outcome<bool>::failure(noVideoText));
-                }
+                // A file without the video it was asked for is no clip.
+                if (writesVideo && frames->has_value() && **frames <= 0) return done(Outcome<bool>::failure(noVideoText));
                 done(Outcome<bool>::success(true));
             },
     };
@@ -609,6 +700,57 @@ std::optional<QByteArray> ExportRunner::buildJoinedConcatList(const QStringList&
     return lines.join(u'\n').toUtf8();
 }
 
+QString ExportRunner::temporaryOutputPath(const QString& finalPath)
+{
+    const QString name = filenames::fileName(finalPath);
+    const QString folder = finalPath.left(finalPath.size() - name.size());
+    // The text after the name's last dot is what ffmpeg reads the format from.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    QString stem = dot < 0 ? name : name.left(dot);
+    constexpr qsizetype kNameLimit = 255;  // bytes of UTF-8 on Linux, UTF-16 units on Windows
+    for (;;) {
+        const QString token =
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString suffix = QStringLiteral(".part-") + token + extension;
+        QString cut = stem;
+        const auto fits = [&] {
+            const QString candidate = u'.' + cut + suffix;
+            return candidate.size() <= kNameLimit && candidate.toUtf8().size() <= kNameLimit;
+        };
+        while (!cut.isEmpty() && !fits()) cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+        const QString path = filenames::join(folder, u'.' + cut + suffix);
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+QString ExportRunner::workingFolderLockName() { return QStringLiteral("working.lock"); }
+
+void ExportRunner::clearStaleWorkingFolders(const QString& temporaryFolder)
+{
+    const QDir root(ensureWorkingFolderRoot(temporaryFolder));
+    const QStringList folders =
+        root.entryList({kJoinedFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        const QString folder = root.filePath(name);
+        // A folder without a lock file may be one an export is just making,
+        // or one of a program that does not lock it: it is left alone.
+        if (!QFileInfo::exists(QDir(folder).filePath(workingFolderLockName()))) continue;
+        const std::shared_ptr<QLockFile> lock = workingFolderLock(folder);
+        if (!lock->tryLock(0)) continue;  // a running export holds it
+        // Everything but the lock, then the lock, then the folder.
+        const QFileInfoList inside =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : inside) {
+            if (entry.fileName() == workingFolderLockName()) continue;
+            if (entry.isDir() && !entry.isSymLink()) QDir(entry.filePath()).removeRecursively();
+            else QFile::remove(entry.filePath());
+        }
+        lock->unlock();
+        root.rmdir(name);
+    }
+}
+
 void ExportRunner::exportJoinedClips(ExportArguments arguments, Completion<ExportEnd> done)
 {
     if (!begin(arguments, done)) return;
@@ -621,17 +763,18 @@ void ExportRunner::exportJoinedClips(ExportArguments arguments, Completion<Expor
     const QString outputFolder = m_arguments.outputFolder;
     const QString temporaryFolder = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
     const bool anyClip = !m_joinClips.isEmpty();
-    runInBackground<QString>(
+    runInBackground<JoinedWorkingFolder>(
         this,
         [outputFolder, temporaryFolder, anyClip] {
             makeOutputFolder(outputFolder);
-            if (!anyClip) return QString();
+            if (!anyClip) return JoinedWorkingFolder();
             return makeJoinedWorkingFolder(ensureWorkingFolderRoot(temporaryFolder));
         },
-        [this](const Outcome<QString>& folder) {
+        [this](const Outcome<JoinedWorkingFolder>& folder) {
             if (!folder.ok()) return finish(folder.error());
+            m_workingFolder = folder.value().path;
+            m_workingFolderLock = folder.value().lock;
             if (m_joinClips.isEmpty()) return finish();
-            m_workingFolder = folder.value();
             const ExportSettings& settings = m_arguments.settings;
             m_joinedPath = m_commandBuilder.makeJoinedOutputPath(
                 m_arguments.inputPath, m_joinClips.first().outputFileNameOverride(), m_arguments.outputFolder, settings);

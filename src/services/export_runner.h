@@ -23,6 +23,7 @@
 #include "services/outcome.h"
 #include "services/subtitle_service.h"
 
+class QLockFile;
 class QTimer;
 
 namespace pellorin {
@@ -118,6 +119,20 @@ public:
     // be written into it (a line break).
     static std::optional<QByteArray> buildJoinedConcatList(const QStringList& segmentPaths);
 
+    // Where a run writes before its file is moved onto `finalPath`: a hidden
+    // name in the same folder that keeps the final name's extension, so
+    // ffmpeg picks the same muxer, within the file system's name length.
+    static QString temporaryOutputPath(const QString& finalPath);
+
+    // The name of the lock file that marks a joined export's working folder
+    // as in use.
+    static QString workingFolderLockName();
+    // Removes the joined working folders under the working folder root of
+    // `temporaryFolder` whose lock file no running process holds (left by a
+    // run that crashed or was killed). Touches the file system: call it from
+    // background work.
+    static void clearStaleWorkingFolders(const QString& temporaryFolder);
+
 private:
     struct SubtitleFile {
         std::optional<QString> path;  // none: burn nothing
@@ -125,7 +140,9 @@ private:
     };
 
     bool begin(ExportArguments& arguments, Completion<ExportEnd>& done);
+    // Ends the export: a joined export's working folder is removed first.
     void finish(const std::optional<QString>& error = std::nullopt);
+    void complete(const std::optional<QString>& error);
     void report(const ClipProgress& event) const;
     void log(const QString& line) const;
     void post(std::function<void()> step);
@@ -163,8 +180,12 @@ private:
                                const SubtitleFile& subtitle, const QString& workingFolder,
                                const std::optional<QString>& outputPathOverride,
                                std::optional<std::chrono::microseconds> cutKeyframe) const;
-    // Writes the command's input files, checks that it does not write over
-    // the input, logs it and runs it.
+    // Checks that the command does not write over the input, makes its
+    // output folder again when it is gone, writes its input files, logs it
+    // and runs it writing to a temporary name beside its output path. The
+    // file is moved onto the output path only when ffmpeg succeeded and
+    // wrote a file that is not empty; otherwise the temporary file is
+    // removed at once and the run fails.
     void runExportCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
                           Completion<bool> done);
     void runCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
@@ -174,6 +195,8 @@ private:
     SubtitleService m_subtitleService;
     QPointer<PipedProcess> m_currentProcess;
     bool m_canceled = false;
+    // The temporary file the running ffmpeg writes, if any.
+    QString m_temporaryOutput;
 
     std::shared_ptr<ProcessPrioritySetter> m_prioritySetter;
     QString m_temporaryFolder;
@@ -183,6 +206,8 @@ private:
     ExportArguments m_arguments;
     Completion<ExportEnd> m_done;
     QString m_workingFolder;
+    // Held while a joined export's working folder is in use.
+    std::shared_ptr<QLockFile> m_workingFolderLock;
     QSet<QString> m_chosen;
     QSet<QString> m_handled;
     // The keyframe listings made in this export, for the clips they answer.

@@ -129,8 +129,17 @@ std::optional<int> indexOfClip(const QList<ClipItem>& clips, const QString& id)
     return std::nullopt;
 }
 
+ClipItem withExportEnd(const ClipItem& clip, const ClipProgress& end)
+{
+    ClipItem::Patch patch{.status = end.status(), .progress = end.progress(), .message = end.message()};
+    if (end.outputPath()) patch.outputPath = *end.outputPath();
+    else patch.clearOutputPath = true;
+    return clip.copyWith(patch);
+}
+
 QList<ClipItem> withCurrentExportState(const QList<ClipItem>& restored, const QList<ClipItem>& current,
-                                       const QSet<QString>& runningExportIds)
+                                       const QSet<QString>& runningExportIds,
+                                       const QHash<QString, ClipProgress>& exportEnds)
 {
     QHash<QString, int> currentById;
     currentById.reserve(current.size());
@@ -150,7 +159,10 @@ QList<ClipItem> withCurrentExportState(const QList<ClipItem>& restored, const QL
             continue;
         }
         const bool waiting = clip.status() == ClipStatus::queued || clip.status() == ClipStatus::running;
-        if (waiting && !runningExportIds.contains(clip.id())) {
+        const auto end = waiting ? exportEnds.constFind(clip.id()) : exportEnds.constEnd();
+        if (end != exportEnds.constEnd()) {
+            result.append(withExportEnd(clip, *end));
+        } else if (waiting && !runningExportIds.contains(clip.id())) {
             result.append(clip.copyWith({.status = ClipStatus::idle, .progress = 0.0, .message = QString()}));
         } else {
             result.append(clip);

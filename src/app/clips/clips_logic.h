@@ -3,11 +3,13 @@
 #include <chrono>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include "models/clip_item.h"
+#include "services/clip_progress.h"
 
 namespace pellorin {
 
@@ -70,10 +72,17 @@ std::optional<int> indexOfClip(const QList<ClipItem>& clips, const QString& id);
 // The clip list an undo or redo puts back, keeping the export's news: a
 // clip still in `current` takes its status, progress, message and output
 // path from there. A clip that only the restored list holds keeps its own,
-// except that queued or running become idle (progress 0, no message) unless
-// its id is in `runningExportIds`.
+// except that a queued or running one shows how the export ended it when
+// `exportEnds` holds that (status, progress, message and output path), and
+// otherwise becomes idle (progress 0, no message) unless its id is in
+// `runningExportIds`.
 QList<ClipItem> withCurrentExportState(const QList<ClipItem>& restored, const QList<ClipItem>& current,
-                                       const QSet<QString>& runningExportIds);
+                                       const QSet<QString>& runningExportIds,
+                                       const QHash<QString, ClipProgress>& exportEnds = {});
+
+// The clip showing the state an export left it in: the event's status,
+// progress and message, and its output path or none.
+ClipItem withExportEnd(const ClipItem& clip, const ClipProgress& end);
 
 // The clip a checkbox change gives; during an export (`queuedForExport`:
 // the export runs and chose this clip) a queued clip leaves the queue and an

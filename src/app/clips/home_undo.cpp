@@ -118,7 +118,7 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
     // mid-export must not leave a clip running, nor bring back a failure
     // that a retry has since replaced.
     const QSet<QString> running = m_isExporting ? m_exportingClipIds : QSet<QString>();
-    m_clips = clips::withCurrentExportState(entry.clips, m_clips, running);
+    m_clips = clips::withCurrentExportState(entry.clips, m_clips, running, m_exportClipEnds);
     m_selectedClipIndex = selected;
     m_selectedReframePointId = entry.selectedReframePointId;
     m_selectedReframePointId = selected ? validSelectedReframePointId(m_clips[*selected]) : std::nullopt;

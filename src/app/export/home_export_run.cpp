@@ -9,11 +9,11 @@
 #include <QFrame>
 #include <QTimer>
 
+#include "app/clips/clips_logic.h"
 #include "app/export/export_footer.h"
 #include "app/export/queue_bar.h"
 #include "app/theme/theme_style.h"
 #include "app/home/window_placement_logic.h"
-#include "platform/file_checks.h"
 #include "platform/file_manager_windows.h"
 
 namespace pellorin {
@@ -30,9 +30,6 @@ bool isTerminal(ClipStatus status)
     return status == ClipStatus::complete || status == ClipStatus::failed || status == ClipStatus::skipped;
 }
 
-// Whether a file exists where an output goes; throws FileCheckError when the
-// file system cannot tell.
-bool outputExists(const QString& path) { return regularFileExists(path); }
 
 }  // namespace
 
@@ -160,6 +157,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         }
         m_pendingClipProgress.clear();
         m_pendingLogLines.clear();
+        m_exportClipEnds.clear();
 
         m_isExporting = true;
         m_exportCancelRequested = false;
@@ -175,34 +173,14 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         }
         setClipExportStates(next);
 
-        // The names the outputs get are those of now, and so are the files
-        // that were there before the run.
+        // The names the outputs get are those of now.
         const QString inputPath = loadedMediaPath();
         const QString outputFolder = effectiveOutputFolder();
         const ExportSettings settings = m_exportSettings;
         const bool joined = settings.exportOutputType() == ExportOutputType::joined;
         m_exportPinnedClips.clear();
-        m_exportOutputsExisted.clear();
-        m_exportOutputPathByClip.clear();
-        m_exportCompletedIds.clear();
-        const QString joinedPath =
-            joined ? m_commandBuilder.makeJoinedOutputPath(inputPath, toExport.first().outputFileNameOverride(),
-                                                          outputFolder, settings)
-                   : QString();
-        for (const ClipItem& clip : toExport) {
-            m_exportPinnedClips.insert(clip.id(), clip);
-            const QString path =
-                joined ? joinedPath : m_commandBuilder.makeOutputPath(clip, inputPath, outputFolder, settings);
-            m_exportOutputPathByClip.insert(clip.id(), path);
-            if (!m_exportOutputsExisted.contains(path)) {
-                bool existed = true;  // when the file system cannot tell, the file is never removed
-                try {
-                    existed = outputExists(path) || QFileInfo::exists(path);
-                } catch (const FileCheckError&) {
-                }
-                m_exportOutputsExisted.insert(path, existed);
-            }
-        }
+        m_exportRunClipIds = exportSet;
+        for (const ClipItem& clip : toExport) m_exportPinnedClips.insert(clip.id(), clip);
 
         ExportArguments arguments;
         arguments.clips = toExport;
@@ -264,11 +242,18 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
     // joined run ends in the same turn as its clips complete).
     if (m_rebuildRequested) rebuildNow();
     if (end.ok()) {
+        settleReturnedRunClips();
         m_statusText = m_exportCancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
         const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(), [this](const ClipItem& clip) {
             return m_exportingClipIds.contains(clip.id()) && clip.status() == ClipStatus::failed;
         });
-        if (!m_exportCancelRequested && !anyFailed) setClipExportStates(resetExportClipCards(m_exportingClipIds));
+        if (!m_exportCancelRequested && !anyFailed) {
+            setClipExportStates(resetExportClipCards(m_exportingClipIds));
+            // A clip brought back later shows idle too.
+            for (ClipProgress& ended : m_exportClipEnds) {
+                ended = ClipProgress({.id = ended.id(), .status = ClipStatus::idle, .outputPath = ended.outputPath()});
+            }
+        }
     } else {
         appendLog(QStringLiteral("Export failed: ") + end.error());
         m_statusText = QStringLiteral("Export failed.");
@@ -280,11 +265,13 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
             if (!m_exportingClipIds.contains(clip.id())) continue;
             if (clip.status() != ClipStatus::queued && clip.status() != ClipStatus::running) continue;
             clip = clip.copyWith({.status = ClipStatus::failed, .message = end.error()});
+            m_exportClipEnds.insert(clip.id(), ClipProgress({.id = clip.id(), .status = ClipStatus::failed,
+                                                             .progress = clip.progress(), .message = end.error()}));
             changed = true;
         }
         if (changed) setClipExportStates(next);
     }
-    removeUnfinishedOutputs();
+    m_exportRunClipIds.clear();
     m_isExporting = false;
     m_exportingClipIds.clear();
     m_ignoreExportProgress = false;
@@ -293,23 +280,21 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
     requestRebuild();
 }
 
-void PellorinHome::removeUnfinishedOutputs()
+void PellorinHome::settleReturnedRunClips()
 {
-    QSet<QString> removed;
-    for (auto it = m_exportOutputPathByClip.cbegin(); it != m_exportOutputPathByClip.cend(); ++it) {
-        const QString& path = it.value();
-        if (m_exportCompletedIds.contains(it.key()) || removed.contains(path)) continue;
-        if (m_exportOutputsExisted.value(path, true)) continue;  // not made by this run
-        removed.insert(path);
-        const QFileInfo info(path);
-        if (!info.isFile()) continue;
-        if (!QFile::remove(path)) {
-            appendLog(QStringLiteral("Could not remove the unfinished output ") + QDir::toNativeSeparators(path));
-        }
+    QList<ClipItem> next = m_clips;
+    bool changed = false;
+    for (ClipItem& clip : next) {
+        if (!m_exportRunClipIds.contains(clip.id())) continue;
+        if (clip.status() != ClipStatus::queued && clip.status() != ClipStatus::running) continue;
+        const auto end = m_exportClipEnds.constFind(clip.id());
+        clip = end != m_exportClipEnds.constEnd()
+                   ? clips::withExportEnd(clip, *end)
+                   : clip.copyWith(
+                         {.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
+        changed = true;
     }
-    m_exportOutputPathByClip.clear();
-    m_exportOutputsExisted.clear();
-    m_exportCompletedIds.clear();
+    if (changed) setClipExportStates(next);
 }
 
 void PellorinHome::setClipExportStates(QList<ClipItem> clips)
@@ -339,8 +324,8 @@ QList<ClipItem> PellorinHome::resetExportClipCards(const QSet<QString>& exportSe
 
 void PellorinHome::handleExportProgress(const ClipProgress& event)
 {
-    if (event.status() == ClipStatus::complete) m_exportCompletedIds.insert(event.id());
     if (m_ignoreExportProgress) return;
+    if (isTerminal(event.status())) m_exportClipEnds.insert(event.id(), event);
     m_pendingClipProgress.insert(event.id(), event);
     if (isTerminal(event.status())) return flushExportProgressUpdates();
     if (m_exportProgressFlushTimer) return;
@@ -394,6 +379,8 @@ void PellorinHome::cancelExport()
         clip = clip.copyWith(
             {.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
     }
+    // So does a clip of the run that an undo brings back.
+    for (const QString& id : ids) m_exportClipEnds.insert(id, ClipProgress({.id = id, .status = ClipStatus::idle}));
     setClipExportStates(next);
 }
 

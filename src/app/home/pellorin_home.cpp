@@ -13,6 +13,8 @@
 #include "app/theme/theme_style.h"
 #include "playback/mpv_player.h"
 #include "platform/open_folder.h"
+#include "services/background.h"
+#include "services/export_runner.h"
 #include "services/preview_runtime.h"
 
 namespace pellorin {
@@ -117,6 +119,16 @@ void PellorinHome::start()
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
     installShortcutFilter();
     loadInitialState();
+    // Joined exports of earlier runs that crashed left their working folders.
+    runAfterFirstFrame(this, this, [this] {
+        runInBackground<bool>(
+            this,
+            [] {
+                ExportRunner::clearStaleWorkingFolders(QDir::tempPath());
+                return true;
+            },
+            [](const Outcome<bool>&) {});
+    });
 }
 
 void PellorinHome::readInitialSettings()

@@ -473,7 +473,9 @@ private:
     QStringList currentVisibleWarnings() const;
     QString effectiveOutputFolder() const;
     void finishExportRun(const Outcome<ExportEnd>& end);
-    void removeUnfinishedOutputs();
+    // Once the runner has returned, no clip of the run is queued or running:
+    // one brought back by an undo shows what the run did with it, or idle.
+    void settleReturnedRunClips();
     // Queue bar and export footer.
     void buildQueueBar();
     void buildExportFooter();
@@ -856,10 +858,12 @@ private:
     // Each clip of the running export as it was when the run started (its
     // output name is read from here).
     QHash<QString, ClipItem> m_exportPinnedClips;
-    // The outputs the running export writes, and whether each existed before.
-    QHash<QString, bool> m_exportOutputsExisted;       // by path
-    QHash<QString, QString> m_exportOutputPathByClip;  // clip id -> path
-    QSet<QString> m_exportCompletedIds;
+    // The ids of the clips handed to the running export, kept until the
+    // runner returns (a cancel empties m_exportingClipIds before that).
+    QSet<QString> m_exportRunClipIds;
+    // What the current or last run left each of its ended clips showing, for
+    // a clip that an undo brings back.
+    QHash<QString, ClipProgress> m_exportClipEnds;
     // False once the screen ends: the runner's late callbacks then do nothing.
     std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);
     struct ExportWidgets {
