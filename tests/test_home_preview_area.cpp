@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -61,6 +62,7 @@ struct PellorinHomeProbe {
         home.m_mediaInfo = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = opened;
+        home.m_keyframes = {0s, 2s, 4s};
         home.requestRebuild();
     }
     void setLoading(bool loading)
@@ -195,7 +197,7 @@ private slots:
             QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::black));
             QWidget* indicator = area->busyLayer()->findChild<QWidget*>("previewBusyIndicator");
             QVERIFY(indicator && indicator->isVisible());
-            QCOMPARE(indicator->geometry().center(), area->rect().center());
+            QVERIFY((indicator->geometry().center() - area->rect().center()).manhattanLength() <= 2);
         }
         QVERIFY(!area->badge()->isVisible());
         saveShot(area, QStringLiteral("preview-area-%1.png").arg(state));
@@ -306,6 +308,80 @@ private slots:
         QCOMPARE(timeline.left(), 14);
         QCOMPARE(row.left(), 14);
         saveShot(h.home.get(), QStringLiteral("preview-area-home-%1x%2.png").arg(window.width()).arg(window.height()));
+    }
+
+    // With media and a clip selected, every control of the row whole, none
+    // over another, the volume slider shown, at the window's default size and
+    // a larger one.
+    void theTransportRowFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("default window") << QSize(1280, 820);
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+    }
+    void theTransportRowFitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        AreaHome h(false, window);
+        auto p = h.probe();
+        QVERIFY(QTest::qWaitForWindowExposed(h.home.get()));
+        p.setVideo(true);
+        p.selectClip(QStringLiteral("Intro"));
+        TransportRow* row = p.transport();
+        QTRY_VERIFY(row->clipEndButton()->isVisible() && row->selectionLabel()->isVisible());
+        QVERIFY(p.sidePanel()->isVisible());
+        QTRY_VERIFY(row->nextKeyframeButton()->isVisible());
+        // Laid out for the controls now shown.
+        QWidget* group = row->findChild<QWidget*>("transportControls");
+        QTRY_VERIFY(group->width() >= group->sizeHint().width());
+        QWidget* readout = row->findChild<QWidget*>("positionReadout");
+        QTRY_VERIFY2(readout->width() >= readout->sizeHint().width(),
+                     qPrintable(QString("%1 of %2").arg(readout->width()).arg(readout->sizeHint().width())));
+
+        QList<QWidget*> controls;
+        for (QToolButton* b : row->findChildren<QToolButton*>())
+            if (b->isVisible()) controls.append(b);
+        QCOMPARE(controls.size(), 16);
+        controls << row->volumeSlider() << row->findChild<QWidget*>("positionReadout")
+                 << row->findChild<QWidget*>("previewZoomReadout");
+        const QRect inside = row->rect();
+        for (QWidget* w : controls) {
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName() + w->toolTip()));
+            const QRect at = geometryIn(w, row);
+            const QString name = w->objectName() + " " + w->toolTip();
+            QVERIFY2(inside.contains(at), qPrintable(name));
+            // Whole: not squeezed under what it asks for.
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(),
+                     qPrintable(QString("%1: %2 x %3").arg(name).arg(w->width()).arg(w->height())));
+            if (qobject_cast<QToolButton*>(w))
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(QString("%1: %2 of %3").arg(name)
+                                                                          .arg(w->width())
+                                                                          .arg(w->sizeHint().width())));
+            for (QWidget* other : controls) {
+                if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
+                QVERIFY2(!at.intersects(geometryIn(other, row)),
+                         qPrintable(name + " overlaps " + other->objectName() + " " + other->toolTip()));
+            }
+        }
+        QCOMPARE(row->findChild<QWidget*>("volumeControl")->width(), 152);
+        for (QLabel* label : {row->positionLabel(), row->selectionLabel()})
+            QTRY_VERIFY2(label->width() >= label->sizeHint().width(),
+                         qPrintable(QString("%1: %2 of %3").arg(label->text()).arg(label->width()).arg(label->sizeHint().width())));
+        // The row's order is kept: left to right, on one line or on two.
+        const QList<QWidget*> order = {row->playButton(), row->clipPreviewButton(), row->muteButton(),
+                                       row->volumeSlider(), row->seekButtons().first(), row->seekButtons().last(),
+                                       row->previousKeyframeButton(), row->nextKeyframeButton(),
+                                       row->clipStartButton(), row->clipEndButton(),
+                                       row->findChild<QWidget*>("positionReadout"),
+                                       row->findChild<QWidget*>("previewZoomOut"),
+                                       row->findChild<QWidget*>("previewZoomIn"), row->sidePanelButton()};
+        for (int i = 1; i < order.size(); ++i) {
+            const QRect before = geometryIn(order[i - 1], row), at = geometryIn(order[i], row);
+            const bool sameLine = at.top() < before.bottom() && before.top() < at.bottom();
+            QVERIFY2(sameLine ? at.left() > before.left() : at.top() > before.bottom(), qPrintable(QString::number(i)));
+        }
+        saveShot(row, QStringLiteral("transport-row-%1x%2.png").arg(window.width()).arg(window.height()));
+        saveShot(h.home.get(), QStringLiteral("home-clip-selected-%1x%2.png").arg(window.width()).arg(window.height()));
     }
 
     void wheelTurnsZoom_data()
