@@ -186,15 +186,17 @@ private slots:
 
         const QImage shot = window.grab().toImage();
         const QWidget* overlay = probe.overlay();
-        // Sampled halfway along the part of each edge on the preview.
+        // Sampled along the part of each edge on the preview: the vertical
+        // edges halfway, the horizontal ones near their left end, beside the
+        // portrait frame whose edges lie on them.
         const QRectF shown = QRectF(overlay->rect()).intersected(g.cropRect);
         QVERIFY(shot.pixelColor(overlay->mapTo(&window, shown.center().toPoint())) != QColor(Qt::black));
         // Each edge that the zoom and pan leave on the preview.
         const auto onPreview = [&](QPointF p) { return QRectF(overlay->rect()).adjusted(3, 3, -3, -3).contains(p); };
         const QList<std::pair<QPointF, bool>> standardEdges{{{g.cropRect.left(), shown.center().y()}, true},
                                                             {{g.cropRect.right(), shown.center().y()}, true},
-                                                            {{shown.center().x(), g.cropRect.top()}, false},
-                                                            {{shown.center().x(), g.cropRect.bottom()}, false}};
+                                                            {{shown.left() + shown.width() / 8, g.cropRect.top()}, false},
+                                                            {{shown.left() + shown.width() / 8, g.cropRect.bottom()}, false}};
         int seen = 0;
         for (const auto& [p, vertical] : standardEdges) {
             if (!onPreview(p)) continue;

@@ -277,8 +277,9 @@ private slots:
         PellorinHomeProbe probe{home};
         QTRY_VERIFY(!probe.sidePanel()->isVisible());
         QCOMPARE(probe.inputField()->history(), QList<QString>{"/m/a.mp4"});
-        // With the side panel hidden the preview workspace takes the whole width.
-        QTRY_COMPARE(probe.previewWorkspace()->width(), home.width());
+        // With the side panel hidden the preview workspace takes the whole
+        // width, inside the column's insets of 14 on the left and 7 on the right.
+        QTRY_COMPARE(probe.previewWorkspace()->width(), home.width() - 14 - 7);
     }
 
     // Every field of the settings mirror goes in and comes back out; the

@@ -75,7 +75,7 @@ private slots:
         for (const QToolButton* b : r.row->findChildren<QToolButton*>()) {
             if (!b->isVisible()) continue;
             const QRect at(b->mapTo(r.row, QPoint()), b->size());
-            QVERIFY2(!at.intersects(readout->geometry()), qPrintable(b->toolTip()));
+            QVERIFY2(!at.intersects(QRect(readout->mapTo(r.row, QPoint()), readout->size())), qPrintable(b->toolTip()));
         }
     }
 
@@ -87,10 +87,19 @@ private slots:
         QCOMPARE(control->width(), 152);
         QVERIFY(wide.row->volumeSlider()->isVisible());
 
-        Row narrow(760);
+        // Narrower than the buttons' line: the slider goes, the buttons stay.
+        Row narrow(440);
         QVERIFY(QTest::qWaitForWindowExposed(&narrow.window));
-        QVERIFY(!narrow.row->volumeSlider()->isVisible());
+        QTRY_VERIFY(!narrow.row->volumeSlider()->isVisible());
         QVERIFY(narrow.row->muteButton()->isVisible());
+        for (QToolButton* b : narrow.row->seekButtons()) QVERIFY(b->width() >= b->sizeHint().width());
+
+        // A row too narrow for one line keeps the slider on two.
+        Row twoLines(760);
+        QVERIFY(QTest::qWaitForWindowExposed(&twoLines.window));
+        QTRY_VERIFY(twoLines.row->volumeSlider()->isVisible());
+        QCOMPARE(twoLines.row->findChild<QWidget*>("volumeControl")->width(), 152);
+        QVERIFY(twoLines.row->positionLabel()->mapTo(twoLines.row, QPoint()).y() > twoLines.row->playButton()->geometry().bottom());
     }
 };
 

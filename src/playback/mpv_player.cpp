@@ -28,6 +28,9 @@ struct MpvFunctions {
     decltype(&::mpv_wait_event) waitEvent;
     decltype(&::mpv_command_node_async) commandNodeAsync;
     decltype(&::mpv_set_property_async) setPropertyAsync;
+    decltype(&::mpv_get_property_async) getPropertyAsync;
+    decltype(&::mpv_hook_add) hookAdd;
+    decltype(&::mpv_hook_continue) hookContinue;
     decltype(&::mpv_error_string) errorString;
     decltype(&::mpv_render_context_create) renderCreate;
     decltype(&::mpv_render_context_free) renderFree;
@@ -49,6 +52,10 @@ enum Observed : quint64 {
     observedDisplayWidth,
     observedDisplayHeight,
 };
+
+// The hook that runs once a file's tracks are known, before its decoders
+// and filters are made.
+constexpr quint64 preloadedHook = 1;
 
 QString errorText(const MpvFunctions& api, int error) { return QString::fromUtf8(api.errorString(error)); }
 
@@ -108,6 +115,33 @@ QList<PlayerTrack> tracksOf(const mpv_event_property& property)
         tracks.append(track);
     }
     return tracks;
+}
+
+// The filter that turns a picture with this display rotation upright, as
+// FFmpeg's own autorotation does; counter-clockwise degrees.
+QString uprightFilter(int degrees)
+{
+    const int turn = ((degrees % 360) + 360) % 360;
+    if (turn == 90) return QStringLiteral("lavfi=[transpose=cclock]");
+    if (turn == 270) return QStringLiteral("lavfi=[transpose=clock]");
+    if (turn == 180) return QStringLiteral("lavfi=[hflip,vflip]");
+    return {};
+}
+
+// The display rotation (counter-clockwise degrees) of the first video track
+// of a "track-list" node; libmpv reports it clockwise.
+int firstVideoRotation(const mpv_event_property& property)
+{
+    if (property.format != MPV_FORMAT_NODE || !property.data) return 0;
+    const mpv_node& list = *static_cast<const mpv_node*>(property.data);
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list) return 0;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node& entry = list.u.list->values[i];
+        if (nodeText(mapValue(entry, "type")) != QLatin1String("video")) continue;
+        const qint64 clockwise = nodeInt(mapValue(entry, "demux-rotation")).value_or(0);
+        return int(((360 - clockwise % 360) % 360 + 360) % 360);
+    }
+    return 0;
 }
 
 QString seconds(std::chrono::microseconds value)
@@ -182,6 +216,9 @@ bool MpvPlayer::initialise(const QString& libraryPath, const Options& options, Q
     resolve(m_api->waitEvent, "mpv_wait_event");
     resolve(m_api->commandNodeAsync, "mpv_command_node_async");
     resolve(m_api->setPropertyAsync, "mpv_set_property_async");
+    resolve(m_api->getPropertyAsync, "mpv_get_property_async");
+    resolve(m_api->hookAdd, "mpv_hook_add");
+    resolve(m_api->hookContinue, "mpv_hook_continue");
     resolve(m_api->errorString, "mpv_error_string");
     resolve(m_api->renderCreate, "mpv_render_context_create");
     resolve(m_api->renderFree, "mpv_render_context_free");
@@ -252,6 +289,9 @@ bool MpvPlayer::initialise(const QString& libraryPath, const Options& options, Q
     m_api->observeProperty(m_handle, observedSubText, "sub-text", MPV_FORMAT_STRING);
     m_api->observeProperty(m_handle, observedDisplayWidth, "dwidth", MPV_FORMAT_INT64);
     m_api->observeProperty(m_handle, observedDisplayHeight, "dheight", MPV_FORMAT_INT64);
+
+    // Each file's turn is set before its first frame is decoded.
+    m_api->hookAdd(m_handle, preloadedHook, "on_preloaded", 0);
 
     m_api->renderSetUpdateCallback(m_render, &MpvPlayer::renderUpdate, this);
     m_api->setWakeupCallback(m_handle, &MpvPlayer::wakeup, this);
@@ -369,11 +409,39 @@ void MpvPlayer::handleEvent(const mpv_event& event, std::optional<bool>* pausedR
         }
         break;
     }
+    case MPV_EVENT_HOOK: {
+        const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
+        if (event.reply_userdata == preloadedHook) turnBeforeDecoding(hook.id);
+        else m_api->hookContinue(m_handle, hook.id);
+        break;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto found = m_hookTrackReads.find(event.reply_userdata);
+        if (found == m_hookTrackReads.end()) break;
+        const quint64 hookId = found.value();
+        m_hookTrackReads.erase(found);
+        int degrees = 0;
+        if (event.error >= 0 && event.data) degrees = firstVideoRotation(*static_cast<const mpv_event_property*>(event.data));
+        // The probe's rotation, when it came first, is the one the export sees.
+        applyUprightFilter(m_probedRotation.value_or(degrees), [this, hookId](const PlayerResult&) {
+            if (m_handle) m_api->hookContinue(m_handle, hookId);
+        });
+        break;
+    }
     case MPV_EVENT_START_FILE:
         noteEntryStarted(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (m_currentEntry) noteEntryLoaded(*m_currentEntry);
+        if (m_currentEntry) {
+            // Frames are shown again from the opened file's own on; one of
+            // the file shown before is never taken for it.
+            const bool opening = m_opening && m_opening->entry;
+            if (m_currentEntry != m_entryBeforeOpen && (!opening || *m_opening->entry == *m_currentEntry)) {
+                m_framesAllowed = true;
+                if (m_frameWaiting) renderFrame();
+            }
+            noteEntryLoaded(*m_currentEntry);
+        }
         break;
     case MPV_EVENT_END_FILE: {
         const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
@@ -516,6 +584,15 @@ void MpvPlayer::open(const QString& path, Completion done)
     }
     m_entryOutcomes.clear();
     m_fileOpen = false;
+    // Nothing of the file shown before stays on the surface, and no frame
+    // is shown until the new file has loaded with its turn.
+    m_probedRotation.reset();
+    m_entryBeforeOpen = m_currentEntry;
+    m_framesAllowed = false;
+    if (!m_frame.isNull()) {
+        m_frame = QImage();
+        emit frameReady();
+    }
     reportEofReached(false);
     setPropertyAsync("pause", QStringLiteral("yes"));
     m_opening = Opening{.request = 0, .entry = std::nullopt, .done = std::move(done)};
@@ -574,14 +651,36 @@ void MpvPlayer::setHrSeekDemuxerOffset(std::chrono::microseconds offset)
 
 void MpvPlayer::setVideoRotation(int degrees)
 {
-    // Counter-clockwise degrees, as the probe reports the display matrix;
-    // the filters are the ones FFmpeg's own autorotation inserts.
-    const int turn = ((degrees % 360) + 360) % 360;
-    QString filter;
-    if (turn == 90) filter = QStringLiteral("lavfi=[transpose=cclock]");
-    else if (turn == 270) filter = QStringLiteral("lavfi=[transpose=clock]");
-    else if (turn == 180) filter = QStringLiteral("lavfi=[hflip,vflip]");
-    setPropertyAsync("vf", filter);
+    // Counter-clockwise degrees, as the probe reports the display matrix.
+    m_probedRotation = degrees;
+    applyUprightFilter(degrees, [this](const PlayerResult& result) {
+        // A paused frame decoded before the change is decoded again, turned.
+        if (result.ok && m_fileOpen && !m_opening && observed().paused)
+            sendCommand({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")}, {});
+    }, true);
+}
+
+void MpvPlayer::applyUprightFilter(int degrees, Completion done, bool onlyOnChange)
+{
+    const QString filter = uprightFilter(degrees);
+    if (filter == m_appliedFilter) {
+        if (!onlyOnChange) completeLater(std::move(done), PlayerResult::success());
+        return;
+    }
+    m_appliedFilter = filter;
+    setPropertyAsync("vf", filter, std::move(done));
+}
+
+void MpvPlayer::turnBeforeDecoding(quint64 hookId)
+{
+    const quint64 id = m_nextRequest++;
+    if (m_api->getPropertyAsync(m_handle, id, "track-list", MPV_FORMAT_NODE) < 0) {
+        applyUprightFilter(m_probedRotation.value_or(0), [this, hookId](const PlayerResult&) {
+            if (m_handle) m_api->hookContinue(m_handle, hookId);
+        });
+        return;
+    }
+    m_hookTrackReads.insert(id, hookId);
 }
 
 // ---------------------------------------------------------------- Rendering
@@ -592,7 +691,7 @@ void MpvPlayer::renderFrame()
     if (!m_render) return;
     const uint64_t flags = m_api->renderUpdate(m_render);
     if (flags & MPV_RENDER_UPDATE_FRAME) m_frameWaiting = true;
-    if (!m_frameWaiting) return;
+    if (!m_frameWaiting || !m_framesAllowed) return;
     if (m_displayWidth <= 0 || m_displayHeight <= 0 || m_displayWidth > 16384 || m_displayHeight > 16384) return;
     const int width = int(m_displayWidth);
     const int height = int(m_displayHeight);

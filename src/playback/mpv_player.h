@@ -63,6 +63,12 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event& event, std::optional<bool>* pausedReport);
     void renderFrame();
+    // Sets the filter that turns the picture upright for this rotation, when
+    // it is not the one set; `done` runs once libmpv has it (at once when it
+    // was set, unless `onlyOnChange`).
+    void applyUprightFilter(int degrees, Completion done, bool onlyOnChange = false);
+    // Reads the opening file's tracks, sets its turn and continues the hook.
+    void turnBeforeDecoding(quint64 hookId);
 
     // One libmpv request waiting for its reply.
     struct Request {
@@ -108,6 +114,16 @@ private:
     bool m_fileOpen = false;
     std::optional<Deferred> m_deferredSeek;
     std::optional<Deferred> m_deferredTrack;
+
+    // The turn: the filter set in libmpv, the rotation the probe gave for the
+    // file opening, and the track reads of pending hooks (request -> hook).
+    QString m_appliedFilter;
+    std::optional<int> m_probedRotation;
+    QHash<quint64, quint64> m_hookTrackReads;
+    // Frames are taken only once the opened file has loaded (its entry is not
+    // the one shown when the open began).
+    std::optional<qint64> m_entryBeforeOpen;
+    bool m_framesAllowed = true;
 
     qint64 m_displayWidth = 0;
     qint64 m_displayHeight = 0;

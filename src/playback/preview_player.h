@@ -92,12 +92,14 @@ public:
     // exact seeks land on containers with sparse seek points (MPEG-TS).
     // Applies at once, also to the open file.
     virtual void setHrSeekDemuxerOffset(std::chrono::microseconds offset);
-    // The rotation the probe reported (0, 90, 180 or 270 degrees); the
-    // player turns the picture upright itself.
+    // The rotation the probe reported (0, 90, 180 or 270 degrees) for the
+    // file open or opening; the player turns the picture upright itself. A
+    // new open forgets it: until it is given, the player turns each file by
+    // its own reading of the file, before the file's first frame.
     virtual void setVideoRotation(int degrees);
 
     // The latest rendered frame at the video's displayed size; null before
-    // the first frame.
+    // the first frame of the file opened last.
     virtual QImage currentFrame() const;
 
     const PlayerObservedValues& observed() const { return m_observed; }

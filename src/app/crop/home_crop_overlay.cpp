@@ -62,9 +62,8 @@ void PellorinHome::handlePreviewWheel(QWheelEvent* event)
 {
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
     if (!videoShown) return;
-    // X11 turns a wheel with Alt held into a sideways one.
-    int delta = event->angleDelta().y();
-    if (delta == 0 && event->modifiers().testFlag(Qt::AltModifier)) delta = event->angleDelta().x();
+    const int delta = preview::previewWheelDelta(event->angleDelta().x(), event->angleDelta().y(),
+                                                 event->modifiers().testFlag(Qt::AltModifier));
     const int steps = preview::previewWheelSteps(delta, m_previewWheelRemainder);
     if (steps == 0) return;
     const QSizeF size = m_cropOverlay ? QSizeF(m_cropOverlay->size()) : m_previewViewportSize.value_or(QSizeF());

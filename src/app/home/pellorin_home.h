@@ -64,6 +64,7 @@ class ClipListView;
 class CropOverlay;
 class ReframeStrip;
 class DisplayWakeLock;
+class PreviewArea;
 class TransportRow;
 class VideoSurface;
 class ElidedLabel;
@@ -827,7 +828,7 @@ private:
     QMetaObject::Connection m_timelineFocusWatch;
     // ---- preview
     struct PreviewWidgets {
-        QWidget* area = nullptr;
+        PreviewArea* area = nullptr;
         VideoSurface* surface = nullptr;
         TransportRow* transport = nullptr;
     } m_previewUi;
@@ -836,6 +837,8 @@ private:
     // The seek-offset last given to the player, so it is set once per value.
     std::optional<std::chrono::microseconds> m_appliedHrSeekDemuxerOffset;
     std::optional<int> m_appliedPreviewRotation;
+    // The player has not yet answered the open of the loaded file.
+    bool m_previewOpenPending = false;
 
     // ---- media
     // Raised by every media or project load when it starts: a load acts

@@ -6,6 +6,7 @@
 
 #include "app/media/media_info_dialog.h"
 #include "app/media/media_logic.h"
+#include "app/preview/video_surface.h"
 #include "app/shell/first_frame.h"
 #include "app/top_bar/top_bar_logic.h"
 #include "platform/working_folder.h"
@@ -163,6 +164,11 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_loadedInputPath = path;
     m_mediaInfo.reset();
     m_previewMediaOpened = false;
+    // The new file's picture, not the last one's: the surface holds none
+    // until the player shows a frame of it.
+    m_previewOpenPending = false;
+    m_appliedPreviewRotation.reset();
+    if (m_previewUi.surface) m_previewUi.surface->setFrame(QImage());
     m_thumbnailFiles.clear();
     m_waveformFile.reset();
     m_waveformImage = QImage();
@@ -204,8 +210,13 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 void PellorinHome::openPreviewMedia(const QString& path, int generation)
 {
     if (!m_player) return;
+    m_previewOpenPending = true;
     // The player completes nothing once it is gone, and it goes with the screen.
     m_player->open(path, [this, path, generation](const PlayerResult& opened) {
+        if (generation == m_mediaLoadGeneration) {
+            m_previewOpenPending = false;
+            requestRebuild();
+        }
         if (!opened.ok) {
             appendLog(QStringLiteral("Preview could not open media: ") + opened.error);
             return;

@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "app/home/pellorin_home.h"
 
 #include "app/clips/clips_logic.h"
+#include "app/preview/preview_area.h"
 #include "app/preview/preview_logic.h"
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
@@ -24,6 +26,8 @@ constexpr int kMediaEndPauseWaitMs = 500;
 
 namespace {
 
+// The gap between the preview area, the transport row and the timeline.
+constexpr int previewColumnGap = 10;
 // How long a user seek settles before the player's position is trusted.
 constexpr auto seekSettleTime = 120ms;
 // At most one slider seek leaves per this interval.
@@ -73,20 +77,26 @@ void PellorinHome::initializePreviewPlayer()
 void PellorinHome::buildPreviewWorkspace()
 {
     auto* column = new QVBoxLayout(m_pageUi.previewWorkspace);
+    // The timeline under the row is placed by the page, in the same column.
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_previewUi.area = new QWidget(m_pageUi.previewWorkspace);
-    m_previewUi.area->setObjectName(QStringLiteral("previewArea"));
+    m_previewUi.area = new PreviewArea(
+        {.promptClicked = [this] { pickInputFile(); },
+         .pressed =
+             [this] {
+                 if (!m_inputPathController.trimmedText().isEmpty()) requestEditorFocus();
+             },
+         .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
+        m_pageUi.previewWorkspace);
     m_previewUi.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* areaLayout = new QVBoxLayout(m_previewUi.area);
-    areaLayout->setContentsMargins(0, 0, 0, 0);
     m_previewUi.surface = new VideoSurface(m_previewUi.area);
     m_previewUi.surface->hide();
     // The overlay's frames and the pan's limits follow the preview area's size.
     connect(m_previewUi.surface, &VideoSurface::resized, this, [this] { refreshCropOverlay(); });
-    areaLayout->addWidget(m_previewUi.surface);
+    m_previewUi.area->setSurface(m_previewUi.surface);
     column->addWidget(m_previewUi.area, 1);
+    column->addSpacing(previewColumnGap);
 
     m_previewUi.transport = new TransportRow(
         {.playOrPause = [this] { playOrPauseFromUser(); },
@@ -107,7 +117,15 @@ void PellorinHome::refreshPreview()
 {
     if (!m_previewUi.transport) return;
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
-    m_previewUi.surface->setVisible(videoShown);
+    const bool hasMedia = !m_inputPathController.trimmedText().isEmpty();
+    // A file the player is still opening is loading too: no notice yet.
+    const bool loading = m_isLoadingMedia || m_previewOpenPending;
+    m_previewUi.area->setModel({
+        .content = preview::previewContent(hasMedia, m_previewAvailable && m_player, videoShown, loading),
+        .loading = m_isLoadingMedia,
+        .clipPreviewName = m_clipPreviewName,
+        .nativeDialogOpen = m_nativeDialogOpen,
+    });
     applyProbedPreviewSettings();
     refreshCropOverlay();
 

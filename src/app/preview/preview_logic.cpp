@@ -127,6 +127,21 @@ int previewWheelSteps(int deltaY, int& remainder)
     return steps;
 }
 
+int previewWheelDelta(int deltaX, int deltaY, bool altHeld)
+{
+    if (deltaY != 0) return deltaY;
+    if (altHeld) return deltaX;
+    return -std::abs(deltaX);
+}
+
+PreviewContent previewContent(bool hasMedia, bool hasPlayer, bool videoShown, bool loading)
+{
+    if (!hasMedia) return PreviewContent::prompt;
+    if (!hasPlayer) return PreviewContent::previewDisabled;
+    if (videoShown) return PreviewContent::video;
+    return loading ? PreviewContent::nothing : PreviewContent::previewUnavailable;
+}
+
 }  // namespace pellorin::preview
 
 #include <QDir>

@@ -83,6 +83,15 @@ double steppedPreviewZoom(double zoom, double step);
 // leaves the rest in `remainder`.
 int previewWheelSteps(int deltaY, int& remainder);
 
+// The signed amount of a wheel event for previewWheelSteps: the vertical
+// one; without it, a sideways scroll zooms out, except with Alt held (X11
+// turns Alt + wheel into a sideways scroll), where it counts as vertical.
+int previewWheelDelta(int deltaX, int deltaY, bool altHeld);
+
+// What the preview area shows under its layers, by the state.
+enum class PreviewContent { prompt, previewDisabled, previewUnavailable, video, nothing };
+PreviewContent previewContent(bool hasMedia, bool hasPlayer, bool videoShown, bool loading);
+
 }  // namespace pellorin::preview
 
 #include <QString>

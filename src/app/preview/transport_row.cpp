@@ -1,6 +1,8 @@
 #include "app/preview/transport_row.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -21,6 +23,8 @@ namespace {
 constexpr int iconSide = 20;
 constexpr int volumeIconSide = 18;
 constexpr int volumeControlWidth = 152;
+// Between the two lines of a narrow row.
+constexpr int lineSpacing = 6;
 
 Glyph volumeGlyph(double volume)
 {
@@ -86,17 +90,27 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("transportRow"));
     m_iconColor = argbColor(ApplicationTheme::current().scheme.onSurface);
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 4, 8, 4);
-    outer->setSpacing(4);
+    // One line while the row has room for every control at its size; else
+    // two, in the same order: the buttons and the volume control, then the
+    // readout, the zoom controls and the side panel button.
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(8, 4, 8, 4);
+    lines->setSpacing(0);
+    m_firstLine = new QHBoxLayout;
+    m_firstLine->setSpacing(4);
+    lines->addLayout(m_firstLine);
+    m_secondLine = new QHBoxLayout;
+    m_secondLine->setSpacing(4);
+    lines->addLayout(m_secondLine);
     // The buttons and the volume control share one group, so that a row too
     // narrow for all squeezes them and leaves the position readout whole.
-    auto* controls = new QWidget(this);
-    controls->setObjectName(QStringLiteral("transportControls"));
-    auto* row = new QHBoxLayout(controls);
+    m_controls = new QWidget(this);
+    m_controls->setObjectName(QStringLiteral("transportControls"));
+    m_controls->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(m_controls);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    outer->addWidget(controls);
+    m_firstLine->addWidget(m_controls);
 
     m_play = button(Glyph::play, QStringLiteral("Play (Space)"), [this] { m_actions.playOrPause(); });
     m_play->setObjectName(QStringLiteral("transportPlay"));
@@ -141,17 +155,69 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
                        [this] { m_actions.seekClipEnd(); });
     row->addWidget(m_clipEnd);
 
-    buildPositionReadout(outer);
-    outer->addStretch(1);
+    m_tail = new QWidget(this);
+    m_tail->setObjectName(QStringLiteral("transportTail"));
+    auto* tail = new QHBoxLayout(m_tail);
+    tail->setContentsMargins(0, 0, 0, 0);
+    tail->setSpacing(4);
+    buildPositionReadout(tail);
+    tail->addStretch(1);
     m_zoomSlot = new QHBoxLayout;
     m_zoomSlot->setSpacing(4);
-    outer->addLayout(m_zoomSlot);
+    tail->addLayout(m_zoomSlot);
     m_sidePanel = button(Glyph::chevronRight, QStringLiteral("Hide side panel"), [this] { m_actions.toggleSidePanel(); });
     m_sidePanel->setAutoRaise(false);
     m_sidePanel->setProperty("variant", QStringLiteral("outlined"));
-    outer->addWidget(m_sidePanel);
+    m_sidePanel->setParent(m_tail);
+    tail->addWidget(m_sidePanel);
+    m_firstLine->addWidget(m_tail, 1);
+    // Takes what is left of the first line once the tail is on the second.
+    m_firstLine->addStretch(0);
+    m_controls->installEventFilter(this);
+    m_tail->installEventFilter(this);
 
     setModel(TransportRowModel{});
+}
+
+int TransportRow::oneLineWidth() const
+{
+    // Measured afresh: a control shown or hidden leaves its group's size
+    // hint stale until the next layout pass.
+    m_controls->layout()->invalidate();
+    m_tail->layout()->invalidate();
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + m_controls->sizeHint().width() + m_firstLine->spacing() + m_tail->sizeHint().width()
+           + margins.right();
+}
+
+void TransportRow::arrangeLines()
+{
+    const bool oneLine = width() >= oneLineWidth();
+    if (oneLine == m_oneLine) return;
+    m_oneLine = oneLine;
+    if (oneLine) {
+        m_secondLine->removeWidget(m_tail);
+        m_firstLine->insertWidget(1, m_tail, 1);
+    } else {
+        m_firstLine->removeWidget(m_tail);
+        m_secondLine->addWidget(m_tail, 1);
+    }
+    static_cast<QBoxLayout*>(layout())->setSpacing(oneLine ? 0 : lineSpacing);
+    updateGeometry();
+}
+
+void TransportRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeLines();
+}
+
+bool TransportRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A control shown or hidden, or a longer readout, changes the room needed.
+    if ((watched == m_controls || watched == m_tail) && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { arrangeLines(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 QToolButton* TransportRow::button(Glyph glyph, const QString& tooltip, std::function<void()> action)
@@ -161,6 +227,8 @@ QToolButton* TransportRow::button(Glyph glyph, const QString& tooltip, std::func
     b->setFocusPolicy(Qt::TabFocus);
     b->setToolTip(tooltip);
     b->setIconSize(QSize(iconSide, iconSide));
+    // Buttons keep their size; in a narrow row the volume slider gives way.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setGlyph(b, glyph);
     connect(b, &QToolButton::clicked, this, [action = std::move(action)] {
         if (action) action();
@@ -310,6 +378,8 @@ void TransportRow::setModel(const TransportRowModel& model)
         if (m_selectionText->text() != text) m_selectionText->setText(text);
     }
 
+    // Buttons shown or hidden change the room the row needs.
+    arrangeLines();
     setGlyph(m_sidePanel, model.showSidePanel ? Glyph::chevronRight : Glyph::chevronLeft);
     setToolTipIfChanged(m_sidePanel, model.showSidePanel ? QStringLiteral("Hide side panel")
                                                          : QStringLiteral("Show side panel"));

@@ -79,7 +79,15 @@ public:
     QLabel* positionLabel() const { return m_positionText; }
     QLabel* selectionLabel() const { return m_selectionText; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The width all controls need on one line.
+    int oneLineWidth() const;
+    // One line or two, by the room there is.
+    void arrangeLines();
     QToolButton* button(Glyph glyph, const QString& tooltip, std::function<void()> action);
     void setGlyph(QToolButton* button, Glyph glyph);
     void buildVolumeControl(QBoxLayout* row);
@@ -107,6 +115,12 @@ private:
     QLabel* m_selectionIcon = nullptr;
     QLabel* m_selectionText = nullptr;
     QBoxLayout* m_zoomSlot = nullptr;
+    QBoxLayout* m_firstLine = nullptr;
+    QBoxLayout* m_secondLine = nullptr;
+    QWidget* m_controls = nullptr;
+    // The readout, the zoom controls and the side panel button.
+    QWidget* m_tail = nullptr;
+    bool m_oneLine = true;
 };
 
 }  // namespace pellorin

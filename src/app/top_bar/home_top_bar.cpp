@@ -58,10 +58,11 @@ void PellorinHome::buildPage()
     row->setSpacing(0);
     m_pageUi.previewWorkspace = new Band(QStringLiteral("previewWorkspace"), m_pageUi.workingArea);
     m_pageUi.previewWorkspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // The timeline stands under the preview workspace.
+    // The timeline stands under the preview workspace; the column is inset
+    // 14 on the left, top and bottom and 7 on the right, 10 between regions.
     auto* previewColumn = new QVBoxLayout;
-    previewColumn->setContentsMargins(0, 0, 0, 0);
-    previewColumn->setSpacing(0);
+    previewColumn->setContentsMargins(14, 14, 7, 14);
+    previewColumn->setSpacing(10);
     previewColumn->addWidget(m_pageUi.previewWorkspace, 1);
     previewColumn->addWidget(buildTimelinePanel());
     row->addLayout(previewColumn, 1);
