@@ -732,7 +732,7 @@ QImage* MpvPlayer::freeFrameBuffer(int width, int height)
         if (buffer.size() == size && buffer.isDetached()) return &buffer;
         // An empty slot, one of another size, or one still held elsewhere:
         // its holder keeps its copy, the slot takes a new buffer.
-        if (!replaceable || buffer.isNull()) replaceable = &buffer;
+        if (!replaceable || (buffer.isNull() && !replaceable->isNull())) replaceable = &buffer;
     }
     if (!replaceable) return nullptr;
     *replaceable = alignedImage(width, height);

@@ -53,7 +53,7 @@ public:
     // Frame buffers the player keeps for rendering into (at most
     // frameBufferCount); for checks of their reuse.
     int frameBuffersHeld() const;
-    static constexpr int frameBufferCount = 3;
+    static constexpr int frameBufferCount = 2;
 
     // Frames rendered so far, and how long the last render took.
     qint64 renderedFrames() const { return m_renderedFrames; }
