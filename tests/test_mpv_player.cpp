@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
@@ -9,6 +10,7 @@
 #include "support/memory_settings_store.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
+#include "support/frame_compare.h"
 #include "support/media_fixtures.h"
 
 namespace pellorin {
@@ -124,6 +126,23 @@ pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
     env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(),
                                                            .programFolders = {}};
     return env;
+}
+
+// A frame's luma as 8-bit samples in BT.601 studio range, as the decoder's
+// Y plane holds it.
+QByteArray luma(const QImage& frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    out.reserve(rgb.width() * rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const double v = 16 + (65.481 * qRed(line[x]) + 128.553 * qGreen(line[x]) + 24.966 * qBlue(line[x])) / 255;
+            out.append(char(qBound(0, int(std::lround(v)), 255)));
+        }
+    }
+    return out;
 }
 
 bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qBlue(pixel) < 100; }
@@ -267,6 +286,66 @@ private slots:
         QVERIFY(bluish(frame.pixel(150, 60)));
         QVERIFY(player->observed().paused);
         QTRY_VERIFY(player->observed().duration.has_value());
+    }
+
+    // Playing renders into a few reused buffers: a frame somebody still holds
+    // is never written to, the number of buffers stays bounded, and a frame
+    // after many is still the decoder's frame at its time.
+    void framesStayRightWhileBuffersAreReused()
+    {
+        const QString path = fixtures::media("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=8",
+                                                            "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"});
+        QVERIFY(!path.isEmpty());
+        auto player = makePlayer();
+        QVERIFY(player);
+        // As the surface does: the latest frame is kept until the next one.
+        QImage shown;
+        // One frame kept much longer, as a slow painter or a grab would.
+        QImage held, heldCopy;
+        QSet<const uchar*> buffers;
+        int mostBuffers = 0;
+        // A buffer copied on write instead of reused loses the alignment.
+        int unaligned = 0;
+        connect(player.get(), &MpvPlayer::frameReady, this, [&] {
+            shown = player->currentFrame();
+            if (shown.isNull()) return;
+            buffers.insert(shown.constBits());
+            if (quintptr(shown.constBits()) % 64 != 0) ++unaligned;
+            mostBuffers = std::max(mostBuffers, player->frameBuffersHeld());
+            if (held.isNull() && player->renderedFrames() >= 5) {
+                held = shown;
+                heldCopy = shown.copy();
+            }
+        });
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->renderedFrames() > 60, 15000);
+        player->pause();
+        QTRY_VERIFY(player->observed().paused);
+        QVERIFY(!held.isNull());
+        QVERIFY(held == heldCopy);
+        QCOMPARE(unaligned, 0);
+        QVERIFY2(mostBuffers <= MpvPlayer::frameBufferCount, qPrintable(QString::number(mostBuffers)));
+        // The pool, and one buffer given a new one while the held frame kept its own.
+        QVERIFY2(buffers.size() <= MpvPlayer::frameBufferCount + 1, qPrintable(QString::number(buffers.size())));
+
+        // A frame rendered into a reused buffer is the decoder's frame.
+        const int index = 175;
+        const qint64 before = player->renderedFrames();
+        std::optional<PlayerResult> seek;
+        player->seek(Micros(index * 40000), SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
+        QTRY_VERIFY(seek && seek->ok);
+        QTRY_VERIFY(player->renderedFrames() > before && player->observed().position &&
+                    qAbs((*player->observed().position - Micros(index * 40000)).count()) < 1000);
+        QTest::qWait(200);
+        QVERIFY(buffers.contains(player->currentFrame().constBits()));
+        const double match = fixtures::psnr(luma(player->currentFrame()), fixtures::lumaFrame(path, index));
+        const double neighbour = fixtures::psnr(luma(player->currentFrame()), fixtures::lumaFrame(path, index - 1));
+        QVERIFY2(match > 25 && match > neighbour + 3,
+                 qPrintable(QString("%1 dB, the frame before %2 dB").arg(match).arg(neighbour)));
+        QVERIFY(player->frameBuffersHeld() <= MpvPlayer::frameBufferCount);
+        QVERIFY(held == heldCopy);
     }
 
     void seekBeforeOpenWaitsForIt()

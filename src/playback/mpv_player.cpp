@@ -1,5 +1,6 @@
 #include "playback/mpv_player.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -593,6 +594,8 @@ void MpvPlayer::open(const QString& path, Completion done)
         m_frame = QImage();
         emit frameReady();
     }
+    // The next file's frames may have another size: the buffers go back.
+    m_frameBuffers = {};
     reportEofReached(false);
     setPropertyAsync("pause", QStringLiteral("yes"));
     m_opening = Opening{.request = 0, .entry = std::nullopt, .done = std::move(done)};
@@ -695,19 +698,16 @@ void MpvPlayer::renderFrame()
     if (m_displayWidth <= 0 || m_displayHeight <= 0 || m_displayWidth > 16384 || m_displayHeight > 16384) return;
     const int width = int(m_displayWidth);
     const int height = int(m_displayHeight);
-    // The image is reused while nobody else holds it, so a frame in a
-    // painter's hands is never written to.
-    if (m_frame.width() != width || m_frame.height() != height || !m_frame.isDetached())
-        m_frame = alignedImage(width, height);
-    if (m_frame.isNull()) return;
+    QImage* target = freeFrameBuffer(width, height);
+    if (!target) return;
     int size[2] = {width, height};
-    size_t stride = size_t(m_frame.bytesPerLine());
+    size_t stride = size_t(target->bytesPerLine());
     int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgra")},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
+        {MPV_RENDER_PARAM_SW_POINTER, target->bits()},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
@@ -717,7 +717,32 @@ void MpvPlayer::renderFrame()
     m_lastRenderNanoseconds = timer.nsecsElapsed();
     m_frameWaiting = false;
     ++m_renderedFrames;
+    m_frame = *target;
     emit frameReady();
+}
+
+QImage* MpvPlayer::freeFrameBuffer(int width, int height)
+{
+    const QSize size(width, height);
+    QImage* replaceable = nullptr;
+    for (QImage& buffer : m_frameBuffers) {
+        // The shown frame is held by m_frame as well as here.
+        const bool shown = !buffer.isNull() && buffer.constBits() == m_frame.constBits();
+        if (shown) continue;
+        if (buffer.size() == size && buffer.isDetached()) return &buffer;
+        // An empty slot, one of another size, or one still held elsewhere:
+        // its holder keeps its copy, the slot takes a new buffer.
+        if (!replaceable || (buffer.isNull() && !replaceable->isNull())) replaceable = &buffer;
+    }
+    if (!replaceable) return nullptr;
+    *replaceable = alignedImage(width, height);
+    return replaceable->isNull() ? nullptr : replaceable;
+}
+
+int MpvPlayer::frameBuffersHeld() const
+{
+    return int(std::count_if(m_frameBuffers.begin(), m_frameBuffers.end(),
+                             [](const QImage& buffer) { return !buffer.isNull(); }));
 }
 
 }  // namespace pellorin

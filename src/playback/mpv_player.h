@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -49,6 +50,10 @@ public:
     void setHrSeekDemuxerOffset(std::chrono::microseconds offset) override;
     void setVideoRotation(int degrees) override;
     QImage currentFrame() const override { return m_frame; }
+    // Frame buffers the player keeps for rendering into (at most
+    // frameBufferCount); for checks of their reuse.
+    int frameBuffersHeld() const;
+    static constexpr int frameBufferCount = 2;
 
     // Frames rendered so far, and how long the last render took.
     qint64 renderedFrames() const { return m_renderedFrames; }
@@ -128,7 +133,12 @@ private:
     qint64 m_displayWidth = 0;
     qint64 m_displayHeight = 0;
     bool m_frameWaiting = false;
+    // The shown frame shares one of the buffers; a buffer is rendered into
+    // again only when nobody else holds it, so a frame in a painter's hands
+    // is never written to.
     QImage m_frame;
+    std::array<QImage, frameBufferCount> m_frameBuffers;
+    QImage* freeFrameBuffer(int width, int height);
     qint64 m_renderedFrames = 0;
     qint64 m_lastRenderNanoseconds = 0;
 };
