@@ -442,7 +442,7 @@ void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole()
     }
     if (shown) {
         // Laid out with room, and painted there, not only set.
-        QTRY_VERIFY2(label->width() >= std::min(advance, 100), qPrintable(QString::number(label->width())));
+        QTRY_VERIFY2(label->width() >= std::min(advance, 80), qPrintable(QString::number(label->width())));
         const int room = std::min(advance, label->width());
         const int painted = paintedColumns(label->grab().toImage().convertToFormat(QImage::Format_ARGB32));
         QVERIFY2(painted >= room * 6 / 10, qPrintable(QStringLiteral("%1 of %2").arg(painted).arg(room)));

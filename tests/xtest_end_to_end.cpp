@@ -445,11 +445,13 @@ private slots:
 
             // Three reframe points, each made by dragging the portrait frame
             // sideways at a playhead time inside the clip.
+            // Each moves the frame by a share of its travel, so no drag runs
+            // into a side whatever room the preview has.
             struct Drag {
                 std::chrono::microseconds at;
-                int dx;
+                double share;
             };
-            const QList<Drag> drags{{600ms, -130}, {1200ms, 170}, {1720ms, -70}};
+            const QList<Drag> drags{{600ms, -0.3}, {1200ms, 0.4}, {1720ms, -0.2}};
             for (const Drag& d : drags) {
                 QVERIFY(w.focusEditor());
                 p.seekTo(portraitStart + d.at);
@@ -461,12 +463,13 @@ private slots:
                 const double startX = reframe::interpolatedX(p.clips()[portrait], d.at);
                 const int count = int(p.clips()[portrait].transform().reframePoints().size());
                 const QPoint from = geometry.portraitRect->center().toPoint();
-                const QPoint to = from + QPoint(d.dx, 0);
+                const int dx = qRound(d.share * geometry.portraitTravel);
+                const QPoint to = from + QPoint(dx, 0);
                 // The pointer goes to the frame, then drags it.
                 QTest::mouseMove(overlay, from);
                 QTRY_VERIFY(overlay->cursor().shape() == Qt::SizeAllCursor);
                 QTest::mousePress(overlay, Qt::LeftButton, {}, from);
-                for (int step = 1; step <= 6; ++step) QTest::mouseMove(overlay, from + QPoint(d.dx * step / 6, 0));
+                for (int step = 1; step <= 6; ++step) QTest::mouseMove(overlay, from + QPoint(dx * step / 6, 0));
                 QVERIFY(overlay->dragging());
                 if (&d == &drags[1]) w.shot("09-reframe-drag");
                 QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
@@ -479,11 +482,11 @@ private slots:
                     if (r.id() == *p.selectedReframePoint()) added = &r;
                 QVERIFY(added);
                 QCOMPARE(added->time(), d.at);
-                QVERIFY2(std::abs(added->x() - (startX + d.dx / geometry.portraitTravel)) < 1e-9,
+                QVERIFY2(std::abs(added->x() - (startX + dx / geometry.portraitTravel)) < 1e-9,
                          qPrintable(QString("x %1, from %2 moved by %3 of %4 px")
                                         .arg(added->x())
                                         .arg(startX)
-                                        .arg(d.dx)
+                                        .arg(dx)
                                         .arg(geometry.portraitTravel)));
                 if (&d == &drags[0]) w.shot("08-reframe-point");
             }
