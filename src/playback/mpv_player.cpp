@@ -694,7 +694,7 @@ void MpvPlayer::renderFrame()
     if (!m_render) return;
     const uint64_t flags = m_api->renderUpdate(m_render);
     if (flags & MPV_RENDER_UPDATE_FRAME) m_frameWaiting = true;
-    if (!m_frameWaiting || !m_framesAllowed) return;
+    if (!m_frameWaiting) return;
     if (m_displayWidth <= 0 || m_displayHeight <= 0 || m_displayWidth > 16384 || m_displayHeight > 16384) return;
     const int width = int(m_displayWidth);
     const int height = int(m_displayHeight);
@@ -715,6 +715,10 @@ void MpvPlayer::renderFrame()
     timer.start();
     if (m_api->renderRender(m_render, params) < 0) return;
     m_lastRenderNanoseconds = timer.nsecsElapsed();
+    // A frame rendered before the opened file has loaded is taken from the
+    // player, so its pipeline moves on as for any frame, but never shown;
+    // the loaded file's frame is rendered again once it may be.
+    if (!m_framesAllowed) return;
     m_frameWaiting = false;
     ++m_renderedFrames;
     m_frame = *target;
