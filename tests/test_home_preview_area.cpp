@@ -12,6 +12,7 @@
 
 #include "app/crop/crop_overlay.h"
 #include "app/home/pellorin_home.h"
+#include "support/home_probe.h"
 #include "app/preview/preview_area.h"
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
@@ -23,74 +24,6 @@
 
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    PreviewArea* area() const { return home.m_previewUi.area; }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    TransportRow* transport() const { return home.m_previewUi.transport; }
-    CropOverlay* overlay() const { return home.m_cropOverlay; }
-    QWidget* timeline() const { return home.m_timelineUi.panel; }
-    QWidget* sidePanel() const { return home.m_sidePanelUi.panel; }
-    double zoom() const { return home.m_previewZoom; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-    bool hasPlayer() const { return home.m_player != nullptr; }
-
-    void setMediaPath(const QString& path)
-    {
-        home.m_inputPathController.setText(path);
-        home.requestRebuild();
-    }
-    // A probed 320x240 video at this path, opened by the player or not.
-    void setVideo(bool opened)
-    {
-        MediaStreamInfo::Fields video;
-        video.index = 0;
-        video.codecType = QStringLiteral("video");
-        video.codecName = QStringLiteral("h264");
-        video.width = 320;
-        video.height = 240;
-        video.frameRate = 25.0;
-        MediaInfo::Fields info;
-        info.path = QStringLiteral("/media/movie.mp4");
-        info.duration = 60s;
-        info.formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
-        info.streams = {MediaStreamInfo(video)};
-        home.m_mediaInfo = MediaInfo(info);
-        home.m_inputPathController.setText(info.path);
-        home.m_previewMediaOpened = opened;
-        home.m_keyframes = {0s, 2s, 4s};
-        home.requestRebuild();
-    }
-    void setLoading(bool loading)
-    {
-        home.m_isLoadingMedia = loading;
-        home.requestRebuild();
-    }
-    void setNativeDialogOpen(bool open)
-    {
-        home.m_nativeDialogOpen = open;
-        home.requestRebuild();
-    }
-    void selectClip(const QString& name)
-    {
-        ClipItem::Fields fields;
-        fields.id = QStringLiteral("1");
-        fields.name = name;
-        fields.start = 10s;
-        fields.end = 12s;
-        home.m_clips = {ClipItem(fields)};
-        home.m_selectedClipIndex = 0;
-        home.requestRebuild();
-    }
-    void previewClip() { home.previewSelectedClip(); }
-    std::optional<QString> clipPreviewName() const { return home.m_clipPreviewName; }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -297,7 +230,7 @@ private slots:
         QTRY_VERIFY(p.area()->height() > 100);
         const QRect area = geometryIn(p.area(), working);
         const QRect row = geometryIn(p.transport(), working);
-        const QRect timeline = geometryIn(p.timeline(), working);
+        const QRect timeline = geometryIn(p.timelinePanel(), working);
         const QRect side = geometryIn(p.sidePanel(), working);
         QCOMPARE(area.left(), 14);
         QCOMPARE(area.top(), 14);

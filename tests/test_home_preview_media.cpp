@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/home/pellorin_home.h"
+#include "support/home_probe.h"
 #include "app/preview/preview_area.h"
 #include "app/preview/video_surface.h"
 #include "playback/preview_player.h"
@@ -20,32 +21,6 @@
 #include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    PreviewPlayer* player() const { return home.m_player.get(); }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    PreviewArea* area() const { return home.m_previewUi.area; }
-    bool opened() const { return home.m_previewMediaOpened; }
-    void useFfmpeg()
-    {
-        home.m_ffmpegPaths = FfmpegPaths(fixtures::ffmpeg(), fixtures::ffprobe());
-        home.m_ffmpegValidation = FfmpegValidation(FfmpegValidation::Fields{
-            .ffmpegOk = true, .ffprobeOk = true, .encoders = {"libx264", "aac"}, .muxers = {"mp4", "matroska"},
-            .message = "FFmpeg is ready."});
-    }
-    void load(const QString& path, bool& ended)
-    {
-        ended = false;
-        home.m_autoCreateClipOnMediaLoad = false;
-        home.loadMedia(path, false, false, [&ended] { ended = true; });
-    }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 

@@ -12,51 +12,12 @@
 
 #include "app/export/export_footer.h"
 #include "app/home/pellorin_home.h"
+#include "support/home_probe.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
-    TextController& inputPath() const { return home.m_inputPathController; }
-    std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
-    std::chrono::microseconds& playerDuration() const { return home.m_playerDuration; }
-    ExportFooter* footer() const { return home.m_exportUi.footer; }
-    TimelineView* timeline() const { return home.m_timelineUi.view; }
-    double contentWidth() const { return home.timelineContentWidth(); }
-    double clipTrackTop() const { return home.timelineClipInteractionTop(); }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-
-    void rebuild() { home.requestRebuild(); }
-    void hoverTimeline(QPointF position) { home.updateTimelineHover(position, Qt::NoModifier); }
-    void leaveTimeline() { home.clearTimelineHover(); }
-    void hoverReframePoint(const std::optional<QString>& id)
-    {
-        home.m_reframeHoverPointId = id;
-        home.refreshReframeHoverBubble();
-    }
-    void confirmDelete() { home.confirmDeleteSelectedClip(); }
-    void confirmResetCrop() { home.confirmResetSelectedClipCrop(); }
-    void clipSettings(int index) { home.showClipSettingsDialog(index); }
-    void message(const QString& text) { home.showMessage(text); }
-    void conflict(const ClipItem& clip, const QString& path)
-    {
-        home.showOutputConflictDialog(clip, path, {}, [](std::optional<OutputConflictResolution>) {});
-    }
-    void joinedCompatibility(const QStringList& messages)
-    {
-        home.showJoinedCompatibilityDialog(true, messages, [](JoinedCompatibilityChoice) {});
-    }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -199,7 +160,7 @@ private slots:
         QTRY_VERIFY(s.settled());
         QVERIFY(!s.probe().footer()->shownWarnings().isEmpty());
         check("export footer warnings");
-        s.probe().message(QStringLiteral("Fix these issues before exporting:\n\n") + name +
+        s.probe().showMessage(QStringLiteral("Fix these issues before exporting:\n\n") + name +
                           QStringLiteral(": start time must be before end time."));
         check("message dialog");
         s.closeDialogs();
@@ -241,7 +202,7 @@ private slots:
     {
         Screen s;
         QTRY_VERIFY(s.settled());
-        s.probe().message(QStringLiteral("Set a valid start and end time before previewing."));
+        s.probe().showMessage(QStringLiteral("Set a valid start and end time before previewing."));
         QTRY_COMPARE(s.dialogs().size(), 1);
         OverlayDialog* dialog = s.dialogs().first();
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("messageText"));

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "app/home/pellorin_home.h"
+#include "support/media_fixtures.h"
 #include "app/shell/first_frame.h"
 #include "models/json_util.h"
 #include "services/settings_repository.h"
@@ -94,6 +95,114 @@ struct PellorinHomeProbe {
         home.m_thumbnailFiles = std::move(files);
         home.m_thumbnailProgress = progress;
     }
+
+    // -- the preview area
+    PreviewArea* area() const { return home.m_previewUi.area; }
+    VideoSurface* surface() const { return home.m_previewUi.surface; }
+    TransportRow* transport() const { return home.m_previewUi.transport; }
+    CropOverlay* overlay() const { return home.m_cropOverlay; }
+    QWidget* timelinePanel() const { return home.m_timelineUi.panel; }
+    double zoom() const { return home.m_previewZoom; }
+    bool hasPlayer() const { return home.m_player != nullptr; }
+
+    void setMediaPath(const QString& path)
+    {
+        home.m_inputPathController.setText(path);
+        home.requestRebuild();
+    }
+    // A probed 320x240 video at this path, opened by the player or not.
+    void setVideo(bool opened)
+    {
+        using namespace std::chrono_literals;
+        MediaStreamInfo::Fields video;
+        video.index = 0;
+        video.codecType = QStringLiteral("video");
+        video.codecName = QStringLiteral("h264");
+        video.width = 320;
+        video.height = 240;
+        video.frameRate = 25.0;
+        MediaInfo::Fields info;
+        info.path = QStringLiteral("/media/movie.mp4");
+        info.duration = 60s;
+        info.formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+        info.streams = {MediaStreamInfo(video)};
+        home.m_mediaInfo = MediaInfo(info);
+        home.m_inputPathController.setText(info.path);
+        home.m_previewMediaOpened = opened;
+        home.m_keyframes = {0s, 2s, 4s};
+        home.requestRebuild();
+    }
+    void setLoading(bool loading)
+    {
+        home.m_isLoadingMedia = loading;
+        home.requestRebuild();
+    }
+    void setNativeDialogOpen(bool open)
+    {
+        home.m_nativeDialogOpen = open;
+        home.requestRebuild();
+    }
+    void selectClip(const QString& name)
+    {
+        using namespace std::chrono_literals;
+        ClipItem::Fields fields;
+        fields.id = QStringLiteral("1");
+        fields.name = name;
+        fields.start = 10s;
+        fields.end = 12s;
+        home.m_clips = {ClipItem(fields)};
+        home.m_selectedClipIndex = 0;
+        home.requestRebuild();
+    }
+    void previewClip() { home.previewSelectedClip(); }
+    std::optional<QString> clipPreviewName() const { return home.m_clipPreviewName; }
+
+    // -- loading real media
+    bool opened() const { return home.m_previewMediaOpened; }
+    void useFfmpeg()
+    {
+        home.m_ffmpegPaths = FfmpegPaths(fixtures::ffmpeg(), fixtures::ffprobe());
+        home.m_ffmpegValidation = FfmpegValidation(FfmpegValidation::Fields{
+            .ffmpegOk = true, .ffprobeOk = true, .encoders = {"libx264", "aac"}, .muxers = {"mp4", "matroska"},
+            .message = "FFmpeg is ready."});
+    }
+    void load(const QString& path, bool& ended)
+    {
+        ended = false;
+        home.m_autoCreateClipOnMediaLoad = false;
+        home.loadMedia(path, false, false, [&ended] { ended = true; });
+    }
+
+    // -- places that show clip names
+    QList<ClipItem>& clips() const { return home.m_clips; }
+    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    std::chrono::microseconds& playerDuration() const { return home.m_playerDuration; }
+    ExportFooter* footer() const { return home.m_exportUi.footer; }
+    TimelineView* timeline() const { return home.m_timelineUi.view; }
+    double contentWidth() const { return home.timelineContentWidth(); }
+    double clipTrackTop() const { return home.timelineClipInteractionTop(); }
+
+    void rebuild() { home.requestRebuild(); }
+    void hoverTimeline(QPointF position) { home.updateTimelineHover(position, Qt::NoModifier); }
+    void leaveTimeline() { home.clearTimelineHover(); }
+    void hoverReframePoint(const std::optional<QString>& id)
+    {
+        home.m_reframeHoverPointId = id;
+        home.refreshReframeHoverBubble();
+    }
+    void confirmDelete() { home.confirmDeleteSelectedClip(); }
+    void confirmResetCrop() { home.confirmResetSelectedClipCrop(); }
+    void clipSettings(int index) { home.showClipSettingsDialog(index); }
+    void conflict(const ClipItem& clip, const QString& path)
+    {
+        home.showOutputConflictDialog(clip, path, {}, [](std::optional<OutputConflictResolution>) {});
+    }
+    void joinedCompatibility(const QStringList& messages)
+    {
+        home.showJoinedCompatibilityDialog(true, messages, [](JoinedCompatibilityChoice) {});
+    }
+
 };
 
 }  // namespace pellorin
