@@ -508,6 +508,27 @@ private slots:
         QCOMPARE(w.probe.recentMedia(), (QList<QString>{b, a}));
     }
 
+    void loadBeforeThePlayerExistsOpensInIt()
+    {
+        Fixture f;
+        const QString path = f.media("movie.mp4", clip(3));
+        PellorinApp window;
+        auto* home = new PellorinHome(f.environment());
+        PellorinHomeProbe probe{*home};
+        window.setHome(home);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(!probe.player());  // it comes after the first frame
+        probe.load(path);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.player()->pendingOpens() == 1, kTimeout);
+        QCOMPARE(probe.player()->calls.filter("open"), QStringList{"open " + path});
+        probe.player()->completeOpen();
+        QVERIFY(probe.previewOpened());
+        // The first frame's turn makes no second player.
+        QTest::qWait(50);
+        QCOMPARE(probe.player()->calls.filter("open"), QStringList{"open " + path});
+    }
+
     void previewOpenBelongsToItsLoad()
     {
         Fixture f;

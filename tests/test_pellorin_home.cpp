@@ -49,6 +49,8 @@ struct Fixture {
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     bool previewAvailable = false;
     bool playerThrows = false;
+    // Called as the player is created.
+    std::function<void()> onCreatePlayer;
     // Without it discovery finds no FFmpeg, and the check ends at once.
     bool findFfmpeg = false;
 
@@ -62,6 +64,7 @@ struct Fixture {
         HomeEnvironment env;
         env.previewAvailable = [this] { return previewAvailable; };
         env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
+            if (onCreatePlayer) onCreatePlayer();
             if (playerThrows) throw std::runtime_error("no decoders");
             return std::make_unique<FakePlayer>(players);
         };
@@ -90,6 +93,22 @@ struct Window {
         window.setHome(home);
         window.resize(1280, 800);
     }
+};
+
+// Notes that `widget` has been painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, bool& painted) : m_painted(painted) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) m_painted = true;
+        return false;
+    }
+
+private:
+    bool& m_painted;
 };
 
 constexpr int kCheckTimeoutMs = 60000;
@@ -210,7 +229,7 @@ private slots:
         home.show();
         PellorinHomeProbe probe{home};
         QVERIFY(probe.previewAvailable());
-        QVERIFY(probe.player());
+        QTRY_VERIFY(probe.player());
         QCOMPARE(f.players->volumes, QList<double>{0.0});
         QCOMPARE(probe.volume(), 0.0);
         QCOMPARE(probe.lastAudibleVolume(), 100.0);
@@ -223,8 +242,32 @@ private slots:
         PellorinHome home(f.environment());
         home.show();
         PellorinHomeProbe probe{home};
-        QCOMPARE(f.players->volumes, QList<double>{35.5});
+        QTRY_COMPARE(f.players->volumes, QList<double>{35.5});
         QCOMPARE(probe.lastAudibleVolume(), 35.5);
+    }
+
+    void playerIsCreatedAfterTheFirstPaint()
+    {
+        Fixture f;
+        f.previewAvailable = true;
+        Window w(f.environment());
+        PellorinHomeProbe probe{*w.home};
+        bool painted = false;
+        std::optional<bool> paintedAtCreation;
+        PaintWatch watch(w.home, painted);
+        f.onCreatePlayer = [&] { paintedAtCreation = painted; };
+        w.window.show();
+        QVERIFY(probe.previewAvailable());
+        QVERIFY(!probe.player());
+        QTRY_VERIFY(probe.player());
+        QCOMPARE(f.players->created, 1);
+        QVERIFY(paintedAtCreation.has_value());
+        QVERIFY(*paintedAtCreation);
+        // Later frames create nothing more.
+        w.window.resize(1400, 900);
+        w.home->repaint();
+        QTest::qWait(50);
+        QCOMPARE(f.players->created, 1);
     }
 
     void noPlaybackLibraryMeansNoPlayer()
@@ -250,9 +293,10 @@ private slots:
         PellorinHome home(f.environment());
         home.show();
         PellorinHomeProbe probe{home};
-        QVERIFY(!probe.previewAvailable());
+        QTRY_VERIFY(!probe.previewAvailable());
         QVERIFY(!probe.player());
-        QCOMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
+        QTRY_COMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
+        QCOMPARE(f.players->created, 0);
     }
 
     void unreadableSettingsStartWithDefaults()

@@ -102,18 +102,9 @@ void PellorinHome::start()
     connectWindowEvents();
 
     m_previewAvailable = m_environment.previewAvailable ? m_environment.previewAvailable() : false;
-    if (m_previewAvailable) {
-        try {
-            if (m_environment.createPlayer) m_player = m_environment.createPlayer();
-            if (!m_player) m_previewAvailable = false;
-        } catch (const std::exception& error) {
-            m_player.reset();
-            m_previewAvailable = false;
-            m_logText.setText(QStringLiteral("Preview decoders could not be initialized: ") +
-                              QString::fromUtf8(error.what()));
-        }
-    }
-    initializePreviewPlayer();
+    // The player and its render context take memory and time the first
+    // frame does not need; a media load before then creates it at once.
+    runAfterFirstFrame(this, this, [this] { createPreviewPlayer(); });
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
@@ -151,7 +142,6 @@ void PellorinHome::loadInitialState()
     if (loaded.ok()) {
         applyLoadedSettings(loaded.value());
         updateWindowTitle();
-        if (m_player) m_player->setVolume(m_volume);
         restoreWindowPlacement(loaded.value().windowPlacement());
     } else {
         // The document stays in the store under its own key; the defaults
@@ -159,7 +149,6 @@ void PellorinHome::loadInitialState()
         m_unreadableSettingsError = loaded.error();
         appendLog(QStringLiteral("Settings could not be read: ") + loaded.error());
         updateWindowTitle();
-        if (m_player) m_player->setVolume(m_volume);
         requestRebuild();
     }
     // The check starts programs; it waits for the first frame, which it
@@ -270,6 +259,7 @@ void PellorinHome::end()
         QObject::disconnect(subscription);
     m_playerSubscriptions.clear();
     m_player.reset();
+    m_playerCreationTried = true;
     for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_timelineAutoScrollTimer, &m_exportProgressFlushTimer,
                            &m_logFlushTimer, &m_sliderSeekTimer}) {
         delete *timer;

@@ -366,6 +366,8 @@ private:
     void ensureWaveform();
 
     // ---- preview (preview/home_preview.cpp)
+    // Creates the player once, after start; a failure disables the preview.
+    void createPreviewPlayer();
     void initializePreviewPlayer();
     void buildPreviewWorkspace();
     void refreshPreview();
@@ -593,6 +595,7 @@ private:
     std::unique_ptr<PreviewPlayer> m_player;
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
+    bool m_playerCreationTried = false;
 
     // -- values (the fields initialised from AppSettings::defaults() are the
     //    settings mirror: applySettingsMirror() and settingsFromMirror())

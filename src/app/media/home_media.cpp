@@ -209,6 +209,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 
 void PellorinHome::openPreviewMedia(const QString& path, int generation)
 {
+    createPreviewPlayer();
     if (!m_player) return;
     m_previewOpenPending = true;
     // The player completes nothing once it is gone, and it goes with the screen.

@@ -42,6 +42,24 @@ void finish(const std::function<void()>& done)
 
 // ---------------------------------------------------------------- Player and surface
 
+void PellorinHome::createPreviewPlayer()
+{
+    if (!m_started || m_playerCreationTried) return;
+    m_playerCreationTried = true;
+    if (!m_previewAvailable) return;
+    try {
+        if (m_environment.createPlayer) m_player = m_environment.createPlayer();
+        if (!m_player) m_previewAvailable = false;
+    } catch (const std::exception& error) {
+        m_player.reset();
+        m_previewAvailable = false;
+        appendLog(QStringLiteral("Preview decoders could not be initialized: ") + QString::fromUtf8(error.what()));
+    }
+    initializePreviewPlayer();
+    if (m_player) m_player->setVolume(m_volume);
+    requestRebuild();
+}
+
 void PellorinHome::initializePreviewPlayer()
 {
     if (!m_player) return;
