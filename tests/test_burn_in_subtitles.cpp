@@ -179,6 +179,7 @@ private slots:
         PellorinHome home(env);
         home.resize(1280, 800);
         home.show();
+        QTRY_VERIFY(player);  // created after the first frame
         PellorinHomeProbe probe{home};
         probe.openInSubtitleMode();
         probe.setSource(SubtitleSource::internalStream(2));

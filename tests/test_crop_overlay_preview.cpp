@@ -135,7 +135,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         PellorinHomeProbe probe{*home};
-        QVERIFY(probe.player());
+        QTRY_VERIFY(probe.player());  // created after the first frame
         // After the start-up search (which finds no FFmpeg beside the program).
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
         probe.useFfmpeg();

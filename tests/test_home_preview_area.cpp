@@ -100,7 +100,7 @@ private slots:
         AreaHome h(state == "disabled");
         auto p = h.probe();
         QVERIFY(QTest::qWaitForWindowExposed(h.home.get()));
-        QCOMPARE(p.hasPlayer(), state != "disabled");
+        QTRY_COMPARE(p.hasPlayer(), state != "disabled");  // the player comes after the first frame
         if (state == "disabled" || state == "unavailable") p.setVideo(false);
         if (state == "loading") {
             p.setVideo(false);

@@ -200,6 +200,7 @@ private slots:
         home.resize(1000, 700);
         home.show();
         pellorin::PellorinHomeProbe probe{home};
+        QTRY_VERIFY(probe.player());  // created after the first frame
         auto* player = static_cast<MpvPlayer*>(probe.player());
         QVERIFY(player);
         const auto result = openAndWait(*player, path);
@@ -451,6 +452,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         pellorin::PellorinHomeProbe probe{*home};
+        QTRY_VERIFY(probe.player());  // created after the first frame
         auto* player = static_cast<MpvPlayer*>(probe.player());
         QVERIFY(player);
         player->setVideoRotation(rotation);

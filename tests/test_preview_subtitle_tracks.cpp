@@ -73,6 +73,7 @@ private slots:
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};
+        QTRY_VERIFY(probe.player());  // created after the first frame
         PreviewPlayer* player = probe.player();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mkv));
@@ -101,6 +102,7 @@ private slots:
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};
+        QTRY_VERIFY(probe.player());  // created after the first frame
         PreviewPlayer* player = probe.player();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mp4));

@@ -155,7 +155,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         PellorinHomeProbe probe{*home};
-        QVERIFY(probe.player());
+        QTRY_VERIFY(probe.player());  // created after the first frame
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), kTimeout);
         probe.useFfmpeg(fixtures::ffmpeg(), fixtures::ffprobe());
         probe.quietLoad();
