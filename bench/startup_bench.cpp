@@ -2,21 +2,29 @@
 // memory. Run through bench/startup.sh, which passes the time the process
 // was started at.
 //
-//   startup_bench --start-ns=<CLOCK_REALTIME ns> [--baseline]
+//   startup_bench --start-ns=<CLOCK_REALTIME ns>
+//   startup_bare --start-ns=<CLOCK_REALTIME ns>
 //
-// --baseline shows a bare Qt window instead of Pellorin, for comparison.
+// startup_bare is this file built with STARTUP_BARE_WINDOW and linked to Qt
+// Widgets alone: a bare QMainWindow of the same size, for comparison.
 
 #include <cstdio>
 #include <ctime>
+
+#include <memory>
 
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
 #include <QWindow>
 
+#ifdef STARTUP_BARE_WINDOW
+#include <QMainWindow>
+#else
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
+#endif
 
 namespace {
 
@@ -73,35 +81,33 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     qint64 startNs = 0;
-    bool baseline = false;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
-        if (argument == QStringLiteral("--baseline")) baseline = true;
     }
 
-    std::unique_ptr<QWidget> window;
-    pellorin::PellorinHome* home = nullptr;
-    if (baseline) {
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 820);
-    } else {
-        auto root = std::make_unique<pellorin::PellorinApp>();
-        home = new pellorin::PellorinHome;
-        root->setHome(home);
-        window = std::move(root);
-    }
+#ifdef STARTUP_BARE_WINDOW
+    auto window = std::make_unique<QMainWindow>();
+    window->resize(1280, 820);
+    const auto idle = [] { return true; };
+#else
+    // As main() builds it.
+    auto window = std::make_unique<pellorin::PellorinApp>();
+    auto* home = new pellorin::PellorinHome;
+    window->setHome(home);
+    // Idle once the start-up check of FFmpeg has ended.
+    const auto idle = [home] {
+        const auto* status = home->findChild<pellorin::ElidedLabel*>(QStringLiteral("statusLine"));
+        return status && status->text() != QStringLiteral("Checking FFmpeg...");
+    };
+#endif
     FirstPaint firstPaint(window.get());
     app.installEventFilter(&firstPaint);
     window->show();
 
-    // Idle: FFmpeg checked and two quiet seconds after it.
+    // Idle: painted, FFmpeg checked, and two quiet seconds after it.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (firstPaint.paintedNs <= 0) return;
-        if (home) {
-            const auto* status = home->findChild<pellorin::ElidedLabel*>(QStringLiteral("statusLine"));
-            if (!status || status->text() == QStringLiteral("Checking FFmpeg...")) return;
-        }
+        if (firstPaint.paintedNs <= 0 || !idle()) return;
         poll.stop();
         QTimer::singleShot(2000, &app, [&] {
             std::printf("first_paint_ms=%.1f\n", startNs > 0 ? (firstPaint.paintedNs - startNs) / 1e6 : -1.0);
