@@ -215,7 +215,12 @@ void PellorinHome::showClipSettingsDialog(int index)
     allowNumpadEditing(dialog->dialog());
     // Changes that reach the clip from elsewhere show at the next refresh.
     connect(this, &PellorinHome::rebuilt, dialog, &ClipSettingsDialog::refresh);
-    connect(dialog, &ClipSettingsDialog::finished, this, [this](bool) { requestRebuild(); });
+    connect(dialog, &ClipSettingsDialog::finished, this, [this, dialog](bool) {
+        // From here on the checks read the edited clip itself, though the
+        // dialog object goes only later.
+        if (m_clipSettingsDialog == dialog) m_clipSettingsDialog = nullptr;
+        requestRebuild();
+    });
 }
 
 }  // namespace pellorin
