@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -268,6 +270,74 @@ private slots:
         w.home->repaint();
         QTest::qWait(50);
         QCOMPARE(f.players->created, 1);
+    }
+
+    // The player's preparation (loading the playback library) runs on a
+    // worker after the first frame, while the window answers; a media load
+    // meanwhile creates the player at once, and the preparation's end makes
+    // no second one.
+    void playerIsPreparedOnAWorkerAndALoadMeanwhileCreatesIt()
+    {
+        struct Preparation {
+            QSemaphore started;
+            QSemaphore release;
+            std::atomic<bool> offTheGuiThread = false;
+        };
+        auto preparation = std::make_shared<Preparation>();
+        // However the test ends, the worker is let go.
+        const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        QThread* gui = QThread::currentThread();
+        env.preparePlayer = [preparation, gui] {
+            preparation->offTheGuiThread = QThread::currentThread() != gui;
+            preparation->started.release();
+            preparation->release.acquire();
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("movie.mp4"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        Window w(std::move(env));
+        PellorinHomeProbe probe{*w.home};
+        w.window.show();
+        QVERIFY(!probe.player());
+        QTRY_VERIFY(preparation->started.available() == 1);
+        QVERIFY(preparation->offTheGuiThread);
+        QVERIFY(!probe.player());
+        QVERIFY(probe.previewAvailable());
+
+        bool ended = false;
+        probe.load(path, ended);
+        QVERIFY(probe.player());
+        QCOMPARE(f.players->created, 1);
+        preparation->release.release();
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        QTest::qWait(50);
+        QCOMPARE(f.players->created, 1);
+        QVERIFY(probe.previewAvailable());
+    }
+
+    // Without a media load the player comes once its preparation has ended.
+    void aPreparedPlayerIsCreatedWhenThePreparationEnds()
+    {
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        auto prepared = std::make_shared<std::atomic<bool>>(false);
+        std::optional<bool> preparedAtCreation;
+        env.preparePlayer = [prepared] { *prepared = true; };
+        f.onCreatePlayer = [&] { preparedAtCreation = prepared->load(); };
+        Window w(std::move(env));
+        PellorinHomeProbe probe{*w.home};
+        w.window.show();
+        QTRY_VERIFY(probe.player());
+        QCOMPARE(preparedAtCreation, std::optional<bool>(true));
+        QCOMPARE(f.players->created, 1);
+        QTRY_COMPARE(f.players->volumes, QList<double>{100.0});
     }
 
     void noPlaybackLibraryMeansNoPlayer()

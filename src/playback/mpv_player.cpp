@@ -188,6 +188,14 @@ std::unique_ptr<MpvPlayer> MpvPlayer::create(const QString& libraryPath, const O
     return player;
 }
 
+void MpvPlayer::preloadLibrary(const QString& libraryPath)
+{
+    if (libraryPath.isEmpty()) return;
+    // The library stays mapped when this handle goes.
+    QLibrary library(libraryPath);
+    static_cast<void>(library.load());
+}
+
 bool MpvPlayer::initialise(const QString& libraryPath, const Options& options, QString* error)
 {
     if (libraryPath.isEmpty()) {

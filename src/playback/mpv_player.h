@@ -34,6 +34,9 @@ public:
     // Loads the library, creates and initialises the player and its render
     // context. Gives null and the error text when any step fails.
     static std::unique_ptr<MpvPlayer> create(const QString& libraryPath, const Options& options, QString* error);
+    // Maps the library into the process, so that a later create() finds it
+    // loaded. Safe on any thread; a failure is left for create() to report.
+    static void preloadLibrary(const QString& libraryPath);
 
     ~MpvPlayer() override;
 

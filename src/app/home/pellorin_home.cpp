@@ -62,6 +62,7 @@ HomeEnvironment HomeEnvironment::system()
         if (!player) throw std::runtime_error(error.toStdString());
         return player;
     };
+    environment.preparePlayer = [] { MpvPlayer::preloadLibrary(PreviewRuntime::libraryPath()); };
     environment.dialogs = std::make_shared<SystemNativeDialogs>();
     environment.displays = screenDisplays;
     return environment;
@@ -104,7 +105,7 @@ void PellorinHome::start()
     m_previewAvailable = m_environment.previewAvailable ? m_environment.previewAvailable() : false;
     // The player and its render context take memory and time the first
     // frame does not need; a media load before then creates it at once.
-    runAfterFirstFrame(this, this, [this] { createPreviewPlayer(); });
+    runAfterFirstFrame(this, this, [this] { preparePreviewPlayer(); });
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);

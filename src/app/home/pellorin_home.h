@@ -83,6 +83,10 @@ struct HomeEnvironment {
     // Initialises the playback layer and creates the player; throws on failure.
     // Without it no player is made.
     std::function<std::unique_ptr<PreviewPlayer>()> createPlayer;
+    // Optional work on a worker thread that makes createPlayer quick (loading
+    // the playback library); it shares no state, and its failures are left
+    // for createPlayer to report.
+    std::function<void()> preparePlayer;
     std::shared_ptr<NativeDialogs> dialogs;
     // The displays, as the display enumeration reports them (default: QScreen).
     std::function<QList<DisplayInfo>()> displays;
@@ -366,6 +370,8 @@ private:
     void ensureWaveform();
 
     // ---- preview (preview/home_preview.cpp)
+    // After the first frame: prepares the player on a worker, then creates it.
+    void preparePreviewPlayer();
     // Creates the player once, after start; a failure disables the preview.
     void createPreviewPlayer();
     void initializePreviewPlayer();

@@ -13,6 +13,7 @@
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
 #include "platform/display_wake.h"
+#include "services/background.h"
 
 #include <algorithm>
 
@@ -41,6 +42,21 @@ void finish(const std::function<void()>& done)
 }  // namespace
 
 // ---------------------------------------------------------------- Player and surface
+
+void PellorinHome::preparePreviewPlayer()
+{
+    if (m_playerCreationTried || !m_previewAvailable || !m_environment.preparePlayer) return createPreviewPlayer();
+    // Loading the playback library takes most of the time; on a worker the
+    // painted window answers meanwhile. A media load before it ends creates
+    // the player at once, and this one then finds it made.
+    runInBackground<bool>(
+        this,
+        [prepare = m_environment.preparePlayer] {
+            prepare();
+            return true;
+        },
+        [this](const Outcome<bool>&) { createPreviewPlayer(); });
+}
 
 void PellorinHome::createPreviewPlayer()
 {
