@@ -80,6 +80,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const qint64 appNs = realtimeNs();
     qint64 startNs = 0;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
@@ -100,9 +101,11 @@ int main(int argc, char** argv)
         return status && status->text() != QStringLiteral("Checking FFmpeg...");
     };
 #endif
+    const qint64 builtNs = realtimeNs();
     FirstPaint firstPaint(window.get());
     app.installEventFilter(&firstPaint);
     window->show();
+    const qint64 shownNs = realtimeNs();
 
     // Idle: painted, FFmpeg checked, and two quiet seconds after it.
     QTimer poll;
@@ -110,7 +113,11 @@ int main(int argc, char** argv)
         if (firstPaint.paintedNs <= 0 || !idle()) return;
         poll.stop();
         QTimer::singleShot(2000, &app, [&] {
-            std::printf("first_paint_ms=%.1f\n", startNs > 0 ? (firstPaint.paintedNs - startNs) / 1e6 : -1.0);
+            const auto since = [startNs](qint64 ns) { return startNs > 0 ? (ns - startNs) / 1e6 : -1.0; };
+            std::printf("first_paint_ms=%.1f\n", since(firstPaint.paintedNs));
+            // Where the time before it went: the application object, the
+            // window built, show() returned.
+            std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
             std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
             std::fflush(stdout);
             app.quit();
