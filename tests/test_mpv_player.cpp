@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
 #include "app/preview/video_surface.h"
@@ -179,6 +180,9 @@ private slots:
             QVERIFY(z.load());
             path = z.fileName();
         }
+        // A preload on a worker fails quietly and leaves the failure for
+        // create to tell.
+        QtConcurrent::run([path] { MpvPlayer::preloadLibrary(path); }).waitForFinished();
         QString text;
         auto player = MpvPlayer::create(path, {}, &text);
         QVERIFY(!player);
@@ -188,6 +192,16 @@ private slots:
     void theSystemEnvironmentCreatesTheLibmpvPlayer()
     {
         auto player = pellorin::HomeEnvironment::system().createPlayer();
+        QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
+    }
+
+    // The library loaded on a worker serves the player made on the GUI thread.
+    void theSystemEnvironmentPreparesThePlayerOnAWorker()
+    {
+        const pellorin::HomeEnvironment env = pellorin::HomeEnvironment::system();
+        QVERIFY(env.preparePlayer);
+        QtConcurrent::run(env.preparePlayer).waitForFinished();
+        auto player = env.createPlayer();
         QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
     }
 
