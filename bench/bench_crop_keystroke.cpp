@@ -75,14 +75,14 @@ struct PellorinHomeProbe {
                                .transform = ClipTransformSettings::defaults().copyWith(
                                    {.cropEnabled = true, .cropAspectRatioMode = CropAspectRatioMode::ratio16x9})});
         }
-        home.m_clips = clips;
+        home.m_clipList.m_clips = clips;
         home.requestRebuild();
     }
     void showSettings(int index) { home.showClipSettingsDialog(index); }
     bool rebuildPending() const { return home.m_rebuildPosted; }
     CropOverlay* overlay() const { return home.m_cropOverlay; }
     VideoSurface* surface() const { return home.m_previewUi.surface; }
-    ClipTransformSettings transform(int index) const { return home.m_clips[index].transform(); }
+    ClipTransformSettings transform(int index) const { return home.m_clipList.m_clips[index].transform(); }
 };
 
 }  // namespace pellorin

@@ -21,17 +21,17 @@ namespace pellorin {
 
 struct PellorinHomeProbe {
     PellorinHome& home;
-    QList<ClipItem>& clips() { return home.m_clips; }
+    QList<ClipItem>& clips() { return home.m_clipList.m_clips; }
     void rebuildNow() { home.rebuildNow(); }
     void requestRebuild() { home.requestRebuild(); }
     void refreshClipList() { home.refreshClipList(); }
-    void record() { home.recordTimelineHistory(); }
+    void record() { home.m_clipList.edit({.record = true}); }
     void update(int index, const ClipItem& clip) { home.updateClip(index, clip); }
     void select(int index) { home.selectClipIndex(index, false); }
     void clearHistory() { home.clearTimelineHistory(); }
     QWidget* sidePanel() { return home.m_sidePanelUi.panel; }
     int builtCards() { return int(home.m_clipListUi.view->builtCards().size()); }
-    int undoSteps() { return int(home.m_timelineHistory.undoStack().size()); }
+    int undoSteps() { return int(home.m_clipList.history().undoStack().size()); }
     TextController& inputPath() { return home.m_inputPathController; }
 };
 

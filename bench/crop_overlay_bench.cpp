@@ -71,13 +71,13 @@ struct PellorinHomeProbe {
                                              ReframePoint({.id = "s", .time = 0s, .x = 0.5, .locked = true}),
                                              ReframePoint({.id = "a", .time = 2s, .x = 0.2}),
                                              ReframePoint({.id = "b", .time = 4s, .x = 0.8})}})});
-        home.m_clips = list;
+        home.m_clipList.m_clips = list;
         select(0);
     }
     void select(int index)
     {
-        home.m_selectedClipIndex = index;
-        home.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clips[index]);
+        home.m_clipList.m_selectedClipIndex = index;
+        home.m_clipList.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clipList.m_clips[index]);
         home.requestRebuild();
     }
     void setPosition(Micros p)
@@ -88,9 +88,9 @@ struct PellorinHomeProbe {
     void setPoints(int index, const QList<ReframePoint>& points, std::optional<Micros> end = std::nullopt)
     {
         ClipItem::Patch patch;
-        patch.transform = home.m_clips[index].transform().copyWith({.reframePoints = points});
+        patch.transform = home.m_clipList.m_clips[index].transform().copyWith({.reframePoints = points});
         if (end) patch.end = *end;
-        home.m_clips[index] = home.m_clips[index].copyWith(patch);
+        home.m_clipList.m_clips[index] = home.m_clipList.m_clips[index].copyWith(patch);
         home.requestRebuild();
     }
     VideoSurface* surface() const { return home.m_previewUi.surface; }

@@ -91,7 +91,7 @@ struct PellorinHomeProbe {
     }
     void setClips(const QList<ClipItem>& clips)
     {
-        home.m_clips = clips;
+        home.m_clipList.m_clips = clips;
         home.requestRebuild();
         QCoreApplication::processEvents();
     }
@@ -126,7 +126,7 @@ struct PellorinHomeProbe {
             std::printf("click to first ffmpeg started, 500 clips: %.2f ms (target <= 50 ms)\n", ms);
             // Cancel to idle.
             waitFor([&] {
-                return std::any_of(home.m_clips.begin(), home.m_clips.end(),
+                return std::any_of(home.m_clipList.m_clips.begin(), home.m_clipList.m_clips.end(),
                                    [](const ClipItem& c) { return c.status() == ClipStatus::running; });
             });
             QElapsedTimer t;

@@ -50,8 +50,8 @@ struct PellorinHomeProbe {
             fields.end = Micros(i * 30'000'000LL + 20'000'000);
             list.append(ClipItem(fields));
         }
-        home.m_clips = list;
-        home.m_selectedClipIndex = 0;
+        home.m_clipList.m_clips = list;
+        home.m_clipList.m_selectedClipIndex = 0;
         home.requestRebuild();
     }
 };

@@ -44,10 +44,10 @@ struct PellorinHomeProbe {
         home.m_thumbnailPreviewEnabled = on;
         home.m_waveformPreviewEnabled = on;
     }
-    int clipCount() const { return int(home.m_clips.size()); }
+    int clipCount() const { return int(home.m_clipList.m_clips.size()); }
     void select(int index) { home.selectClipIndex(index, false); }
     void toggleCrop(int index) { home.toggleStaticCropFrame(index); }
-    int undoSteps() const { return int(home.m_timelineHistory.undoStack().size()); }
+    int undoSteps() const { return int(home.m_clipList.history().undoStack().size()); }
     void loadProject(const QString& file, std::function<void(bool)> done)
     {
         home.loadProjectFile(file, std::nullopt, [done](const Outcome<bool>& loaded) {

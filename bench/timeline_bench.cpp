@@ -37,7 +37,7 @@ struct PellorinHomeProbe {
     {
         home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
         home.m_playerDuration = std::chrono::hours(1);
-        home.m_clips = clips;
+        home.m_clipList.m_clips = clips;
         home.requestRebuild();
     }
     TimelineView* view() const { return home.m_timelineUi.view; }

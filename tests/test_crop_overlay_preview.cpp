@@ -24,7 +24,7 @@ struct PellorinHomeProbe {
     VideoSurface* surface() const { return home.m_previewUi.surface; }
     CropOverlay* overlay() const { return home.m_cropOverlay; }
     ReframeStrip* strip() const { return home.m_reframeStrip; }
-    QList<ClipItem>& clips() const { return home.m_clips; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
     bool loading() const { return home.m_isLoadingMedia; }
     std::chrono::microseconds position() const { return home.m_position; }
     bool mediaOpened() const { return home.m_previewMediaOpened; }
@@ -47,9 +47,9 @@ struct PellorinHomeProbe {
     }
     void setTransform(const ClipTransformSettings& t)
     {
-        home.updateClip(0, home.m_clips[0].copyWith({.transform = t}), false);
-        home.m_selectedClipIndex = 0;
-        home.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clips[0]);
+        home.updateClip(0, home.m_clipList.m_clips[0].copyWith({.transform = t}), false);
+        home.m_clipList.m_selectedClipIndex = 0;
+        home.m_clipList.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clipList.m_clips[0]);
         home.requestRebuild();
     }
     void seek(std::chrono::microseconds t) { home.seekToFromUser(t); }
@@ -59,7 +59,7 @@ struct PellorinHomeProbe {
         home.m_previewPan = p;
         home.refreshCropOverlay();
     }
-    void selectPoint(const QString& id) { home.m_selectedReframePointId = id; home.requestRebuild(); }
+    void selectPoint(const QString& id) { home.m_clipList.m_selectedReframePointId = id; home.requestRebuild(); }
 };
 
 }  // namespace pellorin

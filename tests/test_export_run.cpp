@@ -27,15 +27,15 @@ struct PellorinHomeProbe {
 
     const QString& statusText() const { return home.m_statusText; }
     QString logText() const { return home.m_logText.text(); }
-    const QList<ClipItem>& clips() const { return home.m_clips; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
     void setClips(const QList<ClipItem>& clips)
     {
-        home.m_clips = clips;
+        home.m_clipList.m_clips = clips;
         home.requestRebuild();
     }
     ClipItem clip(const QString& id) const
     {
-        for (const ClipItem& c : home.m_clips) {
+        for (const ClipItem& c : home.m_clipList.m_clips) {
             if (c.id() == id) return c;
         }
         return {};
@@ -59,7 +59,7 @@ struct PellorinHomeProbe {
     QString joinedPath() const
     {
         return home.m_commandBuilder.makeJoinedOutputPath(home.loadedMediaPath(),
-                                                          home.m_clips.first().outputFileNameOverride(),
+                                                          home.m_clipList.m_clips.first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
 
@@ -70,7 +70,7 @@ struct PellorinHomeProbe {
     QList<QString> recentOutputFolders() const { return home.m_appSettings.recentOutputFolders(); }
     void renameClip(const QString& id, const QString& name)
     {
-        for (ClipItem& c : home.m_clips) {
+        for (ClipItem& c : home.m_clipList.m_clips) {
             if (c.id() == id) c = c.copyWith({.name = name});
         }
         home.requestRebuild();
@@ -83,8 +83,8 @@ struct PellorinHomeProbe {
     void applyJoinSettingsToAllFrom(int index) { home.applyJoinSettingsToAllFrom(index); }
     void deleteClip(const QString& id)
     {
-        for (int i = 0; i < home.m_clips.size(); ++i) {
-            if (home.m_clips[i].id() == id) return home.deleteClipAt(i);
+        for (int i = 0; i < home.m_clipList.m_clips.size(); ++i) {
+            if (home.m_clipList.m_clips[i].id() == id) return home.deleteClipAt(i);
         }
     }
     void undo() { home.undoTimelineAction(); }

@@ -34,16 +34,16 @@ struct PellorinHomeProbe {
         info.path = QStringLiteral("/media/a.mp4");
         info.streams << MediaStreamInfo(video);
         home.m_mediaInfo = MediaInfo(info);
-        home.m_clips = std::move(clips);
+        home.m_clipList.m_clips = std::move(clips);
     }
-    const QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int> selected() const { return home.m_selectedClipIndex; }
-    void select(int index) { home.m_selectedClipIndex = index; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int> selected() const { return home.m_clipList.m_selectedClipIndex; }
+    void select(int index) { home.m_clipList.m_selectedClipIndex = index; }
     void startDrag(CropDragMode mode)
     {
         home.m_cropDragMode = mode;
         home.m_cropDragStartPosition = QPointF(10, 10);
-        home.m_cropDragStartTransform = home.m_clips.front().transform();
+        home.m_cropDragStartTransform = home.m_clipList.m_clips.front().transform();
         home.m_cropDragStartSnapshot = TimelineHistoryEntry{};
     }
     bool dragRunning() const

@@ -31,22 +31,22 @@ struct PellorinHomeProbe {
         info.streams << MediaStreamInfo(video);
         home.m_mediaInfo = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
-        home.m_clips = std::move(clips);
-        home.m_selectedClipIndex = 0;
+        home.m_clipList.m_clips = std::move(clips);
+        home.m_clipList.m_selectedClipIndex = 0;
     }
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     std::chrono::microseconds& position() const { return home.m_position; }
     // The geometry of a 960 x 540 preview for the selected clip.
     CropOverlayGeometry geometry() const
     {
-        const int i = home.m_selectedClipIndex.value_or(0);
+        const int i = home.m_clipList.m_selectedClipIndex.value_or(0);
         return *CropOverlayGeometry::from(QPointF(), QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080),
-                                          home.m_clips[i].transform(), home.m_previewZoom,
-                                          home.activeReframeXOf(home.m_clips[i]));
+                                          home.m_clipList.m_clips[i].transform(), home.m_previewZoom,
+                                          home.activeReframeXOf(home.m_clipList.m_clips[i]));
     }
-    void begin(QPointF p) { home.beginCropDrag(home.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void update(QPointF p) { home.updateCropDrag(home.m_selectedClipIndex.value_or(-1), geometry(), p); }
+    void begin(QPointF p) { home.beginCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
+    void update(QPointF p) { home.updateCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
     void end() { home.endCropDrag(); }
     void updateAt(int index, QPointF p) { home.updateCropDrag(index, geometry(), p); }
     double activeX(const ClipItem& clip) const { return home.activeReframeXOf(clip); }
@@ -77,10 +77,10 @@ struct PellorinHomeProbe {
     bool timelineDragging() const { return home.m_timelineDragMode.has_value(); }
     bool sliderSeeking() const { return home.m_isSliderSeeking; }
     void selectClip(int index) { home.selectClipIndex(index); }
-    qsizetype undoSteps() const { return home.m_timelineHistory.undoStack().size(); }
-    void record() { home.recordTimelineHistory(); }
+    qsizetype undoSteps() const { return home.m_clipList.history().undoStack().size(); }
+    void record() { home.m_clipList.edit({.record = true}); }
     void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
-    std::optional<QString> selectedPoint() const { return home.m_selectedReframePointId; }
+    std::optional<QString> selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
     QLabel* hoverOn(const QString& id)
     {
         home.m_reframeHoverPointId = id;

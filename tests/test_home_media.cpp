@@ -30,8 +30,8 @@ struct PellorinHomeProbe {
     QString logText() const { return home.m_logText.text(); }
     QString input() const { return home.m_inputPathController.text(); }
     const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
-    const QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int> selectedClip() const { return home.m_selectedClipIndex; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int> selectedClip() const { return home.m_clipList.m_selectedClipIndex; }
     const QList<QString>& thumbnails() const { return home.m_thumbnailFiles; }
     double thumbnailProgress() const { return home.m_thumbnailProgress; }
     const std::optional<QString>& waveformFile() const { return home.m_waveformFile; }
@@ -73,7 +73,7 @@ struct PellorinHomeProbe {
     void setFirstClip(bool on) { home.m_autoCreateClipOnMediaLoad = on; }
     void setExporting(bool on) { home.m_isExporting = on; }
     void setInput(const QString& text) { home.m_inputPathController.setText(text); }
-    void setClips(const QList<ClipItem>& clips) { home.m_clips = clips; }
+    void setClips(const QList<ClipItem>& clips) { home.m_clipList.m_clips = clips; }
     void setStatus(const QString& text) { home.m_statusText = text; }
 
     void load(const QString& path) { home.loadMedia(path); }

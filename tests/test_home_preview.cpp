@@ -30,7 +30,7 @@ struct PellorinHomeProbe {
     bool isPausingClipPreview() const { return home.m_isPausingClipPreview; }
     bool isPlaying() const { return home.m_isPlaying; }
     double volume() const { return home.m_volume; }
-    std::optional<int> selectedClipIndex() const { return home.m_selectedClipIndex; }
+    std::optional<int> selectedClipIndex() const { return home.m_clipList.m_selectedClipIndex; }
     int rebuildCount() const { return home.m_rebuildCount; }
     QString lastMessage() const { return home.m_logText.text(); }
     TransportRow* transport() const { return home.m_previewUi.transport; }
@@ -72,8 +72,8 @@ struct PellorinHomeProbe {
             fields.end = end;
             clips.append(ClipItem(fields));
         }
-        home.m_clips = clips;
-        home.m_selectedClipIndex = selected;
+        home.m_clipList.m_clips = clips;
+        home.m_clipList.m_selectedClipIndex = selected;
         home.requestRebuild();
     }
     void setPosition(Micros position) { home.m_position = position; }

@@ -28,9 +28,9 @@ struct PellorinHomeProbe {
     TextController& outputField() const { return home.m_outputFolderController; }
     TextController& subtitleField() const { return home.m_subtitlePathController; }
     QString& status() const { return home.m_statusText; }
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
-    std::optional<QString>& selectedPoint() const { return home.m_selectedReframePointId; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
+    std::optional<QString>& selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
     SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
     ExportSettings& exportSettings() const { return home.m_exportSettings; }
     bool& autoOutputFolder() const { return home.m_autoOutputFolder; }

@@ -23,8 +23,8 @@ namespace pellorin {
 struct PellorinHomeProbe {
     PellorinHome& home;
 
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     QWidget* editor() const { return home.m_editorFocusNode; }
     QLineEdit* inputField() const { return home.m_topBarUi.inputPath->lineEdit(); }
     QToolButton* shortcutsButton() const { return home.m_topBarUi.shortcutsButton; }

@@ -26,8 +26,8 @@ struct PellorinHomeProbe {
     QLineEdit* inputEdit() const { return home.m_topBarUi.inputPath->lineEdit(); }
     TextController& outputField() const { return home.m_outputFolderController; }
     TextController& subtitleField() const { return home.m_subtitlePathController; }
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     ExportSettings& settings() const { return home.m_exportSettings; }
     SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
     const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }

@@ -46,8 +46,8 @@ struct PellorinHomeProbe {
         fields.name = QStringLiteral("Last");
         fields.start = start;
         fields.end = end;
-        home.m_clips = {ClipItem(fields)};
-        home.m_selectedClipIndex = 0;
+        home.m_clipList.m_clips = {ClipItem(fields)};
+        home.m_clipList.m_selectedClipIndex = 0;
         home.m_loopClipPreview = true;
         home.previewSelectedClip();
     }

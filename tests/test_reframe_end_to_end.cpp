@@ -34,7 +34,7 @@ struct PellorinHomeProbe {
     bool seekPending() const { return home.m_pendingSeekTarget.has_value(); }
     bool rebuildPending() const { return home.m_rebuildPosted; }
     Micros position() const { return home.m_position; }
-    const QList<ClipItem>& clips() const { return home.m_clips; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
     const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
     CropOverlay* overlay() const { return home.m_cropOverlay; }
     VideoSurface* surface() const { return home.m_previewUi.surface; }

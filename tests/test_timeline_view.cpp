@@ -27,8 +27,8 @@ struct PellorinHomeProbe {
 
     TimelineView* view() const { return home.m_timelineUi.view; }
     bool rebuildPending() const { return home.m_rebuildPosted; }
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     std::optional<TimelineDragMode> dragMode() const { return home.m_timelineDragMode; }
     bool autoScrolling() const { return home.m_timelineAutoScrollTimer != nullptr; }
     double velocity() const { return home.m_timelineAutoScrollVelocity; }
@@ -38,7 +38,7 @@ struct PellorinHomeProbe {
     double contentWidth() const { return home.timelineContentWidth(); }
     double clipTrackTop() const { return home.timelineClipInteractionTop(); }
     qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
-    int undoCount() const { return int(home.m_timelineHistory.undoStack().size()); }
+    int undoCount() const { return int(home.m_clipList.history().undoStack().size()); }
     QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
     QToolButton* zoomIn() const { return home.m_timelineUi.zoomInButton; }
     QToolButton* zoomOut() const { return home.m_timelineUi.zoomOutButton; }
@@ -83,7 +83,7 @@ struct PellorinHomeProbe {
     }
     void setClips(const QList<ClipItem>& clips)
     {
-        home.m_clips = clips;
+        home.m_clipList.m_clips = clips;
         home.requestRebuild();
     }
     void setPosition(std::chrono::microseconds position)

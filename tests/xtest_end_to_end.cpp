@@ -41,8 +41,8 @@ struct PellorinHomeProbe {
 
     const QString& status() const { return home.m_statusText; }
     QString log() const { return home.m_logText.text(); }
-    const QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int> selected() const { return home.m_selectedClipIndex; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int> selected() const { return home.m_clipList.m_selectedClipIndex; }
     std::chrono::microseconds position() const { return home.m_position; }
     bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
     bool previewReady() const { return home.isPreviewReady(); }
@@ -80,13 +80,13 @@ struct PellorinHomeProbe {
     QString joinedPath() const
     {
         return home.m_commandBuilder.makeJoinedOutputPath(home.m_inputPathController.trimmedText(),
-                                                          home.m_clips.first().outputFileNameOverride(),
+                                                          home.m_clipList.m_clips.first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
     CropOverlay* cropOverlay() const { return home.m_cropOverlay; }
     ReframeStrip* reframeStrip() const { return home.m_reframeStrip; }
     QLabel* reframeHoverBubble() const { return home.m_reframeHoverBubble; }
-    std::optional<QString> selectedReframePoint() const { return home.m_selectedReframePointId; }
+    std::optional<QString> selectedReframePoint() const { return home.m_clipList.m_selectedReframePointId; }
     void seekTo(std::chrono::microseconds target) { home.seekToFromUser(target); }
     bool settledAt(std::chrono::microseconds target) const
     {

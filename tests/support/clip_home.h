@@ -17,9 +17,9 @@ namespace pellorin {
 struct PellorinHomeProbe {
     PellorinHome& home;
 
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
-    std::optional<QString>& selectedPoint() const { return home.m_selectedReframePointId; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
+    std::optional<QString>& selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
     std::chrono::microseconds& position() const { return home.m_position; }
     std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
     TextController& inputPath() const { return home.m_inputPathController; }
@@ -35,7 +35,7 @@ struct PellorinHomeProbe {
     QSet<QString>& exportingIds() const { return home.m_exportingClipIds; }
     double& interfaceScale() const { return home.m_interfaceScale; }
     std::chrono::microseconds& defaultClipDuration() const { return home.m_defaultClipDuration; }
-    const TimelineHistory& history() const { return home.m_timelineHistory; }
+    const TimelineHistory& history() const { return home.m_clipList.history(); }
     QHash<QString, QPointer<QWidget>>& cardKeys() const { return home.m_clipCardKeys; }
     std::optional<TimelineHistoryEntry>& timelineDragStart() const { return home.m_timelineDragStartSnapshot; }
     std::optional<TimelineDragMode>& timelineDragMode() const { return home.m_timelineDragMode; }
@@ -57,11 +57,11 @@ struct PellorinHomeProbe {
     void setEnd() { home.setSelectedClipEnd(); }
     void adjacent(bool previous) { home.selectAdjacentClipOnTimeline(previous); }
     void update(int index, const ClipItem& clip) { home.updateClip(index, clip); }
-    void record() { home.recordTimelineHistory(); }
+    void record() { home.m_clipList.edit({.record = true}); }
     void undo() { home.undoTimelineAction(); }
     void redo() { home.redoTimelineAction(); }
     void apply(const TimelineHistoryEntry& entry) { home.applyTimelineHistory(entry); }
-    TimelineHistoryEntry snapshot() const { return home.timelineHistorySnapshot(); }
+    TimelineHistoryEntry snapshot() const { return home.m_clipList.snapshot(); }
     void clearHistory() { home.clearTimelineHistory(); }
     bool canUndo() const { return home.canUndoTimeline(); }
     bool canRedo() const { return home.canRedoTimeline(); }

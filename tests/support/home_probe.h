@@ -150,8 +150,8 @@ struct PellorinHomeProbe {
         fields.name = name;
         fields.start = 10s;
         fields.end = 12s;
-        home.m_clips = {ClipItem(fields)};
-        home.m_selectedClipIndex = 0;
+        home.m_clipList.m_clips = {ClipItem(fields)};
+        home.m_clipList.m_selectedClipIndex = 0;
         home.requestRebuild();
     }
     void previewClip() { home.previewSelectedClip(); }
@@ -174,8 +174,8 @@ struct PellorinHomeProbe {
     }
 
     // -- places that show clip names
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
+    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
+    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
     std::chrono::microseconds& playerDuration() const { return home.m_playerDuration; }
     ExportFooter* footer() const { return home.m_exportUi.footer; }

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/clips/clips_logic.h"
+#include "app/crop/clip_settings_dialog.h"
 #include "app/home/pellorin_home.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -29,23 +30,39 @@ QLabel* confirmationText(const QString& text)
 
 // ---------------------------------------------------------------- The write path
 
+void PellorinHome::answerClipListChange(const ClipListChange& change)
+{
+    switch (change.refresh) {
+    case ClipRefresh::none:
+        return;
+    case ClipRefresh::cropValues:
+        // Of the whole screen only the crop frame over the preview and the
+        // export checks show crop values (an open clip settings dialog
+        // refreshes itself).
+        refreshCropOverlay();
+        // The checks read the clip that the dialog edits as it was when the
+        // dialog opened: its edits change them only once applied.
+        if (!m_clipSettingsDialog || change.index < 0 || change.index >= m_clips.size()
+            || m_clipSettingsDialog->clipId() != m_clips[change.index].id())
+            refreshExportFooter();
+        return;
+    case ClipRefresh::screen:
+        requestRebuild();
+        return;
+    }
+}
+
 void PellorinHome::updateClip(int index, const ClipItem& clip, bool cancelPreview)
 {
     if (index < 0 || index >= m_clips.size()) return;
     if (cancelPreview) cancelClipPreview();
-    QList<ClipItem> next = m_clips;
-    next[index] = clip;
-    m_clips = next;
-    if (m_selectedClipIndex == index) m_selectedReframePointId = validSelectedReframePointId(clip);
-    requestRebuild();
+    m_clipList.edit({.index = index, .clip = clip});
 }
 
 void PellorinHome::selectClipIndex(std::optional<int> index, bool reveal)
 {
-    m_selectedClipIndex = index;
     const std::optional<int> valid = clips::validIndex(index, m_clips.size());
-    m_selectedReframePointId = valid ? validSelectedReframePointId(m_clips[*valid]) : std::nullopt;
-    requestRebuild();
+    m_clipList.select({index, valid ? validSelectedReframePointId(m_clips[*valid]) : std::nullopt});
     if (reveal) scrollSelectedClipIntoView();
 }
 
@@ -63,11 +80,14 @@ void PellorinHome::addClip()
 {
     if (loadedMediaPath().isEmpty()) return;
     cancelClipPreview();
-    recordTimelineHistory();
     const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);
     const std::optional<clips::ClipRange> range =
         clips::newClipRange(playhead, effectiveDuration(), m_defaultClipDuration);
-    if (!range) return;
+    if (!range) {
+        // The press still counts as an edit: it takes its undo step.
+        m_clipList.edit({.record = true});
+        return;
+    }
     const ClipItem clip(ClipItem::Fields{
         .id = nextId(),
         .start = range->start,
@@ -76,10 +96,7 @@ void PellorinHome::addClip()
     });
     QList<ClipItem> next = m_clips;
     next.append(clip);
-    m_clips = next;
-    m_selectedClipIndex = int(m_clips.size()) - 1;
-    m_selectedReframePointId.reset();
-    requestRebuild();
+    m_clipList.replace({.clips = next, .record = true, .select = ClipSelection{int(next.size()) - 1, std::nullopt}});
     scrollSelectedClipIntoView();
 }
 
@@ -99,8 +116,9 @@ void PellorinHome::setSelectedClipStart()
     if (!target) return;
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_position);
-    recordTimelineHistory();
-    updateClip(*target, clip.copyWith({.start = range.start, .end = range.end}));
+    cancelClipPreview();
+    m_clipList.edit(
+        {.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
 
 void PellorinHome::setSelectedClipEnd()
@@ -111,8 +129,9 @@ void PellorinHome::setSelectedClipEnd()
     if (!target) return;
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_position);
-    recordTimelineHistory();
-    updateClip(*target, clip.copyWith({.start = range.start, .end = range.end}));
+    cancelClipPreview();
+    m_clipList.edit(
+        {.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
 
 // ---------------------------------------------------------------- Duplicating and deleting
@@ -128,15 +147,14 @@ void PellorinHome::duplicateClipAt(int index)
 {
     cancelClipPreview();
     if (index < 0 || index >= m_clips.size()) return;
-    recordTimelineHistory();
     const ClipItem copy = clips::duplicateOf(m_clips[index], nextId());
     QList<ClipItem> next = m_clips;
     next.insert(index + 1, copy);
-    m_clips = next;
-    m_selectedClipIndex = index + 1;
     const QList<ReframePoint>& points = copy.transform().reframePoints();
-    m_selectedReframePointId = points.isEmpty() ? std::nullopt : std::optional<QString>(points.first().id());
-    requestRebuild();
+    m_clipList.replace({.clips = next,
+                        .record = true,
+                        .select = ClipSelection{index + 1, points.isEmpty() ? std::nullopt
+                                                                            : std::optional<QString>(points.first().id())}});
     scrollSelectedClipIntoView();
 }
 
@@ -151,19 +169,15 @@ void PellorinHome::deleteClipAt(int index)
 {
     cancelClipPreview();
     if (index < 0 || index >= m_clips.size()) return;
-    recordTimelineHistory();
     QList<ClipItem> next = m_clips;
     const ClipItem removed = next.takeAt(index);
-    m_clips = next;
-    m_clipCardKeys.remove(removed.id());
-    if (m_clips.isEmpty()) {
-        m_selectedClipIndex.reset();
-        m_selectedReframePointId.reset();
-    } else {
-        m_selectedClipIndex = std::clamp(index, 0, int(m_clips.size()) - 1);
-        m_selectedReframePointId = validSelectedReframePointId(m_clips[*m_selectedClipIndex]);
+    ClipSelection selection;
+    if (!next.isEmpty()) {
+        const int selected = std::clamp(index, 0, int(next.size()) - 1);
+        selection = {selected, validSelectedReframePointId(next[selected])};
     }
-    requestRebuild();
+    m_clipList.replace({.clips = next, .record = true, .select = selection});
+    m_clipCardKeys.remove(removed.id());
     scrollSelectedClipIntoView();
 }
 
@@ -203,12 +217,8 @@ void PellorinHome::confirmClearAllClips()
     connect(dialog, &OverlayDialog::finished, this, [this](int result) {
         if (result != OverlayDialog::Accepted) return;
         cancelClipPreview();
-        recordTimelineHistory();
-        m_clips = {};
+        m_clipList.replace({.clips = {}, .record = true, .select = ClipSelection{}});
         m_clipCardKeys.clear();
-        m_selectedClipIndex.reset();
-        m_selectedReframePointId.reset();
-        requestRebuild();
     });
     dialog->open();
 }
@@ -229,15 +239,14 @@ void PellorinHome::reorderClips(int oldIndex, int newIndex)
     const std::optional<int> target = clips::reorderTarget(oldIndex, newIndex, int(m_clips.size()));
     if (!target) return;
     cancelClipPreview();
-    recordTimelineHistory();
     const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
     const std::optional<QString> selectedId =
         selected ? std::optional<QString>(m_clips[*selected].id()) : std::nullopt;
-    m_clips = clips::moved(m_clips, oldIndex, *target);
-    m_selectedClipIndex = selectedId ? clips::indexOfClip(m_clips, *selectedId) : std::nullopt;
-    m_selectedReframePointId =
-        m_selectedClipIndex ? validSelectedReframePointId(m_clips[*m_selectedClipIndex]) : std::nullopt;
-    requestRebuild();
+    const QList<ClipItem> next = clips::moved(m_clips, oldIndex, *target);
+    const std::optional<int> moved = selectedId ? clips::indexOfClip(next, *selectedId) : std::nullopt;
+    m_clipList.replace({.clips = next,
+                        .record = true,
+                        .select = ClipSelection{moved, moved ? validSelectedReframePointId(next[*moved]) : std::nullopt}});
     scrollSelectedClipIntoView();
 }
 

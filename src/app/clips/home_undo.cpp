@@ -36,28 +36,9 @@ protected:
 
 // ---------------------------------------------------------------- Recording
 
-TimelineHistoryEntry PellorinHome::timelineHistorySnapshot() const
-{
-    return TimelineHistoryEntry::of(m_clips, m_selectedClipIndex, m_selectedReframePointId,
-                                    &m_timelineHistory.signatureCache());
-}
-
-void PellorinHome::pushTimelineHistory(const TimelineHistoryEntry& entry) { m_timelineHistory.push(entry); }
-
-void PellorinHome::recordTimelineHistory()
-{
-    m_timelineHistory.record(timelineHistorySnapshot());
-    requestRebuild();
-}
-
-void PellorinHome::recordTimelineHistoryFrom(const TimelineHistoryEntry& entry)
-{
-    if (m_timelineHistory.recordFrom(entry, timelineHistorySnapshot())) requestRebuild();
-}
-
 void PellorinHome::clearTimelineHistory()
 {
-    m_timelineHistory.clear();
+    m_clipList.clearHistory();
     m_timelineDragStartSnapshot.reset();
     m_cropDragStartSnapshot.reset();
     requestRebuild();
@@ -80,48 +61,34 @@ void PellorinHome::warmTimelineHistorySignatures()
             return digests;
         },
         [this, clips](const Outcome<QList<QByteArray>>& made) {
-            if (made.ok()) m_timelineHistory.signatureCache().insert(clips, made.value());
+            if (made.ok()) m_clipList.takeDigests(clips, made.value());
         });
 }
 
-bool PellorinHome::canUndoTimeline() const { return m_timelineHistory.canUndo(); }
-bool PellorinHome::canRedoTimeline() const { return m_timelineHistory.canRedo(); }
+bool PellorinHome::canUndoTimeline() const { return m_clipList.canUndo(); }
+bool PellorinHome::canRedoTimeline() const { return m_clipList.canRedo(); }
 
 // ---------------------------------------------------------------- Undo and redo
 
 void PellorinHome::undoTimelineAction()
 {
-    if (!m_timelineHistory.canUndo()) return;
-    if (const std::optional<TimelineHistoryEntry> entry = m_timelineHistory.undo(timelineHistorySnapshot()))
-        applyTimelineHistory(*entry);
+    if (!m_clipList.canUndo()) return;
+    if (const std::optional<TimelineHistoryEntry> entry = m_clipList.undo()) applyTimelineHistory(*entry);
     requestRebuild();
 }
 
 void PellorinHome::redoTimelineAction()
 {
-    if (!m_timelineHistory.canRedo()) return;
-    if (const std::optional<TimelineHistoryEntry> entry = m_timelineHistory.redo(timelineHistorySnapshot()))
-        applyTimelineHistory(*entry);
+    if (!m_clipList.canRedo()) return;
+    if (const std::optional<TimelineHistoryEntry> entry = m_clipList.redo()) applyTimelineHistory(*entry);
     requestRebuild();
 }
 
 void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
 {
     cancelClipPreview();
-    std::optional<int> selected;
-    if (entry.selectedClipIndex && !entry.clips.isEmpty()) {
-        selected = *entry.selectedClipIndex >= 0 && *entry.selectedClipIndex < entry.clips.size()
-                       ? *entry.selectedClipIndex
-                       : int(entry.clips.size()) - 1;
-    }
-    // The clips come back with the export's news of now: an entry taken
-    // mid-export must not leave a clip running, nor bring back a failure
-    // that a retry has since replaced.
-    const QSet<QString> running = m_isExporting ? m_exportingClipIds : QSet<QString>();
-    m_clips = clips::withCurrentExportState(entry.clips, m_clips, running, m_exportClipEnds);
-    m_selectedClipIndex = selected;
-    m_selectedReframePointId = entry.selectedReframePointId;
-    m_selectedReframePointId = selected ? validSelectedReframePointId(m_clips[*selected]) : std::nullopt;
+    // The clips come back with the export's news of now.
+    m_clipList.restore(entry, m_isExporting ? m_exportingClipIds : QSet<QString>(), m_exportClipEnds);
 
     QSet<QString> ids;
     for (const ClipItem& clip : std::as_const(m_clips)) ids.insert(clip.id());

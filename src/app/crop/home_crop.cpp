@@ -33,6 +33,15 @@ ClipSettingsSource sourceOf(const std::optional<MediaInfo>& info)
     return source;
 }
 
+// The aspect lock, fitted to the loaded picture: every crop the home writes
+// from a switch or a crop field passes here.
+ClipTransformSettings withCropLock(const ClipTransformSettings& transform, const std::optional<MediaInfo>& info,
+                                   std::optional<CropDragMode> dragMode = std::nullopt)
+{
+    const ClipSettingsSource source = sourceOf(info);
+    return constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode);
+}
+
 }  // namespace
 
 std::optional<int> PellorinHome::clipIndexById(const QString& id) const
@@ -48,17 +57,17 @@ void PellorinHome::toggleStaticCropFrame(int index)
     if (index < 0 || index >= m_clips.size()) return;
     const ClipItem clip = m_clips[index];
     const bool on = !clip.transform().cropEnabled();
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
-    if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
+    if (on) next = withCropLock(next, m_mediaInfo);
 
     const bool endsDrag = !on && m_cropDragMode.has_value();
     // A drag cut short by the switch keeps its own undo step, taken before
     // the switch's.
-    if (endsDrag && m_cropDragStartSnapshot) recordTimelineHistoryFrom(*m_cropDragStartSnapshot);
-    recordTimelineHistory();
-    updateClip(index, clip.copyWith({.transform = next}), false);
-    m_selectedClipIndex = index;
+    m_clipList.edit({.index = index,
+                     .clip = clip.copyWith({.transform = next}),
+                     .record = true,
+                     .dragStart = endsDrag ? m_cropDragStartSnapshot : std::nullopt});
+    m_clipList.select({index, m_selectedReframePointId});
     if (endsDrag) {
         m_cropDragMode.reset();
         m_cropDragStartPosition.reset();
@@ -74,9 +83,8 @@ void PellorinHome::setStaticCropEnabled(int index, bool on)
     if (index < 0 || index >= m_clips.size()) return;
     const ClipItem clip = m_clips[index];
     if (clip.transform().cropEnabled() == on) return;
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
-    if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
+    if (on) next = withCropLock(next, m_mediaInfo);
     updateClip(index, clip.copyWith({.transform = next}), false);
     if (!on) {
         m_previewHoverPosition.reset();
@@ -115,12 +123,11 @@ void PellorinHome::confirmResetSelectedClipCrop()
         // The list may have changed while the question was open.
         const auto index = clipIndexById(id);
         if (!index) return;
-        recordTimelineHistory();
         const ClipItem current = m_clips[*index];
-        updateClip(*index,
-                   current.copyWith({.transform = current.transform().copyWith(
-                                         {.cropLeft = 0, .cropRight = 0, .cropTop = 0, .cropBottom = 0})}),
-                   false);
+        m_clipList.edit({.index = *index,
+                         .clip = current.copyWith({.transform = current.transform().copyWith(
+                                                       {.cropLeft = 0, .cropRight = 0, .cropTop = 0, .cropBottom = 0})}),
+                         .record = true});
     });
     dialog->open();
 }
@@ -130,8 +137,7 @@ void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSet
                                                std::optional<CropDragMode> dragMode)
 {
     if (index < 0 || index >= m_clips.size()) return;
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
-    const ClipTransformSettings next = constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode);
+    const ClipTransformSettings next = withCropLock(transform, m_mediaInfo, dragMode);
     const ClipTransformSettings& current = m_clips[index].transform();
     if (onlyCropValuesDiffer(current, next)) {
         if (!(next == current)) writeCropValues(index, next);
@@ -155,16 +161,11 @@ bool PellorinHome::onlyCropValuesDiffer(const ClipTransformSettings& a, const Cl
 
 void PellorinHome::writeCropValues(int index, const ClipTransformSettings& transform)
 {
-    // Of the whole screen only the crop frame over the preview and the export
-    // checks show crop values (an open clip settings dialog refreshes itself):
-    // a keystroke in a crop field updates those and nothing else.
-    QList<ClipItem> next = m_clips;
-    next[index] = next[index].copyWith({.transform = transform});
-    m_clips = next;
-    refreshCropOverlay();
-    // The checks read the clip that the dialog edits as it was when the
-    // dialog opened: its edits change them only once applied.
-    if (!m_clipSettingsDialog || m_clipSettingsDialog->clipId() != next[index].id()) refreshExportFooter();
+    // A keystroke in a crop field refreshes what shows crop values and nothing else.
+    if (index < 0 || index >= m_clips.size()) return;
+    m_clipList.edit({.index = index,
+                     .clip = m_clips[index].copyWith({.transform = transform}),
+                     .refresh = ClipRefresh::cropValues});
 }
 
 void PellorinHome::toggleMotionCrop(int index)

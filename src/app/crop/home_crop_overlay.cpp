@@ -268,24 +268,25 @@ void PellorinHome::beginCropDrag(int index, const CropOverlayGeometry& geometry,
     m_cropDragStartSnapshot.reset();
     m_cropDragPendingReframeTime.reset();
     m_cropDragAddedReframePoint = false;
+    std::optional<QString> selectedPoint = m_selectedReframePointId;
     if (press.mode == CropDragMode::motionCrop) {
-        m_cropDragStartSnapshot = timelineHistorySnapshot();
+        m_cropDragStartSnapshot = m_clipList.snapshot();
         const std::chrono::microseconds rel = clipRelativePosition(clip, m_position);
         if (const std::optional<ReframePoint> point = reframePointAtClipPosition(clip, rel)) {
             m_cropDragReframePointId = point->id();
             m_cropDragStartReframeX = point->x();
-            m_selectedReframePointId = point->id();
+            selectedPoint = point->id();
         } else {
             // Added on the first travel, so that a drag that goes nowhere adds nothing.
             m_cropDragPendingReframeTime = rel;
             m_cropDragStartReframeX = reframe::interpolatedX(clip, rel);
         }
     }
-    m_selectedClipIndex = index;
     m_cropDragClipId = clip.id();
     m_cropDragMode = press.mode;
     m_cropDragStartPosition = p;
     m_cropDragStartTransform = clip.transform();
+    m_clipList.select({index, selectedPoint}, ClipRefresh::none);
     m_previewHoverPosition = p;
     refreshCropOverlay();
     requestRebuild();
@@ -343,10 +344,10 @@ void PellorinHome::updateMotionCropDrag(int index, const CropOverlayGeometry& ge
         }
         const ClipItem& clip = m_clips[index];
         const QString id = freshReframePointId(clip.transform().reframePoints());
-        updateClip(index, withAddedReframePoint(clip, id, *m_cropDragPendingReframeTime, *m_cropDragStartReframeX),
-                   false);
+        m_clipList.edit({.index = index,
+                         .clip = withAddedReframePoint(clip, id, *m_cropDragPendingReframeTime, *m_cropDragStartReframeX),
+                         .select = ClipSelection{m_selectedClipIndex, id}});
         m_cropDragReframePointId = id;
-        m_selectedReframePointId = id;
         m_cropDragPendingReframeTime.reset();
         m_cropDragAddedReframePoint = true;
     }
@@ -369,11 +370,7 @@ void PellorinHome::writeCropDragStep(int index, const ClipItem& clip)
     // Nothing else on the screen shows what a drag step changes (the frame's
     // edges, a point's position): the clip list takes it and the overlay
     // follows. The drag's end refreshes the screen.
-    if (index < 0 || index >= m_clips.size()) return;
-    QList<ClipItem> next = m_clips;
-    next[index] = clip;
-    m_clips = next;
-    if (m_selectedClipIndex == index) m_selectedReframePointId = validSelectedReframePointId(clip);
+    m_clipList.edit({.index = index, .clip = clip, .refresh = ClipRefresh::none});
 }
 
 void PellorinHome::endCropDrag()
@@ -394,7 +391,7 @@ void PellorinHome::endCropDrag()
         // A drag that leaves the clips as they were records nothing, even
         // though it selected its point.
         if (m_cropDragStartSnapshot && !(m_cropDragStartSnapshot->clips == m_clips))
-            recordTimelineHistoryFrom(*m_cropDragStartSnapshot);
+            m_clipList.edit({.dragStart = m_cropDragStartSnapshot});
     }
     m_cropDragMode.reset();
     m_cropDragStartPosition.reset();

@@ -137,8 +137,7 @@ void PellorinHome::renameClipOutput(const QString& clipId, const QString& fileNa
     for (ClipItem& clip : clips) {
         if (clip.id() == clipId) clip = clip.copyWith({.outputFileNameOverride = fileName});
     }
-    m_clips = clips;
-    requestRebuild();
+    m_clipList.replace({.clips = clips});
 }
 
 void PellorinHome::showOutputConflictDialog(const ClipItem& clip, const QString& path,
@@ -233,7 +232,6 @@ void PellorinHome::resolveJoinedCompatibility(QList<ClipItem> clips, ClipsAnswer
             if (choice == JoinedCompatibilityChoice::cancel) return done(std::nullopt);
             if (choice == JoinedCompatibilityChoice::continueEncoding) return done(clips);
             const QList<ClipItem> changed = disableJoinedTransformConflicts(clips, codes);
-            recordTimelineHistory();
             QHash<QString, ClipItem> byId;
             for (const ClipItem& clip : changed) byId.insert(clip.id(), clip);
             QList<ClipItem> all = m_clips;
@@ -241,8 +239,7 @@ void PellorinHome::resolveJoinedCompatibility(QList<ClipItem> clips, ClipsAnswer
                 const auto found = byId.constFind(clip.id());
                 if (found != byId.constEnd()) clip = clip.copyWith({.transform = found->transform()});
             }
-            m_clips = all;
-            requestRebuild();
+            m_clipList.replace({.clips = all, .record = true});
             done(changed);
         });
 }

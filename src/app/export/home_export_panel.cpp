@@ -202,14 +202,12 @@ void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> d
         const bool sourceKept = std::any_of(m_clips.begin(), m_clips.end(),
                                             [&](const ClipItem& clip) { return clip.id() == sourceId; });
         if (yes && sourceKept) {
-            recordTimelineHistory();
             QList<ClipItem> clips = m_clips;
             for (ClipItem& clip : clips) {
                 if (clip.id() == sourceId) continue;
                 clip = clip.copyWith({.transform = copyJoinSettingsToClip(source, clip.transform())});
             }
-            m_clips = clips;
-            requestRebuild();
+            m_clipList.replace({.clips = clips, .record = true});
         }
         finished();
     });

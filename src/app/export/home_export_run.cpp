@@ -299,8 +299,7 @@ void PellorinHome::settleReturnedRunClips()
 
 void PellorinHome::setClipExportStates(QList<ClipItem> clips)
 {
-    m_clips = std::move(clips);
-    requestRebuild();
+    m_clipList.replace({.clips = std::move(clips)});
 }
 
 ClipItem PellorinHome::clipWithProgress(const ClipItem& clip, const ClipProgress& progress)

@@ -81,6 +81,7 @@ PellorinHome::PellorinHome(HomeEnvironment environment, QWidget* parent)
     if (!m_environment.openFolder) m_environment.openFolder = openFolder;
     setObjectName(QStringLiteral("pellorinHome"));
     setAcceptDrops(true);
+    m_clipList.setChangeHandler([this](const ClipListChange& change) { answerClipListChange(change); });
     // The saved theme is in force before the page is built, so its widgets
     // are styled once.
     readInitialSettings();

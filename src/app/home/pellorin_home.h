@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "app/clips/clip_card.h"
+#include "app/clips/clip_list.h"
 #include "app/clips/clips_logic.h"
 #include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
@@ -321,8 +322,10 @@ private:
     void updateExportSettings(const ExportSettings& settings);
     void updateExportSettings(const ExportSettings::Patch& patch);
     // ---- clips (clips/home_clip_list.cpp, clips/home_undo.cpp, clips/home_clip_cards.cpp)
-    // The one write path for a single clip; an index outside the list does
-    // nothing. Records no undo step.
+    // Refreshes what a change of the clip list names.
+    void answerClipListChange(const ClipListChange& change);
+    // One clip written through the clip list, unrecorded, the screen
+    // refreshed; an index outside the list does nothing.
     void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);
     void selectClipIndex(std::optional<int> index, bool reveal = true);
     // Scrolls the clip list to the selected card after the next refresh.
@@ -340,11 +343,6 @@ private:
     QList<clips::OrderedClip> timelineOrderedClips() const;
     void selectAdjacentClipOnTimeline(bool previous);
     // Undo and redo.
-    TimelineHistoryEntry timelineHistorySnapshot() const;
-    void pushTimelineHistory(const TimelineHistoryEntry& entry);
-
-    void recordTimelineHistory();
-    void recordTimelineHistoryFrom(const TimelineHistoryEntry& entry);
     void undoTimelineAction();
     void redoTimelineAction();
     void applyTimelineHistory(const TimelineHistoryEntry& entry);
@@ -595,7 +593,9 @@ private:
     QPointer<QWidget> m_timelineKey;
     std::optional<QString> m_lastShortcutSignature;
     std::optional<std::chrono::microseconds> m_lastShortcutTimestamp;
-    TimelineHistory m_timelineHistory;  // the undo and redo stacks
+    // The clips, the selection and the undo and redo stacks; written only
+    // through its edit() and replace().
+    ClipList m_clipList;
 
     // -- player
     std::unique_ptr<PreviewPlayer> m_player;
@@ -611,12 +611,12 @@ private:
     std::optional<MediaInfo> m_mediaInfo;
     ExportSettings m_exportSettings = AppSettings::defaults().exportSettings();
     SubtitleSource m_subtitleSource = SubtitleSource::externalSource();
-    QList<ClipItem> m_clips;
+    const QList<ClipItem>& m_clips = m_clipList.clips();
     QList<QString> m_thumbnailFiles;
     QList<std::chrono::microseconds> m_keyframes;
     QSet<QString> m_exportingClipIds;
     std::optional<QString> m_waveformFile;
-    std::optional<int> m_selectedClipIndex;
+    const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
     std::chrono::microseconds m_position{0};
     std::optional<std::chrono::microseconds> m_pendingSeekTarget;
     std::optional<std::chrono::microseconds> m_pendingSeekReportedPosition;
@@ -685,7 +685,7 @@ private:
     bool m_isPreviewPanning = false;
     std::optional<QPointF> m_previewPanStartPosition;
     std::optional<QPointF> m_previewPanStartOffset;
-    std::optional<QString> m_selectedReframePointId;
+    const std::optional<QString>& m_selectedReframePointId = m_clipList.selectedReframePointId();
     std::optional<QString> m_cropDragReframePointId;
     std::optional<double> m_cropDragStartReframeX;
     std::optional<TimelineHistoryEntry> m_cropDragStartSnapshot;

@@ -190,7 +190,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     ++m_thumbnailJobSerial;
     ++m_waveformJobSerial;
     m_timelineHoverPosition.reset();
-    m_selectedReframePointId.reset();
+    m_clipList.select({m_selectedClipIndex, std::nullopt}, ClipRefresh::none);
     m_clipPreviewStart.reset();
     m_clipPreviewEnd.reset();
     m_clipPreviewName.reset();
@@ -200,10 +200,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_isPreviewPanning = false;
     m_previewPanStartPosition.reset();
     m_previewPanStartOffset.reset();
-    if (!keepClips) {
-        m_clips = {};
-        m_selectedClipIndex.reset();
-    }
+    if (!keepClips) m_clipList.replace({.clips = {}, .select = ClipSelection{}});
     requestRebuild();
 }
 
@@ -247,9 +244,7 @@ void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool
             if (createFirstClip && m_autoCreateClipOnMediaLoad && m_clips.isEmpty()) {
                 const microseconds end = firstClipEnd(m_defaultClipDuration, info.duration());
                 if (end > microseconds::zero()) {
-                    m_clips = {makeFirstClip(end)};
-                    m_selectedClipIndex = 0;
-                    m_selectedReframePointId.reset();
+                    m_clipList.replace({.clips = {makeFirstClip(end)}, .select = ClipSelection{0, std::nullopt}});
                 }
             }
             requestRebuild();

@@ -180,11 +180,12 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
             m_outputFolderController.setText(project.outputFolder());
             m_subtitlePathController.setText(project.subtitlePath());
             m_subtitleSource = project.subtitleSource();
-            m_clips = project.clips();
+            m_clipList.replace({.clips = project.clips(),
+                                .select = ClipSelection{project.clips().isEmpty() ? std::nullopt
+                                                                                  : std::optional<int>(0),
+                                                        std::nullopt}});
             // Adapted to the found FFmpeg, as every change of the export settings.
             updateExportSettings(project.exportSettings());
-            m_selectedClipIndex = m_clips.isEmpty() ? std::nullopt : std::optional<int>(0);
-            m_selectedReframePointId.reset();
             syncAdvancedControllers();
             requestRebuild();
 

@@ -30,10 +30,9 @@ void PellorinHome::setMotionCropEnabled(int index, bool on)
     if (!validIndexOf(index, m_clips.size())) return;
     const ClipItem& clip = m_clips[index];
     if (clip.transform().motionCropEnabled() == on) return;
-    recordTimelineHistory();
     const ClipTransformSettings t = on ? withRequiredStartReframePoint(clip.transform())
                                        : clip.transform().copyWith({.motionCropEnabled = false});
-    updateClip(index, clip.copyWith({.transform = t}), false);
+    m_clipList.edit({.index = index, .clip = clip.copyWith({.transform = t}), .record = true});
 }
 
 void PellorinHome::deleteSelectedReframePoint(int index)
@@ -52,11 +51,12 @@ void PellorinHome::deleteReframePoint(int index, const QString& id)
     if (!validIndexOf(index, m_clips.size())) return;
     const std::optional<ClipItem> next = withDeletedReframePoint(m_clips[index], id);
     if (!next) return;
-    recordTimelineHistory();
-    updateClip(index, *next, false);
-    const QList<ReframePoint>& rest = m_clips[index].transform().reframePoints();
-    m_selectedReframePointId = rest.isEmpty() ? std::nullopt : std::optional<QString>(rest.first().id());
-    requestRebuild();
+    const QList<ReframePoint>& rest = next->transform().reframePoints();
+    m_clipList.edit({.index = index,
+                     .clip = *next,
+                     .record = true,
+                     .select = ClipSelection{m_selectedClipIndex, rest.isEmpty() ? std::nullopt
+                                                                                 : std::optional<QString>(rest.first().id())}});
 }
 
 std::optional<QString> PellorinHome::addReframePoint(int index, double x)
@@ -64,9 +64,9 @@ std::optional<QString> PellorinHome::addReframePoint(int index, double x)
     if (!validIndexOf(index, m_clips.size())) return std::nullopt;
     const ClipItem& clip = m_clips[index];
     const QString id = freshReframePointId(clip.transform().reframePoints());
-    updateClip(index, withAddedReframePoint(clip, id, clipRelativePosition(clip, m_position), x), false);
-    m_selectedReframePointId = id;
-    requestRebuild();
+    m_clipList.edit({.index = index,
+                     .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, m_position), x),
+                     .select = ClipSelection{m_selectedClipIndex, id}});
     return id;
 }
 
@@ -75,20 +75,12 @@ void PellorinHome::updateReframePointAt(int index, const ReframePoint& point, bo
     if (!validIndexOf(index, m_clips.size())) return;
     const std::optional<ClipItem> next = withUpdatedReframePoint(m_clips[index], point);
     if (!next) return;
-    if (record) recordTimelineHistory();
-    updateClip(index, *next, false);
+    m_clipList.edit({.index = index, .clip = *next, .record = record});
 }
 
 std::optional<QString> PellorinHome::validSelectedReframePointId(const ClipItem& clip) const
 {
-    if (!clip.transform().motionCropEnabled()) return std::nullopt;
-    const QList<ReframePoint>& points = clip.transform().reframePoints();
-    if (m_selectedReframePointId) {
-        for (const ReframePoint& point : points)
-            if (point.id() == *m_selectedReframePointId) return m_selectedReframePointId;
-    }
-    if (points.isEmpty()) return std::nullopt;
-    return points.first().id();
+    return m_clipList.validReframePointId(clip);
 }
 
 void PellorinHome::selectReframePoint(int index, const QString& id, bool seekToPoint)
@@ -96,9 +88,7 @@ void PellorinHome::selectReframePoint(int index, const QString& id, bool seekToP
     if (!validIndexOf(index, m_clips.size())) return;
     const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
     if (!point) return;
-    m_selectedClipIndex = index;
-    m_selectedReframePointId = id;
-    requestRebuild();
+    m_clipList.select({index, id});
     scrollSelectedClipIntoView();
     if (seekToPoint) {
         const auto bounded = reframe::boundedPoints(m_clips[index]);
@@ -208,7 +198,7 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
         m_timelineDragClipIndex = index;
         m_timelineDragClipId = m_clips[index].id();
         m_timelineDragReframePointId = id;
-        m_timelineDragStartSnapshot = timelineHistorySnapshot();
+        m_timelineDragStartSnapshot = m_clipList.snapshot();
         // The playhead follows the point as it follows the slider: at once,
         // with keyframe seeks meanwhile and an exact one at the end.
         beginTimelineSliderSeek();
@@ -216,9 +206,7 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
         watchTimelineDragFocus();
     }
     m_timelineDragContentWidth = contentWidth;
-    m_selectedClipIndex = index;
-    m_selectedReframePointId = id;
-    requestRebuild();
+    m_clipList.select({index, id});
     scrollSelectedClipIntoView();
     refreshReframeHoverBubble();
 }

@@ -872,8 +872,8 @@ void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::
         m_timelineDragStartSnapshot.reset();
         if (hit) {
             m_timelineDragClipId = m_clips[hit->clipIndex].id();
-            m_timelineDragStartSnapshot = timelineHistorySnapshot();
-            m_selectedClipIndex = hit->clipIndex;
+            m_timelineDragStartSnapshot = m_clipList.snapshot();
+            m_clipList.select({hit->clipIndex, m_selectedReframePointId});
         }
         requestRebuild();
         if (hit) scrollSelectedClipIntoView();
@@ -987,7 +987,7 @@ void PellorinHome::endTimelineDrag(bool record)
         const bool unmovedPoint = m_timelineDragMode == TimelineDragMode::moveReframePoint &&
                                   m_timelineDragStartSnapshot && m_timelineDragStartSnapshot->clips == m_clips;
         if (record && m_timelineDragStartSnapshot && !unmovedPoint)
-            recordTimelineHistoryFrom(*m_timelineDragStartSnapshot);
+            m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
         m_timelineDragMode.reset();
         m_timelineDragClipIndex.reset();
         m_timelineDragReframePointId.reset();
