@@ -16,7 +16,6 @@
 
 #include "app/crop/crop_logic.h"
 #include "models/crop_geometry.h"
-#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"

@@ -19,11 +19,10 @@
 #include <QVBoxLayout>
 
 #include "app/export/export_logic.h"
-#include "app/home/home_controllers.h"
-#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
+#include "app/widgets/text_controller.h"
 #include "models/enum_table.h"
 #include "platform/process_priority.h"
 

@@ -97,24 +97,4 @@ SettingsDialogGeometry settingsDialogGeometry(QSize window, double height);
 // height of the display (or of the window when no display was found).
 double initialSettingsDialogHeight(std::optional<double> saved, double visibleHeight);
 
-// A grip movement `dy`: the new height within the limits and the vertical
-// offset moved by half the change, so the top edge stays put.
-struct GripResize {
-    double height;
-    double offsetY;
-};
-GripResize resizeByGrip(double height, double offsetY, double dy, double minHeight, double maxHeight);
-
-// The remembered heights of the three resizable dialogs; an absent height
-// keeps the saved one.
-struct DialogHeights {
-    std::optional<double> settings;
-    std::optional<double> encodingSettings;
-    std::optional<double> clipSettings;
-};
-
-// `settings` with the given dialog heights replaced. The caller saves the
-// result without waiting for the save.
-AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights);
-
 }  // namespace pellorin

@@ -16,10 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/settings_dialog/settings_dialog_logic.h"
-#include "app/shell/resize_aware_frame.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
+#include "app/widgets/dialog_geometry.h"
+#include "app/widgets/dialog_host.h"
 
 namespace pellorin {
 
@@ -118,7 +118,8 @@ private:
         if (!top) return false;
         if (isInside(w, top)) return false;
         // The window's resize border stays usable above dialogs.
-        if (qobject_cast<const ResizeHandle*>(w)) return false;
+        if (auto* host = qobject_cast<const DialogHost*>(w->parentWidget()); host && host->staysAboveDialogs(w))
+            return false;
         return true;
     }
 };
@@ -368,7 +369,7 @@ QWidget* OverlayDialog::hostFor(QWidget* anchor)
 {
     if (!anchor) return nullptr;
     QWidget* window = anchor->window();
-    if (auto* frame = window->findChild<ResizeAwareFrame*>()) return frame;
+    if (auto* frame = window->findChild<DialogHost*>()) return frame;
     return window;
 }
 
@@ -534,7 +535,7 @@ void OverlayDialog::open()
     // in the layout only from its first show.
     updateCardGeometry();
     raise();
-    if (auto* frame = qobject_cast<ResizeAwareFrame*>(m_host.data())) frame->raiseResizeBorder();
+    if (auto* frame = qobject_cast<DialogHost*>(m_host.data())) frame->raiseAboveDialogs();
     // Focus the first control that takes Tab focus, else the card.
     QWidget* first = nullptr;
     for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain()) {
