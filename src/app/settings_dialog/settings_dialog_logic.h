@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include "app/widgets/dialog_geometry.h"
 #include "models/app_settings.h"
 
 namespace pellorin {
@@ -85,12 +86,7 @@ QString percentText(double value);
 
 // Width and height limits of the settings dialog in a window of `window`
 // size, and a height kept within them.
-struct SettingsDialogGeometry {
-    int width = 0;
-    double minHeight = 0;
-    double maxHeight = 0;
-    double height = 0;
-};
+using SettingsDialogGeometry = FormDialogGeometry;
 SettingsDialogGeometry settingsDialogGeometry(QSize window, double height);
 
 // The height the dialog opens with: the saved one, else 0.8 of the visible

@@ -214,13 +214,15 @@ QFrame* dialogDivider(QWidget* parent)
     return line;
 }
 
-CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent)
+CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent,
+                                         const std::function<void(QHBoxLayout* layout, QWidget* row)>& leading)
 {
     CancelApplyFooter footer;
     footer.row = new QWidget(parent);
     auto* layout = new QHBoxLayout(footer.row);
     layout->setContentsMargins(24, 12, 24, 12);
     layout->setSpacing(8);
+    if (leading) leading(layout, footer.row);
     layout->addStretch(1);
     footer.cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
                                glyphIcon(Glyph::close, argbColor(scheme.primary)), footer.row);
