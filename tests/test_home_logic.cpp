@@ -3,6 +3,7 @@
 #include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/window_placement_logic.h"
 #include "app/top_bar/top_bar_logic.h"
+#include "app/widgets/path_field_logic.h"
 
 using namespace pellorin;
 

@@ -5,8 +5,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "app/home/home_controllers.h"
 #include "app/widgets/path_field.h"
+#include "app/widgets/text_controller.h"
 
 using namespace pellorin;
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "app/settings_dialog/settings_dialog_logic.h"
+#include "app/widgets/dialog_geometry.h"
 #include "models/timecode.h"
 
 using namespace pellorin;

@@ -16,7 +16,6 @@
 
 #include "app/crop/crop_logic.h"
 #include "models/crop_geometry.h"
-#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
@@ -127,70 +126,22 @@ OverlayDialog* showMotionAlgorithmInfo(QWidget* anchor, ClipMotionEstimationAlgo
 
 ClipSettingsDialog::ClipSettingsDialog(QWidget* anchor, const ClipItem& clip, std::optional<double> rememberedHeight,
                                        double interfaceScale, ClipSettingsDialogHooks hooks)
-    : m_hooks(std::move(hooks)),
+    : FormDialog(anchor, rememberedHeight, hooks.rememberHeight),
+      m_hooks(std::move(hooks)),
       m_clipId(clip.id()),
       m_snapshot(clip),
-      m_height(rememberedHeight),
       m_interfaceScale(interfaceScale),
       m_shown(clip.transform())
 {
-    m_dialog = new OverlayDialog(anchor);
-    setParent(m_dialog);
     // A click beside the card or Escape counts as Cancel.
-    m_dialog->setContentMargins(0, 0, 0, 0);
-    const auto& scheme = m_dialog->look().theme.scheme;
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QWidget(content);
-    header->setCursor(Qt::SizeAllCursor);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(24, 18, 24, 12);
-    headerLayout->setSpacing(10);
-    headerLayout->addWidget(iconLabel(Glyph::settings, argbColor(scheme.primary), 22, header));
-    m_title = new ElidedLabel(clip.name() + QStringLiteral(" settings"), header);
-    m_title->setFont(scaledFont(m_title->font(), 20, m_dialog->look().textScale, QFont::DemiBold));
-    m_title->setColor(argbColor(scheme.onSurface));
-    headerLayout->addWidget(m_title, 1);
-    layout->addWidget(header);
-    m_dialog->addDragHandle(header);
-    layout->addWidget(dialogDivider(content));
-
-    m_scroll = new QScrollArea(content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_title = addHeader(Glyph::settings, clip.name() + QStringLiteral(" settings"), 20, QMargins(24, 18, 24, 12));
     auto* body = new QWidget;
     build(body);
-    m_scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
-    layout->addWidget(dialogDivider(content));
-
-    const CancelApplyFooter footer = buildCancelApplyFooter(scheme, content);
-    m_cancel = footer.cancel;
-    m_apply = footer.apply;
-    layout->addWidget(footer.row);
-    m_dialog->setContent(content);
-
-    VerticalResizeGrip* grip = m_dialog->addResizeGrip();
-    connect(grip, &VerticalResizeGrip::moved, this, &ClipSettingsDialog::resizeBy);
-    connect(grip, &VerticalResizeGrip::finished, this, &ClipSettingsDialog::endResize);
-    connect(m_cancel, &QPushButton::clicked, m_dialog, &OverlayDialog::reject);
-    connect(m_apply, &QPushButton::clicked, m_dialog, [this] {
-        m_applied = true;
-        m_dialog->accept();
-    });
-    connect(m_dialog, &OverlayDialog::hostResized, this, &ClipSettingsDialog::updateGeometry);
-    connect(m_dialog, &OverlayDialog::finished, this, &ClipSettingsDialog::close);
+    addScrolledBody(body, true);
+    addFooter();
 
     refresh();
-    updateGeometry();
-    m_dialog->open();
+    open();
 }
 
 ClipSettingsDialog::~ClipSettingsDialog() = default;
@@ -404,7 +355,7 @@ void ClipSettingsDialog::build(QWidget* body)
 
 void ClipSettingsDialog::edit(const ClipTransformSettings& transform, bool cancelPreview)
 {
-    if (m_done || m_refreshing) return;
+    if (isDone() || m_refreshing) return;
     const auto clip = currentClip();
     if (!clip) {
         refresh();
@@ -422,19 +373,19 @@ void ClipSettingsDialog::editCrop(const ClipTransformSettings& transform, std::o
         edit(constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode), false);
         return;
     }
-    if (m_done || m_refreshing) return;
+    if (isDone() || m_refreshing) return;
     m_hooks.updateStandardCropTransform(m_clipId, transform, dragMode);
     refresh();
 }
 
 void ClipSettingsDialog::refresh()
 {
-    if (m_done || !m_dialog || m_refreshing) return;
+    if (isDone() || !m_dialog || m_refreshing) return;
     const auto clip = currentClip();
     if (!clip) {
         // The clip is gone: the dialog closes after this turn; nothing is put back.
         QTimer::singleShot(0, this, [this] {
-            if (m_dialog && !m_done) m_dialog->reject();
+            if (m_dialog && !isDone()) m_dialog->reject();
         });
         return;
     }
@@ -500,37 +451,29 @@ void ClipSettingsDialog::refresh()
     m_refreshing = false;
 }
 
-void ClipSettingsDialog::updateGeometry()
+FormDialogGeometry ClipSettingsDialog::geometryFor(QSize host, std::optional<double> height) const
 {
-    if (!m_dialog) return;
-    const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
-    const auto clip = currentClip();
-    const ClipTransformSettings& t = clip ? clip->transform() : m_snapshot.transform();
-    const double estimate = clipSettingsDialogHeight(t, source.width && source.height, m_interfaceScale);
-    const auto g = clipSettingsDialogGeometry(m_dialog->hostSize(), m_height, estimate);
-    m_height = g.height;
-    m_dialog->setCardSize(g.width, int(std::lround(g.height)));
+    // The estimate for the clip's sections counts only while no height is set.
+    double estimate = 0;
+    if (!height || !std::isfinite(*height)) {
+        const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
+        const auto clip = currentClip();
+        const ClipTransformSettings& t = clip ? clip->transform() : m_snapshot.transform();
+        estimate = clipSettingsDialogHeight(t, source.width && source.height, m_interfaceScale);
+    }
+    return clipSettingsDialogGeometry(host, height, estimate);
 }
 
-void ClipSettingsDialog::resizeBy(double dy)
+void ClipSettingsDialog::apply()
 {
-    if (!m_dialog) return;
-    const auto g = clipSettingsDialogGeometry(m_dialog->hostSize(), m_height, 0);
-    m_height = m_dialog->resizeByGripMove(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
-    updateGeometry();
+    m_applied = true;
+    m_dialog->accept();
 }
 
-void ClipSettingsDialog::endResize()
+void ClipSettingsDialog::closed(int result)
 {
-    if (m_height && m_hooks.rememberHeight) m_hooks.rememberHeight(*m_height);
-}
-
-void ClipSettingsDialog::close(int result)
-{
-    if (m_done) return;
-    m_done = true;
     m_applied = m_applied && result == OverlayDialog::Accepted;
-    if (m_height && m_hooks.rememberHeight) m_hooks.rememberHeight(*m_height);
+    rememberHeight();
     const auto clip = currentClip();
     if (m_applied) {
         const auto signature = [this](const ClipTransformSettings& t) {

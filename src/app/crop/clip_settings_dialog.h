@@ -9,7 +9,7 @@
 
 #include "app/crop/crop_form_fields.h"
 #include "app/home/home_state_types.h"
-#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/form_dialog.h"
 #include "models/clip_item.h"
 
 class QCheckBox;
@@ -58,26 +58,20 @@ struct ClipSettingsDialogHooks {
 // into the clip list at once; Apply keeps the edits, Cancel (or any other
 // close) puts back the transform the clip had when the dialog opened and
 // leaves everything else of the clip as it is by then.
-class ClipSettingsDialog : public QObject {
+class ClipSettingsDialog : public FormDialog {
     Q_OBJECT
 public:
     ClipSettingsDialog(QWidget* anchor, const ClipItem& clip, std::optional<double> rememberedHeight,
                        double interfaceScale, ClipSettingsDialogHooks hooks);
     ~ClipSettingsDialog() override;
 
-    OverlayDialog* dialog() const { return m_dialog; }
     const QString& clipId() const { return m_clipId; }
     const ClipItem& snapshot() const { return m_snapshot; }
-    std::optional<double> height() const { return m_height; }
     bool isApplied() const { return m_applied; }
 
     // Shows the clip's current values (after an edit, or when the clip list
     // changed from elsewhere); closes the dialog when the clip is gone.
     void refresh();
-
-    // A grip movement and its end, as a drag on the grip gives them.
-    void resizeBy(double dy);
-    void endResize();
 
     // Controls, for tests.
     CompactCheckbox* flipHorizontalBox() const { return m_flipH; }
@@ -94,36 +88,26 @@ public:
     CompactCheckbox* overrideBox() const { return m_override; }
     QLabel* fastCopyNote() const { return m_fastCopyNote; }
     OutputResolutionControls* outputResolution() const { return m_output; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* applyButton() const { return m_apply; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-
-signals:
-    // Once, after the dialog closed and its outcome was applied.
-    void finished(bool applied);
 
 private:
+    FormDialogGeometry geometryFor(QSize host, std::optional<double> height) const override;
+    void apply() override;
+    // Puts back the transform unless applied, then tells finished.
+    void closed(int result) override;
     void build(QWidget* body);
     void edit(const ClipTransformSettings& transform, bool cancelPreview);
     void editCrop(const ClipTransformSettings& transform, std::optional<CropDragMode> dragMode);
-    void updateGeometry();
-    void close(int result);
     std::optional<ClipItem> currentClip() const;
 
-    QPointer<OverlayDialog> m_dialog;
     ClipSettingsDialogHooks m_hooks;
     QString m_clipId;
     ClipItem m_snapshot;
     bool m_applied = false;
-    bool m_done = false;
-    std::optional<double> m_height;
     double m_interfaceScale = 1.0;
-    double m_offsetY = 0;
     ClipTransformSettings m_shown;
     bool m_refreshing = false;
 
     ElidedLabel* m_title = nullptr;
-    QScrollArea* m_scroll = nullptr;
     CompactCheckbox* m_flipH = nullptr;
     CompactCheckbox* m_flipV = nullptr;
     QComboBox* m_rotation = nullptr;
@@ -142,8 +126,6 @@ private:
     QLabel* m_fastCopyNote = nullptr;
     QWidget* m_outputHolder = nullptr;
     OutputResolutionControls* m_output = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_apply = nullptr;
 };
 
 // The label, the short description and the long text of a motion-estimation

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/home/home_state_types.h"
+#include "app/widgets/dialog_geometry.h"
 #include "models/clip_item.h"
 
 // The standard crop's rules over a transform and the source picture's size:
@@ -84,12 +85,7 @@ int boundedOutputResolutionDimension(double value);
 // the interface scale within 0.9..1.35.
 double clipSettingsDialogHeight(const ClipTransformSettings& transform, bool sourceSizeKnown, double interfaceScale);
 
-struct ClipSettingsDialogGeometry {
-    int width = 0;
-    double minHeight = 0;
-    double maxHeight = 0;
-    double height = 0;
-};
+using ClipSettingsDialogGeometry = FormDialogGeometry;
 // Width within 360..620 of the window; the height within
 // [min(max, 360), max(300, window height - 24)], starting from `height` or,
 // when none is set, from `defaultHeight` capped at 760.

@@ -19,11 +19,10 @@
 #include <QVBoxLayout>
 
 #include "app/export/export_logic.h"
-#include "app/home/home_controllers.h"
-#include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
+#include "app/widgets/text_controller.h"
 #include "models/enum_table.h"
 #include "platform/process_priority.h"
 
@@ -186,59 +185,14 @@ const QString kAdvancedText = QStringLiteral(
 
 EncodingSettingsDialog::EncodingSettingsDialog(QWidget* anchor, std::optional<double> rememberedHeight,
                                                EncodingSettingsDialogHooks hooks, EncodingSettingsFields fields)
-    : m_hooks(std::move(hooks)), m_fields(fields), m_height(rememberedHeight)
+    : FormDialog(anchor, rememberedHeight, hooks.rememberHeight), m_hooks(std::move(hooks)), m_fields(fields)
 {
-    m_dialog = new OverlayDialog(anchor);
-    setParent(m_dialog);
-    m_dialog->setContentMargins(0, 0, 0, 0);
-    const auto& scheme = m_dialog->look().theme.scheme;
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QWidget(content);
-    header->setFixedHeight(46);
-    header->setCursor(Qt::SizeAllCursor);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(24, 8, 24, 8);
-    headerLayout->setSpacing(10);
-    auto* icon = new QLabel(header);
-    icon->setPixmap(glyphIcon(Glyph::videoSettings, argbColor(scheme.primary)).pixmap(22, 22));
-    icon->setFixedSize(22, 22);
-    headerLayout->addWidget(icon);
-    auto* title = new ElidedLabel(QStringLiteral("Encoding settings"), header);
-    title->setFont(scaledFont(title->font(), 18, m_dialog->look().textScale, QFont::DemiBold));
-    title->setColor(argbColor(scheme.onSurface));
-    headerLayout->addWidget(title, 1);
-    layout->addWidget(header);
-    m_dialog->addDragHandle(header);
-
-    m_scroll = new QScrollArea(content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
-
-    const CancelApplyFooter footer = buildCancelApplyFooter(scheme, content);
-    m_cancel = footer.cancel;
-    m_apply = footer.apply;
-    layout->addWidget(footer.row);
-    m_dialog->setContent(content);
-
-    VerticalResizeGrip* grip = m_dialog->addResizeGrip();
-    connect(grip, &VerticalResizeGrip::moved, this, &EncodingSettingsDialog::resizeBy);
-    connect(grip, &VerticalResizeGrip::finished, this, &EncodingSettingsDialog::endResize);
-    connect(m_cancel, &QPushButton::clicked, m_dialog, &OverlayDialog::reject);
-    connect(m_apply, &QPushButton::clicked, m_dialog, &OverlayDialog::accept);
-    connect(m_dialog, &OverlayDialog::hostResized, this, &EncodingSettingsDialog::updateGeometry);
-    connect(m_dialog, &OverlayDialog::finished, this, &EncodingSettingsDialog::close);
+    addHeader(Glyph::videoSettings, QStringLiteral("Encoding settings"), 18, QMargins(24, 8, 24, 8), 46);
+    addScrolledBody(nullptr, false);
+    addFooter();
 
     refresh();
-    updateGeometry();
-    m_dialog->open();
+    open();
 }
 
 EncodingSettingsDialog::~EncodingSettingsDialog() = default;
@@ -256,7 +210,7 @@ EncodingSettingsDialog::Shape EncodingSettingsDialog::shapeOf(const ExportSettin
 
 void EncodingSettingsDialog::refresh()
 {
-    if (!m_dialog || m_done) return;
+    if (!m_dialog || isDone()) return;
     const Shape shape = shapeOf(m_hooks.settings());
     if (shape != m_shape) {
         m_shape = shape;
@@ -283,9 +237,8 @@ void EncodingSettingsDialog::buildBody()
     m_crf = m_bitrate = m_preset = nullptr;
     m_priority = nullptr;
 
-    const int scrollValue = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
+    const int scrollValue = scrollArea()->widget() ? scrollArea()->verticalScrollBar()->value() : 0;
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 8, 24, 16);
     layout->setSpacing(12);
@@ -326,10 +279,8 @@ void EncodingSettingsDialog::buildBody()
     }
     layout->addStretch(1);
 
-    QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(body);
-    if (old) old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
+    setBody(body, BodyBackground::filled);
+    scrollArea()->verticalScrollBar()->setValue(scrollValue);
 }
 
 void EncodingSettingsDialog::buildSubtitleBlock(QVBoxLayout* layout)
@@ -669,32 +620,9 @@ void EncodingSettingsDialog::refreshControls()
     }
 }
 
-void EncodingSettingsDialog::updateGeometry()
+FormDialogGeometry EncodingSettingsDialog::geometryFor(QSize host, std::optional<double> height) const
 {
-    if (!m_dialog) return;
-    const EncodingSettingsGeometry g = encodingSettingsDialogGeometry(m_dialog->hostSize(), m_height);
-    m_height = g.height;
-    m_dialog->setCardSize(g.width, int(std::lround(g.height)));
-}
-
-void EncodingSettingsDialog::resizeBy(double dy)
-{
-    if (!m_dialog) return;
-    const EncodingSettingsGeometry g = encodingSettingsDialogGeometry(m_dialog->hostSize(), m_height);
-    m_height = m_dialog->resizeByGripMove(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
-    updateGeometry();
-}
-
-void EncodingSettingsDialog::endResize()
-{
-    if (m_height && m_hooks.rememberHeight) m_hooks.rememberHeight(*m_height);
-}
-
-void EncodingSettingsDialog::close(int result)
-{
-    if (m_done) return;
-    m_done = true;
-    emit finished(result == OverlayDialog::Accepted);
+    return encodingSettingsDialogGeometry(host, height);
 }
 
 }  // namespace pellorin

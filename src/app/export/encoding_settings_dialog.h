@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QSize>
 
-#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/form_dialog.h"
 #include "models/clip_project.h"
 #include "models/export_settings.h"
 #include "models/media_info.h"
@@ -28,12 +28,7 @@ class TextController;
 // The dialog's size for a window of `window`: the width, the height range
 // and the height shown (the given one brought into range, or a first height
 // when there is none).
-struct EncodingSettingsGeometry {
-    int width = 0;
-    double minHeight = 0;
-    double maxHeight = 0;
-    double height = 0;
-};
+using EncodingSettingsGeometry = FormDialogGeometry;
 EncodingSettingsGeometry encodingSettingsDialogGeometry(QSize window, std::optional<double> height);
 
 // What the dialog reads from and writes to the home screen.
@@ -66,21 +61,15 @@ struct EncodingSettingsFields {
 // The body is built once per shape (mode, stream mode, copy audio, style
 // override) and otherwise refreshed in place, so a field being typed into
 // keeps its focus and caret.
-class EncodingSettingsDialog : public QObject {
+class EncodingSettingsDialog : public FormDialog {
     Q_OBJECT
 public:
     EncodingSettingsDialog(QWidget* anchor, std::optional<double> rememberedHeight, EncodingSettingsDialogHooks hooks,
                            EncodingSettingsFields fields);
     ~EncodingSettingsDialog() override;
 
-    OverlayDialog* dialog() const { return m_dialog; }
-    std::optional<double> height() const { return m_height; }
-
     // Shows the settings as they are now; rebuilds the body only when its shape changed.
     void refresh();
-
-    void resizeBy(double dy);
-    void endResize();
 
     // For tests.
     int bodyBuilds() const { return m_bodyBuilds; }
@@ -88,11 +77,6 @@ public:
     QComboBox* containerChoice() const { return m_container; }
     QComboBox* subtitleSourceChoice() const { return m_subtitleSource; }
     QPushButton* modeButton(ProcessingMode mode) const;
-    QPushButton* applyButton() const { return m_apply; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-signals:
-    void finished(bool applied);
 
 private:
     struct Shape {
@@ -108,21 +92,13 @@ private:
     void buildAudioSettings(QVBoxLayout* layout);
     void buildSubtitleBlock(QVBoxLayout* layout);
     void refreshControls();
-    void updateGeometry();
-    void close(int result);
+    FormDialogGeometry geometryFor(QSize host, std::optional<double> height) const override;
 
     EncodingSettingsDialogHooks m_hooks;
     EncodingSettingsFields m_fields;
-    QPointer<OverlayDialog> m_dialog;
-    std::optional<double> m_height;
-    double m_offsetY = 0;
-    bool m_done = false;
     int m_bodyBuilds = 0;
     std::optional<Shape> m_shape;
 
-    QScrollArea* m_scroll = nullptr;
-    QPushButton* m_apply = nullptr;
-    QPushButton* m_cancel = nullptr;
     QList<QPushButton*> m_modeButtons;
 
     // The body's controls; null when the shape has none.

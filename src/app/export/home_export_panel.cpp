@@ -10,7 +10,7 @@
 #include "app/export/export_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
-#include "app/top_bar/top_bar_logic.h"
+#include "app/widgets/path_field_logic.h"
 
 namespace pellorin {
 

@@ -31,6 +31,8 @@
 #include "app/shell/native_dialogs.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/dialog_geometry.h"
+#include "app/widgets/text_controller.h"
 #include "models/app_settings.h"
 #include "models/clip_item.h"
 #include "models/clip_project.h"

@@ -8,7 +8,7 @@
 #include "app/media/media_logic.h"
 #include "app/preview/video_surface.h"
 #include "app/shell/first_frame.h"
-#include "app/top_bar/top_bar_logic.h"
+#include "app/widgets/path_field_logic.h"
 #include "platform/working_folder.h"
 #include "services/background.h"
 #include "services/media_folders.h"

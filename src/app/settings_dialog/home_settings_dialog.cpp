@@ -6,6 +6,7 @@
 #include "app/home/pellorin_home.h"
 #include "app/settings_dialog/ui_settings_dialog.h"
 #include "app/shell/window_control.h"
+#include "app/widgets/dialog_geometry.h"
 
 namespace pellorin {
 

@@ -137,19 +137,4 @@ double initialSettingsDialogHeight(std::optional<double> saved, double visibleHe
     return saved ? *saved : 0.8 * visibleHeight;
 }
 
-GripResize resizeByGrip(double height, double offsetY, double dy, double minHeight, double maxHeight)
-{
-    const double next = std::clamp(height + dy, minHeight, maxHeight);
-    return {next, offsetY + (next - height) / 2};
-}
-
-AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights)
-{
-    return settings.copyWith({
-        .settingsDialogHeight = heights.settings,
-        .encodingSettingsDialogHeight = heights.encodingSettings,
-        .clipSettingsDialogHeight = heights.clipSettings,
-    });
-}
-
 }  // namespace pellorin

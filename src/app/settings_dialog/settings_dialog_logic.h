@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include "app/widgets/dialog_geometry.h"
 #include "models/app_settings.h"
 
 namespace pellorin {
@@ -85,36 +86,11 @@ QString percentText(double value);
 
 // Width and height limits of the settings dialog in a window of `window`
 // size, and a height kept within them.
-struct SettingsDialogGeometry {
-    int width = 0;
-    double minHeight = 0;
-    double maxHeight = 0;
-    double height = 0;
-};
+using SettingsDialogGeometry = FormDialogGeometry;
 SettingsDialogGeometry settingsDialogGeometry(QSize window, double height);
 
 // The height the dialog opens with: the saved one, else 0.8 of the visible
 // height of the display (or of the window when no display was found).
 double initialSettingsDialogHeight(std::optional<double> saved, double visibleHeight);
-
-// A grip movement `dy`: the new height within the limits and the vertical
-// offset moved by half the change, so the top edge stays put.
-struct GripResize {
-    double height;
-    double offsetY;
-};
-GripResize resizeByGrip(double height, double offsetY, double dy, double minHeight, double maxHeight);
-
-// The remembered heights of the three resizable dialogs; an absent height
-// keeps the saved one.
-struct DialogHeights {
-    std::optional<double> settings;
-    std::optional<double> encodingSettings;
-    std::optional<double> clipSettings;
-};
-
-// `settings` with the given dialog heights replaced. The caller saves the
-// result without waiting for the save.
-AppSettings withRememberedDialogHeights(const AppSettings& settings, const DialogHeights& heights);
 
 }  // namespace pellorin

@@ -87,72 +87,32 @@ QString makerHomePage() { return QStringLiteral(PELLORIN_HOME_PAGE); }
 
 UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live, double height,
                                    UiSettingsDialogHooks hooks)
-    : m_hooks(std::move(hooks)), m_saved(live), m_working(live), m_height(height)
+    : FormDialog(anchor, height, hooks.rememberHeight, dialogLook(live.themeChoice, live.interfaceScale)),
+      m_hooks(std::move(hooks)),
+      m_saved(live),
+      m_working(live)
 {
-    m_dialog = new OverlayDialog(anchor, dialogLook(live.themeChoice, live.interfaceScale));
-    setParent(m_dialog);
     m_dialog->setTitle(QStringLiteral("Settings"));
-    m_dialog->setContentMargins(0, 0, 0, 0);
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(dialogDivider(content));
-    m_scroll = new QScrollArea(content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     build(body);
-    m_scroll->setWidget(body);
-    // The body shows the card behind it (setWidget turns filling on).
-    body->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
-    layout->addWidget(dialogDivider(content));
-
-    auto* footer = new QWidget(content);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(24, 12, 24, 12);
-    footerLayout->setSpacing(8);
-    m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined, {}, footer);
-    footerLayout->addWidget(m_default);
-    footerLayout->addStretch(1);
-    m_link = makeButton(makerHomePage(), ButtonVariant::text, {}, footer);
-    m_link->setToolTip(makerHomePage());
-    footerLayout->addWidget(m_link);
-    footerLayout->addStretch(1);
-    m_cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined, {}, footer);
-    footerLayout->addWidget(m_cancel);
-    m_apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled, {}, footer);
-    footerLayout->addWidget(m_apply);
-    layout->addWidget(footer);
-    m_dialog->setContent(content);
-
-    VerticalResizeGrip* grip = m_dialog->addResizeGrip();
-    connect(grip, &VerticalResizeGrip::moved, this, &UiSettingsDialog::resizeBy);
-    connect(grip, &VerticalResizeGrip::finished, this, &UiSettingsDialog::endResize);
+    addScrolledBody(body, true);
+    addFooter([this](QHBoxLayout* footerLayout, QWidget* footer) {
+        m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined, {}, footer);
+        footerLayout->addWidget(m_default);
+        footerLayout->addStretch(1);
+        m_link = makeButton(makerHomePage(), ButtonVariant::text, {}, footer);
+        m_link->setToolTip(makerHomePage());
+        footerLayout->addWidget(m_link);
+    });
 
     connect(m_default, &QPushButton::clicked, this, &UiSettingsDialog::restoreDefaults);
     connect(m_link, &QPushButton::clicked, this, [this] {
         if (m_hooks.openHomePage) m_hooks.openHomePage();
     });
-    connect(m_cancel, &QPushButton::clicked, m_dialog, &OverlayDialog::reject);
-    connect(m_apply, &QPushButton::clicked, m_dialog, [this] {
-        if (m_durationError.isEmpty()) m_dialog->accept();
-    });
-    connect(m_dialog, &OverlayDialog::hostResized, this, &UiSettingsDialog::updateGeometry);
-    connect(m_dialog, &OverlayDialog::finished, this, [this](int result) {
-        if (m_done) return;
-        m_done = true;
-        emit finished(result == OverlayDialog::Accepted);
-    });
 
     refreshIcons();
     refresh();
-    updateGeometry();
-    m_dialog->open();
+    open();
 }
 
 UiSettingsDialog::~UiSettingsDialog() = default;
@@ -325,7 +285,7 @@ void UiSettingsDialog::chooseColor(int index, qint64 value)
     fillColorDropdown(index);
     pickCustomRgbColor(m_dialog, m_shownColors[size_t(index)], kColorLabels[size_t(index)], this,
                        [this, index](std::optional<quint32> color) {
-                           if (color && m_dialog && !m_done) setColor(index, *color);
+                           if (color && m_dialog && !isDone()) setColor(index, *color);
                        });
 }
 
@@ -354,8 +314,8 @@ void UiSettingsDialog::refreshIcons()
     const auto& scheme = m_dialog->look().theme.scheme;
     m_default->setIcon(glyphIcon(Glyph::restart, argbColor(scheme.primary)));
     m_link->setIcon(glyphIcon(Glyph::globe, argbColor(scheme.primary)));
-    m_cancel->setIcon(glyphIcon(Glyph::close, argbColor(scheme.primary)));
-    m_apply->setIcon(glyphIcon(Glyph::check, argbColor(scheme.onPrimary)));
+    cancelButton()->setIcon(glyphIcon(Glyph::close, argbColor(scheme.primary)));
+    applyButton()->setIcon(glyphIcon(Glyph::check, argbColor(scheme.onPrimary)));
 }
 
 void UiSettingsDialog::refresh()
@@ -402,7 +362,7 @@ void UiSettingsDialog::refresh()
     m_duration->setProperty("error", !m_durationError.isEmpty());
     m_duration->style()->unpolish(m_duration);
     m_duration->style()->polish(m_duration);
-    m_apply->setEnabled(m_durationError.isEmpty());
+    applyButton()->setEnabled(m_durationError.isEmpty());
 }
 
 void UiSettingsDialog::onDurationEdited(const QString& text)
@@ -424,25 +384,14 @@ void UiSettingsDialog::restoreDefaults()
     setWorking(defaults, true);
 }
 
-void UiSettingsDialog::updateGeometry()
+FormDialogGeometry UiSettingsDialog::geometryFor(QSize host, std::optional<double> height) const
 {
-    if (!m_dialog) return;
-    const auto g = settingsDialogGeometry(m_dialog->hostSize(), m_height);
-    m_height = g.height;
-    m_dialog->setCardSize(g.width, int(std::lround(m_height)));
+    return settingsDialogGeometry(host, height.value_or(0));
 }
 
-void UiSettingsDialog::resizeBy(double dy)
+void UiSettingsDialog::apply()
 {
-    if (!m_dialog) return;
-    const auto g = settingsDialogGeometry(m_dialog->hostSize(), m_height);
-    m_height = m_dialog->resizeByGripMove(g.height, m_offsetY, dy, g.minHeight, g.maxHeight);
-    updateGeometry();
-}
-
-void UiSettingsDialog::endResize()
-{
-    if (m_hooks.rememberHeight) m_hooks.rememberHeight(m_height);
+    if (m_durationError.isEmpty()) m_dialog->accept();
 }
 
 }  // namespace pellorin

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "app/settings_dialog/settings_dialog_logic.h"
-#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/form_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -40,7 +40,7 @@ struct UiSettingsDialogHooks {
 // The settings dialog in the in-window frame. It edits a working copy of
 // the eleven values; `finished` tells whether Apply was chosen, and the
 // owner then applies or puts back the values.
-class UiSettingsDialog : public QObject {
+class UiSettingsDialog : public FormDialog {
     Q_OBJECT
 public:
     // `live` holds the home state's values when the dialog opens; `height`
@@ -48,10 +48,9 @@ public:
     UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live, double height, UiSettingsDialogHooks hooks);
     ~UiSettingsDialog() override;
 
-    OverlayDialog* dialog() const { return m_dialog; }
     const UiSettingsValues& saved() const { return m_saved; }
     const UiSettingsValues& working() const { return m_working; }
-    double height() const { return m_height; }
+    double height() const { return FormDialog::height().value_or(0); }
     QPoint offset() const;
     QString durationError() const { return m_durationError; }
 
@@ -64,19 +63,11 @@ public:
     QLineEdit* durationField() const { return m_duration; }
     QCheckBox* switchBox(int index) const { return m_switches[size_t(index)]; }
     QPushButton* defaultButton() const { return m_default; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* applyButton() const { return m_apply; }
     QPushButton* homePageButton() const { return m_link; }
 
-    // Applies a grip movement (as a drag on the grip does).
-    void resizeBy(double dy);
-    void endResize();
-
-signals:
-    // Once, when the dialog has closed: true for Apply.
-    void finished(bool applied);
-
 private:
+    FormDialogGeometry geometryFor(QSize host, std::optional<double> height) const override;
+    void apply() override;
     void build(QWidget* body);
     QComboBox* buildColorDropdown(QWidget* parent, const QString& label, int index);
     void fillColorDropdown(int index);
@@ -85,20 +76,14 @@ private:
     void setWorking(const UiSettingsValues& values, bool preview);
     void refresh();
     void refreshIcons();
-    void updateGeometry();
     void onDurationEdited(const QString& text);
     void restoreDefaults();
 
-    QPointer<OverlayDialog> m_dialog;
     UiSettingsDialogHooks m_hooks;
     UiSettingsValues m_saved;
     UiSettingsValues m_working;
-    double m_height = 0;
-    double m_offsetY = 0;
     QString m_durationError;
-    bool m_done = false;
 
-    QScrollArea* m_scroll = nullptr;
     QComboBox* m_theme = nullptr;
     std::array<QComboBox*, 3> m_colors{};
     std::array<quint32, 3> m_shownColors{};
@@ -113,8 +98,6 @@ private:
     std::array<QCheckBox*, 3> m_switches{};
     QPushButton* m_default = nullptr;
     QPushButton* m_link = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_apply = nullptr;
 };
 
 }  // namespace pellorin

@@ -1,5 +1,7 @@
 #include "app/shell/resize_aware_frame.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -42,7 +44,7 @@ void ResizeHandle::mouseMoveEvent(QMouseEvent* event) { m_drag.move(this, event)
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent* event) { m_drag.release(this, event); }
 
-ResizeAwareFrame::ResizeAwareFrame(WindowControl* control, QWidget* parent) : QWidget(parent), m_control(control)
+ResizeAwareFrame::ResizeAwareFrame(WindowControl* control, QWidget* parent) : DialogHost(parent), m_control(control)
 {
     const std::array<Qt::Edges, 8> edges{
         Qt::Edges(Qt::TopEdge),    Qt::Edges(Qt::BottomEdge),        Qt::Edges(Qt::LeftEdge),
@@ -82,6 +84,11 @@ void ResizeAwareFrame::raiseResizeBorder()
         handle->setVisible(!m_isMaximized);
         handle->raise();
     }
+}
+
+bool ResizeAwareFrame::staysAboveDialogs(const QWidget* child) const
+{
+    return std::find(m_handles.begin(), m_handles.end(), child) != m_handles.end();
 }
 
 void ResizeAwareFrame::setMaximized(bool maximized)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/shell/window_control.h"
+#include "app/widgets/dialog_host.h"
 
 namespace pellorin {
 
@@ -31,7 +32,7 @@ private:
 // while the window is not maximised an 8-pixel border along its four edges
 // starts a resize of the window. In-window dialogs live between the child
 // and that border.
-class ResizeAwareFrame : public QWidget {
+class ResizeAwareFrame : public DialogHost {
     Q_OBJECT
 public:
     static constexpr int kBorderWidth = 8;
@@ -51,6 +52,10 @@ public:
 
     // Keeps the border above dialogs added later.
     void raiseResizeBorder();
+
+    // The resize border stays usable and on top while dialogs are open.
+    bool staysAboveDialogs(const QWidget* child) const override;
+    void raiseAboveDialogs() override { raiseResizeBorder(); }
 
     void setMaximized(bool maximized);
     // Asks the window again; the answer arrives on the next event-loop turn

@@ -16,10 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/settings_dialog/settings_dialog_logic.h"
-#include "app/shell/resize_aware_frame.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
+#include "app/widgets/dialog_geometry.h"
+#include "app/widgets/dialog_host.h"
 
 namespace pellorin {
 
@@ -118,7 +118,8 @@ private:
         if (!top) return false;
         if (isInside(w, top)) return false;
         // The window's resize border stays usable above dialogs.
-        if (qobject_cast<const ResizeHandle*>(w)) return false;
+        if (auto* host = qobject_cast<const DialogHost*>(w->parentWidget()); host && host->staysAboveDialogs(w))
+            return false;
         return true;
     }
 };
@@ -213,13 +214,15 @@ QFrame* dialogDivider(QWidget* parent)
     return line;
 }
 
-CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent)
+CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent,
+                                         const std::function<void(QHBoxLayout* layout, QWidget* row)>& leading)
 {
     CancelApplyFooter footer;
     footer.row = new QWidget(parent);
     auto* layout = new QHBoxLayout(footer.row);
     layout->setContentsMargins(24, 12, 24, 12);
     layout->setSpacing(8);
+    if (leading) leading(layout, footer.row);
     layout->addStretch(1);
     footer.cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
                                glyphIcon(Glyph::close, argbColor(scheme.primary)), footer.row);
@@ -368,7 +371,7 @@ QWidget* OverlayDialog::hostFor(QWidget* anchor)
 {
     if (!anchor) return nullptr;
     QWidget* window = anchor->window();
-    if (auto* frame = window->findChild<ResizeAwareFrame*>()) return frame;
+    if (auto* frame = window->findChild<DialogHost*>()) return frame;
     return window;
 }
 
@@ -534,7 +537,7 @@ void OverlayDialog::open()
     // in the layout only from its first show.
     updateCardGeometry();
     raise();
-    if (auto* frame = qobject_cast<ResizeAwareFrame*>(m_host.data())) frame->raiseResizeBorder();
+    if (auto* frame = qobject_cast<DialogHost*>(m_host.data())) frame->raiseAboveDialogs();
     // Focus the first control that takes Tab focus, else the card.
     QWidget* first = nullptr;
     for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -40,13 +42,15 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon&
 QFrame* dialogDivider(QWidget* parent);
 
 // The right-aligned Cancel and Apply row at the foot of an editing dialog,
-// in the colours of `scheme`.
+// in the colours of `scheme`; `leading`, when given, adds what the row shows
+// before them.
 struct CancelApplyFooter {
     QWidget* row = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* apply = nullptr;
 };
-CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent);
+CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent,
+                                         const std::function<void(QHBoxLayout* layout, QWidget* row)>& leading = {});
 
 // The grip at the bottom of a resizable dialog: a 12-pixel bar that answers
 // vertical drags with each movement in pixels (positive downwards).

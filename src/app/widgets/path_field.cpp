@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "app/home/home_controllers.h"
-#include "app/top_bar/top_bar_logic.h"
 #include "app/widgets/elided_label.h"
+#include "app/widgets/path_field_logic.h"
+#include "app/widgets/text_controller.h"
 
 namespace pellorin {
 
