@@ -29,19 +29,19 @@ struct PellorinHomeProbe {
     const QString& statusText() const { return home.m_statusText; }
     QString logText() const { return home.m_logText.text(); }
     QString input() const { return home.m_inputPathController.text(); }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     const QList<ClipItem>& clips() const { return home.m_clips; }
     std::optional<int> selectedClip() const { return home.m_selectedClipIndex; }
-    const QList<QString>& thumbnails() const { return home.m_thumbnailFiles; }
+    const QList<QString>& thumbnails() const { return home.m_loadedMedia.thumbnailFiles; }
     double thumbnailProgress() const { return home.m_thumbnailProgress; }
-    const std::optional<QString>& waveformFile() const { return home.m_waveformFile; }
-    const QImage& waveformImage() const { return home.m_waveformImage; }
-    const QList<std::chrono::microseconds>& keyframes() const { return home.m_keyframes; }
+    const std::optional<QString>& waveformFile() const { return home.m_loadedMedia.waveformFile; }
+    const QImage& waveformImage() const { return home.m_loadedMedia.waveformImage; }
+    const QList<std::chrono::microseconds>& keyframes() const { return home.m_loadedMedia.keyframes; }
     bool loading() const { return home.m_isLoadingMedia; }
     bool scanning() const { return home.m_isScanningKeyframes; }
     // The scan as Fast Copy reads it, and the file it is of.
-    const fastcopy::KeyframeListing* keyframeIndex() const { return home.m_keyframeIndex.get(); }
-    const QString& keyframeIndexPath() const { return home.m_keyframeIndexPath; }
+    const fastcopy::KeyframeListing* keyframeIndex() const { return home.m_loadedMedia.keyframeIndex.get(); }
+    const QString& keyframeIndexPath() const { return home.m_loadedMedia.keyframeIndexPath; }
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     int generation() const { return home.m_mediaLoadGeneration; }

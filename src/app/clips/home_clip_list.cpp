@@ -61,7 +61,7 @@ void PellorinHome::scrollSelectedClipIntoView()
 
 void PellorinHome::addClip()
 {
-    if (loadedMediaPath().isEmpty()) return;
+    if (loadedMedia().path.isEmpty()) return;
     cancelClipPreview();
     recordTimelineHistory();
     const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);

@@ -48,7 +48,7 @@ void PellorinHome::toggleStaticCropFrame(int index)
     if (index < 0 || index >= m_clips.size()) return;
     const ClipItem clip = m_clips[index];
     const bool on = !clip.transform().cropEnabled();
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    const ClipSettingsSource source = sourceOf(loadedMedia().probe);
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
     if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
 
@@ -74,7 +74,7 @@ void PellorinHome::setStaticCropEnabled(int index, bool on)
     if (index < 0 || index >= m_clips.size()) return;
     const ClipItem clip = m_clips[index];
     if (clip.transform().cropEnabled() == on) return;
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    const ClipSettingsSource source = sourceOf(loadedMedia().probe);
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
     if (on) next = constrainStandardCropAspectRatio(next, source.width, source.height);
     updateClip(index, clip.copyWith({.transform = next}), false);
@@ -130,7 +130,7 @@ void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSet
                                                std::optional<CropDragMode> dragMode)
 {
     if (index < 0 || index >= m_clips.size()) return;
-    const ClipSettingsSource source = sourceOf(m_mediaInfo);
+    const ClipSettingsSource source = sourceOf(loadedMedia().probe);
     const ClipTransformSettings next = constrainStandardCropAspectRatio(transform, source.width, source.height, dragMode);
     const ClipTransformSettings& current = m_clips[index].transform();
     if (onlyCropValuesDiffer(current, next)) {
@@ -201,7 +201,7 @@ void PellorinHome::showClipSettingsDialog(int index)
     hooks.setStaticCropEnabled = [this](const QString& id, bool on) {
         if (const auto i = clipIndexById(id)) setStaticCropEnabled(*i, on);
     };
-    hooks.source = [this] { return sourceOf(m_mediaInfo); };
+    hooks.source = [this] { return sourceOf(loadedMedia().probe); };
     hooks.fastCopy = [this] { return m_exportSettings.mode() == ProcessingMode::fastCopy; };
     hooks.joinSettingsSignature = [this](const ClipTransformSettings& t) { return joinSettingsSignature(t); };
     hooks.offerApplyToAll = [this](const QString& id) {
