@@ -63,7 +63,7 @@ struct PellorinHomeProbe {
         info.path = QStringLiteral("/media/bench.mp4");
         info.duration = std::chrono::seconds(count * 5 + 5);
         info.streams << MediaStreamInfo(video);
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = true;
         QList<ClipItem> clips;

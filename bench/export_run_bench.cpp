@@ -79,14 +79,14 @@ struct PellorinHomeProbe {
         bool done = false;
         home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,
                                         [&](const Outcome<MediaInfo>& info) {
-                                            if (info.ok()) home.m_mediaInfo = info.value();
+                                            if (info.ok()) home.m_loadedMedia.probe = info.value();
                                             done = true;
                                         });
-        if (!waitFor([&] { return done; }) || !home.m_mediaInfo) return false;
+        if (!waitFor([&] { return done; }) || !home.m_loadedMedia.probe) return false;
         // And its keyframe scan, as a load makes it.
         home.generateTimelineMetadata(path);
         waitFor([&] { return !home.m_isScanningKeyframes; }, 120000);
-        std::printf("keyframe scan of the media: %lld keyframes\n", qlonglong(home.m_keyframes.size()));
+        std::printf("keyframe scan of the media: %lld keyframes\n", qlonglong(home.m_loadedMedia.keyframes.size()));
         return true;
     }
     void setClips(const QList<ClipItem>& clips)
@@ -151,7 +151,7 @@ struct PellorinHomeProbe {
         for (int i = 0; i < 100; ++i) hundred << clipAt(i, std::chrono::milliseconds(i * 1000), 1000ms);
         setClips(hundred);
         const QString input = home.m_inputPathController.trimmedText();
-        const ExportSource source = ExportSource::fromMediaInfo(*home.m_mediaInfo);
+        const ExportSource source = ExportSource::fromMediaInfo(*home.m_loadedMedia.probe);
 
         // The commands: each copy with the keyframe a listing made for its
         // clip finds, and the listings the runner makes, which answer the

@@ -42,9 +42,9 @@ struct PellorinHomeProbe {
     void load(const QString& path) { home.loadMedia(path); }
     void report() const
     {
-        std::printf("keyframes=%lld thumbnails=%lld waveform=%dx%d\n", qlonglong(home.m_keyframes.size()),
-                    qlonglong(home.m_thumbnailFiles.size()), home.m_waveformImage.width(),
-                    home.m_waveformImage.height());
+        std::printf("keyframes=%lld thumbnails=%lld waveform=%dx%d\n", qlonglong(home.m_loadedMedia.keyframes.size()),
+                    qlonglong(home.m_loadedMedia.thumbnailFiles.size()), home.m_loadedMedia.waveformImage.width(),
+                    home.m_loadedMedia.waveformImage.height());
     }
 };
 

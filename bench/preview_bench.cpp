@@ -38,7 +38,7 @@ struct PellorinHomeProbe {
         info.path = QStringLiteral("/media/movie.mp4");
         info.duration = 3600s;
         info.streams = {MediaStreamInfo(video)};
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = true;
         QList<ClipItem> list;

@@ -53,12 +53,12 @@ struct PellorinHomeProbe {
     QStringList warnings() const { return home.currentValidationWarnings(); }
     QString plannedPath(const ClipItem& clip) const
     {
-        return home.m_commandBuilder.makeOutputPath(clip, home.loadedMediaPath(),
+        return home.m_commandBuilder.makeOutputPath(clip, home.loadedMedia().path,
                                                     home.effectiveOutputFolder(), home.m_exportSettings);
     }
     QString joinedPath() const
     {
-        return home.m_commandBuilder.makeJoinedOutputPath(home.loadedMediaPath(),
+        return home.m_commandBuilder.makeJoinedOutputPath(home.loadedMedia().path,
                                                           home.m_clipList.m_clips.first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
@@ -92,17 +92,17 @@ struct PellorinHomeProbe {
     // Loads `path` as the input media (probe only).
     bool loadInput(const QString& path)
     {
-        home.m_loadedInputPath = path;
+        home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
         bool done = false;
         home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,
                                         [this, &done](const Outcome<MediaInfo>& info) {
-                                            if (info.ok()) home.m_mediaInfo = info.value();
+                                            if (info.ok()) home.m_loadedMedia.probe = info.value();
                                             done = true;
                                         });
         if (!QTest::qWaitFor([&] { return done; }, 30000)) return false;
         home.requestRebuild();
-        return home.m_mediaInfo.has_value();
+        return home.m_loadedMedia.probe.has_value();
     }
 };
 

@@ -33,7 +33,7 @@ struct PellorinHomeProbe {
         MediaInfo::Fields info;
         info.path = QStringLiteral("/media/a.mp4");
         info.streams << MediaStreamInfo(video);
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_clipList.m_clips = std::move(clips);
     }
     const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
@@ -62,9 +62,9 @@ struct PellorinHomeProbe {
         MediaInfo::Fields info;
         info.path = path;
         info.duration = std::chrono::seconds(60);
-        info.streams = home.m_mediaInfo->streams();
-        home.m_mediaInfo = MediaInfo(info);
-        home.m_loadedInputPath = path;
+        info.streams = home.m_loadedMedia.probe->streams();
+        home.m_loadedMedia.probe = MediaInfo(info);
+        home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
         home.m_previewMediaOpened = true;
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});

@@ -29,7 +29,7 @@ struct PellorinHomeProbe {
         info.path = QStringLiteral("/media/a.mp4");
         info.duration = std::chrono::seconds(60);
         info.streams << MediaStreamInfo(video);
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
         home.m_clipList.m_clips = std::move(clips);
         home.m_clipList.m_selectedClipIndex = 0;

@@ -54,9 +54,9 @@ struct PellorinHomeProbe {
         info.duration = duration;
         info.formatName = formatName;
         info.streams = {MediaStreamInfo(video)};
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
-        home.m_keyframes = std::move(keyframes);
+        home.m_loadedMedia.keyframes = std::move(keyframes);
         home.m_previewMediaOpened = true;
         home.requestRebuild();
     }

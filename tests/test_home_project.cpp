@@ -21,7 +21,7 @@ struct PellorinHomeProbe {
     // As a finished media load leaves it.
     void loaded(const QString& path)
     {
-        home.m_loadedInputPath = path;
+        home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
     }
     TextController& inputField() const { return home.m_inputPathController; }

@@ -21,7 +21,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     const QString& status() const { return home.m_statusText; }
-    QString loaded() const { return home.loadedMediaPath(); }
+    QString loaded() const { return home.loadedMedia().path; }
     QString inputText() const { return home.m_inputPathController.text(); }
     QLineEdit* inputEdit() const { return home.m_topBarUi.inputPath->lineEdit(); }
     TextController& outputField() const { return home.m_outputFolderController; }
@@ -30,7 +30,7 @@ struct PellorinHomeProbe {
     std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     ExportSettings& settings() const { return home.m_exportSettings; }
     SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     bool canUndo() const { return home.canUndoTimeline(); }
     bool loading() const { return home.m_isLoadingMedia; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }

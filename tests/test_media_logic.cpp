@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("av lavfi") << "av://lavfi:anullsrc" << scheme;
         QTest::newRow("concat protocol") << "concat:/a.mp4|/b.mp4" << scheme;
         QTest::newRow("upper-case scheme") << "HTTPS://x/a.mp4" << scheme;
+        QTest::newRow("one-letter scheme") << "x:a.mp4" << scheme;
+        QTest::newRow("empty") << "" << "Enter the full path of the media file";
         QTest::newRow("relative") << "a.mp4" << "Enter the full path of the media file";
         QTest::newRow("dot relative") << "./a.mp4" << "Enter the full path of the media file";
         QTest::newRow("option-like") << "-x.mp4" << "A media path cannot start with \"-\"";

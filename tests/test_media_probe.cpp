@@ -122,6 +122,30 @@ private slots:
         }
     }
 
+    // A path that names a URL, a protocol or an option, or is relative,
+    // never reaches ffprobe.
+    void nonLocalInputsAreNotProbed_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("http") << "http://127.0.0.1:9/a.mp4";
+        QTest::newRow("lavfi") << "av://lavfi:testsrc";
+        QTest::newRow("file URL") << "file:///x.mp4";
+        QTest::newRow("option-like") << "-version";
+        QTest::newRow("relative") << "x.mp4";
+        QTest::newRow("empty") << "";
+    }
+    void nonLocalInputsAreNotProbed()
+    {
+        QFETCH(QString, input);
+        const QString ran = m_dir.filePath("probe-ran");
+        const QString ffprobe =
+            fixtures::writeScript(m_dir.path(), "marking-probe", QStringLiteral("touch '%1'; echo '{}'").arg(ran));
+        const QString refusal = "Not an absolute local path: " + input;
+        QCOMPARE(probe(ffprobe, input).error(), refusal);
+        QCOMPARE(keyframes(ffprobe, input).error(), refusal);
+        QVERIFY(!QFileInfo::exists(ran));
+    }
+
     void keyframeScanErrors()
     {
         QVERIFY(!keyframes(m_dir.filePath("no-ffprobe"), keyframeVideo()).ok());

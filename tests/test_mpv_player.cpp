@@ -384,6 +384,8 @@ private slots:
         QTest::newRow("relative") << "movie.mp4";
         QTest::newRow("url") << "http://127.0.0.1:9/movie.mp4";
         QTest::newRow("lavfi") << "av://lavfi:testsrc";
+        QTest::newRow("option-like") << "-version";
+        QTest::newRow("network share") << "//127.0.0.1/share/movie.mp4";
     }
     void onlyLocalFilesAreOpened()
     {
@@ -399,6 +401,24 @@ private slots:
         QTRY_VERIFY(added);
         QVERIFY(!added->ok);
         QVERIFY(added->error.startsWith("Not an absolute local path: "));
+    }
+
+    // A subtitle may also be named by its file URI, which names a local file.
+    void subtitleNamedByFileUri()
+    {
+        QTemporaryDir dir;
+        QFile srt(dir.filePath("cue #1.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:05,000\nCue\n");
+        srt.close();
+        auto player = makePlayer();
+        QVERIFY(player);
+        QVERIFY(openAndWait(*player, halvesMp4())->ok);
+        std::optional<PlayerResult> added;
+        player->addSubtitle(QUrl::fromLocalFile(srt.fileName()).toString(), "x", "auto",
+                            [&](const PlayerResult& r) { added = r; });
+        QTRY_VERIFY(added);
+        QVERIFY2(added->ok, qPrintable(added->error));
     }
 
     void quarterTurnedVideoRendersUpright_data()

@@ -28,7 +28,7 @@ struct PellorinHomeProbe {
         MediaInfo::Fields info;
         info.path = path;
         info.duration = duration;
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(path);
     }
     void sync() { home.syncPreviewSubtitleTrack(); }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/media/project_logic.h"
+#include "models/local_path.h"
 
 using namespace pellorin;
 
@@ -81,7 +82,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, accepted);
-        QCOMPARE(isLocalAbsolutePathForm(path), accepted);
+        QCOMPARE(LocalPath::from(path).has_value(), accepted);
     }
 };
 

@@ -35,7 +35,7 @@ struct PellorinHomeProbe {
     bool rebuildPending() const { return home.m_rebuildPosted; }
     Micros position() const { return home.m_position; }
     const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     CropOverlay* overlay() const { return home.m_cropOverlay; }
     VideoSurface* surface() const { return home.m_previewUi.surface; }
     PreviewPlayer* player() const { return home.m_player.get(); }

@@ -99,21 +99,21 @@ struct PellorinHomeProbe {
     }
     void setVideoWithKeyframes(const QList<std::chrono::microseconds>& keyframes)
     {
-        home.m_mediaInfo = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
+        home.m_loadedMedia.probe = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
                                       .duration = std::chrono::hours(1),
                                       .streams = {MediaStreamInfo({.index = 0, .codecType = QStringLiteral("video"),
                                                                    .width = 1920, .height = 1080})}});
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
-        home.m_keyframes = keyframes;
+        home.m_loadedMedia.keyframes = keyframes;
         home.m_showKeyframeMarkers = true;
         home.requestRebuild();
     }
     void setPictures(const QList<QString>& thumbnails, const QString& waveform)
     {
         home.m_thumbnailPreviewEnabled = true;
-        home.m_thumbnailFiles = thumbnails;
+        home.m_loadedMedia.thumbnailFiles = thumbnails;
         home.m_waveformPreviewEnabled = true;
-        home.m_waveformFile = waveform;
+        home.m_loadedMedia.waveformFile = waveform;
         home.requestRebuild();
     }
     bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }

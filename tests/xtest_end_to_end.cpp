@@ -46,11 +46,11 @@ struct PellorinHomeProbe {
     std::chrono::microseconds position() const { return home.m_position; }
     bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
     bool previewReady() const { return home.isPreviewReady(); }
-    bool mediaInfoLoaded() const { return home.m_mediaInfo.has_value(); }
-    int keyframes() const { return int(home.m_keyframes.size()); }
-    int thumbnails() const { return int(home.m_thumbnailFiles.size()); }
+    bool mediaInfoLoaded() const { return home.m_loadedMedia.probe.has_value(); }
+    int keyframes() const { return int(home.m_loadedMedia.keyframes.size()); }
+    int thumbnails() const { return int(home.m_loadedMedia.thumbnailFiles.size()); }
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
-    bool waveformReady() const { return home.m_waveformFile.has_value() && !home.m_isGeneratingWaveform; }
+    bool waveformReady() const { return home.m_loadedMedia.waveformFile.has_value() && !home.m_isGeneratingWaveform; }
     bool loading() const { return home.m_isLoadingMedia; }
     bool busy() const { return home.exportBusy(); }
     QWidget* editor() const { return home.m_editorFocusNode; }

@@ -16,6 +16,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include "models/local_path.h"
+
 namespace pellorin {
 
 // The libmpv functions used, resolved from the library at run time.
@@ -150,11 +152,11 @@ QString seconds(std::chrono::microseconds value)
     return QString::number(double(value.count()) / 1e6, 'f', 3);
 }
 
-// An absolute path of the local file system; anything else could name a
-// protocol to libmpv.
+// A local path that libmpv takes as a plain file: besides the common rule, a
+// path starting with "//" is refused (it may name a network share).
 bool isLocalPath(const QString& path)
 {
-    return !path.isEmpty() && QDir::isAbsolutePath(path) && !path.startsWith(QLatin1String("//"));
+    return LocalPath::from(path) && !path.startsWith(QLatin1String("//"));
 }
 
 const QString noMediaOpen = QStringLiteral("No media is open in the preview");

@@ -21,6 +21,7 @@
 #include "services/background.h"
 #include "services/clip_timing.h"
 #include "services/fast_copy_cut.h"
+#include "services/local_input.h"
 #include "services/process_runner.h"
 
 namespace pellorin {
@@ -248,6 +249,8 @@ bool ExportRunner::begin(ExportArguments& arguments, Completion<ExportEnd>& done
         });
         return false;
     }
+    // The input reaches ffmpeg and ffprobe as an argument: only a local file.
+    if (!acceptLocalInput(arguments.inputPath, this, done)) return false;
     m_running = true;
     m_canceled = false;
     m_arguments = std::move(arguments);

@@ -10,6 +10,7 @@
 #include "models/timecode.h"
 #include "services/background.h"
 #include "services/ffmpeg_service.h"
+#include "services/local_input.h"
 #include "services/process_runner.h"
 
 namespace pellorin {
@@ -208,6 +209,7 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
                                        const QString& ffmpegPath, int height, const QString& inputPath,
                                        Progress progress, QObject* context, Completion<QStringList> done) const
 {
+    if (!acceptLocalInput(inputPath, context, done)) return;
     if (duration <= microseconds::zero()) {
         QTimer::singleShot(0, context, [done] { done(Outcome<QStringList>::success({})); });
         return;
@@ -266,6 +268,7 @@ void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QStr
 void FfmpegService::generateWaveform(const QString& folder, const QString& ffmpegPath, const QString& inputPath,
                                      int width, QObject* context, Completion<std::optional<QString>> done) const
 {
+    if (!acceptLocalInput(inputPath, context, done)) return;
     runInBackground<QString>(
         context,
         [folder] {

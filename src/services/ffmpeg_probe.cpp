@@ -5,6 +5,7 @@
 #include "models/json_util.h"
 #include "services/background.h"
 #include "services/ffmpeg_service.h"
+#include "services/local_input.h"
 #include "services/process_runner.h"
 
 namespace pellorin {
@@ -131,6 +132,7 @@ FfmpegService::KeyframeScan FfmpegService::readKeyframeScan(const QByteArray& sc
 void FfmpegService::probeMedia(const QString& ffprobePath, const QString& inputPath, QObject* context,
                                Completion<MediaInfo> done) const
 {
+    if (!acceptLocalInput(inputPath, context, done)) return;
     runProcess(ffprobePath, mediaProbeArguments(inputPath), context,
                [context, inputPath, done](const Outcome<ProcessResult>& run) {
                    if (!run.ok()) return done(Outcome<MediaInfo>::failure(run.error()));
@@ -164,6 +166,7 @@ void FfmpegService::probeKeyframes(const QString& ffprobePath, const QString& in
 void FfmpegService::scanKeyframes(const QString& ffprobePath, const QString& inputPath, QObject* context,
                                   Completion<KeyframeScan> done) const
 {
+    if (!acceptLocalInput(inputPath, context, done)) return;
     runProcess(ffprobePath, keyframeScanArguments(inputPath), context,
                [context, done](const Outcome<ProcessResult>& run) {
                    if (!run.ok()) return done(Outcome<KeyframeScan>::failure(run.error()));

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "services/background.h"
+#include "services/local_input.h"
 #include "services/working_files.h"
 #include "services/process_runner.h"
 #include "services/srt_document.h"
@@ -77,6 +78,7 @@ QString extractionError(int streamIndex, const QString& errorOutput)
 void extractStream(const ClipItem& clip, const QString& ffmpegPath, const QString& inputPath, int streamIndex,
                    const QString& folder, QObject* context, Completion<QString> done)
 {
+    if (!acceptLocalInput(inputPath, context, done)) return;
     const QString target = fileIn(folder, clip, QStringLiteral("_internal_full.srt"));
     const QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), inputPath,
                                 QStringLiteral("-map"), QStringLiteral("0:%1").arg(streamIndex),

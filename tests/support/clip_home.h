@@ -21,12 +21,12 @@ struct PellorinHomeProbe {
     std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
     std::optional<QString>& selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
     std::chrono::microseconds& position() const { return home.m_position; }
-    std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     TextController& inputPath() const { return home.m_inputPathController; }
     // As a media load that got past its checks leaves the path ("" for none).
     void loadedMedia(const QString& path) const
     {
-        home.m_loadedInputPath = path;
+        home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
     }
     TextController& outputFolder() const { return home.m_outputFolderController; }

@@ -35,7 +35,7 @@ struct PellorinHomeProbe {
     TextController& inputPath() const { return home.m_inputPathController; }
     TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
     TextController& ffprobePath() const { return home.m_ffprobePathController; }
-    QList<QString> thumbnails() const { return home.m_thumbnailFiles; }
+    QList<QString> thumbnails() const { return home.m_loadedMedia.thumbnailFiles; }
     QString lastLogLine() const { return home.currentLastLogLine(); }
 
     // -- widgets
@@ -92,7 +92,7 @@ struct PellorinHomeProbe {
     void showMessage(const QString& text) { home.showMessage(text); }
     void setThumbnails(QList<QString> files, double progress)
     {
-        home.m_thumbnailFiles = std::move(files);
+        home.m_loadedMedia.thumbnailFiles = std::move(files);
         home.m_thumbnailProgress = progress;
     }
 
@@ -126,10 +126,10 @@ struct PellorinHomeProbe {
         info.duration = 60s;
         info.formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
         info.streams = {MediaStreamInfo(video)};
-        home.m_mediaInfo = MediaInfo(info);
+        home.m_loadedMedia.probe = MediaInfo(info);
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = opened;
-        home.m_keyframes = {0s, 2s, 4s};
+        home.m_loadedMedia.keyframes = {0s, 2s, 4s};
         home.requestRebuild();
     }
     void setLoading(bool loading)
@@ -176,7 +176,7 @@ struct PellorinHomeProbe {
     // -- places that show clip names
     QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
     std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     std::chrono::microseconds& playerDuration() const { return home.m_playerDuration; }
     ExportFooter* footer() const { return home.m_exportUi.footer; }
     TimelineView* timeline() const { return home.m_timelineUi.view; }

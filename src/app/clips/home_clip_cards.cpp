@@ -89,7 +89,7 @@ ClipCardModel PellorinHome::clipCardModel(int index) const
     const ClipItem& clip = m_clips[index];
     const bool joined = m_exportSettings.exportOutputType() == ExportOutputType::joined;
     QString outputName;
-    const QString input = loadedMediaPath();
+    const QString input = loadedMedia().path;
     if (!input.isEmpty()) {
         QString folder = effectiveOutputFolder();
         if (folder.isEmpty()) folder = QStringLiteral(".");
@@ -133,7 +133,7 @@ void PellorinHome::refreshClipList()
     ClipListView* view = m_clipListUi.view;
     if (!view) return;
     const bool empty = m_clips.isEmpty();
-    const bool probed = m_mediaInfo && m_mediaInfo->duration() > std::chrono::microseconds(0);
+    const bool probed = loadedMedia().probe && loadedMedia().probe->duration() > std::chrono::microseconds(0);
     m_clipListUi.addFirst->setVisible(empty && probed);
     if (empty && probed) {
         // The large button, in the theme's colours and at the interface scale.

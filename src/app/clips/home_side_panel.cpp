@@ -93,9 +93,9 @@ QWidget* PellorinHome::buildSidePanelHeader()
         {"Clear all clips", Glyph::sweep, &PellorinHome::confirmClearAllClips, [this] { return !m_clips.isEmpty(); }},
         {"Save project", Glyph::save, &PellorinHome::saveProject, always},
         {"Load project", Glyph::folderOpen, &PellorinHome::loadProject, always},
-        {"Media info", Glyph::info, &PellorinHome::showMediaInfo, [this] { return m_mediaInfo.has_value(); }},
+        {"Media info", Glyph::info, &PellorinHome::showMediaInfo, [this] { return loadedMedia().probe.has_value(); }},
         {"Add clip", Glyph::add, &PellorinHome::addClip,
-         [this] { return !loadedMediaPath().isEmpty(); }},
+         [this] { return !loadedMedia().path.isEmpty(); }},
         {"Duplicate clip", Glyph::copy, &PellorinHome::duplicateSelectedClip, always},
         {"Encoding settings", Glyph::videoSettings, &PellorinHome::showEncodingSettingsDialog, always},
     };

@@ -58,7 +58,7 @@ void PellorinHome::toggleStaticCropFrame(int index)
     const ClipItem clip = m_clips[index];
     const bool on = !clip.transform().cropEnabled();
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
-    if (on) next = withCropLock(next, m_mediaInfo);
+    if (on) next = withCropLock(next, loadedMedia().probe);
 
     const bool endsDrag = !on && m_cropDragMode.has_value();
     // A drag cut short by the switch keeps its own undo step, taken before
@@ -84,7 +84,7 @@ void PellorinHome::setStaticCropEnabled(int index, bool on)
     const ClipItem clip = m_clips[index];
     if (clip.transform().cropEnabled() == on) return;
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
-    if (on) next = withCropLock(next, m_mediaInfo);
+    if (on) next = withCropLock(next, loadedMedia().probe);
     updateClip(index, clip.copyWith({.transform = next}), false);
     if (!on) {
         m_previewHoverPosition.reset();
@@ -137,7 +137,7 @@ void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSet
                                                std::optional<CropDragMode> dragMode)
 {
     if (index < 0 || index >= m_clips.size()) return;
-    const ClipTransformSettings next = withCropLock(transform, m_mediaInfo, dragMode);
+    const ClipTransformSettings next = withCropLock(transform, loadedMedia().probe, dragMode);
     const ClipTransformSettings& current = m_clips[index].transform();
     if (onlyCropValuesDiffer(current, next)) {
         if (!(next == current)) writeCropValues(index, next);
@@ -202,7 +202,7 @@ void PellorinHome::showClipSettingsDialog(int index)
     hooks.setStaticCropEnabled = [this](const QString& id, bool on) {
         if (const auto i = clipIndexById(id)) setStaticCropEnabled(*i, on);
     };
-    hooks.source = [this] { return sourceOf(m_mediaInfo); };
+    hooks.source = [this] { return sourceOf(loadedMedia().probe); };
     hooks.fastCopy = [this] { return m_exportSettings.mode() == ProcessingMode::fastCopy; };
     hooks.joinSettingsSignature = [this](const ClipTransformSettings& t) { return joinSettingsSignature(t); };
     hooks.offerApplyToAll = [this](const QString& id) {

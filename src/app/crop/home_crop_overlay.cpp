@@ -35,8 +35,8 @@ std::optional<int> indexOfClip(const QList<ClipItem>& clips, const QString& id)
 
 QSizeF PellorinHome::previewDisplayedSize() const
 {
-    if (!m_mediaInfo) return {};
-    const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream();
+    if (!loadedMedia().probe) return {};
+    const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     if (!video || !video->width() || !video->height()) return {};
     return displayedPictureSize(*video->width(), *video->height(), sampleAspectRatioValue(video->sampleAspectRatio()),
                                 video->isQuarterTurn());
@@ -148,8 +148,8 @@ void PellorinHome::refreshPreviewZoomControls()
 
 std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
 {
-    if (!m_cropOverlay || m_inputPathController.trimmedText().isEmpty() || !m_mediaInfo) return std::nullopt;
-    const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream();
+    if (!m_cropOverlay || !hasMediaPath() || !loadedMedia().probe) return std::nullopt;
+    const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     if (!video || !video->width() || !video->height()) return std::nullopt;
     const QSizeF area(m_cropOverlay->size());
     const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
@@ -197,7 +197,7 @@ void PellorinHome::refreshCropOverlay()
              .leave = [this] { setPreviewHoverPosition(std::nullopt); },
              .pressed =
                  [this](QPointF) {
-                     if (!m_inputPathController.trimmedText().isEmpty()) requestEditorFocus();
+                     if (hasMediaPath()) requestEditorFocus();
                  },
              .dragStart =
                  [this](QPointF p) {

@@ -46,7 +46,7 @@ void PellorinHome::resolveOutputConflicts(QList<ClipItem> clips, ClipsAnswer don
         return resolveJoinedOutputConflict(std::move(clips), std::move(done));
     }
     auto walk = std::make_shared<OutputConflictWalk>();
-    walk->plannedPaths = plannedOutputPaths(clips, loadedMediaPath(), effectiveOutputFolder(),
+    walk->plannedPaths = plannedOutputPaths(clips, loadedMedia().path, effectiveOutputFolder(),
                                             m_exportSettings);
     walk->clips = std::move(clips);
     walk->done = std::move(done);
@@ -55,7 +55,7 @@ void PellorinHome::resolveOutputConflicts(QList<ClipItem> clips, ClipsAnswer don
 
 void PellorinHome::resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk> walk)
 {
-    const QString inputPath = loadedMediaPath();
+    const QString inputPath = loadedMedia().path;
     const QString folder = effectiveOutputFolder();
     while (walk->index < walk->clips.size()) {
         const ClipItem clip = walk->clips[walk->index];
@@ -91,7 +91,7 @@ void PellorinHome::resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk>
                     clip = clip.copyWith({.outputFileNameOverride = answer->fileName});
                     walk->clips[walk->index] = clip;
                     walk->plannedPaths[walk->index] = m_commandBuilder.makeOutputPath(
-                        clip, loadedMediaPath(), effectiveOutputFolder(), m_exportSettings);
+                        clip, loadedMedia().path, effectiveOutputFolder(), m_exportSettings);
                     renameClipOutput(clip.id(), answer->fileName);
                 }
                 resolveNextOutputConflict(walk);
@@ -105,7 +105,7 @@ void PellorinHome::resolveJoinedOutputConflict(QList<ClipItem> clips, ClipsAnswe
 {
     if (clips.isEmpty()) return done(clips);
     const QString path = m_commandBuilder.makeJoinedOutputPath(
-        loadedMediaPath(), clips.first().outputFileNameOverride(), effectiveOutputFolder(),
+        loadedMedia().path, clips.first().outputFileNameOverride(), effectiveOutputFolder(),
         m_exportSettings);
     bool exists = false;
     try {
@@ -221,7 +221,7 @@ void PellorinHome::resolveJoinedCompatibility(QList<ClipItem> clips, ClipsAnswer
     if (m_exportSettings.exportOutputType() != ExportOutputType::joined || clips.size() < 2) return done(clips);
     const QStringList codes = joinedTransformConflictCodes(clips, m_exportSettings);
     QStringList messages = joinedTransformConflictMessages(codes);
-    if (const auto note = joinedContainerNote(loadedMediaPath(), m_exportSettings)) {
+    if (const auto note = joinedContainerNote(loadedMedia().path, m_exportSettings)) {
         messages << *note;
     }
     if (messages.isEmpty()) return done(clips);

@@ -19,7 +19,7 @@ namespace pellorin {
 QString PellorinHome::effectiveOutputFolder() const
 {
     return pellorin::effectiveOutputFolder(m_outputFolderController.text(), m_autoOutputFolder,
-                                           loadedMediaPath());
+                                           loadedMedia().path);
 }
 
 void PellorinHome::pickOutputFolder()
@@ -81,7 +81,7 @@ void PellorinHome::showEncodingSettingsDialog()
     EncodingSettingsDialogHooks hooks;
     hooks.settings = [this] { return m_exportSettings; };
     hooks.validation = [this] { return m_ffmpegValidation; };
-    hooks.media = [this] { return m_mediaInfo; };
+    hooks.media = [this] { return loadedMedia().probe; };
     hooks.subtitleSource = [this] { return m_subtitleSource; };
     hooks.subtitlePath = [this] { return m_subtitlePathController.text(); };
     hooks.update = [this](const ExportSettings::Patch& patch) { updateExportSettings(patch); };

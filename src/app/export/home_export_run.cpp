@@ -41,10 +41,10 @@ ExportCheckSnapshot PellorinHome::exportCheckSnapshot() const
     clips.reserve(m_clips.size());
     for (const ClipItem& clip : m_clips) clips.append(clipForExport(clip));
     return {.validation = m_ffmpegValidation,
-            .inputPath = loadedMediaPath(),
+            .inputPath = loadedMedia().path,
             .subtitlePath = m_subtitlePathController.text(),
             .clips = clips,
-            .mediaInfo = m_mediaInfo,
+            .mediaInfo = loadedMedia().probe,
             .settings = m_exportSettings,
             .subtitleSource = m_subtitleSource,
             .effectiveOutputFolder = effectiveOutputFolder()};
@@ -174,7 +174,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         setClipExportStates(next);
 
         // The names the outputs get are those of now.
-        const QString inputPath = loadedMediaPath();
+        const QString inputPath = loadedMedia().path;
         const QString outputFolder = effectiveOutputFolder();
         const ExportSettings settings = m_exportSettings;
         const bool joined = settings.exportOutputType() == ExportOutputType::joined;
@@ -209,7 +209,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         arguments.ffmpegPath = m_ffmpegPaths.ffmpegPath();
         arguments.ffprobePath = m_ffmpegPaths.ffprobePath();
         arguments.inputPath = inputPath;
-        if (m_keyframeIndex && m_keyframeIndexPath == inputPath) arguments.keyframeIndex = m_keyframeIndex;
+        if (loadedMedia().keyframeIndex && loadedMedia().keyframeIndexPath == inputPath) arguments.keyframeIndex = loadedMedia().keyframeIndex;
         arguments.onLog = [this, alive = m_exportAlive](const QString& line) {
             if (*alive) appendLog(line);
         };
@@ -218,7 +218,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         };
         arguments.outputFolder = outputFolder;
         arguments.settings = settings;
-        if (m_mediaInfo) arguments.source = ExportSource::fromMediaInfo(*m_mediaInfo);
+        if (loadedMedia().probe) arguments.source = ExportSource::fromMediaInfo(*loadedMedia().probe);
         arguments.subtitlePath = m_subtitlePathController.trimmedText();
         arguments.subtitleSource = m_subtitleSource;
         arguments.supportsRubberband = m_ffmpegValidation.rubberband();
@@ -424,7 +424,7 @@ void PellorinHome::refreshQueueBar()
          .progress = overallProgress(m_clips),
          .lastLogLine = showStatus ? currentLastLogLine() : QString(),
          .summary = showStatus ? QString()
-                               : queueSummary(loadedMediaPath(), m_ffmpegValidation.ffmpegOk(),
+                               : queueSummary(loadedMedia().path, m_ffmpegValidation.ffmpegOk(),
                                               m_ffmpegValidation.ffprobeOk(), m_clips),
          .showCancel = m_isExporting,
          .showRetry = !m_isExporting && anyFailed,

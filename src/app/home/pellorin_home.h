@@ -25,6 +25,7 @@
 #include "app/home/home_controllers.h"
 #include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
+#include "app/media/loaded_media.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
@@ -244,6 +245,8 @@ private:
     qint64 timelineDurationMs() const;
     double timelineContentWidth() const;
     double timelineScrollOffset() const;
+    // Whether the input field holds text (kept by the field's edit handler,
+    // the text itself is not read): what enables the media actions.
     bool hasMediaPath() const;
     bool timelineKeyframeSwitchShown() const;
     bool timelineKeyframeMarkersShown() const;
@@ -422,15 +425,14 @@ private:
     // companion look-up. `done` runs when the load has ended (probe
     // included, background jobs excluded), also when it was refused.
     void loadMedia(const QString& path, bool keepClips, bool loadCompanionProject, std::function<void()> done);
-    // The input field's trimmed text: what the user typed or what the last
-    // load wrote there. It is an input only once it has loaded.
-    QString inputPath() const;
-    // The media file that is loaded: the path of the last load that got past
-    // its checks, empty before the first. The export, the output names, the
-    // checks, the project save and the background jobs read this, never the
-    // field.
-    QString loadedMediaPath() const;
-    // Whether a result that belongs to `path` may still be applied.
+    // The media file that is loaded and what is known of it (its path is
+    // what the export, the output names, the checks, the project save and
+    // the background jobs read, never the input field).
+    const LoadedMedia& loadedMedia() const;
+    // The thumbnails go (their count or scale changed), to be made again.
+    void discardThumbnails();
+    // Whether a result that belongs to `path` may still be applied: it is
+    // the loaded media's.
     bool isCurrentMedia(const QString& path) const;
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
@@ -576,6 +578,8 @@ private:
 
     // -- text fields, scroll positions, focus and notifiers
     TextController m_inputPathController;
+    // The input field holds more than blanks; set where the field is edited.
+    bool m_inputPathFilled = false;
     TextController m_outputFolderController{AppSettings::defaults().outputFolder()};
     TextController m_subtitlePathController;
     TextController m_ffmpegPathController{AppSettings::defaults().ffmpegPath()};
@@ -610,14 +614,10 @@ private:
     AppSettings m_appSettings;
     FfmpegPaths m_ffmpegPaths;
     FfmpegValidation m_ffmpegValidation = FfmpegValidation::empty(QStringLiteral("FFmpeg has not been checked yet."));
-    std::optional<MediaInfo> m_mediaInfo;
     ExportSettings m_exportSettings = AppSettings::defaults().exportSettings();
     SubtitleSource m_subtitleSource = SubtitleSource::externalSource();
     const QList<ClipItem>& m_clips = m_clipList.clips();
-    QList<QString> m_thumbnailFiles;
-    QList<std::chrono::microseconds> m_keyframes;
     QSet<QString> m_exportingClipIds;
-    std::optional<QString> m_waveformFile;
     const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
     std::chrono::microseconds m_position{0};
     std::optional<std::chrono::microseconds> m_pendingSeekTarget;
@@ -855,16 +855,12 @@ private:
     // Raised by every media or project load when it starts: a load acts
     // only while it is the latest request.
     int m_mediaRequestSerial = 0;
-    // Raised by each load's reset and by each start of a job of that kind:
-    // only the latest job applies its result, progress and running flag.
-    int m_keyframeJobSerial = 0;
-    int m_thumbnailJobSerial = 0;
-    int m_waveformJobSerial = 0;
+    // The loaded media: its path, probe, keyframes, pictures and the serials
+    // of their jobs (read through loadedMedia()).
+    LoadedMedia m_loadedMedia;
     // Working folders an ffmpeg job writes into, and the jobs waiting for them.
     QSet<QString> m_busyMediaFolders;
     QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
-    // The waveform image, one channel (its alpha), decoded off the GUI thread.
-    QImage m_waveformImage;
 
     // -- export run
     // A request is between its checks and the runner's start (dialogs open).
@@ -886,12 +882,6 @@ private:
     } m_exportUi;
 
     // -- projects and keyboard
-    // The path of the last media load (read through loadedMediaPath()).
-    QString m_loadedInputPath;
-    // The finished keyframe scan of that media read as a Fast Copy listing
-    // of the whole file, and the path it was made of; null until then.
-    std::shared_ptr<const fastcopy::KeyframeListing> m_keyframeIndex;
-    QString m_keyframeIndexPath;
     std::unique_ptr<ShortcutFilter> m_shortcutFilter;
     QPointer<OverlayDialog> m_keyboardShortcutsDialog;
     // ---- crop overlay, preview zoom and reframe points

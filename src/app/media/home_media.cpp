@@ -51,11 +51,15 @@ void PellorinHome::refreshDropOverlay()
     }
 }
 
-QString PellorinHome::inputPath() const { return m_inputPathController.trimmedText(); }
+const LoadedMedia& PellorinHome::loadedMedia() const { return m_loadedMedia; }
 
-QString PellorinHome::loadedMediaPath() const { return m_loadedInputPath; }
+void PellorinHome::discardThumbnails()
+{
+    m_loadedMedia.thumbnailFiles.clear();
+    m_thumbnailProgress = 0.0;
+}
 
-bool PellorinHome::isCurrentMedia(const QString& path) const { return inputPath() == path; }
+bool PellorinHome::isCurrentMedia(const QString& path) const { return m_loadedMedia.path == path; }
 
 // ---------------------------------------------------------------- Loading
 
@@ -104,8 +108,8 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
                 const QList<QString> before = m_appSettings.recentMediaFiles();
                 rememberRecentMediaFile(p);
                 // A replaced load stays behind the entry of the newer one.
-                if (generation != m_mediaLoadGeneration && !before.isEmpty() && before.first() == m_loadedInputPath)
-                    rememberRecentMediaFile(m_loadedInputPath);
+                if (generation != m_mediaLoadGeneration && !before.isEmpty() && before.first() == m_loadedMedia.path)
+                    rememberRecentMediaFile(m_loadedMedia.path);
             }
             requestRebuild();
             if (generation == m_mediaLoadGeneration) focusTimelineAfterMediaLoad(p);
@@ -161,20 +165,15 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_isLoadingMedia = true;
     m_statusText = QStringLiteral("Loading media...");
     m_inputPathController.setText(path);
-    m_loadedInputPath = path;
-    m_mediaInfo.reset();
+    // Everything learnt of the last file goes; its jobs still running apply
+    // nothing more.
+    m_loadedMedia.reset(path);
     m_previewMediaOpened = false;
     // The new file's picture, not the last one's: the surface holds none
     // until the player shows a frame of it.
     m_previewOpenPending = false;
     m_appliedPreviewRotation.reset();
     if (m_previewUi.surface) m_previewUi.surface->setFrame(QImage());
-    m_thumbnailFiles.clear();
-    m_waveformFile.reset();
-    m_waveformImage = QImage();
-    m_keyframes.clear();
-    m_keyframeIndex.reset();
-    m_keyframeIndexPath.clear();
     m_pendingSeekTarget.reset();
     m_pendingSeekReportedPosition.reset();
     ++m_seekGeneration;
@@ -185,10 +184,6 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_isGeneratingWaveform = false;
     m_isScanningKeyframes = false;
     m_thumbnailProgress = 0.0;
-    // Jobs still running for an earlier load apply nothing more.
-    ++m_keyframeJobSerial;
-    ++m_thumbnailJobSerial;
-    ++m_waveformJobSerial;
     m_timelineHoverPosition.reset();
     m_clipList.select({m_selectedClipIndex, std::nullopt}, ClipRefresh::none);
     m_clipPreviewStart.reset();
@@ -235,7 +230,7 @@ void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool
             if (!probed.ok()) return done(Outcome<void>::failure(probed.error()));
             if (!isCurrentMedia(path)) return done(Outcome<void>::success());
             const MediaInfo& info = probed.value();
-            m_mediaInfo = info;
+            m_loadedMedia.probe = info;
             m_playerDuration = info.duration();
             m_subtitleSource = bestSubtitleSource(info);
             m_createClipWhenMetadataReady = false;
@@ -255,9 +250,9 @@ void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool
 
 void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady()
 {
-    const QString path = loadedMediaPath();
+    const QString path = m_loadedMedia.path;
     if (!m_ffmpegValidation.ffprobeOk() || path.isEmpty()) return;
-    if (!m_mediaInfo) {
+    if (!m_loadedMedia.probe) {
         resumeLoadedMediaMetadata(path);
     } else {
         startTimelineMediaProcessing(path);
@@ -298,7 +293,7 @@ void PellorinHome::startTimelineMediaProcessing(const QString& path)
 void PellorinHome::generateTimelineMetadata(const QString& path)
 {
     if (!m_ffmpegValidation.ffprobeOk()) return;
-    const int serial = ++m_keyframeJobSerial;
+    const int serial = ++m_loadedMedia.keyframeJobSerial;
     if (isCurrentMedia(path)) {
         m_isScanningKeyframes = true;
         requestRebuild();
@@ -306,13 +301,13 @@ void PellorinHome::generateTimelineMetadata(const QString& path)
     m_ffmpegService.scanKeyframes(
         m_ffmpegPaths.ffprobePath(), path, this,
         [this, path, serial](const Outcome<FfmpegService::KeyframeScan>& scanned) {
-            if (serial != m_keyframeJobSerial) return;
+            if (serial != m_loadedMedia.keyframeJobSerial) return;
             if (!scanned.ok()) {
                 appendLog(QStringLiteral("Keyframe scan failed: ") + scanned.error());
             } else if (isCurrentMedia(path)) {
-                m_keyframes = scanned.value().times;
-                m_keyframeIndex = scanned.value().cutListing;
-                m_keyframeIndexPath = path;
+                m_loadedMedia.keyframes = scanned.value().times;
+                m_loadedMedia.keyframeIndex = scanned.value().cutListing;
+                m_loadedMedia.keyframeIndexPath = path;
             }
             m_isScanningKeyframes = false;
             requestRebuild();
@@ -327,27 +322,27 @@ int PellorinHome::thumbnailGenerationHeight() const
 void PellorinHome::ensureThumbnails()
 {
     // Only for the loaded file, and only while its results would apply.
-    const QString path = loadedMediaPath();
+    const QString path = m_loadedMedia.path;
     const microseconds duration = effectiveDuration();
     if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
-        || !m_thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
+        || !m_loadedMedia.thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
         return;
     }
     const int count = m_thumbnailPreviewCount;
     const int height = thumbnailGenerationHeight();
     const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();
-    const int serial = ++m_thumbnailJobSerial;
+    const int serial = ++m_loadedMedia.thumbnailJobSerial;
     m_isGeneratingThumbnails = true;
     m_thumbnailProgress = 0.0;
     requestRebuild();
 
     // Whether this job's pictures are still the ones the timeline wants.
     const auto wanted = [this, path, count, height, serial] {
-        return serial == m_thumbnailJobSerial && isCurrentMedia(path) && count == m_thumbnailPreviewCount
+        return serial == m_loadedMedia.thumbnailJobSerial && isCurrentMedia(path) && count == m_thumbnailPreviewCount
                && height == thumbnailGenerationHeight();
     };
     const auto finish = [this, path, count, height, serial](const std::optional<QString>& failure) {
-        if (serial != m_thumbnailJobSerial) return;
+        if (serial != m_loadedMedia.thumbnailJobSerial) return;
         if (failure) appendLog(QStringLiteral("Thumbnail generation failed: ") + *failure);
         m_isGeneratingThumbnails = false;
         requestRebuild();
@@ -364,7 +359,7 @@ void PellorinHome::ensureThumbnails()
             const QString folder = thumbnailFolder(mediaFolder(root.value(), path), count, height);
             runInMediaFolder(folder, [=, this](std::function<void()> release) {
                 // A later job replaced this one while it waited.
-                if (serial != m_thumbnailJobSerial) return release();
+                if (serial != m_loadedMedia.thumbnailJobSerial) return release();
                 const auto progress = [this, wanted](double fraction) {
                     if (!wanted()) return;
                     m_thumbnailProgress = fraction;
@@ -376,7 +371,7 @@ void PellorinHome::ensureThumbnails()
                         release();
                         if (!made.ok()) return finish(made.error());
                         if (wanted()) {
-                            m_thumbnailFiles = made.value();
+                            m_loadedMedia.thumbnailFiles = made.value();
                             m_thumbnailProgress = 1.0;
                         }
                         finish(std::nullopt);
@@ -387,29 +382,29 @@ void PellorinHome::ensureThumbnails()
 
 void PellorinHome::ensureWaveform()
 {
-    const QString path = loadedMediaPath();
+    const QString path = m_loadedMedia.path;
     const microseconds duration = effectiveDuration();
     if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
-        || m_waveformFile || m_isGeneratingWaveform) {
+        || m_loadedMedia.waveformFile || m_isGeneratingWaveform) {
         return;
     }
     const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();
     const int width = waveformWidth(duration);
-    const int serial = ++m_waveformJobSerial;
+    const int serial = ++m_loadedMedia.waveformJobSerial;
     m_isGeneratingWaveform = true;
     requestRebuild();
 
     const auto finish = [this, path, serial](const std::optional<QString>& file, const QImage& image) {
-        if (serial != m_waveformJobSerial) return;
+        if (serial != m_loadedMedia.waveformJobSerial) return;
         if (isCurrentMedia(path)) {
-            m_waveformFile = file;
-            m_waveformImage = image;
+            m_loadedMedia.waveformFile = file;
+            m_loadedMedia.waveformImage = image;
         }
         m_isGeneratingWaveform = false;
         requestRebuild();
     };
     const auto fail = [this, serial, finish](const QString& error) {
-        if (serial == m_waveformJobSerial) appendLog(QStringLiteral("Waveform generation failed: ") + error);
+        if (serial == m_loadedMedia.waveformJobSerial) appendLog(QStringLiteral("Waveform generation failed: ") + error);
         finish(std::nullopt, QImage());
     };
     runInBackground<QString>(
@@ -418,7 +413,7 @@ void PellorinHome::ensureWaveform()
             if (!root.ok()) return fail(root.error());
             const QString folder = waveformFolder(mediaFolder(root.value(), path));
             runInMediaFolder(folder, [=, this](std::function<void()> release) {
-                if (serial != m_waveformJobSerial) return release();
+                if (serial != m_loadedMedia.waveformJobSerial) return release();
                 m_ffmpegService.generateWaveform(
                     folder, ffmpegPath, path, width, this,
                     [this, release, finish, fail](const Outcome<std::optional<QString>>& drawn) {
@@ -518,13 +513,13 @@ void PellorinHome::rememberRecentMediaFile(const QString& path)
 
 void PellorinHome::showMediaInfo()
 {
-    if (!m_mediaInfo) return;
+    if (!m_loadedMedia.probe) return;
     std::optional<qint64> fileSystemSize;
-    if (!m_mediaInfo->size()) {
-        const QFileInfo file(m_mediaInfo->path());
+    if (!m_loadedMedia.probe->size()) {
+        const QFileInfo file(m_loadedMedia.probe->path());
         if (file.isFile()) fileSystemSize = file.size();
     }
-    openMediaInfoDialog(this, *m_mediaInfo, fileSystemSize);
+    openMediaInfoDialog(this, *m_loadedMedia.probe, fileSystemSize);
 }
 
 }  // namespace pellorin

@@ -6,6 +6,7 @@
 #include "app/home/pellorin_home.h"
 #include "app/media/media_logic.h"
 #include "app/media/project_logic.h"
+#include "models/local_path.h"
 #include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {
@@ -24,7 +25,7 @@ QString PellorinHome::projectOutputFolder() const
 {
     const QString typed = m_outputFolderController.trimmedText();
     if (!typed.isEmpty()) return typed;
-    const QString media = loadedMediaPath();
+    const QString media = loadedMedia().path;
     if (m_autoOutputFolder && !media.isEmpty()) return QFileInfo(media).absolutePath();
     return QString();
 }
@@ -32,7 +33,7 @@ QString PellorinHome::projectOutputFolder() const
 void PellorinHome::saveProject()
 {
     if (m_nativeDialogOpen) return;
-    const QString media = loadedMediaPath();
+    const QString media = loadedMedia().path;
     if (media.isEmpty()) {
         showMessage(QStringLiteral("Select input media before saving a project."));
         return;
@@ -80,7 +81,7 @@ void PellorinHome::confirmReplaceProject(const QString& target, std::function<vo
 void PellorinHome::writeProject(const QString& target, const QString& outputFolder)
 {
     const ClipProject project(ClipProject::Fields{
-        .inputPath = loadedMediaPath(),
+        .inputPath = loadedMedia().path,
         .outputFolder = outputFolder,
         .subtitlePath = m_subtitlePathController.trimmedText(),
         .subtitleSource = m_subtitleSource,
@@ -167,7 +168,7 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
                 if (const std::optional<QString> refusal = mediaPathTextRefusal(media))
                     return done(Outcome<bool>::failure(*refusal));
             }
-            if (!subtitles.isEmpty() && !isLocalAbsolutePathForm(subtitles)) {
+            if (!subtitles.isEmpty() && !LocalPath::from(subtitles)) {
                 return done(
                     Outcome<bool>::failure(QStringLiteral("The subtitle path is not a local file path: ") + subtitles));
             }

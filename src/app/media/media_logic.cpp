@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "models/id_generator.h"
+#include "models/local_path.h"
 #include "models/timecode.h"
 
 namespace pellorin {
@@ -15,30 +15,19 @@ using std::chrono::microseconds;
 
 // ---------------------------------------------------------------- Paths
 
-namespace {
-
-// "http:", "file:", "av:", "concat:" … but not a drive letter ("C:\", "C:/").
-bool namesScheme(const QString& path)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
-    return scheme.match(path).hasMatch() && !drive.match(path).hasMatch();
-}
-
-}  // namespace
-
 std::optional<QString> mediaPathTextRefusal(const QString& path)
 {
-    if (namesScheme(path)) {
+    const std::optional<LocalPathFault> fault = LocalPath::faultOf(path);
+    if (!fault) return std::nullopt;
+    switch (*fault) {
+    case LocalPathFault::namesScheme:
         return QStringLiteral("Only local media files can be opened; this path names a URL or protocol:\n") + path;
-    }
-    if (path.startsWith(QLatin1Char('-'))) {
+    case LocalPathFault::startsWithDash:
         return QStringLiteral("A media path cannot start with \"-\":\n") + path;
+    case LocalPathFault::notAbsolute:
+        break;
     }
-    if (!QDir::isAbsolutePath(path)) {
-        return QStringLiteral("Enter the full path of the media file, starting at its drive or root folder:\n") + path;
-    }
-    return std::nullopt;
+    return QStringLiteral("Enter the full path of the media file, starting at its drive or root folder:\n") + path;
 }
 
 std::optional<QString> mediaPathRefusal(const QString& path)

@@ -14,9 +14,8 @@ namespace pellorin {
 // ---- Which paths may be opened
 
 // Why `path` (already trimmed) cannot be handed to ffprobe, ffmpeg or the
-// player judging by its text alone, or nothing when its text is acceptable:
-// a URL or protocol ("scheme:" other than a drive letter), a name starting
-// with "-", or a path that is not absolute.
+// player judging by its text alone (LocalPath's rule), worded for the user,
+// or nothing when its text is a local path.
 std::optional<QString> mediaPathTextRefusal(const QString& path);
 
 // The text check, then the file itself: only an existing regular file (a

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "platform/file_names.h"
 #include "services/ffmpeg_command_builder.h"
@@ -29,15 +28,6 @@ std::optional<QString> projectSaveInitialDirectory(const QString& outputFolder, 
 QString suggestedProjectFileName(const QString& inputPath)
 {
     return FfmpegCommandBuilder::sanitizeFileName(filenames::baseName(inputPath.trimmed())) + kProjectFileSuffix;
-}
-
-bool isLocalAbsolutePathForm(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('-'))) return false;
-    // "x:" is a drive letter on Windows; two or more letters name a scheme.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
-    if (scheme.match(path).hasMatch()) return false;
-    return QDir::isAbsolutePath(path);
 }
 
 }  // namespace pellorin

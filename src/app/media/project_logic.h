@@ -23,10 +23,4 @@ std::optional<QString> projectSaveInitialDirectory(const QString& outputFolder, 
 // extension, made safe for a file name, followed by ".pellorin.json".
 QString suggestedProjectFileName(const QString& inputPath);
 
-// Whether `path` has the form of a local file path that may reach ffprobe,
-// ffmpeg or the player: absolute, not starting with "-", and without a
-// "scheme:" prefix (a Windows drive letter is no scheme). Judges the text
-// only; the file need not exist.
-bool isLocalAbsolutePathForm(const QString& path);
-
 }  // namespace pellorin

@@ -92,7 +92,7 @@ void PellorinHome::initializePreviewPlayer()
         connect(player, &PreviewPlayer::pausedChanged, this, [this](bool paused) { handlePlayerPlaying(!paused); }),
         connect(player, &PreviewPlayer::tracksChanged, this,
                 [this] {
-                    if (!m_inputPathController.trimmedText().isEmpty()) syncPreviewSubtitleTrack();
+                    if (hasMediaPath()) syncPreviewSubtitleTrack();
                 }),
         connect(player, &PreviewPlayer::volumeChanged, this,
                 [this](double volume) {
@@ -119,7 +119,7 @@ void PellorinHome::buildPreviewWorkspace()
         {.promptClicked = [this] { pickInputFile(); },
          .pressed =
              [this] {
-                 if (!m_inputPathController.trimmedText().isEmpty()) requestEditorFocus();
+                 if (hasMediaPath()) requestEditorFocus();
              },
          .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
         m_pageUi.previewWorkspace);
@@ -151,7 +151,7 @@ void PellorinHome::refreshPreview()
 {
     if (!m_previewUi.transport) return;
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
-    const bool hasMedia = !m_inputPathController.trimmedText().isEmpty();
+    const bool hasMedia = hasMediaPath();
     // A file the player is still opening is loading too: no notice yet.
     const bool loading = m_isLoadingMedia || m_previewOpenPending;
     m_previewUi.area->setModel({
@@ -166,7 +166,7 @@ void PellorinHome::refreshPreview()
     const bool validSelection = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
     TransportRowModel model{
         .ready = isPreviewReady(),
-        .media = !m_inputPathController.trimmedText().isEmpty(),
+        .media = hasMediaPath(),
         .playing = m_isPlaying,
         .hasVideoKeyframes = hasVideoKeyframes(),
         .canSeekKeyframes = canSeekKeyframes(),
@@ -195,22 +195,22 @@ void PellorinHome::refreshPlayhead()
 
 bool PellorinHome::isPreviewReady() const
 {
-    return !m_inputPathController.trimmedText().isEmpty() && m_previewAvailable && m_previewMediaOpened && m_player
+    return hasMediaPath() && m_previewAvailable && m_previewMediaOpened && m_player
            && m_videoController;
 }
 
 void PellorinHome::applyProbedPreviewSettings()
 {
-    if (!m_player || !m_mediaInfo) return;
-    const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream();
+    if (!m_player || !loadedMedia().probe) return;
+    const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     const double rotation = video && video->rotation() ? *video->rotation() : 0.0;
     const int turn = ((int(std::lround(rotation)) % 360) + 360) % 360;
     if (m_appliedPreviewRotation != turn) {
         m_appliedPreviewRotation = turn;
         m_player->setVideoRotation(turn);
     }
-    if (preview::needsHrSeekDemuxerOffset(m_mediaInfo->formatName()) && !m_keyframes.isEmpty()) {
-        const Micros offset = preview::hrSeekDemuxerOffset(m_keyframes, effectiveDuration());
+    if (preview::needsHrSeekDemuxerOffset(loadedMedia().probe->formatName()) && !loadedMedia().keyframes.isEmpty()) {
+        const Micros offset = preview::hrSeekDemuxerOffset(loadedMedia().keyframes, effectiveDuration());
         if (m_appliedHrSeekDemuxerOffset != offset) {
             m_appliedHrSeekDemuxerOffset = offset;
             m_player->setHrSeekDemuxerOffset(offset);
@@ -222,7 +222,7 @@ void PellorinHome::applyProbedPreviewSettings()
 
 Micros PellorinHome::effectiveDuration() const
 {
-    return preview::effectiveDuration(m_mediaInfo ? std::optional<Micros>(m_mediaInfo->duration()) : std::nullopt,
+    return preview::effectiveDuration(loadedMedia().probe ? std::optional<Micros>(loadedMedia().probe->duration()) : std::nullopt,
                                       m_playerDuration);
 }
 
@@ -356,8 +356,8 @@ void PellorinHome::seekRelativeFromUser(Micros delta, std::function<void()> done
 Micros PellorinHome::frameSeekStep() const
 {
     std::optional<double> rate;
-    if (m_mediaInfo)
-        if (const std::optional<MediaStreamInfo> video = m_mediaInfo->videoStream()) rate = video->frameRate();
+    if (loadedMedia().probe)
+        if (const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream()) rate = video->frameRate();
     return preview::frameSeekStep(rate);
 }
 
@@ -370,16 +370,16 @@ void PellorinHome::seekFrame(bool forward, std::function<void()> done)
 
 bool PellorinHome::hasVideoKeyframes() const
 {
-    return !m_inputPathController.trimmedText().isEmpty() && m_mediaInfo && m_mediaInfo->videoStream()
-           && m_mediaInfo->videoStream()->codecType() == QStringLiteral("video");
+    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream()
+           && loadedMedia().probe->videoStream()->codecType() == QStringLiteral("video");
 }
 
-bool PellorinHome::canSeekKeyframes() const { return hasVideoKeyframes() && !m_keyframes.isEmpty(); }
+bool PellorinHome::canSeekKeyframes() const { return hasVideoKeyframes() && !loadedMedia().keyframes.isEmpty(); }
 
 void PellorinHome::seekKeyframe(bool forward, std::function<void()> done)
 {
     if (!canSeekKeyframes()) return finish(done);
-    const std::optional<Micros> target = preview::keyframeStepTarget(m_keyframes, m_position, forward);
+    const std::optional<Micros> target = preview::keyframeStepTarget(loadedMedia().keyframes, m_position, forward);
     if (!target) return finish(done);
     seekToFromUser(*target, false, std::move(done));
 }
@@ -570,7 +570,7 @@ void PellorinHome::endTimelineSliderSeek(Micros position)
 void PellorinHome::syncPreviewSubtitleTrack()
 {
     // Track commands need the open file: sent before, they fail.
-    if (!m_player || m_inputPathController.trimmedText().isEmpty() || !m_previewMediaOpened) return;
+    if (!m_player || !hasMediaPath() || !m_previewMediaOpened) return;
     const int generation = ++m_previewSubtitleGeneration;
     const preview::PreviewSubtitleSelection selection = preview::previewSubtitleSelection(
         m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(), m_player->observed().tracks);
@@ -603,7 +603,7 @@ void PellorinHome::syncPreviewSubtitleTrack()
 
 void PellorinHome::refreshPausedSubtitlePreview(int generation)
 {
-    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || inputPath().isEmpty()) return;
+    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || !hasMediaPath()) return;
     const Micros target = clampTimelinePosition(m_position);
     QPointer<PellorinHome> self(this);
     m_player->seek(target, SeekMode::exact, [this, self, generation, target](const PlayerResult& result) {

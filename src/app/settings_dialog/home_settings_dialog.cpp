@@ -68,12 +68,11 @@ void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& 
     const bool thumbnailsDiffer = thumbnailsChanged(saved, m_thumbnailPreviewCount, working);
     setUiSettingsValues(working);
     if (thumbnailsDiffer) {
-        m_thumbnailFiles.clear();
-        m_thumbnailProgress = 0.0;
+        discardThumbnails();
     }
     persistSettings([this, thumbnailsDiffer] {
         // New thumbnails for the loaded media, when the band is on.
-        const bool mediaLoaded = !m_inputPathController.trimmedText().isEmpty();
+        const bool mediaLoaded = hasMediaPath();
         if (thumbnailsDiffer && m_thumbnailPreviewEnabled && mediaLoaded) ensureThumbnails();
     });
 }

@@ -83,7 +83,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::previewSelectedClip, [](PellorinHome& h) { h.previewSelectedClip(); }},
         {A::toggleMute,
          [](PellorinHome& h) {
-             if (!h.m_inputPathController.trimmedText().isEmpty() && h.m_previewAvailable && h.m_previewMediaOpened &&
+             if (h.hasMediaPath() && h.m_previewAvailable && h.m_previewMediaOpened &&
                  h.m_player)
                  h.togglePreviewMute();
          }},
@@ -97,7 +97,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::deleteSelectedClip, [](PellorinHome& h) { h.deleteSelectedClip(); }},
         {A::addClip,
          [](PellorinHome& h) {
-             if (!h.m_inputPathController.trimmedText().isEmpty()) h.addClip();
+             if (h.hasMediaPath()) h.addClip();
          }},
         {A::setSelectedClipStart, [](PellorinHome& h) { h.setSelectedClipStart(); }},
         {A::setSelectedClipEnd, [](PellorinHome& h) { h.setSelectedClipEnd(); }},

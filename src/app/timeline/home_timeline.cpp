@@ -340,7 +340,7 @@ QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
 
 // ---------------------------------------------------------------- State read by the timeline
 
-bool PellorinHome::hasMediaPath() const { return !m_inputPathController.trimmedText().isEmpty(); }
+bool PellorinHome::hasMediaPath() const { return m_inputPathFilled; }
 
 qint64 PellorinHome::timelineDurationMs() const { return tl::wholeMilliseconds(effectiveDuration()); }
 
@@ -354,7 +354,7 @@ double PellorinHome::timelineScrollOffset() const
 
 bool PellorinHome::timelineKeyframeSwitchShown() const
 {
-    return hasMediaPath() && m_mediaInfo && m_mediaInfo->videoStream() &&
+    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
            m_exportSettings.mode() == ProcessingMode::fastCopy;
 }
 
@@ -392,7 +392,7 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.mediaPathSet = hasMediaPath();
     m.clips = m_clips;
     m.selectedIndex = m_selectedClipIndex;
-    if (timelineKeyframeMarkersShown()) m.keyframes = m_keyframes;
+    if (timelineKeyframeMarkersShown()) m.keyframes = loadedMedia().keyframes;
     m.zoomed = m_timelineZoom > 1;
     m.thumbnails = m_timelineThumbnails;
     m.generatingThumbnails = m_isGeneratingThumbnails;
@@ -651,16 +651,16 @@ void PellorinHome::placeTimelineBubble(QWidget* bubble, QRect inView)
 
 void PellorinHome::syncTimelineImages()
 {
-    if (m_thumbnailFiles != m_timelineThumbnailSource) {
-        m_timelineThumbnailSource = m_thumbnailFiles;
+    if (loadedMedia().thumbnailFiles != m_timelineThumbnailSource) {
+        m_timelineThumbnailSource = loadedMedia().thumbnailFiles;
         QList<QImage> images;
-        for (const QString& path : std::as_const(m_thumbnailFiles)) images.append(QImage(path));
+        for (const QString& path : std::as_const(loadedMedia().thumbnailFiles)) images.append(QImage(path));
         m_timelineThumbnails = images;
     }
-    if (m_waveformFile != m_timelineWaveformSource) {
-        m_timelineWaveformSource = m_waveformFile;
+    if (loadedMedia().waveformFile != m_timelineWaveformSource) {
+        m_timelineWaveformSource = loadedMedia().waveformFile;
         const int generation = ++m_timelineWaveformGeneration;
-        if (!m_waveformFile) {
+        if (!loadedMedia().waveformFile) {
             m_timelineWaveform = QImage();
             m_timelineWaveformLoading = false;
             return;
@@ -676,7 +676,7 @@ void PellorinHome::syncTimelineImages()
             m_timelineWaveformLoading = false;
             requestRebuild();
         });
-        watcher->setFuture(QtConcurrent::run(loadWaveform, *m_waveformFile));
+        watcher->setFuture(QtConcurrent::run(loadWaveform, *loadedMedia().waveformFile));
     }
 }
 

@@ -98,6 +98,10 @@ QWidget* PellorinHome::buildSetupBar()
     first->addWidget(m_topBarUi.title);
     first->addSpacing(20);
 
+    // The field's text is read here only; the rest of the screen asks
+    // whether it holds any (hasMediaPath) or reads the loaded media.
+    connect(&m_inputPathController, &TextController::textChanged, this,
+            [this](const QString& text) { m_inputPathFilled = !text.trimmed().isEmpty(); });
     m_topBarUi.inputPath = new PathField(
         {.label = QStringLiteral("Input media"),
          .controller = &m_inputPathController,
@@ -219,9 +223,9 @@ void PellorinHome::refreshSetupBar()
 
 QString PellorinHome::mediaSummaryText() const
 {
-    if (!m_mediaInfo) return {};
-    QString text = Timecode::format(m_mediaInfo->duration()) + QStringLiteral("  ") + m_mediaInfo->codecSummary();
-    if (const auto video = m_mediaInfo->videoStream()) {
+    if (!loadedMedia().probe) return {};
+    QString text = Timecode::format(loadedMedia().probe->duration()) + QStringLiteral("  ") + loadedMedia().probe->codecSummary();
+    if (const auto video = loadedMedia().probe->videoStream()) {
         const QString rate = formatFrameRate(video->frameRate());
         if (!rate.isEmpty()) text += QStringLiteral(" | ") + rate;
     }
