@@ -110,7 +110,7 @@ private slots:
 
         // A time changed elsewhere replaces typed text.
         card->startField()->setText("12:");
-        h.probe().update(0, h.probe().clips()[0].copyWith({.start = 7s}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.start = 7s}));
         h.settle();
         QCOMPARE(card->startField()->text(), "00:00:07.000");
     }
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(card->durationText()->text(), "2562047788:00:54.775");
 
         // And backwards: the highest start, the lowest end.
-        h.probe().update(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
         h.settle();
         QCOMPARE(card->durationText()->text(), "00:00:00.000");
     }
@@ -189,13 +189,13 @@ private slots:
         QApplication::setActiveWindow(&other);
         QTRY_VERIFY(!card->nameField()->hasFocus());
         QCOMPARE(h.home->window()->focusWidget(), card->nameField());
-        h.probe().update(0, h.probe().clips()[0].copyWith({.name = "from elsewhere", .progress = 0.5}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.name = "from elsewhere", .progress = 0.5}));
         h.settle();
         QCOMPARE(card->nameField()->text(), typed);
 
         // Once the focus is elsewhere, the name follows the clip.
         card->startField()->setFocus();
-        h.probe().update(0, h.probe().clips()[0].copyWith({.name = "renamed"}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.name = "renamed"}));
         h.settle();
         QCOMPARE(card->nameField()->text(), "renamed");
     }
@@ -218,7 +218,7 @@ private slots:
             QCOMPARE(h.probe().card(id)->nameLabel()->text(), "Chapter name");
         }
         // No clip enabled: each card's own override.
-        for (int i = 0; i < 3; ++i) h.probe().update(i, h.probe().clips()[i].copyWith({.enabled = false}));
+        for (int i = 0; i < 3; ++i) h.probe().updateClip(i, h.probe().clips()[i].copyWith({.enabled = false}));
         h.settle();
         QCOMPARE(h.probe().card("a")->outputNameText()->text(), "skip.mp4");
         QCOMPARE(h.probe().card("c")->outputNameText()->text(), "holiday_Vesked.mp4");
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(a->staticCropButton()->toolTip(), "Enable standard crop (C)");
         QCOMPARE(a->settingsButton()->toolTip(), "Clip settings (F2)");
         QCOMPARE(a->deleteButton()->toolTip(), "Delete this clip (Delete)");
-        h.probe().update(0, h.probe().clips()[0].copyWith(
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
                                 {.transform = ClipTransformSettings().copyWith({.cropEnabled = true,
                                                                                .motionCropEnabled = true})}));
         h.settle();

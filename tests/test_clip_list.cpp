@@ -386,7 +386,7 @@ private slots:
                              makeClip("b", 5s, 9s).copyWith({.status = ClipStatus::queued, .message = "Queued"})};
         h.probe().select(1);
         h.probe().deleteAt(1);  // the step holds a running and b queued
-        h.probe().update(0, h.probe().clips()[0].copyWith(
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
                                 {.status = ClipStatus::complete, .progress = 1.0, .outputPath = "/out/a.mp4"}));
         h.probe().exporting() = false;
         h.probe().exportingIds() = {};

@@ -15,25 +15,12 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
 namespace pellorin {
 
 // Seeds the clips and reads the keyboard's part of the home state.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    QList<ClipItem>& clips() const { return home.m_clips; }
-    std::optional<int>& selected() const { return home.m_selectedClipIndex; }
-    QWidget* editor() const { return home.m_editorFocusNode; }
-    QLineEdit* inputField() const { return home.m_topBarUi.inputPath->lineEdit(); }
-    QToolButton* shortcutsButton() const { return home.m_topBarUi.shortcutsButton; }
-    OverlayDialog* shortcutsDialog() const { return home.m_keyboardShortcutsDialog; }
-    bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
-    const QString& status() const { return home.m_statusText; }
-    std::optional<QPointF>& timelineHover() const { return home.m_timelineHoverPosition; }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-};
 
 }  // namespace pellorin
 
@@ -139,7 +126,7 @@ private slots:
         QVERIFY(h.ready());
         h.probe().clips() = {clip("a")};
         h.probe().selected() = 0;
-        QLineEdit* field = h.probe().inputField();
+        QLineEdit* field = h.probe().inputField()->lineEdit();
         field->setFocus(Qt::OtherFocusReason);
         h.click(Qt::Key_C, Qt::NoModifier, "c");
         QCOMPARE(field->text(), "c");
@@ -248,7 +235,7 @@ private slots:
         if (dir.isEmpty()) QSKIP("PELLORIN_SCREENSHOT_DIR is not set");
         Home h;
         QVERIFY(h.ready());
-        QTRY_VERIFY(!h.probe().status().startsWith("Checking FFmpeg"));
+        QTRY_VERIFY(!h.probe().statusText().startsWith("Checking FFmpeg"));
         h.click(Qt::Key_F1);
         KeyboardShortcutsDialog* d = h.shortcuts();
         QVERIFY(d);

@@ -145,7 +145,7 @@ private slots:
         s.probe().confirmResetCrop();
         check("crop reset confirmation");
         s.closeDialogs();
-        s.probe().clipSettings(0);
+        s.probe().openClipSettings(0);
         check("clip settings dialog");
         s.closeDialogs();
         s.probe().conflict(s.probe().clips().first(), QStringLiteral("/out/") + name + QStringLiteral(".mp4"));
