@@ -15,6 +15,7 @@
 #include "app/widgets/overlay_dialog.h"
 #include "support/enum_printing.h"
 #include "support/fake_player.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
@@ -35,31 +36,9 @@ ClipItem clipWith(const QString& id, const ClipTransformSettings::Patch& patch)
                      .transform = ClipTransformSettings::defaults().copyWith(patch)});
 }
 
-struct Home {
-    QTemporaryDir programDir;
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-    FakePreviewPlayer* player = nullptr;
-
-    explicit Home(bool preview = false)
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [preview] { return preview; };
-        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
-            auto made = std::make_unique<FakePreviewPlayer>();
-            player = made.get();
-            return made;
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
-    QList<OverlayDialog*> dialogs() { return OverlayDialog::openDialogs(home); }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    explicit Home(bool preview = false) : HomeFixture({.preview = preview, .visibleSize = std::nullopt}) {}
 };
 
 QList<int> edgesOf(const ClipItem& c)
@@ -111,8 +90,8 @@ private slots:
                        1920, 1080);
         h.probe().setSelected(0);
         h.probe().confirmResetCrop();
-        QCOMPARE(h.dialogs().size(), 1);
-        OverlayDialog* ask = h.dialogs().front();
+        QCOMPARE(h.openDialogs().size(), 1);
+        OverlayDialog* ask = h.openDialogs().front();
         QCOMPARE(ask->title(), QStringLiteral("Reset crop values?"));
         QCOMPARE(qobject_cast<QLabel*>(ask->content())->text(),
                  QStringLiteral("Reset the crop values for \"a\" to zero?"));
@@ -120,15 +99,15 @@ private slots:
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({10, 0, 0, 5}));
 
         h.probe().confirmResetCrop();
-        h.dialogs().front()->actionButtons().back()->click();  // Reset
-        QVERIFY(h.dialogs().isEmpty());
+        h.openDialogs().front()->actionButtons().back()->click();  // Reset
+        QVERIFY(h.openDialogs().isEmpty());
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({0, 0, 0, 0}));
         QVERIFY(h.probe().clips()[0].transform().cropEnabled());
         QCOMPARE(h.probe().clips()[0].transform().cropAspectRatioMode(), CropAspectRatioMode::ratio4x3);
 
         // Nothing to reset: no question.
         h.probe().confirmResetCrop();
-        QVERIFY(h.dialogs().isEmpty());
+        QVERIFY(h.openDialogs().isEmpty());
     }
 
     void settingsDialogEditsLiveAndExportsKeepTheOpeningTransform()

@@ -11,6 +11,7 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "support/enum_printing.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
@@ -46,24 +47,9 @@ ReframePoint point(const QString& id, std::chrono::microseconds time, double x, 
     return ReframePoint({.id = id, .time = time, .x = x, .easing = ReframeEasing::linear, .locked = locked});
 }
 
-struct Home {
-    QTemporaryDir programDir;
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-
-    Home()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    Home() : HomeFixture({.visibleSize = std::nullopt}) {}
 };
 
 QList<int> edgesOf(const ClipItem& c)

@@ -8,6 +8,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
@@ -22,18 +23,7 @@ struct ClipHome {
 
     explicit ClipHome(std::chrono::microseconds mediaDuration = std::chrono::seconds(60), bool show = true)
     {
-        pellorin::HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = store;
-        env.displays = [] {
-            return QList<pellorin::DisplayInfo>{{.id = "main",
-                                                 .size = QSizeF(1920, 1080),
-                                                 .visiblePosition = QPointF(0, 0),
-                                                 .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.programSearch =
-            pellorin::ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = {}, .programFolders = {}};
-        home = std::make_unique<pellorin::PellorinHome>(std::move(env));
+        home = std::make_unique<pellorin::PellorinHome>(homeEnvironment(programDir.path(), store));
         home->resize(1280, 800);
         if (mediaDuration > std::chrono::microseconds(0)) {
             probe().loadedMedia(QStringLiteral("/media/holiday.mp4"));
