@@ -5,6 +5,7 @@
 #include "app/export/export_logic.h"
 #include "app/home/pellorin_home.h"
 #include "support/fake_player.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
@@ -113,13 +114,9 @@ private slots:
         QFETCH(QList<int>, streams);
         QFETCH(int, expected);
         QTemporaryDir programDir;
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = std::make_shared<fixtures::ScriptedDialogs>();
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                                    {.visibleSize = std::nullopt,
+                                                     .dialogs = std::make_shared<fixtures::ScriptedDialogs>()}));
         PellorinHomeProbe probe{home};
         probe.setSubtitleSource(current < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(current));
         probe.setSubtitlePath(srt);
@@ -139,22 +136,14 @@ private slots:
         QTemporaryDir programDir;
         auto dialogs = std::make_shared<fixtures::ScriptedDialogs>();
         FakePreviewPlayer* player = nullptr;
-        HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = [&player]() -> std::unique_ptr<PreviewPlayer> {
-            auto fake = std::make_unique<FakePreviewPlayer>();
-            player = fake.get();
-            return fake;
-        };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = dialogs;
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                                    {.preview = true,
+                                                     .createPlayer = [&player]() -> std::unique_ptr<PreviewPlayer> {
+                                                         auto fake = std::make_unique<FakePreviewPlayer>();
+                                                         player = fake.get();
+                                                         return fake;
+                                                     },
+                                                     .dialogs = dialogs}));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};

@@ -7,6 +7,7 @@
 
 #include "app/export/encoding_settings_dialog.h"
 #include "app/home/pellorin_home.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
@@ -23,16 +24,7 @@ struct Home {
 
     explicit Home(QSize size = {1280, 800})
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = std::make_unique<PellorinHome>(env);
+        home = std::make_unique<PellorinHome>(fixtures::homeEnvironment(programDir.path(), store));
         home->resize(size);
         home->show();
     }
@@ -195,16 +187,8 @@ private slots:
         const AppSettings saved = AppSettings::defaults().copyWith(
             {.exportSettings = ExportSettings::defaults().copyWith({.customCrf = 21, .encoderPreset = QStringLiteral("slow"),
                                                                     .subtitleFontSize = 36})});
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()));
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(
+            programDir.path(), std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()))));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe p{home};

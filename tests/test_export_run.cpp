@@ -16,16 +16,11 @@
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's export parts.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -83,17 +78,9 @@ struct Screen {
 
     explicit Screen(bool findFfmpeg = true)
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch = ProgramSearchEnvironment{
-            .executableDirectory = folder.path(),
-            .path = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath() : QString(),
-            .programFolders = {}};
+        HomeEnvironment env = fixtures::homeEnvironment(
+            folder.path(), store,
+            {.dialogs = dialogs, .programPath = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath() : QString()});
         env.openFolder = [this](const QString& dir) -> std::optional<QString> {
             openedFolders << dir;
             return openFolderError;

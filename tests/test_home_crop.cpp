@@ -19,12 +19,6 @@
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
-namespace pellorin {
-
-// Reads and seeds the home state's clips, media and crop drag.
-
-}  // namespace pellorin
-
 using namespace pellorin;
 using std::chrono::microseconds;
 

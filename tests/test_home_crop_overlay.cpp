@@ -15,12 +15,6 @@
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
-namespace pellorin {
-
-// Seeds the home state's clips and media and drives the preview drags.
-
-}  // namespace pellorin
-
 using namespace pellorin;
 using namespace std::chrono_literals;
 
@@ -84,7 +78,7 @@ private slots:
         Home h;
         h.probe().seedSelected({clipWith("a", croppedBy(100)), clipWith("b", croppedBy(10))}, 1920, 1080);
         h.probe().beginDrag(QPointF(47, 200));
-        h.probe().selected() = 1;  // Page Down
+        h.probe().setSelected(1);  // Page Down
         h.probe().dragClipTo(1, QPointF(67, 200));
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({140, 100, 100, 100}));
         QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({10, 10, 10, 10}));
@@ -101,7 +95,7 @@ private slots:
     {
         Home h;
         h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true)}))}, 1920, 1080);
-        h.probe().position() = 5s;
+        h.probe().setPosition(5s);
         const ClipItem before = h.probe().clips()[0];
         h.probe().beginDrag(QPointF(480, 270));
         h.probe().dragTo(QPointF(480 + 657.0 / 4, 270));
@@ -120,7 +114,7 @@ private slots:
     {
         Home h;
         h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.2, true), point("e", 10s, 0.8)}))}, 1920, 1080);
-        h.probe().position() = 5s;
+        h.probe().setPosition(5s);
         const ClipItem before = h.probe().clips()[0];
         const double x = h.probe().activeX(before);
         const double left = h.probe().geometry().portraitRect->center().x();
@@ -276,11 +270,11 @@ private slots:
     {
         Home h;
         h.probe().seedSelected({}, 1920, 1080);
-        h.probe().clips() = {ClipItem()};
+        h.probe().seedClips({ClipItem()});
         h.probe().clips()[0] = clipWith("a", {.cropLeft = 100, .cropRight = 100, .cropTop = 100, .cropBottom = 100,
                                               .cropEnabled = true, .motionCropEnabled = true,
                                               .reframePoints = QList<ReframePoint>{point("s", 0s, 0.5, true)}});
-        h.probe().position() = 5s;
+        h.probe().setPosition(5s);
         const double cx = h.probe().geometry().portraitRect->center().x();
         h.probe().beginDrag(QPointF(cx, 270));
         h.probe().dragTo(QPointF(cx + 30, 270));

@@ -3,14 +3,9 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's private parts.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -27,19 +22,7 @@ struct Fixture {
     {
     }
 
-    HomeEnvironment environment()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        return env;
-    }
+    HomeEnvironment environment() { return fixtures::homeEnvironment(programDir.path(), store); }
 };
 
 ExportSettings savedExportSettings(MemoryStore& store)

@@ -17,16 +17,11 @@
 #include "services/settings_repository.h"
 #include "support/fake_player.h"
 #include "support/fake_programs.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's private parts.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using std::chrono::microseconds;
@@ -106,18 +101,7 @@ struct Fixture {
 
     HomeEnvironment environment()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = [] { return std::make_unique<FakePreviewPlayer>(); };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        return env;
+        return fixtures::homeEnvironment(programDir.path(), store, {.preview = true, .dialogs = dialogs});
     }
 
     // A copy of a fixture under its own name in the media folder.

@@ -9,44 +9,20 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/locked_folder.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
-
-namespace pellorin {
-
-// Reads and seeds the home state's project fields.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
 
 namespace {
 
-// File dialogs answered by the test.
-
-struct Home {
-    QTemporaryDir programDir;
-    std::shared_ptr<fixtures::ScriptedDialogs> dialogs = std::make_shared<fixtures::ScriptedDialogs>();
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-
-    Home()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = dialogs;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    Home() : HomeFixture({.visibleSize = std::nullopt}) {}
     // Once the start-up FFmpeg check has set its status line.
     bool settled()
     {
@@ -137,7 +113,7 @@ private slots:
         QVERIFY(h.settled());
         const QString media = dir.filePath("movie.final.mp4");
         h.probe().loadedMedia(media);
-        h.probe().clips() = fullProject(media, dir.path()).clips();
+        h.probe().seedClips(fullProject(media, dir.path()).clips());
         h.probe().autoOutputFolder() = true;
         h.probe().outputFolder().setText(QString());
         // An edit of the field that was never submitted is not the media.
@@ -192,7 +168,7 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         h.probe().loadedMedia(dir.filePath("movie.mp4"));
-        h.probe().statusText() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = std::nullopt;
         h.probe().saveProject();
         h.dialogs->saveAnswer = "   ";
@@ -211,7 +187,7 @@ private slots:
         h.probe().loadedMedia(dir.filePath("movie.mp4"));
         const QString existing = dir.filePath("clips.pellorin.json");
         QVERIFY(writeFile(existing, "old"));
-        h.probe().statusText() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = dir.filePath("clips");
 
         h.probe().saveProject();
@@ -234,7 +210,7 @@ private slots:
 
         // The dialog itself confirmed a name it returned as it stands.
         QVERIFY(writeFile(existing, "old"));
-        h.probe().statusText() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = existing;
         h.probe().saveProject();
         QVERIFY(h.dialogsOpen().isEmpty());
@@ -266,7 +242,7 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         h.probe().loadedMedia(dir.filePath("movie.mp4"));
-        h.probe().statusText() = "Project saved to /earlier.pellorin.json";
+        h.probe().setStatus("Project saved to /earlier.pellorin.json");
         h.dialogs->saveAnswer = existing;
 
         h.probe().saveProject();
@@ -309,12 +285,12 @@ private slots:
         QVERIFY(h.settled());
         const ClipProject before = fullProject(dir.filePath("movie.mp4"), dir.path());
         h.probe().loadedMedia(before.inputPath());
-        h.probe().clips() = before.clips();
-        h.probe().selected() = 1;
+        h.probe().seedClips(before.clips());
+        h.probe().setSelected(1);
         h.probe().outputFolder().setText("/out");
         h.probe().subtitlePath().setText("/subs.srt");
-        h.probe().exportSettings() = before.exportSettings();
-        h.probe().statusText() = "Before";
+        h.probe().setExportSettings(before.exportSettings());
+        h.probe().setStatus("Before");
         h.dialogs->openAnswer = file;
 
         h.probe().loadProject();
@@ -389,8 +365,8 @@ private slots:
         QVERIFY(h.settled());
         h.probe().loadedMedia("/media/loaded.mp4");
         const QList<ClipItem> open = fullProject(QString(), QString()).clips().mid(1);
-        h.probe().clips() = open;
-        h.probe().statusText() = "Before";
+        h.probe().seedClips(open);
+        h.probe().setStatus("Before");
         const ExportSettings settings = h.probe().exportSettings();
         std::optional<Outcome<bool>> result;
         h.probe().loadProjectFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
@@ -429,8 +405,8 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         h.probe().loadedMedia("/media/loaded.mp4");
-        h.probe().clips() = fullProject(QString(), QString()).clips();
-        h.probe().selected() = 1;
+        h.probe().seedClips(fullProject(QString(), QString()).clips());
+        h.probe().setSelected(1);
         h.dialogs->openAnswer = file;
         h.probe().loadProject();
         QTRY_COMPARE(h.probe().statusText(), "Project loaded without an input media file.");
@@ -447,7 +423,7 @@ private slots:
         SettingsRepository::writeProjectFile(file, fullProject(dir.filePath("movie.mp4"), dir.path()));
         Home h;
         QVERIFY(h.settled());
-        h.probe().exporting() = true;
+        h.probe().setExporting(true);
         h.dialogs->openAnswer = file;
         h.probe().loadProject();
         QCOMPARE(h.dialogs->openFileCalls, 0);
@@ -455,10 +431,10 @@ private slots:
         h.closeDialogs();
 
         // Also when the export starts while the file is read.
-        h.probe().exporting() = false;
+        h.probe().setExporting(false);
         std::optional<Outcome<bool>> result;
         h.probe().loadProjectFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
-        h.probe().exporting() = true;
+        h.probe().setExporting(true);
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->ok());
         QVERIFY(h.probe().clips().isEmpty());
@@ -468,7 +444,7 @@ private slots:
     {
         Home h;
         QVERIFY(h.settled());
-        h.probe().statusText() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->openAnswer = std::nullopt;
         h.probe().loadProject();
         QCOMPARE(h.dialogs->openFileCalls, 1);

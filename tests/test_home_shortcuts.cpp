@@ -19,12 +19,6 @@
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 
-namespace pellorin {
-
-// Seeds the clips and reads the keyboard's part of the home state.
-
-}  // namespace pellorin
-
 using namespace pellorin;
 using namespace std::chrono_literals;
 
@@ -71,15 +65,15 @@ private slots:
     {
         Home h;
         QVERIFY(h.focusEditor());
-        h.probe().clips() = {clip("a"), clip("b")};
-        h.probe().selected() = 1;
+        h.probe().seedClips({clip("a"), clip("b")});
+        h.probe().setSelected(1);
         h.press(Qt::Key_C);
         QVERIFY(h.probe().clips()[1].transform().cropEnabled());
         h.press(Qt::Key_C);
         QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
         QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
         // Without a selected clip the key does nothing, and still goes nowhere else.
-        h.probe().selected() = std::nullopt;
+        h.probe().setSelected(std::nullopt);
         h.press(Qt::Key_C);
         QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
         QCOMPARE(QApplication::focusWidget(), h.probe().editor());
@@ -89,8 +83,8 @@ private slots:
     {
         Home h;
         QVERIFY(h.focusEditor());
-        h.probe().clips() = {clip("a")};
-        h.probe().selected() = 0;
+        h.probe().seedClips({clip("a")});
+        h.probe().setSelected(0);
         QLineEdit* field = h.probe().inputField()->lineEdit();
         field->setFocus(Qt::OtherFocusReason);
         h.press(Qt::Key_C, Qt::NoModifier, "c");
@@ -126,8 +120,8 @@ private slots:
     {
         Home h;
         QVERIFY(h.focusEditor());
-        h.probe().clips() = {clip("a", 40)};
-        h.probe().selected() = 0;
+        h.probe().seedClips({clip("a", 40)});
+        h.probe().setSelected(0);
         h.press(Qt::Key_C, Qt::ShiftModifier, "C");  // asks before resetting
         QCOMPARE(h.openDialogs().size(), 1);
         QCOMPARE(h.openDialogs().back()->title(), "Reset crop values?");

@@ -11,16 +11,11 @@
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
-
-namespace pellorin {
-
-// Reads and drives the parts of the home state that follow the loaded media.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -70,18 +65,9 @@ struct Screen {
 
     Screen()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = folder.path(),
-                                                     .path = QFileInfo(fixtures::ffmpeg()).absolutePath(),
-                                                     .programFolders = {}};
-        home = new PellorinHome(std::move(env));
+        home = new PellorinHome(fixtures::homeEnvironment(
+            folder.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+            {.dialogs = dialogs, .programPath = QFileInfo(fixtures::ffmpeg()).absolutePath()}));
         window.setHome(home);
         window.resize(1400, 860);
         probe = std::make_unique<PellorinHomeProbe>(PellorinHomeProbe{*home});
@@ -99,8 +85,8 @@ struct Screen {
         if (!QDir().mkpath(output)) return false;
         if (!load(input)) return false;
         probe->outputFolder().setText(output);
-        probe->clips() = {ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})};
-        probe->selected() = 0;
+        probe->seedClips({ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})});
+        probe->setSelected(0);
         home->requestRebuild();
         return true;
     }
@@ -273,9 +259,9 @@ private slots:
         // Open work with an undo step, a selection and settings of its own.
         p.addClip();
         QVERIFY(p.canUndo());
-        p.selected() = 1;
+        p.setSelected(1);
         p.subtitlePath().setText(QDir(s.folder.path()).filePath("open.srt"));
-        p.exportSettings() = p.exportSettings().copyWith({.audioBitrate = AudioBitrate::k320});
+        p.setExportSettings(p.exportSettings().copyWith({.audioBitrate = AudioBitrate::k320}));
         s.home->requestRebuild();
         const OpenWork before = OpenWork::of(s);
         QCOMPARE(before.cardNames.size(), 2);
@@ -411,7 +397,7 @@ private slots:
         QTest::keyClick(p.inputField()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(p.loadedPath() == s.other && p.statusText() == "Media loaded." && !p.loading(), 60000);
         p.outputFolder().setText(s.output);
-        p.clips() = {clip};
+        p.seedClips({clip});
         s.home->requestRebuild();
         const QString next = p.plannedPath(clip, s.other);
         QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(next).fileName()});

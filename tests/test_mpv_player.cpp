@@ -7,6 +7,7 @@
 #include "app/preview/video_surface.h"
 #include "app/shell/pellorin_app.h"
 #include "app/preview/preview_logic.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "playback/mpv_player.h"
@@ -74,18 +75,9 @@ QString halvesMp4()
 // The home screen's surroundings with the real player.
 pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
 {
-    pellorin::HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.displays = [] {
-        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                                  .visiblePosition = QPointF(0, 0),
-                                                                  .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(),
-                                                           .programFolders = {}};
-    return env;
+    return fixtures::homeEnvironment(
+        programDir, std::make_shared<fixtures::MemorySettingsStore>(),
+        {.preview = true, .createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); }});
 }
 
 // A frame's luma as 8-bit samples in BT.601 studio range, as the decoder's

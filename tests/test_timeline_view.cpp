@@ -17,14 +17,9 @@
 #include "app/timeline/timeline_view.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's timeline.
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -41,15 +36,7 @@ ClipItem clip(const QString& id, qint64 startMs, qint64 endMs)
 
 HomeEnvironment quietEnvironment(const QString& programDir)
 {
-    HomeEnvironment env;
-    env.previewAvailable = [] { return false; };
-    env.displays = [] {
-        return QList<DisplayInfo>{{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                   .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
+    return fixtures::homeEnvironment(programDir, std::make_shared<fixtures::MemorySettingsStore>());
 }
 
 // A shown home screen with a one-hour media and the given clips.
@@ -392,7 +379,7 @@ void TestTimelineView::hoverBubblesShowWhole()
     Screen s(clips);
     s.home.resize(window);
     s.probe.setThumbnailBand(thumbnails);
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.refreshTimeline();
     QTRY_VERIFY(s.ready());
     QTRY_VERIFY(s.probe.reframeStrip() && s.probe.reframeStrip()->isVisible());
@@ -437,7 +424,7 @@ void TestTimelineView::reframeSpanDrawnWithNoPointInView()
     // The clip's only point, at its start, is scrolled out of view.
     Screen s({portraitClip("a", 300'000, 2'400'000, QStringLiteral("a"))});
     s.home.resize(1280, 820);
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.refreshTimeline();
     QTRY_VERIFY(s.ready());
     s.probe.changeTimelineZoom(7);
@@ -465,7 +452,7 @@ void TestTimelineView::actionBarTooltipsAndPlacement()
     QTRY_VERIFY(s.probe.actionBar()->isVisible());
     QVERIFY(!s.probe.deleteClipButton()->isVisible());
     QCOMPARE(s.probe.newClipButton()->toolTip(), QStringLiteral("New Clip (Insert)"));
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.refreshTimeline();
     QTRY_VERIFY(s.probe.deleteClipButton()->isVisible());
     QCOMPARE(s.probe.deleteClipButton()->toolTip(), QStringLiteral("Delete selected clip (Delete)"));
@@ -540,7 +527,7 @@ void TestTimelineView::trimStopsHundredMillisecondsBeforeEnd()
     // 3 s clip at zoom 8: the start edge dragged past the end stops 100 ms before it.
     Screen s({clip("a", 1'800'000, 1'803'000)});
     QTRY_VERIFY(s.ready());
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.changeTimelineZoom(7);
     QTRY_COMPARE(s.probe.timelineZoom(), 8.0);
     QTRY_VERIFY(s.xOf(1'800'000) > 100 && s.xOf(1'800'000) < s.probe.viewportWidth() - 100);
@@ -652,7 +639,7 @@ void TestTimelineView::clipDeletedBetweenPressAndDrag()
     QTRY_VERIFY(s.ready());
     const QPointF from(s.xOf(750'000), s.trackY());
     s.press(from);
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.deleteSelectedClip();
     s.moveHeld(from + QPointF(10, 0));
     QCOMPARE(s.probe.timelineDragMode(), std::optional<TimelineDragMode>(TimelineDragMode::scroll));
@@ -740,7 +727,7 @@ void TestTimelineView::oneHourWithPicturesAndFiftyClips()
     s.home.resize(1900, 900);
     s.probe.setVideoWithKeyframes(keyframes);
     s.probe.setPictures(thumbnails, wavePath);
-    s.probe.selected() = 20;
+    s.probe.setSelected(20);
     s.probe.movePlayhead(milliseconds(1'420'000 + 10'000));
     QTRY_VERIFY(s.ready());
     QTRY_VERIFY(s.probe.waveformLoaded());

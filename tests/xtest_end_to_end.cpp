@@ -34,13 +34,6 @@
 #include "support/real_preview_home.h"
 #include "support/scripted_dialogs.h"
 
-namespace pellorin {
-
-// Reads the home state as the walk goes, and does what the test cannot do
-// through a widget (a seek to an exact time).
-
-}  // namespace pellorin
-
 using namespace pellorin;
 using namespace std::chrono_literals;
 
@@ -49,8 +42,6 @@ namespace {
 constexpr int kSlowMs = 40000;
 constexpr int kExportMs = 180000;
 constexpr double kFrame = 1.0 / 25.0;
-
-// File dialogs answered by the test; the project file is the one answer.
 
 // The real window on the real machine, with settings kept in memory.
 struct Window {

@@ -27,8 +27,8 @@ struct ClipHome {
         home->resize(1280, 800);
         if (mediaDuration > std::chrono::microseconds(0)) {
             probe().loadedMedia(QStringLiteral("/media/holiday.mp4"));
-            probe().mediaInfo() = pellorin::MediaInfo(
-                pellorin::MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"), .duration = mediaDuration});
+            probe().seedMediaInfo(pellorin::MediaInfo(
+                pellorin::MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"), .duration = mediaDuration}));
         }
         if (show) {
             home->show();

@@ -26,7 +26,7 @@ HomeEnvironment homeEnvironment(const QString& programDir, std::shared_ptr<Setti
         };
     }
     env.settingsStore = std::move(store);
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
+    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = setup.programPath, .programFolders = {}};
     return env;
 }
 

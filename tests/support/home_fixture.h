@@ -32,6 +32,8 @@ struct HomeSetup {
     std::optional<QSizeF> visibleSize = QSizeF(1920, 1080);
     // The native dialogs (none: the platform's).
     std::shared_ptr<pellorin::NativeDialogs> dialogs;
+    // The search path for programs (empty: none).
+    QString programPath;
 };
 
 // A home environment for a test: the settings in `store`, the programs

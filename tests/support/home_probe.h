@@ -194,6 +194,8 @@ struct PellorinHomeProbe {
 
     // ------------------------------------------------------------ the loaded media
     std::optional<MediaInfo>& mediaInfo() const { return home.m_mediaInfo; }
+    // A probe result, as the only change.
+    void seedMediaInfo(std::optional<MediaInfo> info) { home.m_mediaInfo = std::move(info); }
     QString loadedPath() const { return home.loadedMediaPath(); }
     bool loading() const { return home.m_isLoadingMedia; }
     void setLoading(bool loading)
@@ -495,8 +497,9 @@ struct PellorinHomeProbe {
         home.m_selectedClipIndex = 0;
         home.requestRebuild();
     }
-    // The selection set as the only change (no seek, no refresh).
-    void setSelected(int index) { home.m_selectedClipIndex = index; }
+    // The clips, or the selection, set as the only change (no seek, no refresh).
+    void seedClips(QList<ClipItem> clips) { home.m_clips = std::move(clips); }
+    void setSelected(std::optional<int> index) { home.m_selectedClipIndex = index; }
     void select(std::optional<int> index) { home.selectClipIndex(index); }
     void addClip() { home.addClip(); }
     void duplicateSelected() { home.duplicateSelectedClip(); }
