@@ -5,31 +5,10 @@
 #include "app/export/export_logic.h"
 #include "app/home/pellorin_home.h"
 #include "support/fake_player.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    QString subtitlePath() const { return home.m_subtitlePathController.text(); }
-    const SubtitleSource& source() const { return home.m_subtitleSource; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
-    void setSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
-    void openInSubtitleMode()
-    {
-        home.m_inputPathController.setText(QStringLiteral("/media/movie.mkv"));
-        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
-        home.m_previewMediaOpened = true;
-    }
-    void pick() { home.pickSubtitleFile(); }
-    void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
-    SubtitleSource best(const MediaInfo& info) const { return home.bestSubtitleSource(info); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -135,17 +114,13 @@ private slots:
         QFETCH(QList<int>, streams);
         QFETCH(int, expected);
         QTemporaryDir programDir;
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = std::make_shared<fixtures::ScriptedDialogs>();
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                                    {.visibleSize = std::nullopt,
+                                                     .dialogs = std::make_shared<fixtures::ScriptedDialogs>()}));
         PellorinHomeProbe probe{home};
-        probe.setSource(current < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(current));
+        probe.setSubtitleSource(current < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(current));
         probe.setSubtitlePath(srt);
-        const SubtitleSource best = probe.best(mediaWithSubtitles(streams));
+        const SubtitleSource best = probe.bestSubtitleSource(mediaWithSubtitles(streams));
         QCOMPARE(best, expected < 0 ? SubtitleSource::externalSource() : SubtitleSource::internalStream(expected));
     }
 
@@ -161,45 +136,37 @@ private slots:
         QTemporaryDir programDir;
         auto dialogs = std::make_shared<fixtures::ScriptedDialogs>();
         FakePreviewPlayer* player = nullptr;
-        HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = [&player]() -> std::unique_ptr<PreviewPlayer> {
-            auto fake = std::make_unique<FakePreviewPlayer>();
-            player = fake.get();
-            return fake;
-        };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = dialogs;
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                                    {.preview = true,
+                                                     .createPlayer = [&player]() -> std::unique_ptr<PreviewPlayer> {
+                                                         auto fake = std::make_unique<FakePreviewPlayer>();
+                                                         player = fake.get();
+                                                         return fake;
+                                                     },
+                                                     .dialogs = dialogs}));
         home.resize(1280, 800);
         home.show();
         QTRY_VERIFY(player);  // created after the first frame
         PellorinHomeProbe probe{home};
         probe.openInSubtitleMode();
-        probe.setSource(SubtitleSource::internalStream(2));
+        probe.setSubtitleSource(SubtitleSource::internalStream(2));
 
         dialogs->onOpenFile = [&]() -> std::optional<QString> {
-            probe.pick();  // a second browse while the dialog is open does nothing
+            probe.pickSubtitle();  // a second browse while the dialog is open does nothing
             return srt;
         };
-        probe.pick();
+        probe.pickSubtitle();
         QCOMPARE(dialogs->openFileCalls, 1);
-        QCOMPARE(probe.subtitlePath(), srt);
-        QCOMPARE(probe.source().type(), SubtitleSourceType::external);
+        QCOMPARE(probe.subtitlePath().text(), srt);
+        QCOMPARE(probe.subtitleSource().type(), SubtitleSourceType::external);
         QVERIFY(!probe.nativeDialogOpen());
         QTRY_COMPARE(probe.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt));
         QCOMPARE(player->callsStartingWith("sub-add").size(), 1);
 
         // Cancelling the dialog changes nothing.
         dialogs->onOpenFile = [] { return std::nullopt; };
-        probe.pick();
-        QCOMPARE(probe.subtitlePath(), srt);
+        probe.pickSubtitle();
+        QCOMPARE(probe.subtitlePath().text(), srt);
         QVERIFY(!probe.nativeDialogOpen());
     }
 };

@@ -87,7 +87,7 @@ private slots:
     void typedTimes()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 10s, 30s)};
+        h.probe().seedClips({makeClip("a", 10s, 30s)});
         h.settle();
         ClipCard* card = h.probe().card("a");
         QCOMPARE(card->startField()->text(), "00:00:10.000");
@@ -110,7 +110,7 @@ private slots:
 
         // A time changed elsewhere replaces typed text.
         card->startField()->setText("12:");
-        h.probe().update(0, h.probe().clips()[0].copyWith({.start = 7s}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.start = 7s}));
         h.settle();
         QCOMPARE(card->startField()->text(), "00:00:07.000");
     }
@@ -121,7 +121,7 @@ private slots:
     {
         ClipHome h;
         constexpr qint64 limitUs = std::numeric_limits<qint64>::max() / 1000 * 1000;
-        h.probe().clips() = {makeClip("a", microseconds(-limitUs), 0s)};
+        h.probe().seedClips({makeClip("a", microseconds(-limitUs), 0s)});
         h.settle();
         ClipCard* card = h.probe().card("a");
         QCOMPARE(card->startField()->text(), "00:00:00.000");
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(card->durationText()->text(), "2562047788:00:54.775");
 
         // And backwards: the highest start, the lowest end.
-        h.probe().update(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
         h.settle();
         QCOMPARE(card->durationText()->text(), "00:00:00.000");
     }
@@ -145,8 +145,8 @@ private slots:
         ClipHome h;
         QString emoji;
         for (int i = 0; i < 62; ++i) emoji += QStringLiteral("\U0001F600");
-        h.probe().clips() = {makeClip("a", 0s, 5s, emoji), makeClip("b", 5s, 9s, QString(300, QLatin1Char('x'))),
-                             makeClip("c", 9s, 12s, "short")};
+        h.probe().seedClips({makeClip("a", 0s, 5s, emoji), makeClip("b", 5s, 9s, QString(300, QLatin1Char('x'))),
+                             makeClip("c", 9s, 12s, "short")});
         h.settle();
         QCOMPARE(h.probe().card("a")->outputNameText()->text(), "holiday_" + emoji.left(56 * 2) + ".mp4");
         QCOMPARE(h.probe().card("b")->outputNameText()->text(), "holiday_" + QString(227, QLatin1Char('x')) + ".mp4");
@@ -167,7 +167,7 @@ private slots:
     void nameField()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s, "<b>intro</b>")};
+        h.probe().seedClips({makeClip("a", 0s, 1s, "<b>intro</b>")});
         h.settle();
         ClipCard* card = h.probe().card("a");
         QCOMPARE(card->nameField()->text(), "<b>intro</b>");
@@ -189,13 +189,13 @@ private slots:
         QApplication::setActiveWindow(&other);
         QTRY_VERIFY(!card->nameField()->hasFocus());
         QCOMPARE(h.home->window()->focusWidget(), card->nameField());
-        h.probe().update(0, h.probe().clips()[0].copyWith({.name = "from elsewhere", .progress = 0.5}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.name = "from elsewhere", .progress = 0.5}));
         h.settle();
         QCOMPARE(card->nameField()->text(), typed);
 
         // Once the focus is elsewhere, the name follows the clip.
         card->startField()->setFocus();
-        h.probe().update(0, h.probe().clips()[0].copyWith({.name = "renamed"}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.name = "renamed"}));
         h.settle();
         QCOMPARE(card->nameField()->text(), "renamed");
     }
@@ -204,21 +204,21 @@ private slots:
     {
         ClipHome h;
         h.probe().outputFolder().setText("/exports");
-        h.probe().clips() = {makeClip("a", 0s, 1s, "one").copyWith({.enabled = false, .outputFileNameOverride = "skip"}),
+        h.probe().seedClips({makeClip("a", 0s, 1s, "one").copyWith({.enabled = false, .outputFileNameOverride = "skip"}),
                              makeClip("b", 1s, 2s, "two").copyWith({.outputFileNameOverride = "Final cut"}),
-                             makeClip("c", 2s, 3s, "three")};
+                             makeClip("c", 2s, 3s, "three")});
         h.settle();
         QCOMPARE(h.probe().card("a")->outputNameText()->text(), "skip.mp4");
         QCOMPARE(h.probe().card("c")->outputNameText()->text(), "holiday_three.mp4");
 
-        h.probe().exportSettings() = h.probe().exportSettings().copyWith({.exportOutputType = ExportOutputType::joined});
+        h.probe().setExportSettings(h.probe().exportSettings().copyWith({.exportOutputType = ExportOutputType::joined}));
         h.settle();
         for (const QString id : {"a", "b", "c"}) {
             QCOMPARE(h.probe().card(id)->outputNameText()->text(), "Final cut.mp4");
             QCOMPARE(h.probe().card(id)->nameLabel()->text(), "Chapter name");
         }
         // No clip enabled: each card's own override.
-        for (int i = 0; i < 3; ++i) h.probe().update(i, h.probe().clips()[i].copyWith({.enabled = false}));
+        for (int i = 0; i < 3; ++i) h.probe().updateClip(i, h.probe().clips()[i].copyWith({.enabled = false}));
         h.settle();
         QCOMPARE(h.probe().card("a")->outputNameText()->text(), "skip.mp4");
         QCOMPARE(h.probe().card("c")->outputNameText()->text(), "holiday_Vesked.mp4");
@@ -232,10 +232,10 @@ private slots:
     void exportingCard()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s).copyWith({.status = ClipStatus::queued, .message = "Queued"}),
+        h.probe().seedClips({makeClip("a", 0s, 1s).copyWith({.status = ClipStatus::queued, .message = "Queued"}),
                              makeClip("b", 1s, 2s).copyWith({.status = ClipStatus::running, .progress = 0.25}),
-                             makeClip("c", 2s, 3s)};
-        h.probe().exporting() = true;
+                             makeClip("c", 2s, 3s)});
+        h.probe().setExporting(true);
         h.probe().exportingIds() = {"a", "b"};
         h.settle();
         ClipCard* a = h.probe().card("a");
@@ -259,7 +259,7 @@ private slots:
         h.settle();
         QCOMPARE(a->messageText()->text(), "Queued");
 
-        h.probe().exporting() = false;
+        h.probe().setExporting(false);
         h.settle();
         QCOMPARE(a->cursor().shape(), Qt::SizeAllCursor);
     }
@@ -267,7 +267,7 @@ private slots:
     void reorderByDragging()
     {
         ClipHome h;
-        h.probe().clips() = manyClips(4);
+        h.probe().seedClips(manyClips(4));
         h.probe().select(0);
         h.settle();
         ClipCard* second = h.probe().card("c1");
@@ -305,14 +305,14 @@ private slots:
     void cardButtons()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s)});
         h.settle();
         ClipCard* a = h.probe().card("a");
         QCOMPARE(a->motionCropButton()->toolTip(), "Enable Portrait crop (P)");
         QCOMPARE(a->staticCropButton()->toolTip(), "Enable standard crop (C)");
         QCOMPARE(a->settingsButton()->toolTip(), "Clip settings (F2)");
         QCOMPARE(a->deleteButton()->toolTip(), "Delete this clip (Delete)");
-        h.probe().update(0, h.probe().clips()[0].copyWith(
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
                                 {.transform = ClipTransformSettings().copyWith({.cropEnabled = true,
                                                                                .motionCropEnabled = true})}));
         h.settle();
@@ -370,7 +370,7 @@ private slots:
     void lazyCards()
     {
         ClipHome h;
-        h.probe().clips() = manyClips(1000);
+        h.probe().seedClips(manyClips(1000));
         h.settle();
         ClipListView* list = h.probe().list();
         QVERIFY(list->builtCards().size() < 40);
@@ -401,8 +401,8 @@ private slots:
     void newCardIsRevealed()
     {
         ClipHome h;
-        h.probe().clips() = manyClips(40);
-        h.probe().position() = 50s;
+        h.probe().seedClips(manyClips(40));
+        h.probe().setPosition(50s);
         h.settle();
         QCOMPARE(h.probe().list()->verticalScrollBar()->value(), 0);
         h.probe().addClip();
@@ -417,7 +417,7 @@ private slots:
     {
         ClipHome h;
         h.home->resize(1280, 820);
-        h.probe().clips() = manyClips(4);
+        h.probe().seedClips(manyClips(4));
         h.settle();
         ClipListView* list = h.probe().list();
         ClipCard* first = h.probe().card("c0");
@@ -489,7 +489,7 @@ private slots:
             if (i == 3) clip = clip.copyWith({.name = "<b>intro</b>"});
             clips.append(clip);
         }
-        h.probe().clips() = clips;
+        h.probe().seedClips(clips);
         h.probe().select(2);
         h.settle();
         QTRY_VERIFY(h.probe().card("s12"));

@@ -53,7 +53,7 @@ private slots:
         QVERIFY(!h.probe().canUndo());
         // An input path without a probe: the clip is the default length.
         h.probe().loadedMedia("/media/unprobed.mp4");
-        h.probe().position() = 3s;
+        h.probe().setPosition(3s);
         h.probe().addClip();
         QCOMPARE(h.probe().clips().size(), 1);
         QCOMPARE(h.probe().clips()[0].start(), microseconds(3s));
@@ -78,8 +78,8 @@ private slots:
         QFETCH(qint64, startMs);
         QFETCH(qint64, endMs);
         ClipHome h(std::chrono::milliseconds(durationMs), false);
-        h.probe().clips() = {makeClip("old", 0s, 1s)};
-        h.probe().position() = std::chrono::milliseconds(playheadMs);
+        h.probe().seedClips({makeClip("old", 0s, 1s)});
+        h.probe().setPosition(std::chrono::milliseconds(playheadMs));
         h.probe().addClip();
         QCOMPARE(h.probe().clips().size(), 2);
         const ClipItem& added = h.probe().clips().last();
@@ -116,12 +116,12 @@ private slots:
     void duplicate()
     {
         ClipHome h(60s, false);
-        h.probe().clips() = {makeClip("a", 1s, 2s, "intro").copyWith({.status = ClipStatus::complete,
+        h.probe().seedClips({makeClip("a", 1s, 2s, "intro").copyWith({.status = ClipStatus::complete,
                                                                        .progress = 1.0,
                                                                        .message = "Done",
                                                                        .outputPath = "/out/intro.mp4",
                                                                        .outputFileNameOverride = "mine"}),
-                             makeClip("b", 3s, 4s)};
+                             makeClip("b", 3s, 4s)});
         h.probe().select(0);
         h.probe().duplicateSelected();
         QCOMPARE(namesOf(h.probe().clips()), QList<QString>({"intro", "intro_copy", "b"}));
@@ -152,13 +152,13 @@ private slots:
         QFETCH(int, deleted);
         QFETCH(std::optional<int>, selectedAfter);
         ClipHome h(60s, false);
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s), makeClip("d", 3s, 4s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s), makeClip("d", 3s, 4s)});
         h.probe().select(selectedBefore);
         h.probe().deleteAt(deleted);
         QCOMPARE(h.probe().clips().size(), 3);
         QCOMPARE(h.probe().selected(), selectedAfter);
 
-        h.probe().clips() = {makeClip("z", 0s, 1s)};
+        h.probe().seedClips({makeClip("z", 0s, 1s)});
         h.probe().deleteAt(0);
         QCOMPARE(h.probe().selected(), std::nullopt);
     }
@@ -166,7 +166,7 @@ private slots:
     void reorder()
     {
         ClipHome h(60s, false);
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s), makeClip("d", 3s, 4s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s), makeClip("d", 3s, 4s)});
         h.probe().select(0);
         h.probe().reorder(0, 3);
         QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"b", "c", "a", "d"}));
@@ -176,7 +176,7 @@ private slots:
         h.probe().reorder(0, 1);  // the same place
         QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"b", "c", "a", "d"}));
 
-        h.probe().exporting() = true;
+        h.probe().setExporting(true);
         h.probe().reorder(3, 0);
         QCOMPARE(idsOf(h.probe().clips()), QList<QString>({"b", "c", "a", "d"}));
     }
@@ -185,27 +185,27 @@ private slots:
     {
         ClipHome h(60s, false);
         // An empty list: I adds a clip and then moves its start, two steps.
-        h.probe().position() = 12s;
+        h.probe().setPosition(12s);
         h.probe().setStart();
         QCOMPARE(h.probe().clips().size(), 1);
         QCOMPARE(h.probe().clips()[0].start(), microseconds(12s));
         QCOMPARE(h.probe().clips()[0].end(), microseconds(22s));
         QCOMPARE(h.probe().history().undoStack().size(), 2);
 
-        h.probe().clips() = {makeClip("a", 5s, 10s)};
+        h.probe().seedClips({makeClip("a", 5s, 10s)});
         h.probe().select(0);
-        h.probe().position() = 12s;
+        h.probe().setPosition(12s);
         h.probe().setStart();
         QCOMPARE(h.probe().clips()[0].start(), microseconds(12s));
         QCOMPARE(h.probe().clips()[0].end(), microseconds(13s));
-        h.probe().position() = 3s;
+        h.probe().setPosition(3s);
         h.probe().setEnd();
         QCOMPARE(h.probe().clips()[0].start(), microseconds(2s));
         QCOMPARE(h.probe().clips()[0].end(), microseconds(3s));
 
         // Clips but no selection: nothing.
         h.probe().select(std::nullopt);
-        h.probe().position() = 1s;
+        h.probe().setPosition(1s);
         h.probe().setEnd();
         QCOMPARE(h.probe().clips()[0].end(), microseconds(3s));
     }
@@ -213,9 +213,9 @@ private slots:
     void enableDuringExport()
     {
         ClipHome h(60s, false);
-        h.probe().clips() = {makeClip("a", 0s, 1s).copyWith({.status = ClipStatus::queued, .message = "Queued"}),
-                             makeClip("b", 1s, 2s).copyWith({.status = ClipStatus::running, .progress = 0.3})};
-        h.probe().exporting() = true;
+        h.probe().seedClips({makeClip("a", 0s, 1s).copyWith({.status = ClipStatus::queued, .message = "Queued"}),
+                             makeClip("b", 1s, 2s).copyWith({.status = ClipStatus::running, .progress = 0.3})});
+        h.probe().setExporting(true);
         h.probe().exportingIds() = {"a", "b"};
         h.probe().setEnabled(0, false);
         QCOMPARE(h.probe().clips()[0].status(), ClipStatus::idle);
@@ -233,8 +233,8 @@ private slots:
     {
         ClipHome h(60s, false);
         // List order a(20 s), b(2 s), c(10 s): timeline order b, c, a.
-        h.probe().clips() = {makeClip("a", 20s, 30s), makeClip("b", 2s, 5s), makeClip("c", 10s, 15s)};
-        h.probe().position() = 25s;
+        h.probe().seedClips({makeClip("a", 20s, 30s), makeClip("b", 2s, 5s), makeClip("c", 10s, 15s)});
+        h.probe().setPosition(25s);
         h.probe().adjacent(false);
         QCOMPARE(h.probe().selected(), std::optional<int>(1));
         h.probe().adjacent(false);
@@ -243,7 +243,7 @@ private slots:
         h.probe().adjacent(false);
         QCOMPARE(h.probe().selected(), std::optional<int>(0));  // stops at the last
         h.probe().select(std::nullopt);
-        h.probe().position() = 0s;
+        h.probe().setPosition(0s);
         h.probe().adjacent(true);
         QCOMPARE(h.probe().selected(), std::optional<int>(0));  // the last of all
     }
@@ -252,7 +252,7 @@ private slots:
     void deleteConfirmationFindsItsClip()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s, "<b>intro</b>"), makeClip("c", 2s, 3s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s, "<b>intro</b>"), makeClip("c", 2s, 3s)});
         h.probe().select(1);
         h.probe().confirmDelete();
         QCOMPARE(h.dialogs().size(), 1);
@@ -273,7 +273,7 @@ private slots:
     void deleteConfirmationOfAGoneClip()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s)});
         h.probe().select(1);
         h.probe().confirmDelete();
         OverlayDialog* dialog = h.dialogs().first();
@@ -293,7 +293,7 @@ private slots:
     void clearAllConfirmation()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s)});
         h.probe().select(1);
         h.probe().confirmClearAll();
         OverlayDialog* dialog = h.dialogs().first();
@@ -327,7 +327,7 @@ private slots:
     void undoDeleteAndAdd()
     {
         ClipHome h;
-        h.probe().clips() = {makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s), makeClip("b", 1s, 2s), makeClip("c", 2s, 3s)});
         h.probe().select(1);
         h.probe().deleteAt(1);
         QCOMPARE(h.probe().selected(), std::optional<int>(1));
@@ -362,9 +362,9 @@ private slots:
     void undoEndsADragAndKeepsItsSnapshot()
     {
         ClipHome h(60s, false);
-        h.probe().clips() = {makeClip("a", 0s, 1s)};
+        h.probe().seedClips({makeClip("a", 0s, 1s)});
         h.probe().record();
-        h.probe().clips() = {makeClip("a", 0s, 3s)};
+        h.probe().seedClips({makeClip("a", 0s, 3s)});
         h.probe().timelineDragMode() = TimelineDragMode::resizeEnd;
         h.probe().timelineDragStart() = h.probe().snapshot();
         h.probe().undo();
@@ -380,15 +380,15 @@ private slots:
     void undoKeepsTheExportsNews()
     {
         ClipHome h(60s, false);
-        h.probe().exporting() = true;
+        h.probe().setExporting(true);
         h.probe().exportingIds() = {"a", "b"};
-        h.probe().clips() = {makeClip("a", 0s, 5s).copyWith({.status = ClipStatus::running, .progress = 0.5}),
-                             makeClip("b", 5s, 9s).copyWith({.status = ClipStatus::queued, .message = "Queued"})};
+        h.probe().seedClips({makeClip("a", 0s, 5s).copyWith({.status = ClipStatus::running, .progress = 0.5}),
+                             makeClip("b", 5s, 9s).copyWith({.status = ClipStatus::queued, .message = "Queued"})});
         h.probe().select(1);
         h.probe().deleteAt(1);  // the step holds a running and b queued
-        h.probe().update(0, h.probe().clips()[0].copyWith(
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
                                 {.status = ClipStatus::complete, .progress = 1.0, .outputPath = "/out/a.mp4"}));
-        h.probe().exporting() = false;
+        h.probe().setExporting(false);
         h.probe().exportingIds() = {};
         h.probe().undo();
         QCOMPARE(h.probe().clips().size(), 2);

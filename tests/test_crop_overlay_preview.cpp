@@ -12,57 +12,9 @@
 #include "app/preview/video_surface.h"
 #include "app/reframe/reframe_strip.h"
 #include "app/shell/pellorin_app.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/real_preview_home.h"
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    PreviewPlayer* player() const { return home.m_player.get(); }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    CropOverlay* overlay() const { return home.m_cropOverlay; }
-    ReframeStrip* strip() const { return home.m_reframeStrip; }
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    bool loading() const { return home.m_isLoadingMedia; }
-    std::chrono::microseconds position() const { return home.m_position; }
-    bool mediaOpened() const { return home.m_previewMediaOpened; }
-    QColor standardColor() const { return QColor::fromRgba(home.m_standardCropFrameColor); }
-    QColor portraitColor() const { return QColor::fromRgba(home.m_portraitCropFrameColor); }
-    void useFfmpeg()
-    {
-        home.m_ffmpegPaths = FfmpegPaths(fixtures::ffmpeg(), fixtures::ffprobe());
-        // Debian's build holds what the default settings use.
-        home.m_ffmpegValidation = FfmpegValidation(FfmpegValidation::Fields{
-            .ffmpegOk = true, .ffprobeOk = true, .subtitles = true,
-            .encoders = {"libx264", "libx265", "aac", "libopus", "libmp3lame"}, .muxers = {"mp4", "matroska", "mov"},
-            .message = "FFmpeg is ready."});
-    }
-    const QString& statusText() const { return home.m_statusText; }
-    void load(const QString& path, bool& ended)
-    {
-        home.m_autoCreateClipOnMediaLoad = true;
-        home.loadMedia(path, false, true, [&ended] { ended = true; });
-    }
-    void setTransform(const ClipTransformSettings& t)
-    {
-        home.updateClip(0, home.m_clipList.m_clips[0].copyWith({.transform = t}), false);
-        home.m_clipList.m_selectedClipIndex = 0;
-        home.m_clipList.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clipList.m_clips[0]);
-        home.requestRebuild();
-    }
-    void seek(std::chrono::microseconds t) { home.seekToFromUser(t); }
-    void zoom(double step) { home.changePreviewZoom(step); }
-    void pan(QPointF p)
-    {
-        home.m_previewPan = p;
-        home.refreshCropOverlay();
-    }
-    void selectPoint(const QString& id) { home.m_clipList.m_selectedReframePointId = id; home.requestRebuild(); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -138,11 +90,12 @@ private slots:
         QTRY_VERIFY(probe.player());  // created after the first frame
         // After the start-up search (which finds no FFmpeg beside the program).
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
-        probe.useFfmpeg();
+        probe.useFullFfmpeg();
         bool ended = false;
+        probe.setFirstClip(true);
         probe.load(path, ended);
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.mediaOpened(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.previewOpened(), 10000);
         QCOMPARE(probe.clips().size(), 1);
 
         const int w = stored.width(), h = stored.height();
@@ -158,19 +111,19 @@ private slots:
         probe.setTransform(ClipTransformSettings::defaults().copyWith(patch));
         if (zoomed) probe.selectPoint("p1");
         const std::chrono::microseconds at = zoomed ? 4500ms : 3s;
-        probe.seek(at);
+        probe.seekTo(at);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs((probe.position() - at).count()) < 50000, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(probe.surface()->isVisible() && !probe.surface()->model().frame.isNull(), 10000);
         QCOMPARE(probe.surface()->model().frame.size(), displayed);
         if (zoomed) {
-            probe.zoom(0.5);  // 1.5x
-            probe.pan(QPointF(120, 40));
+            probe.zoomBy(0.5);  // 1.5x
+            probe.setPan(QPointF(120, 40));
         }
         QTRY_VERIFY(probe.overlay()->model().geometry.has_value());
         QTRY_COMPARE(probe.overlay()->model().showStaticFrame, true);
         const CropOverlayGeometry g = *probe.overlay()->model().geometry;
         QCOMPARE(g.portraitRect.has_value(), zoomed);
-        if (zoomed) QTRY_VERIFY(probe.strip()->isVisible() && probe.strip()->model().markers.size() == 4);
+        if (zoomed) QTRY_VERIFY(probe.reframeStrip()->isVisible() && probe.reframeStrip()->model().markers.size() == 4);
 
         // The frame lies on the displayed picture: the video rectangle has
         // the displayed aspect, the crop edges scale by it on each axis.

@@ -7,26 +7,9 @@
 
 #include "app/export/encoding_settings_dialog.h"
 #include "app/home/pellorin_home.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const ExportSettings& exportSettings() const { return home.m_exportSettings; }
-    const SubtitleSource& source() const { return home.m_subtitleSource; }
-    bool dialogOpen() const { return home.m_encodingSettingsDialogOpen; }
-    EncodingSettingsDialog* dialog() const { return home.m_encodingSettingsDialog; }
-    QString crfText() const { return home.m_customCrfController.text(); }
-    void setSettings(const ExportSettings& s) { home.m_exportSettings = s; }
-    void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
-    void open() { home.showEncodingSettingsDialog(); }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-    std::optional<double> rememberedHeight() const { return home.m_appSettings.encodingSettingsDialogHeight(); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -41,16 +24,7 @@ struct Home {
 
     explicit Home(QSize size = {1280, 800})
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = std::make_unique<PellorinHome>(env);
+        home = std::make_unique<PellorinHome>(fixtures::homeEnvironment(programDir.path(), store));
         home->resize(size);
         home->show();
     }
@@ -113,9 +87,9 @@ private slots:
         const int writes = h.store->writes();
         const ExportSettings before = p.exportSettings();
 
-        p.open();
-        QVERIFY(p.dialogOpen());
-        EncodingSettingsDialog* d = p.dialog();
+        p.openEncodingSettings();
+        QVERIFY(p.encodingDialogOpen());
+        EncodingSettingsDialog* d = p.encodingDialog();
         QVERIFY(d);
         d->modeButton(ProcessingMode::burnSubtitles)->click();
         QCOMPARE(p.exportSettings().mode(), ProcessingMode::burnSubtitles);
@@ -124,14 +98,14 @@ private slots:
         QCOMPARE(h.store->writes(), writes);  // nothing saved while open
 
         d->cancelButton()->click();
-        QVERIFY(!p.dialogOpen());
+        QVERIFY(!p.encodingDialogOpen());
         QCOMPARE(p.exportSettings(), before);
         QTRY_COMPARE(h.store->writes(), writes + 1);
         QTRY_VERIFY(!p.rebuildPending());
         QCoreApplication::processEvents();
         QCOMPARE(h.store->writes(), writes + 1);
         QCOMPARE(savedExportSettings(*h.store), before);
-        QVERIFY(p.rememberedHeight());
+        QVERIFY(p.encodingDialogHeight());
     }
 
     void applyKeepsTheChangesAndSaves()
@@ -140,11 +114,11 @@ private slots:
         PellorinHomeProbe p = h.probe();
         QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
         const int writes = h.store->writes();
-        p.open();
-        p.dialog()->modeButton(ProcessingMode::fastCopy)->click();
+        p.openEncodingSettings();
+        p.encodingDialog()->modeButton(ProcessingMode::fastCopy)->click();
         QTRY_VERIFY(!p.rebuildPending());
         QCOMPARE(h.store->writes(), writes);
-        p.dialog()->applyButton()->click();
+        p.encodingDialog()->applyButton()->click();
         QTRY_COMPARE(h.store->writes(), writes + 1);
         QCOMPARE(savedExportSettings(*h.store).mode(), ProcessingMode::fastCopy);
     }
@@ -154,11 +128,11 @@ private slots:
         Home h;
         PellorinHomeProbe p = h.probe();
         QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
-        p.setSettings(ExportSettings::defaults().copyWith({.mode = ProcessingMode::accurateEncode,
+        p.setExportSettings(ExportSettings::defaults().copyWith({.mode = ProcessingMode::accurateEncode,
                                                            .encoder = VideoEncoder::libx264,
                                                            .useAdvancedSettings = true}));
-        p.open();
-        EncodingSettingsDialog* d = p.dialog();
+        p.openEncodingSettings();
+        EncodingSettingsDialog* d = p.encodingDialog();
         QLineEdit* crf = d->customCrfField();
         QVERIFY(crf);
         QVERIFY(crf->isEnabled());
@@ -194,16 +168,16 @@ private slots:
         Home h;
         PellorinHomeProbe p = h.probe();
         QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
-        p.setSettings(ExportSettings::defaults().copyWith({.mode = ProcessingMode::burnSubtitles}));
+        p.setExportSettings(ExportSettings::defaults().copyWith({.mode = ProcessingMode::burnSubtitles}));
         p.setSubtitlePath(QStringLiteral("/subs/talk.srt"));
-        p.open();
-        QComboBox* source = p.dialog()->subtitleSourceChoice();
+        p.openEncodingSettings();
+        QComboBox* source = p.encodingDialog()->subtitleSourceChoice();
         QVERIFY(source);
         QCOMPARE(source->count(), 1);
         QCOMPARE(source->itemText(0), QStringLiteral("External SRT: talk.srt"));
-        p.dialog()->modeButton(ProcessingMode::accurateEncode)->click();
-        QTRY_COMPARE(p.dialog()->subtitleSourceChoice(), nullptr);
-        p.dialog()->cancelButton()->click();
+        p.encodingDialog()->modeButton(ProcessingMode::accurateEncode)->click();
+        QTRY_COMPARE(p.encodingDialog()->subtitleSourceChoice(), nullptr);
+        p.encodingDialog()->cancelButton()->click();
         QCOMPARE(p.exportSettings().mode(), ProcessingMode::burnSubtitles);
     }
 
@@ -213,16 +187,8 @@ private slots:
         const AppSettings saved = AppSettings::defaults().copyWith(
             {.exportSettings = ExportSettings::defaults().copyWith({.customCrf = 21, .encoderPreset = QStringLiteral("slow"),
                                                                     .subtitleFontSize = 36})});
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()));
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        PellorinHome home(env);
+        PellorinHome home(fixtures::homeEnvironment(
+            programDir.path(), std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()))));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe p{home};
@@ -253,13 +219,13 @@ private slots:
              "encoding-settings-audio-only.png"},
         };
         for (const auto& shot : shots) {
-            p.setSettings(shot.settings);
-            p.open();
+            p.setExportSettings(shot.settings);
+            p.openEncodingSettings();
             QTRY_VERIFY(!p.rebuildPending());
             QCoreApplication::processEvents();
-            QVERIFY(p.dialog()->dialog()->card()->grab().save(QDir(dir).filePath(QString::fromLatin1(shot.name))));
-            p.dialog()->cancelButton()->click();
-            QTRY_VERIFY(!p.dialog());
+            QVERIFY(p.encodingDialog()->dialog()->card()->grab().save(QDir(dir).filePath(QString::fromLatin1(shot.name))));
+            p.encodingDialog()->cancelButton()->click();
+            QTRY_VERIFY(!p.encodingDialog());
         }
     }
 
@@ -272,14 +238,14 @@ private slots:
         Home h({1280, 820});
         PellorinHomeProbe p = h.probe();
         QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
-        p.setSettings(ExportSettings::defaults().copyWith(
+        p.setExportSettings(ExportSettings::defaults().copyWith(
             {.mode = ProcessingMode::accurateEncode, .useAdvancedSettings = true, .copyAudio = true}));
-        p.open();
+        p.openEncodingSettings();
         QTRY_VERIFY(!p.rebuildPending());
         QCoreApplication::processEvents();
         QVERIFY(p.home.window()->grab().save(QDir(dir).filePath(QStringLiteral("encoding-settings-disabled-1280.png"))));
-        p.dialog()->cancelButton()->click();
-        QTRY_VERIFY(!p.dialog());
+        p.encodingDialog()->cancelButton()->click();
+        QTRY_VERIFY(!p.encodingDialog());
     }
 };
 

@@ -16,97 +16,11 @@
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's export parts.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& statusText() const { return home.m_statusText; }
-    QString logText() const { return home.m_logText.text(); }
-    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    void setClips(const QList<ClipItem>& clips)
-    {
-        home.m_clipList.m_clips = clips;
-        home.requestRebuild();
-    }
-    ClipItem clip(const QString& id) const
-    {
-        for (const ClipItem& c : home.m_clipList.m_clips) {
-            if (c.id() == id) return c;
-        }
-        return {};
-    }
-    bool isExporting() const { return home.m_isExporting; }
-    bool busy() const { return home.exportBusy(); }
-    bool runnerRunning() const { return home.m_exportRunner.isRunning(); }
-    bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
-    QueueBar* queueBar() const { return home.m_exportUi.queueBar; }
-    ExportFooter* footer() const { return home.m_exportUi.footer; }
-    TextController& inputPath() const { return home.m_inputPathController; }
-    TextController& outputFolder() const { return home.m_outputFolderController; }
-    const ExportSettings& settings() const { return home.m_exportSettings; }
-    void setSettings(const ExportSettings::Patch& patch) { home.updateExportSettings(patch); }
-    QStringList warnings() const { return home.currentValidationWarnings(); }
-    QString plannedPath(const ClipItem& clip) const
-    {
-        return home.m_commandBuilder.makeOutputPath(clip, home.loadedMedia().path,
-                                                    home.effectiveOutputFolder(), home.m_exportSettings);
-    }
-    QString joinedPath() const
-    {
-        return home.m_commandBuilder.makeJoinedOutputPath(home.loadedMedia().path,
-                                                          home.m_clipList.m_clips.first().outputFileNameOverride(),
-                                                          home.effectiveOutputFolder(), home.m_exportSettings);
-    }
-
-    void pickOutputFolder() { home.pickOutputFolder(); }
-    void selectRecentOutputFolder(const QString& f) { home.selectRecentOutputFolder(f); }
-    void clearRecentOutputFolders() { home.clearRecentOutputFolders(); }
-    void submitOutputFolder(const QString& f) { home.submitOutputFolder(f); }
-    QList<QString> recentOutputFolders() const { return home.m_appSettings.recentOutputFolders(); }
-    void renameClip(const QString& id, const QString& name)
-    {
-        for (ClipItem& c : home.m_clipList.m_clips) {
-            if (c.id() == id) c = c.copyWith({.name = name});
-        }
-        home.requestRebuild();
-    }
-    void exportEnabledClips() { home.exportEnabledClips(); }
-    void retryFailedClips() { home.retryFailedClips(); }
-    void cancelExport() { home.cancelExport(); }
-    void openOutputFolder() { home.openOutputFolder(); }
-    void progress(const ClipProgress& event) { home.handleExportProgress(event); }
-    void applyJoinSettingsToAllFrom(int index) { home.applyJoinSettingsToAllFrom(index); }
-    void deleteClip(const QString& id)
-    {
-        for (int i = 0; i < home.m_clipList.m_clips.size(); ++i) {
-            if (home.m_clipList.m_clips[i].id() == id) return home.deleteClipAt(i);
-        }
-    }
-    void undo() { home.undoTimelineAction(); }
-
-    // Loads `path` as the input media (probe only).
-    bool loadInput(const QString& path)
-    {
-        home.m_loadedMedia.path = path;
-        home.m_inputPathController.setText(path);
-        bool done = false;
-        home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,
-                                        [this, &done](const Outcome<MediaInfo>& info) {
-                                            if (info.ok()) home.m_loadedMedia.probe = info.value();
-                                            done = true;
-                                        });
-        if (!QTest::qWaitFor([&] { return done; }, 30000)) return false;
-        home.requestRebuild();
-        return home.m_loadedMedia.probe.has_value();
-    }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -119,18 +33,6 @@ QString longMedia()
     return fixtures::media("export_run_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "30",
                                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
-
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::optional<QString> folder;
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return std::nullopt; }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return folder; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 ClipItem clip(const QString& id, const QString& name, std::chrono::milliseconds start, std::chrono::milliseconds end)
 {
@@ -165,7 +67,7 @@ QStringList labelTexts(QWidget* root, const QString& name)
 struct Screen {
     QTemporaryDir folder;
     std::shared_ptr<fixtures::MemorySettingsStore> store = std::make_shared<fixtures::MemorySettingsStore>();
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<fixtures::ScriptedDialogs> dialogs = std::make_shared<fixtures::ScriptedDialogs>();
     QStringList openedFolders;
     std::optional<QString> openFolderError;
     PellorinApp window;
@@ -176,17 +78,9 @@ struct Screen {
 
     explicit Screen(bool findFfmpeg = true)
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch = ProgramSearchEnvironment{
-            .executableDirectory = folder.path(),
-            .path = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath() : QString(),
-            .programFolders = {}};
+        HomeEnvironment env = fixtures::homeEnvironment(
+            folder.path(), store,
+            {.dialogs = dialogs, .programPath = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath() : QString()});
         env.openFolder = [this](const QString& dir) -> std::optional<QString> {
             openedFolders << dir;
             return openFolderError;
@@ -291,7 +185,7 @@ private slots:
         const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.updateExportSettings({.encoderPreset = QString("veryslow")});
         p.setClips({clip("a", "long", 0ms, 30000ms)});
         const QString out = p.plannedPath(p.clips().first());
         p.exportEnabledClips();
@@ -306,7 +200,7 @@ private slots:
 
         p.cancelExport();
         QCOMPARE(p.statusText(), QString("Cancel requested."));
-        QVERIFY(!p.isExporting());
+        QVERIFY(!p.exporting());
         QCOMPARE(p.clip("a").status(), ClipStatus::idle);
         QVERIFY(!p.clip("a").outputPath());
         // The runner has not returned: F5 and Retry do nothing.
@@ -369,7 +263,7 @@ private slots:
         Screen s;
         QVERIFY(s.start(longMedia()));
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.updateExportSettings({.encoderPreset = QString("veryslow")});
         p.setClips({clip("a", "first", 0ms, 2000ms), clip("b", "second", 2000ms, 6000ms)});
         const QString out = p.plannedPath(p.clips().first());
         p.exportEnabledClips();
@@ -520,7 +414,7 @@ private slots:
         Screen s;
         QVERIFY(s.start());
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::joined});
         ClipItem flipped = clip("b", "outro", 1000ms, 2000ms);
         flipped = flipped.copyWith({.transform = flipped.transform().copyWith({.flipHorizontal = true})});
         p.setClips({clip("a", "intro", 0ms, 1000ms), flipped});
@@ -546,7 +440,7 @@ private slots:
         QVERIFY(QFileInfo::exists(p.joinedPath()));
 
         // Fast Copy into MP4: only the note, and the export may go on.
-        p.setSettings({.mode = ProcessingMode::fastCopy});
+        p.updateExportSettings({.mode = ProcessingMode::fastCopy});
         QFile::remove(p.joinedPath());
         p.exportEnabledClips();
         QTRY_VERIFY(openDialog(s.home, "joinedCompatibilityDialog"));
@@ -559,7 +453,7 @@ private slots:
 
         // A difference that no segment uses asks nothing: audio only
         // ignores the flip.
-        p.setSettings({.mode = ProcessingMode::accurateEncode, .exportStreamMode = ExportStreamMode::audioOnly});
+        p.updateExportSettings({.mode = ProcessingMode::accurateEncode, .exportStreamMode = ExportStreamMode::audioOnly});
         p.setClips({clip("a", "intro", 0ms, 1000ms), flipped});
         QFile::remove(p.joinedPath());
         p.exportEnabledClips();
@@ -567,13 +461,13 @@ private slots:
         QVERIFY(!openDialog(s.home, "joinedCompatibilityDialog"));
         QTRY_VERIFY(!p.busy());
         QVERIFY(p.clip("b").transform().flipHorizontal());
-        p.setSettings({.exportStreamMode = ExportStreamMode::full});
+        p.updateExportSettings({.exportStreamMode = ExportStreamMode::full});
 
         // One clip only: no dialog.
         p.setClips({clip("a", "intro", 0ms, 1000ms)});
         QFile::remove(p.joinedPath());
         p.exportEnabledClips();
-        QTRY_VERIFY(p.isExporting() || p.statusText() == "Export finished.");
+        QTRY_VERIFY(p.exporting() || p.statusText() == "Export finished.");
         QVERIFY(!openDialog(s.home, "joinedCompatibilityDialog"));
         QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kExportTimeoutMs);
     }
@@ -583,7 +477,7 @@ private slots:
         Screen s(false);
         s.window.show();
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::joined});
         ClipItem source = clip("a", "A", 0ms, 1000ms);
         source = source.copyWith({.transform = source.transform().copyWith({.rotation = ClipRotation::rotate180})});
         ClipItem disabled = clip("c", "C", 2000ms, 3000ms).copyWith({.enabled = false});
@@ -613,7 +507,7 @@ private slots:
         const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.updateExportSettings({.encoderPreset = QString("veryslow")});
         p.setClips({clip("a", "first", 0ms, 4000ms), clip("b", "second", 4000ms, 4500ms)});
         const QString pinned = p.plannedPath(p.clip("b"));
         p.exportEnabledClips();
@@ -633,7 +527,7 @@ private slots:
         Screen s(false);
         s.window.show();
         PellorinHomeProbe& p = *s.probe;
-        s.dialogs->folder = s.output;
+        s.dialogs->folderAnswer = s.output;
         p.pickOutputFolder();
         QCOMPARE(p.outputFolder().text(), s.output);
         QCOMPARE(p.recentOutputFolders(), QList<QString>{s.output});
@@ -722,7 +616,7 @@ private slots:
         QCOMPARE(names.size(), 4);
         QCOMPARE(QFileInfo(*p.clip("d").outputPath()).fileName(), QString("talk_short.mp4"));
 
-        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::joined});
         QList<ClipItem> clips = p.clips();
         clips.first() = clips.first().copyWith({.outputFileNameOverride = emoji + emoji});
         p.setClips(clips);
@@ -775,7 +669,7 @@ private slots:
         // Joined, with a chapter per clip.
         seen.clear();
         completedPath.clear();
-        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::joined});
         const QString joined = p.joinedPath();
         p.exportEnabledClips();
         QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
@@ -791,7 +685,7 @@ private slots:
 
         // Separate again, one clip cannot be written: it fails, then a retry
         // exports it alone.
-        p.setSettings({.exportOutputType = ExportOutputType::clips});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::clips});
         for (const QString id : {"a", "b", "c"}) QFile::remove(p.plannedPath(p.clip(id)));
         const QString blocked = p.plannedPath(p.clip("b"));
         QVERIFY(QDir().mkpath(blocked));
@@ -832,7 +726,7 @@ private slots:
         const QString longer = longMedia();
         QVERIFY(s.start(longer));
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.encoderPreset = QString("veryslow")});
+        p.updateExportSettings({.encoderPreset = QString("veryslow")});
         p.setClips({clip("a", "intro", 0ms, 20000ms), clip("b", "outro", 20000ms, 30000ms)});
         QFile older(p.plannedPath(p.clip("a")));
         QVERIFY(older.open(QIODevice::WriteOnly));
@@ -875,7 +769,7 @@ private slots:
         Screen s;
         QVERIFY(s.start());
         PellorinHomeProbe& p = *s.probe;
-        p.setSettings({.exportOutputType = ExportOutputType::joined});
+        p.updateExportSettings({.exportOutputType = ExportOutputType::joined});
         ClipItem flipped = clip("b", "outro", 1000ms, 2000ms);
         flipped = flipped.copyWith({.transform = flipped.transform().copyWith({.flipHorizontal = true})});
         p.setClips({clip("a", "intro", 0ms, 1000ms), flipped});

@@ -15,68 +15,9 @@
 #include "app/widgets/overlay_dialog.h"
 #include "support/enum_printing.h"
 #include "support/fake_player.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and seeds the home state's clips, media and crop drag.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    void seed(QList<ClipItem> clips, int width, int height)
-    {
-        MediaStreamInfo::Fields video;
-        video.codecType = QStringLiteral("video");
-        video.width = width;
-        video.height = height;
-        video.frameRate = 25.0;
-        MediaInfo::Fields info;
-        info.path = QStringLiteral("/media/a.mp4");
-        info.streams << MediaStreamInfo(video);
-        home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_clipList.m_clips = std::move(clips);
-    }
-    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int> selected() const { return home.m_clipList.m_selectedClipIndex; }
-    void select(int index) { home.m_clipList.m_selectedClipIndex = index; }
-    void startDrag(CropDragMode mode)
-    {
-        home.m_cropDragMode = mode;
-        home.m_cropDragStartPosition = QPointF(10, 10);
-        home.m_cropDragStartTransform = home.m_clipList.m_clips.front().transform();
-        home.m_cropDragStartSnapshot = TimelineHistoryEntry{};
-    }
-    bool dragRunning() const
-    {
-        return home.m_cropDragMode || home.m_cropDragStartPosition || home.m_cropDragStartTransform ||
-               home.m_cropDragStartSnapshot;
-    }
-    void toggle(int index) { home.toggleStaticCropFrame(index); }
-    void reset() { home.confirmResetSelectedClipCrop(); }
-    void showSettings(int index) { home.showClipSettingsDialog(index); }
-    ClipItem forExport(const ClipItem& clip) const { return home.clipForExport(clip); }
-    std::optional<double> rememberedHeight() const { return home.m_appSettings.clipSettingsDialogHeight(); }
-    // The media at `path` opened in the preview, in Fast Copy mode.
-    void openInPreview(const QString& path)
-    {
-        MediaInfo::Fields info;
-        info.path = path;
-        info.duration = std::chrono::seconds(60);
-        info.streams = home.m_loadedMedia.probe->streams();
-        home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_loadedMedia.path = path;
-        home.m_inputPathController.setText(path);
-        home.m_previewMediaOpened = true;
-        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
-        home.requestRebuild();
-    }
-    int rebuildCount() const { return home.m_rebuildCount; }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-    CropOverlay* overlay() const { return home.m_cropOverlay; }
-    ExportFooter* footer() const { return home.m_exportUi.footer; }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using std::chrono::microseconds;
@@ -89,31 +30,9 @@ ClipItem clipWith(const QString& id, const ClipTransformSettings::Patch& patch)
                      .transform = ClipTransformSettings::defaults().copyWith(patch)});
 }
 
-struct Home {
-    QTemporaryDir programDir;
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-    FakePreviewPlayer* player = nullptr;
-
-    explicit Home(bool preview = false)
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [preview] { return preview; };
-        env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
-            auto made = std::make_unique<FakePreviewPlayer>();
-            player = made.get();
-            return made;
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
-    QList<OverlayDialog*> dialogs() { return OverlayDialog::openDialogs(home); }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    explicit Home(bool preview = false) : HomeFixture({.preview = preview, .visibleSize = std::nullopt}) {}
 };
 
 QList<int> edgesOf(const ClipItem& c)
@@ -132,15 +51,15 @@ private slots:
         Home h;
         h.probe().seed({clipWith("a", {}), clipWith("b", {.cropAspectRatioMode = CropAspectRatioMode::ratio1x1})},
                        1920, 1080);
-        h.probe().toggle(1);
+        h.probe().toggleStaticCropFrame(1);
         QVERIFY(h.probe().clips()[1].transform().cropEnabled());
         QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({420, 420, 0, 0}));
         QCOMPARE(h.probe().selected(), std::optional<int>(1));
-        h.probe().toggle(1);
+        h.probe().toggleStaticCropFrame(1);
         QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
         QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({420, 420, 0, 0}));
         // Outside the list: nothing.
-        h.probe().toggle(7);
+        h.probe().toggleStaticCropFrame(7);
         QCOMPARE(h.probe().clips().size(), 2);
     }
 
@@ -148,13 +67,13 @@ private slots:
     {
         Home h;
         h.probe().seed({clipWith("a", {.cropEnabled = true, .motionCropEnabled = true})}, 1920, 1080);
-        h.probe().startDrag(CropDragMode::motionCrop);
-        h.probe().toggle(0);
-        QVERIFY(!h.probe().dragRunning());
+        h.probe().startCropDrag(CropDragMode::motionCrop);
+        h.probe().toggleStaticCropFrame(0);
+        QVERIFY(!h.probe().cropDragRunning());
         // Turning it on leaves a drag alone.
-        h.probe().startDrag(CropDragMode::motionCrop);
-        h.probe().toggle(0);
-        QVERIFY(h.probe().dragRunning());
+        h.probe().startCropDrag(CropDragMode::motionCrop);
+        h.probe().toggleStaticCropFrame(0);
+        QVERIFY(h.probe().cropDragRunning());
     }
 
     void resetAsksFirst()
@@ -163,33 +82,33 @@ private slots:
         h.probe().seed({clipWith("a", {.cropLeft = 10, .cropBottom = 5, .cropEnabled = true,
                                        .cropAspectRatioMode = CropAspectRatioMode::ratio4x3})},
                        1920, 1080);
-        h.probe().select(0);
-        h.probe().reset();
-        QCOMPARE(h.dialogs().size(), 1);
-        OverlayDialog* ask = h.dialogs().front();
+        h.probe().setSelected(0);
+        h.probe().confirmResetCrop();
+        QCOMPARE(h.openDialogs().size(), 1);
+        OverlayDialog* ask = h.openDialogs().front();
         QCOMPARE(ask->title(), QStringLiteral("Reset crop values?"));
         QCOMPARE(qobject_cast<QLabel*>(ask->content())->text(),
                  QStringLiteral("Reset the crop values for \"a\" to zero?"));
         ask->actionButtons().front()->click();  // Cancel
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({10, 0, 0, 5}));
 
-        h.probe().reset();
-        h.dialogs().front()->actionButtons().back()->click();  // Reset
-        QVERIFY(h.dialogs().isEmpty());
+        h.probe().confirmResetCrop();
+        h.openDialogs().front()->actionButtons().back()->click();  // Reset
+        QVERIFY(h.openDialogs().isEmpty());
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({0, 0, 0, 0}));
         QVERIFY(h.probe().clips()[0].transform().cropEnabled());
         QCOMPARE(h.probe().clips()[0].transform().cropAspectRatioMode(), CropAspectRatioMode::ratio4x3);
 
         // Nothing to reset: no question.
-        h.probe().reset();
-        QVERIFY(h.dialogs().isEmpty());
+        h.probe().confirmResetCrop();
+        QVERIFY(h.openDialogs().isEmpty());
     }
 
     void settingsDialogEditsLiveAndExportsKeepTheOpeningTransform()
     {
         Home h;
         h.probe().seed({clipWith("a", {}), clipWith("b", {})}, 1920, 1080);
-        h.probe().showSettings(1);
+        h.probe().openClipSettings(1);
         auto* d = h.window.findChild<ClipSettingsDialog*>();
         QVERIFY(d);
         QCOMPARE(h.probe().selected(), std::optional<int>(1));
@@ -212,7 +131,7 @@ private slots:
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
         QCOMPARE(h.probe().clips()[1].transform(), ClipTransformSettings::defaults());
         QCOMPARE(h.probe().clips()[1].transform().rotation(), ClipRotation::none);
-        QCOMPARE(h.probe().rememberedHeight(), std::optional<double>(510));
+        QCOMPARE(h.probe().clipSettingsDialogHeight(), std::optional<double>(510));
         QCOMPARE(h.probe().forExport(h.probe().clips()[1]).transform().rotation(), ClipRotation::none);
     }
 
@@ -233,7 +152,7 @@ private slots:
         QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::darkCyan);
         h.player->emitFrame(frame);
-        h.probe().showSettings(0);
+        h.probe().openClipSettings(0);
         auto* d = h.window.findChild<ClipSettingsDialog*>();
         QVERIFY(d);
         QTRY_VERIFY(!h.probe().rebuildPending());

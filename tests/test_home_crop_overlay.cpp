@@ -11,85 +11,9 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "support/enum_printing.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Seeds the home state's clips and media and drives the preview drags.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    void seed(QList<ClipItem> clips, int width, int height)
-    {
-        MediaStreamInfo::Fields video;
-        video.codecType = QStringLiteral("video");
-        video.width = width;
-        video.height = height;
-        MediaInfo::Fields info;
-        info.path = QStringLiteral("/media/a.mp4");
-        info.duration = std::chrono::seconds(60);
-        info.streams << MediaStreamInfo(video);
-        home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(info.path);
-        home.m_clipList.m_clips = std::move(clips);
-        home.m_clipList.m_selectedClipIndex = 0;
-    }
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::chrono::microseconds& position() const { return home.m_position; }
-    // The geometry of a 960 x 540 preview for the selected clip.
-    CropOverlayGeometry geometry() const
-    {
-        const int i = home.m_clipList.m_selectedClipIndex.value_or(0);
-        return *CropOverlayGeometry::from(QPointF(), QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080),
-                                          home.m_clipList.m_clips[i].transform(), home.m_previewZoom,
-                                          home.activeReframeXOf(home.m_clipList.m_clips[i]));
-    }
-    void begin(QPointF p) { home.beginCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void update(QPointF p) { home.updateCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void end() { home.endCropDrag(); }
-    void updateAt(int index, QPointF p) { home.updateCropDrag(index, geometry(), p); }
-    double activeX(const ClipItem& clip) const { return home.activeReframeXOf(clip); }
-    bool dragging() const { return home.m_cropDragMode.has_value(); }
-    bool snapshotKept() const { return home.m_cropDragStartSnapshot.has_value(); }
-    void undo() { home.undoTimelineAction(); }
-    bool canUndo() const { return home.canUndoTimeline(); }
-    bool canRedo() const { return home.canRedoTimeline(); }
-    void deleteAt(int index) { home.deleteClipAt(index); }
-    ReframeStrip* strip() const { return home.m_reframeStrip; }
-    void rebuild() { home.requestRebuild(); }
-    int rebuildCount() const { return home.m_rebuildCount; }
-    void menu(const QString& clipId, const QString& pointId) { home.showTimelineReframePointContextMenu(clipId, pointId, QPoint(10, 10)); }
-    void reorder(int from, int to) { home.reorderClips(from, to); }
-    // The reframe strip's x of a time, and mouse events sent to it.
-    double stripX(qint64 ms) const
-    {
-        return double(ms) / double(home.timelineDurationMs()) * home.timelineContentWidth() -
-               home.timelineScrollOffset();
-    }
-    void stripMouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        ReframeStrip* s = home.m_reframeStrip;
-        const QPointF local(x, s->height() / 2.0);
-        QMouseEvent event(type, local, s->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(s, &event);
-    }
-    bool timelineDragging() const { return home.m_timelineDragMode.has_value(); }
-    bool sliderSeeking() const { return home.m_isSliderSeeking; }
-    void selectClip(int index) { home.selectClipIndex(index); }
-    qsizetype undoSteps() const { return home.m_clipList.history().undoStack().size(); }
-    void record() { home.m_clipList.edit({.record = true}); }
-    void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
-    std::optional<QString> selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
-    QLabel* hoverOn(const QString& id)
-    {
-        home.m_reframeHoverPointId = id;
-        home.refreshReframeHoverBubble();
-        return home.m_reframeHoverBubble;
-    }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -117,24 +41,9 @@ ReframePoint point(const QString& id, std::chrono::microseconds time, double x, 
     return ReframePoint({.id = id, .time = time, .x = x, .easing = ReframeEasing::linear, .locked = locked});
 }
 
-struct Home {
-    QTemporaryDir programDir;
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-
-    Home()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    Home() : HomeFixture({.visibleSize = std::nullopt}) {}
 };
 
 QList<int> edgesOf(const ClipItem& c)
@@ -152,13 +61,13 @@ private slots:
     void edgeDragFollowsThePointer()
     {
         Home h;
-        h.probe().seed({clipWith("a", croppedBy(100))}, 1920, 1080);
-        h.probe().begin(QPointF(47, 200));
-        h.probe().update(QPointF(67, 200));
-        h.probe().update(QPointF(77, 200));
+        h.probe().seedSelected({clipWith("a", croppedBy(100))}, 1920, 1080);
+        h.probe().beginDrag(QPointF(47, 200));
+        h.probe().dragTo(QPointF(67, 200));
+        h.probe().dragTo(QPointF(77, 200));
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({160, 100, 100, 100}));
-        h.probe().end();
-        QVERIFY(!h.probe().dragging());
+        h.probe().endDrag();
+        QVERIFY(!h.probe().cropDragging());
         QVERIFY(!h.probe().canUndo());
     }
 
@@ -167,15 +76,15 @@ private slots:
     void dragHoldsItsClip()
     {
         Home h;
-        h.probe().seed({clipWith("a", croppedBy(100)), clipWith("b", croppedBy(10))}, 1920, 1080);
-        h.probe().begin(QPointF(47, 200));
-        h.probe().selected() = 1;  // Page Down
-        h.probe().updateAt(1, QPointF(67, 200));
+        h.probe().seedSelected({clipWith("a", croppedBy(100)), clipWith("b", croppedBy(10))}, 1920, 1080);
+        h.probe().beginDrag(QPointF(47, 200));
+        h.probe().setSelected(1);  // Page Down
+        h.probe().dragClipTo(1, QPointF(67, 200));
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({140, 100, 100, 100}));
         QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({10, 10, 10, 10}));
         h.probe().deleteAt(0);
-        h.probe().updateAt(0, QPointF(97, 200));
-        QVERIFY(!h.probe().dragging());
+        h.probe().dragClipTo(0, QPointF(97, 200));
+        QVERIFY(!h.probe().cropDragging());
         QCOMPARE(h.probe().clips().size(), 1);
         QCOMPARE(edgesOf(h.probe().clips()[0]), QList<int>({10, 10, 10, 10}));
     }
@@ -185,17 +94,17 @@ private slots:
     void portraitDragAddsAPointAndIsOneStep()
     {
         Home h;
-        h.probe().seed({clipWith("a", portrait({point("s", 0s, 0.5, true)}))}, 1920, 1080);
-        h.probe().position() = 5s;
+        h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true)}))}, 1920, 1080);
+        h.probe().setPosition(5s);
         const ClipItem before = h.probe().clips()[0];
-        h.probe().begin(QPointF(480, 270));
-        h.probe().update(QPointF(480 + 657.0 / 4, 270));
+        h.probe().beginDrag(QPointF(480, 270));
+        h.probe().dragTo(QPointF(480 + 657.0 / 4, 270));
         const QList<ReframePoint> points = h.probe().clips()[0].transform().reframePoints();
         QCOMPARE(points.size(), 2);
         QCOMPARE(points[1].time(), std::chrono::microseconds(5s));
         QCOMPARE(points[1].x(), 0.75);
         QCOMPARE(points[0].x(), 0.5);
-        h.probe().end();
+        h.probe().endDrag();
         QVERIFY(h.probe().canUndo());
         h.probe().undo();
         QCOMPARE(h.probe().clips()[0], before);
@@ -204,23 +113,23 @@ private slots:
     void unmovedPortraitDragRecordsNothing()
     {
         Home h;
-        h.probe().seed({clipWith("a", portrait({point("s", 0s, 0.2, true), point("e", 10s, 0.8)}))}, 1920, 1080);
-        h.probe().position() = 5s;
+        h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.2, true), point("e", 10s, 0.8)}))}, 1920, 1080);
+        h.probe().setPosition(5s);
         const ClipItem before = h.probe().clips()[0];
         const double x = h.probe().activeX(before);
         const double left = h.probe().geometry().portraitRect->center().x();
         // Vertical travel only: no point is added.
-        h.probe().begin(QPointF(left, 270));
-        h.probe().update(QPointF(left, 300));
-        h.probe().end();
+        h.probe().beginDrag(QPointF(left, 270));
+        h.probe().dragTo(QPointF(left, 300));
+        h.probe().endDrag();
         QCOMPARE(h.probe().clips()[0], before);
         QVERIFY(!h.probe().canUndo());
         // Out and back: the added point is taken back.
-        h.probe().begin(QPointF(left, 270));
-        h.probe().update(QPointF(left + 40, 270));
+        h.probe().beginDrag(QPointF(left, 270));
+        h.probe().dragTo(QPointF(left + 40, 270));
         QCOMPARE(h.probe().clips()[0].transform().reframePoints().size(), 3);
-        h.probe().update(QPointF(left, 270));
-        h.probe().end();
+        h.probe().dragTo(QPointF(left, 270));
+        h.probe().endDrag();
         QCOMPARE(h.probe().clips()[0], before);
         QCOMPARE(h.probe().activeX(h.probe().clips()[0]), x);
         QVERIFY(!h.probe().canUndo());
@@ -229,15 +138,15 @@ private slots:
     void stripShowsPointsAndItsMenuActsById()
     {
         Home h;
-        h.probe().seed({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
+        h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
                         clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)}))},
                        1920, 1080);
         const int before = h.probe().rebuildCount();
         h.probe().rebuild();
         QTRY_VERIFY(h.probe().rebuildCount() > before);
-        QVERIFY(h.probe().strip());
-        QTRY_VERIFY(h.probe().strip()->isVisible());
-        QCOMPARE(h.probe().strip()->model().markers.size(), 3);
+        QVERIFY(h.probe().reframeStrip());
+        QTRY_VERIFY(h.probe().reframeStrip()->isVisible());
+        QCOMPARE(h.probe().reframeStrip()->model().markers.size(), 3);
         QLabel* bubble = h.probe().hoverOn("s");
         QVERIFY(bubble->isVisible());
         QVERIFY(bubble->text().startsWith("a\nTime "));
@@ -245,7 +154,7 @@ private slots:
         QVERIFY(!h.probe().hoverOn("gone")->isVisible());
         // The menu opened for clip a's point "m" still deletes it after the
         // clips were reordered.
-        h.probe().menu("a", "m");
+        h.probe().reframePointMenu("a", "m");
         auto* menu = h.probe().home.findChild<QMenu*>("reframePointMenu");
         QVERIFY(menu);
         QAction* remove = menu->actions().first();
@@ -258,7 +167,7 @@ private slots:
         QCOMPARE(h.probe().clips()[0].transform().reframePoints().size(), 2);
         menu->close();
         // The fixed point's entry is disabled.
-        h.probe().menu("b", "s2");
+        h.probe().reframePointMenu("b", "s2");
         const auto menus = h.probe().home.findChildren<QMenu*>("reframePointMenu");
         QMenu* fixed = menus.last();
         QCOMPARE(fixed->actions().first()->text(), QStringLiteral("Delete reframe point (fixed)"));
@@ -304,12 +213,12 @@ private slots:
         QFETCH(int, playheadMs);
         Home h;
         auto p = h.probe();
-        p.seed({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
+        p.seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
                 clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)})),
                 clipWith("c", {})},
                1920, 1080);
         p.rebuild();
-        QTRY_VERIFY(p.strip() && p.strip()->isVisible() && p.strip()->model().markers.size() == 3);
+        QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible() && p.reframeStrip()->model().markers.size() == 3);
         const ClipItem seeded = p.clips()[0];
         const ClipItem other = p.clips()[1];
         if (interrupt == "undo") p.record();
@@ -325,8 +234,8 @@ private slots:
             else if (interrupt == "deletePoint") p.deletePoint(0, id);
             else if (interrupt == "undo") p.undo();
             else if (interrupt == "selectPlain") {
-                p.selectClip(2);  // no portrait crop: the strip goes
-                QTRY_VERIFY(!p.strip()->isVisible());
+                p.select(2);  // no portrait crop: the strip goes
+                QTRY_VERIFY(!p.reframeStrip()->isVisible());
             }
         }
         if (!interrupt.isEmpty()) QVERIFY(!p.timelineDragging());  // the drag ended with its point
@@ -347,7 +256,7 @@ private slots:
         const auto b = std::find_if(p.clips().begin(), p.clips().end(), [](const ClipItem& c) { return c.id() == "b"; });
         QVERIFY(b != p.clips().end());
         QCOMPARE(*b, other);
-        QCOMPARE(p.undoSteps(), qsizetype(undoSteps));
+        QCOMPARE(p.undoCount(), undoSteps);
         QCOMPARE(p.position(), std::chrono::microseconds(std::chrono::milliseconds(playheadMs)));
         if (interrupt.isEmpty() && undoSteps == 1) {
             p.undo();
@@ -360,30 +269,30 @@ private slots:
     void undoMidDragLeavesNoStaleSnapshot()
     {
         Home h;
-        h.probe().seed({}, 1920, 1080);
-        h.probe().clips() = {ClipItem()};
+        h.probe().seedSelected({}, 1920, 1080);
+        h.probe().seedClips({ClipItem()});
         h.probe().clips()[0] = clipWith("a", {.cropLeft = 100, .cropRight = 100, .cropTop = 100, .cropBottom = 100,
                                               .cropEnabled = true, .motionCropEnabled = true,
                                               .reframePoints = QList<ReframePoint>{point("s", 0s, 0.5, true)}});
-        h.probe().position() = 5s;
+        h.probe().setPosition(5s);
         const double cx = h.probe().geometry().portraitRect->center().x();
-        h.probe().begin(QPointF(cx, 270));
-        h.probe().update(QPointF(cx + 30, 270));
-        h.probe().end();
+        h.probe().beginDrag(QPointF(cx, 270));
+        h.probe().dragTo(QPointF(cx + 30, 270));
+        h.probe().endDrag();
         QVERIFY(h.probe().canUndo());
         // Second drag, undone in the middle.
-        h.probe().begin(QPointF(cx, 270));
-        h.probe().update(QPointF(cx - 30, 270));
+        h.probe().beginDrag(QPointF(cx, 270));
+        h.probe().dragTo(QPointF(cx - 30, 270));
         h.probe().undo();
         QVERIFY(h.probe().canRedo());
-        h.probe().update(QPointF(cx - 60, 270));
-        h.probe().end();
+        h.probe().dragTo(QPointF(cx - 60, 270));
+        h.probe().endDrag();
         QVERIFY(!h.probe().snapshotKept());
         QVERIFY(h.probe().canRedo());
         // Move the standard frame from inside it, outside the portrait frame.
-        h.probe().begin(QPointF(100, 270));
-        h.probe().update(QPointF(120, 270));
-        h.probe().end();
+        h.probe().beginDrag(QPointF(100, 270));
+        h.probe().dragTo(QPointF(120, 270));
+        h.probe().endDrag();
         QVERIFY(h.probe().canRedo());
     }
 };

@@ -3,23 +3,9 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's private parts.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& statusText() const { return home.m_statusText; }
-    const ExportSettings& exportSettings() const { return home.m_exportSettings; }
-    int revision() const { return home.m_exportSettingsRevision.value(); }
-    void setDialogOpen(bool open) { home.m_encodingSettingsDialogOpen = open; }
-    void update(const ExportSettings::Patch& patch) { home.updateExportSettings(patch); }
-    void update(const ExportSettings& settings) { home.updateExportSettings(settings); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -36,19 +22,7 @@ struct Fixture {
     {
     }
 
-    HomeEnvironment environment()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"), .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        return env;
-    }
+    HomeEnvironment environment() { return fixtures::homeEnvironment(programDir.path(), store); }
 };
 
 ExportSettings savedExportSettings(MemoryStore& store)
@@ -73,24 +47,24 @@ private slots:
         home.show();
         // The check without FFmpeg saves once.
         QTRY_COMPARE_WITH_TIMEOUT(f.store->writes(), 1, 20000);
-        const int revision = probe.revision();
+        const int revision = probe.exportSettingsRevision();
 
-        probe.update({.mode = ProcessingMode::fastCopy});
+        probe.updateExportSettings({.mode = ProcessingMode::fastCopy});
         QCOMPARE(probe.exportSettings().mode(), ProcessingMode::fastCopy);
-        QCOMPARE(probe.revision(), revision + 1);
+        QCOMPARE(probe.exportSettingsRevision(), revision + 1);
         QTRY_COMPARE(savedExportSettings(*f.store).mode(), ProcessingMode::fastCopy);
         QCOMPARE(f.store->writes(), 2);
 
-        probe.setDialogOpen(true);
-        probe.update({.quality = QualityPreset::highQuality});
-        probe.update({.encoderPreset = QStringLiteral("slow")});
-        QCOMPARE(probe.revision(), revision + 3);
+        probe.setEncodingDialogOpen(true);
+        probe.updateExportSettings({.quality = QualityPreset::highQuality});
+        probe.updateExportSettings({.encoderPreset = QStringLiteral("slow")});
+        QCOMPARE(probe.exportSettingsRevision(), revision + 3);
         QCOMPARE(probe.exportSettings().quality(), QualityPreset::highQuality);
 
         // Saves run in order: once the next save has landed, any save the
         // open dialog had let through would have landed before it.
-        probe.setDialogOpen(false);
-        probe.update({.copyAudio = false});
+        probe.setEncodingDialogOpen(false);
+        probe.updateExportSettings({.copyAudio = false});
         QTRY_VERIFY(!savedExportSettings(*f.store).copyAudio());
         QCOMPARE(f.store->writes(), 3);
         QCOMPARE(savedExportSettings(*f.store).encoderPreset(), QStringLiteral("slow"));
@@ -111,7 +85,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.store->writes(), 1, 20000);
         QCOMPARE(probe.exportSettings().codec(), VideoCodec::h266);
 
-        probe.update({.audioFormat = AudioFormat::opus, .audioSampleRate = AudioSampleRate::hz44100});
+        probe.updateExportSettings({.audioFormat = AudioFormat::opus, .audioSampleRate = AudioSampleRate::hz44100});
         QCOMPARE(probe.exportSettings().codec(), VideoCodec::h266);
         QCOMPARE(probe.exportSettings().audioSampleRate(), AudioSampleRate::source);
         QTRY_COMPARE(savedExportSettings(*f.store).audioFormat(), AudioFormat::opus);

@@ -17,106 +17,16 @@
 #include "services/settings_repository.h"
 #include "support/fake_player.h"
 #include "support/fake_programs.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's private parts.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& statusText() const { return home.m_statusText; }
-    QString logText() const { return home.m_logText.text(); }
-    QString input() const { return home.m_inputPathController.text(); }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
-    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int> selectedClip() const { return home.m_clipList.m_selectedClipIndex; }
-    const QList<QString>& thumbnails() const { return home.m_loadedMedia.thumbnailFiles; }
-    double thumbnailProgress() const { return home.m_thumbnailProgress; }
-    const std::optional<QString>& waveformFile() const { return home.m_loadedMedia.waveformFile; }
-    const QImage& waveformImage() const { return home.m_loadedMedia.waveformImage; }
-    const QList<std::chrono::microseconds>& keyframes() const { return home.m_loadedMedia.keyframes; }
-    bool loading() const { return home.m_isLoadingMedia; }
-    bool scanning() const { return home.m_isScanningKeyframes; }
-    // The scan as Fast Copy reads it, and the file it is of.
-    const fastcopy::KeyframeListing* keyframeIndex() const { return home.m_loadedMedia.keyframeIndex.get(); }
-    const QString& keyframeIndexPath() const { return home.m_loadedMedia.keyframeIndexPath; }
-    bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
-    bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
-    int generation() const { return home.m_mediaLoadGeneration; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-    bool previewOpened() const { return home.m_previewMediaOpened; }
-    // Jobs waiting for a working folder that an earlier job still uses.
-    qsizetype waitingJobs() const
-    {
-        qsizetype n = 0;
-        for (const auto& queue : home.m_mediaFolderWaiters) n += queue.size();
-        return n;
-    }
-    FakePreviewPlayer* player() const { return static_cast<FakePreviewPlayer*>(home.m_player.get()); }
-    QString outputFolder() const { return home.m_outputFolderController.text(); }
-    const QList<QString>& recentMedia() const { return home.m_appSettings.recentMediaFiles(); }
-
-    void useFfmpeg(const QString& ffmpeg, const QString& ffprobe)
-    {
-        home.m_ffmpegPaths = FfmpegPaths(ffmpeg, ffprobe);
-        home.m_ffmpegValidation = FfmpegValidation(
-            FfmpegValidation::Fields{.ffmpegOk = true, .ffprobeOk = true, .message = "FFmpeg is ready."});
-    }
-    void ffmpegReady() { home.scheduleLoadedMediaProcessingAfterFfmpegReady(); }
-    void setJobs(bool thumbnails, bool waveform)
-    {
-        home.m_thumbnailPreviewEnabled = thumbnails;
-        home.m_waveformPreviewEnabled = waveform;
-    }
-    void setFirstClip(bool on) { home.m_autoCreateClipOnMediaLoad = on; }
-    void setExporting(bool on) { home.m_isExporting = on; }
-    void setInput(const QString& text) { home.m_inputPathController.setText(text); }
-    void setClips(const QList<ClipItem>& clips) { home.m_clipList.m_clips = clips; }
-    void setStatus(const QString& text) { home.m_statusText = text; }
-
-    void load(const QString& path) { home.loadMedia(path); }
-    // `ended` is set once that load has ended.
-    void load(const QString& path, bool& ended)
-    {
-        ended = false;
-        home.loadMedia(path, false, true, [&ended] { ended = true; });
-    }
-    void pick() { home.pickInputFile(); }
-    // The project load's outcome, once it has ended.
-    void loadProject(const QString& file, std::optional<Outcome<bool>>& outcome)
-    {
-        outcome.reset();
-        home.loadProjectFile(file, std::nullopt, [&outcome](const Outcome<bool>& o) { outcome = o; });
-    }
-    void selectRecent(const QString& path) { home.selectRecentMediaFile(path); }
-    void showMediaInfo() { home.showMediaInfo(); }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using std::chrono::microseconds;
 
 namespace {
-
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::optional<QString> chosen;
-    QStringList filters;
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList& nameFilters) override
-    {
-        filters = nameFilters;
-        return chosen;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 // ffprobe and ffmpeg in front of the real ones: each run is written to a log,
 // and waits while a hold file for its media (ffprobe) or its kind (ffmpeg:
@@ -186,23 +96,12 @@ struct Fixture {
     QTemporaryDir programDir;
     QTemporaryDir mediaDir;
     std::shared_ptr<fixtures::MemorySettingsStore> store = std::make_shared<fixtures::MemorySettingsStore>();
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<fixtures::ScriptedDialogs> dialogs = std::make_shared<fixtures::ScriptedDialogs>();
     Programs programs;
 
     HomeEnvironment environment()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return true; };
-        env.createPlayer = [] { return std::make_unique<FakePreviewPlayer>(); };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = store;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        return env;
+        return fixtures::homeEnvironment(programDir.path(), store, {.preview = true, .dialogs = dialogs});
     }
 
     // A copy of a fixture under its own name in the media folder.
@@ -286,19 +185,19 @@ private slots:
         f.programs.hold("movie.mp4");
         w.probe.load("  " + path + " ");
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Loading media...", kTimeout);
-        QCOMPARE(w.probe.input(), path);
+        QCOMPARE(w.probe.inputPath().text(), path);
         QVERIFY(w.probe.loading());
         f.programs.release("movie.mp4");
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QTRY_VERIFY(!w.probe.loading());
         QCOMPARE(w.probe.mediaInfo()->path(), path);
-        QCOMPARE(w.probe.outputFolder(), f.mediaDir.path());
+        QCOMPARE(w.probe.outputFolder().text(), f.mediaDir.path());
         QCOMPARE(w.probe.clips().size(), 1);
         QCOMPARE(w.probe.clips().first().name(), "clip_1");
         QCOMPARE(w.probe.clips().first().start(), microseconds(0));
         QCOMPARE(w.probe.clips().first().end(), w.probe.mediaInfo()->duration());
         QVERIFY(w.probe.clips().first().end() < std::chrono::seconds(5));
-        QCOMPARE(w.probe.selectedClip(), 0);
+        QCOMPARE(w.probe.selected(), 0);
         QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
 
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.scanning() && !w.probe.generatingThumbnails() && !w.probe.generatingWaveform(),
@@ -367,13 +266,13 @@ private slots:
         w.probe.load(path);
         QCOMPARE(w.messages().size(), 1);
         QVERIFY2(w.messages().first().endsWith("\n" + path), qPrintable(w.messages().first()));
-        QCOMPARE(w.probe.input(), "/m/earlier.mp4");
+        QCOMPARE(w.probe.inputPath().text(), "/m/earlier.mp4");
         QCOMPARE(w.probe.statusText(), "Media loaded.");
         QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
         QCOMPARE(w.probe.generation(), generation);
         QVERIFY(!w.probe.loading());
         QCOMPARE(f.programs.runs(), QStringList());
-        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
+        QCOMPARE(w.probe.fakePlayer()->calls.filter("open"), QStringList());
     }
 
     void loadDuringExportIsRefused()
@@ -388,7 +287,7 @@ private slots:
         w.probe.load(path);
         QCOMPARE(w.messages(), QStringList{"Wait for the export to finish before loading other media."});
         QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
-        QCOMPARE(w.probe.input(), "");
+        QCOMPARE(w.probe.inputPath().text(), "");
         QCOMPARE(f.programs.runs(), QStringList());
 
         // So is a project.
@@ -396,7 +295,7 @@ private slots:
         QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
                                                  ClipProject::Fields{.inputPath = path}))));
         std::optional<Outcome<bool>> outcome;
-        w.probe.loadProject(project, outcome);
+        w.probe.loadProjectFile(project, outcome);
         QTRY_VERIFY(outcome);
         QVERIFY(!outcome->ok());
         QCOMPARE(w.messages().last(), "Wait for the export to finish before loading a project.");
@@ -423,14 +322,14 @@ private slots:
         QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(ClipProject::Fields{
                                                  .inputPath = media, .outputFolder = "/out", .clips = {other}}))));
         std::optional<Outcome<bool>> outcome;
-        w.probe.loadProject(project, outcome);
+        w.probe.loadProjectFile(project, outcome);
         QTRY_VERIFY(outcome);
         QVERIFY(!outcome->ok());
         QVERIFY2(outcome->error().endsWith("\n" + media), qPrintable(outcome->error()));
         QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
-        QVERIFY(w.probe.outputFolder() != "/out");
+        QVERIFY(w.probe.outputFolder().text() != "/out");
         QCOMPARE(f.programs.runs(), QStringList());
-        QCOMPARE(w.probe.player()->calls.filter("open"), QStringList());
+        QCOMPARE(w.probe.fakePlayer()->calls.filter("open"), QStringList());
     }
 
     void samePathTwiceQuickly()
@@ -516,7 +415,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.scanning(), kTimeout);
         QCOMPARE(f.programs.count("probe-end a.mp4 0"), 1);  // no keyframe scan for A
 
-        QCOMPARE(w.probe.input(), b);
+        QCOMPARE(w.probe.inputPath().text(), b);
         QCOMPARE(w.probe.statusText(), "Media loaded.");
         QVERIFY(!w.probe.loading());
         QCOMPARE(w.probe.mediaInfo()->path(), b);
@@ -558,22 +457,22 @@ private slots:
         Window w(f);
         const QString path = f.media("movie.mp4", clip(3));
         w.probe.load(path);
-        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.fakePlayer()->pendingOpens(), 1, kTimeout);
         w.probe.load(path);
-        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 2, kTimeout);
-        QCOMPARE(w.probe.player()->calls.filter("open"), (QStringList{"open " + path, "open " + path}));
-        w.probe.player()->completeOpen();
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.fakePlayer()->pendingOpens(), 2, kTimeout);
+        QCOMPARE(w.probe.fakePlayer()->calls.filter("open"), (QStringList{"open " + path, "open " + path}));
+        w.probe.fakePlayer()->completeOpen();
         QVERIFY(!w.probe.previewOpened());  // the earlier load's open
-        w.probe.player()->completeOpen();
+        w.probe.fakePlayer()->completeOpen();
         QVERIFY(w.probe.previewOpened());
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
 
         // A failed open is logged; the probe and the jobs go on.
         const QString other = f.media("other.mp4", clip(3));
         w.probe.load(other);
-        QTRY_COMPARE_WITH_TIMEOUT(w.probe.player()->pendingOpens(), 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.fakePlayer()->pendingOpens(), 1, kTimeout);
         QVERIFY(!w.probe.previewOpened());
-        w.probe.player()->completeOpen(PlayerResult::failure("loading failed"));
+        w.probe.fakePlayer()->completeOpen(PlayerResult::failure("loading failed"));
         QTRY_VERIFY(w.probe.logText().contains("Preview could not open media: loading failed"));
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QCOMPARE(w.probe.mediaInfo()->path(), other);
@@ -592,9 +491,9 @@ private slots:
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QTRY_VERIFY(!w.probe.loading());
-        QCOMPARE(w.probe.input(), path);  // the media being opened, not the project's
+        QCOMPARE(w.probe.inputPath().text(), path);  // the media being opened, not the project's
         QCOMPARE(w.probe.clips(), QList<ClipItem>{one});  // kept: no first clip
-        QCOMPARE(w.probe.selectedClip(), 0);
+        QCOMPARE(w.probe.selected(), 0);
     }
 
     void brokenCompanionIsLoggedAndSkipped()
@@ -646,10 +545,10 @@ private slots:
         // The project read ends; the later load stands.
         QTRY_VERIFY_WITH_TIMEOUT(aEnded && bEnded, kTimeout);
         QVERIFY(!w.probe.loading());
-        QCOMPARE(w.probe.input(), b);
+        QCOMPARE(w.probe.inputPath().text(), b);
         QCOMPARE(w.probe.mediaInfo()->path(), b);
         QVERIFY(!w.probe.clips().contains(one));
-        QVERIFY(w.probe.outputFolder() != "/projects/out");
+        QVERIFY(w.probe.outputFolder().text() != "/projects/out");
         QCOMPARE(w.probe.statusText(), "Media loaded.");
         QCOMPARE(f.programs.count("probe-start a.mp4"), 0);
     }
@@ -761,9 +660,9 @@ private slots:
         Fixture f;
         Window w(f);
         const QString path = f.media("movie.mp4", clip(3));
-        f.dialogs->chosen = path;
+        f.dialogs->openAnswer = path;
         f.programs.hold("movie.mp4");
-        w.probe.pick();
+        w.probe.pickInput();
         QCOMPARE(f.dialogs->filters, QStringList{"Media files (*.mkv *.mp4 *.mov *.avi *.webm *.m4v)"});
         QVERIFY(w.probe.nativeDialogOpen());
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-start movie.mp4"), 1, kTimeout);
@@ -793,7 +692,7 @@ private slots:
         w.probe.selectRecent(gone);
         QTRY_COMPARE_WITH_TIMEOUT(w.messages(), QStringList{"Media file was not found:\n" + gone}, kTimeout);
         QCOMPARE(w.probe.recentMedia(), QList<QString>{path});
-        QCOMPARE(w.probe.input(), path);
+        QCOMPARE(w.probe.inputPath().text(), path);
         QTRY_VERIFY(f.store->document()["recentMediaFiles"].dump().find("gone.mp4") == std::string::npos);
     }
 

@@ -11,89 +11,12 @@
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
 #include "support/fake_player.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    Micros position() const { return home.m_position; }
-    std::optional<Micros> pendingSeekTarget() const { return home.m_pendingSeekTarget; }
-    std::optional<Micros> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
-    bool isStartingClipPreview() const { return home.m_isStartingClipPreview; }
-    bool isLoopingClipPreview() const { return home.m_isLoopingClipPreview; }
-    bool isPausingClipPreview() const { return home.m_isPausingClipPreview; }
-    bool isPlaying() const { return home.m_isPlaying; }
-    double volume() const { return home.m_volume; }
-    std::optional<int> selectedClipIndex() const { return home.m_clipList.m_selectedClipIndex; }
-    int rebuildCount() const { return home.m_rebuildCount; }
-    QString lastMessage() const { return home.m_logText.text(); }
-    TransportRow* transport() const { return home.m_previewUi.transport; }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    CropOverlay* overlay() const { return home.m_cropOverlay; }
-
-    // A loaded and opened file with this probe.
-    void loadMedia(std::optional<double> frameRate, Micros duration, QList<Micros> keyframes = {},
-                   QString formatName = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2"), std::optional<double> rotation = {})
-    {
-        MediaStreamInfo::Fields video;
-        video.index = 0;
-        video.codecType = QStringLiteral("video");
-        video.codecName = QStringLiteral("h264");
-        video.width = 320;
-        video.height = 240;
-        video.frameRate = frameRate;
-        video.rotation = rotation;
-        MediaInfo::Fields info;
-        info.path = QStringLiteral("/media/movie.mp4");
-        info.duration = duration;
-        info.formatName = formatName;
-        info.streams = {MediaStreamInfo(video)};
-        home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(info.path);
-        home.m_loadedMedia.keyframes = std::move(keyframes);
-        home.m_previewMediaOpened = true;
-        home.requestRebuild();
-    }
-    void setClips(const QList<std::pair<Micros, Micros>>& ranges, std::optional<int> selected)
-    {
-        QList<ClipItem> clips;
-        int n = 0;
-        for (const auto& [start, end] : ranges) {
-            ClipItem::Fields fields;
-            fields.id = QString::number(++n);
-            fields.name = QStringLiteral("Clip %1").arg(n);
-            fields.start = start;
-            fields.end = end;
-            clips.append(ClipItem(fields));
-        }
-        home.m_clipList.m_clips = clips;
-        home.m_clipList.m_selectedClipIndex = selected;
-        home.requestRebuild();
-    }
-    void setPosition(Micros position) { home.m_position = position; }
-    void setLoop(bool loop) { home.m_loopClipPreview = loop; }
-
-    void seekTo(Micros target) { home.seekToFromUser(target); }
-    void seekRelative(Micros delta) { home.seekRelativeFromUser(delta); }
-    void seekFrame(bool forward) { home.seekFrame(forward); }
-    void seekKeyframe(bool forward) { home.seekKeyframe(forward); }
-    void clipStart() { home.seekToSelectedClipStartFromUser(); }
-    void clipEnd() { home.seekToSelectedClipEndFromUser(); }
-    void previewClip() { home.previewSelectedClip(); }
-    void toggleMute() { home.togglePreviewMute(); }
-    void sliderVolume(double v, bool finished) { home.setPreviewVolumeFromSlider(v, finished); }
-    void beginSlider() { home.beginTimelineSliderSeek(); }
-    void updateSlider(Micros t) { home.updateTimelineSliderSeek(t); }
-    void endSlider(Micros t) { home.endTimelineSliderSeek(t); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -147,7 +70,7 @@ private slots:
         PreviewHome h;
         auto p = h.probe();
         QVERIFY(h.player);
-        p.loadMedia(fps, 10s);
+        p.loadVideo(fps, 10s);
         p.setPosition(1s);
         h.player->holdCommands = true;  // the player answers late
         const Micros step(stepUs);
@@ -174,18 +97,18 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
+        p.loadVideo(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
         QTRY_VERIFY(h.player->calls.contains("hr-seek-demuxer-offset 2.500"));
         QVERIFY(h.player->calls.contains("rotation 270"));
         const int calls = h.player->calls.size();
-        p.loadMedia(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
+        p.loadVideo(25.0, 6s, {0s, 2s, 4s}, "mpegts", -90.0);
         QTRY_VERIFY(p.rebuildCount() > 0);
         QCoreApplication::processEvents();
         QCOMPARE(h.player->calls.size(), calls);  // set once per value
         // Other containers need no offset.
         PreviewHome other;
         auto q = other.probe();
-        q.loadMedia(25.0, 6s, {0s, 2s, 4s});
+        q.loadVideo(25.0, 6s, {0s, 2s, 4s});
         QTRY_VERIFY(other.player->calls.contains("rotation 0"));
         QVERIFY(other.player->callsStartingWith("hr-seek").isEmpty());
     }
@@ -194,7 +117,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         p.seekRelative(-5s);
         p.seekTo(12s);
         QCOMPARE(h.player->callsStartingWith("seek"),
@@ -221,7 +144,7 @@ private slots:
         QFETCH(qint64, expectedUs);
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 20s, {8s, 10s, 12s});
+        p.loadVideo(25.0, 20s, {8s, 10s, 12s});
         p.setPosition(Micros(positionUs));
         p.seekKeyframe(forward);
         const QStringList seeks = h.player->callsStartingWith("seek");
@@ -233,7 +156,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 20s, {});
+        p.loadVideo(25.0, 20s, {});
         QTRY_VERIFY(p.transport()->previousKeyframeButton()->isVisibleTo(p.transport()));
         QVERIFY(!p.transport()->previousKeyframeButton()->isEnabled());
         QCOMPARE(p.transport()->nextKeyframeButton()->toolTip(), "Next keyframe unavailable while markers load");
@@ -245,23 +168,23 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 60s);
+        p.loadVideo(25.0, 60s);
         // List order differs from timeline order: clip 2 comes first in time.
-        p.setClips({{20s, 30s}, {5s, 10s}, {40s, 50s}}, 1);
+        p.setClipRanges({{20s, 30s}, {5s, 10s}, {40s, 50s}}, 1);
         p.setPosition(5s);
         // Home on the first clip's start wraps to the last clip's end.
         p.clipStart();
-        QCOMPARE(p.selectedClipIndex(), std::optional<int>(2));
+        QCOMPARE(p.selected(), std::optional<int>(2));
         QCOMPARE(h.player->callsStartingWith("seek").last(), FakePreviewPlayer::seekLine(50s));
         // End on the last clip's end wraps to the first clip's start.
         p.setPosition(50s);
         p.clipEnd();
-        QCOMPARE(p.selectedClipIndex(), std::optional<int>(1));
+        QCOMPARE(p.selected(), std::optional<int>(1));
         QCOMPARE(h.player->callsStartingWith("seek").last(), FakePreviewPlayer::seekLine(5s));
         // Away from the boundary it only goes there.
         p.setPosition(25s);
         p.clipStart();
-        QCOMPARE(p.selectedClipIndex(), std::optional<int>(1));
+        QCOMPARE(p.selected(), std::optional<int>(1));
         QCOMPARE(h.player->callsStartingWith("seek").last(), FakePreviewPlayer::seekLine(5s));
     }
 
@@ -269,11 +192,11 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 60s);
-        p.setClips({{5s, 10s}}, 0);
+        p.loadVideo(25.0, 60s);
+        p.setClipRanges({{5s, 10s}}, 0);
         p.setPosition(5s + 20ms);  // within one frame step
         p.clipStart();
-        QCOMPARE(p.selectedClipIndex(), std::optional<int>(0));
+        QCOMPARE(p.selected(), std::optional<int>(0));
         QCOMPARE(h.player->callsStartingWith("seek").last(), FakePreviewPlayer::seekLine(10s));
     }
 
@@ -292,10 +215,10 @@ private slots:
         QFETCH(bool, atMediaEnd);
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         p.setLoop(loop);
         // The second clip ends where the media ends.
-        p.setClips({{2s, 4s}, {8s, 10s}}, atMediaEnd ? 1 : 0);
+        p.setClipRanges({{2s, 4s}, {8s, 10s}}, atMediaEnd ? 1 : 0);
         const Micros start = atMediaEnd ? 8s : 2s;
         p.previewClip();
         QCOMPARE(h.player->calls.mid(h.player->calls.size() - 1), QStringList{FakePreviewPlayer::seekLine(start)});
@@ -329,8 +252,8 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
-        p.setClips({{2s, 4s}}, 0);
+        p.loadVideo(25.0, 10s);
+        p.setClipRanges({{2s, 4s}}, 0);
         p.previewClip();
         QTRY_VERIFY(!p.isStartingClipPreview());
         h.player->emitPaused(true);
@@ -341,8 +264,8 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
-        p.setClips({{2s, 4s}}, 0);
+        p.loadVideo(25.0, 10s);
+        p.setClipRanges({{2s, 4s}}, 0);
         p.previewClip();
         QTRY_VERIFY(!p.isStartingClipPreview() && p.isPlaying());
         p.previewClip();
@@ -355,8 +278,8 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
-        p.setClips({{4s, 2s}}, 0);
+        p.loadVideo(25.0, 10s);
+        p.setClipRanges({{4s, 2s}}, 0);
         p.previewClip();
         QVERIFY(h.player->callsStartingWith("seek").isEmpty());
         QVERIFY(!p.clipPreviewEnd());
@@ -366,7 +289,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         h.player->seekError = QStringLiteral("error running command");
         p.seekTo(5s);
         QVERIFY(p.pendingSeekTarget());
@@ -381,7 +304,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         QTRY_VERIFY(p.transport()->playButton()->isEnabled());
         const int rebuilds = p.rebuildCount();
         for (int i = 1; i <= 50; ++i) h.player->emitPosition(Micros(i * 40'000));
@@ -395,7 +318,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         p.beginSlider();
         for (int i = 1; i <= 5; ++i) p.updateSlider(Micros(i * 100'000));
         QCOMPARE(p.position(), Micros(500ms));
@@ -441,7 +364,7 @@ private slots:
     {
         PreviewHome h;
         auto p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         QSlider* slider = p.transport()->volumeSlider();
         QTRY_VERIFY(slider->isEnabled());
         const int writes = h.store->writes();
@@ -490,7 +413,7 @@ private slots:
     {
         PreviewHome h;
         PellorinHomeProbe p = h.probe();
-        p.loadMedia(25.0, 10s);
+        p.loadVideo(25.0, 10s);
         auto laidOut = [&] {
             CropOverlay* overlay = p.overlay();
             return overlay && overlay->width() > 0 && overlay->model().geometry &&
@@ -516,8 +439,8 @@ private slots:
         for (QToolButton* b : row->seekButtons()) QVERIFY(!b->isEnabled());
         QVERIFY(!row->previousKeyframeButton()->isVisibleTo(row));
         QVERIFY(!row->clipStartButton()->isVisibleTo(row));
-        p.loadMedia(25.0, 10s, {0s, 2s});
-        p.setClips({{1s, 3s}}, 0);
+        p.loadVideo(25.0, 10s, {0s, 2s});
+        p.setClipRanges({{1s, 3s}}, 0);
         QTRY_VERIFY(row->playButton()->isEnabled());
         for (QToolButton* b : row->seekButtons()) QVERIFY(b->isEnabled());
         QVERIFY(row->nextKeyframeButton()->isEnabled());

@@ -192,7 +192,7 @@ private slots:
         auto p = h.probe();
         p.setVideo(true);
         const QString name = QStringLiteral("<b>intro</b> & <img src=x>");
-        p.selectClip(name);
+        p.selectClipNamed(name);
         QTRY_VERIFY(p.surface()->isVisible());
         p.previewClip();
         QTRY_VERIFY(p.clipPreviewName());
@@ -207,7 +207,7 @@ private slots:
         saveShot(p.area(), QStringLiteral("preview-area-clip-preview.png"));
 
         // A name wider than the area is cut inside it.
-        p.selectClip(QString(400, QChar(u'W')));
+        p.selectClipNamed(QString(400, QChar(u'W')));
         p.previewClip();
         QTRY_VERIFY(p.area()->badgeText()->text().endsWith(QStringLiteral("WWW")));
         QVERIFY(p.area()->rect().contains(badge->geometry()));
@@ -259,7 +259,7 @@ private slots:
         auto p = h.probe();
         QVERIFY(QTest::qWaitForWindowExposed(h.home.get()));
         p.setVideo(true);
-        p.selectClip(QStringLiteral("Intro"));
+        p.selectClipNamed(QStringLiteral("Intro"));
         TransportRow* row = p.transport();
         QTRY_VERIFY(row->clipEndButton()->isVisible() && row->selectionLabel()->isVisible());
         QVERIFY(p.sidePanel()->isVisible());

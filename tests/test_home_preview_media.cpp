@@ -124,14 +124,14 @@ private slots:
         QVERIFY(p.player());
         p.useFfmpeg();
         bool ended = false;
-        p.load(videoFile(), ended);
-        QTRY_VERIFY_WITH_TIMEOUT(ended && p.opened(), 20000);
+        p.loadBare(videoFile(), ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!p.surface()->model().frame.isNull(), 20000);
 
-        p.load(audioFile(), ended);
+        p.loadBare(audioFile(), ended);
         // The old picture goes as the new file starts to load.
         QVERIFY(p.surface()->model().frame.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(ended && p.opened(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened(), 20000);
         QTRY_VERIFY(p.surface()->isVisible());
         QTest::qWait(500);
         QVERIFY(p.surface()->model().frame.isNull());
@@ -163,9 +163,9 @@ private slots:
         auto p = h.probe();
         p.useFfmpeg();
         bool ended = false;
-        p.load(videoFile(), ended);
+        p.loadBare(videoFile(), ended);
         QTRY_VERIFY_WITH_TIMEOUT(!p.surface()->model().frame.isNull(), 20000);
-        p.load(path, ended);
+        p.loadBare(path, ended);
         QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(p.area()->messageLabel()->isVisible(), 20000);
         QCOMPARE(p.area()->messageLabel()->text(), "Preview unavailable for this media");
@@ -201,19 +201,19 @@ private slots:
         CpuBurner burner(cores);
         for (int round = 0; round < 10; ++round) {
             bool ended = false;
-            p.load(videoFile(), ended);
-            QTRY_VERIFY_WITH_TIMEOUT(ended && p.opened() && !p.surface()->model().frame.isNull(), 30000);
+            p.loadBare(videoFile(), ended);
+            QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened() && !p.surface()->model().frame.isNull(), 30000);
             QCOMPARE(p.surface()->model().frame.size(), QSize(320, 180));
 
             first.arm();
-            p.load(rotatedFile(), ended);
+            p.loadBare(rotatedFile(), ended);
             QTRY_VERIFY_WITH_TIMEOUT(!first.frame.isNull(), 30000);
             QVERIFY2(first.frame.size() == upright,
                      qPrintable(QString("round %1: first frame %2 x %3")
                                     .arg(round)
                                     .arg(first.frame.width())
                                     .arg(first.frame.height())));
-            QTRY_VERIFY_WITH_TIMEOUT(ended && p.opened(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened(), 30000);
             // What the surface keeps is upright too.
             QTRY_COMPARE(p.surface()->model().frame.size(), upright);
         }

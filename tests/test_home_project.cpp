@@ -9,104 +9,24 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/locked_folder.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and seeds the home state's project fields.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    // As a finished media load leaves it.
-    void loaded(const QString& path)
-    {
-        home.m_loadedMedia.path = path;
-        home.m_inputPathController.setText(path);
-    }
-    TextController& inputField() const { return home.m_inputPathController; }
-    TextController& outputField() const { return home.m_outputFolderController; }
-    TextController& subtitleField() const { return home.m_subtitlePathController; }
-    QString& status() const { return home.m_statusText; }
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::optional<QString>& selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
-    SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
-    ExportSettings& exportSettings() const { return home.m_exportSettings; }
-    bool& autoOutputFolder() const { return home.m_autoOutputFolder; }
-    bool& exporting() const { return home.m_isExporting; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-
-    void loadMedia(const QString& path) { home.loadMedia(path); }
-    void save() { home.saveProject(); }
-    void load() { home.loadProject(); }
-    void loadFile(const QString& file, std::optional<QString> override, Completion<bool> done)
-    {
-        home.loadProjectFile(file, std::move(override), std::move(done));
-    }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
 
 namespace {
 
-// File dialogs answered by the test.
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::optional<QString> saveAnswer;
-    std::optional<QString> openAnswer;
-    int saveCalls = 0;
-    int openCalls = 0;
-    QString saveTitle;
-    QString suggested;
-    QStringList filters;
-
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList& nameFilters) override
-    {
-        ++openCalls;
-        filters = nameFilters;
-        return openAnswer;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString& title, const QString& suggestedPath,
-                                    const QStringList& nameFilters) override
-    {
-        ++saveCalls;
-        saveTitle = title;
-        suggested = suggestedPath;
-        filters = nameFilters;
-        return saveAnswer;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool openUrl(const QUrl&) override { return false; }
-};
-
-struct Home {
-    QTemporaryDir programDir;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-
-    Home()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.dialogs = dialogs;
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
+// The home in the window, with no display list: the platform's screens.
+struct Home : fixtures::HomeFixture {
+    Home() : HomeFixture({.visibleSize = std::nullopt}) {}
     // Once the start-up FFmpeg check has set its status line.
     bool settled()
     {
-        return QTest::qWaitFor([&] { return !probe().status().startsWith(QLatin1String("Checking FFmpeg")); });
+        return QTest::qWaitFor([&] { return !probe().statusText().startsWith(QLatin1String("Checking FFmpeg")); });
     }
     QList<OverlayDialog*> dialogsOpen() { return OverlayDialog::openDialogs(home); }
     QString messageText()
@@ -192,17 +112,17 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         const QString media = dir.filePath("movie.final.mp4");
-        h.probe().loaded(media);
-        h.probe().clips() = fullProject(media, dir.path()).clips();
+        h.probe().loadedMedia(media);
+        h.probe().seedClips(fullProject(media, dir.path()).clips());
         h.probe().autoOutputFolder() = true;
-        h.probe().outputField().setText(QString());
+        h.probe().outputFolder().setText(QString());
         // An edit of the field that was never submitted is not the media.
-        h.probe().inputField().setText(dir.filePath("typed-but-not-loaded.mp4"));
+        h.probe().inputPath().setText(dir.filePath("typed-but-not-loaded.mp4"));
         h.dialogs->saveAnswer = dir.filePath("clips");
 
-        h.probe().save();
+        h.probe().saveProject();
         const QString target = dir.filePath("clips.pellorin.json");
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + target);
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + target);
         QCOMPARE(h.dialogs->saveTitle, "Save Pellorin project");
         QCOMPARE(h.dialogs->suggested, QDir(dir.path()).filePath("movie.final.pellorin.json"));
         QCOMPARE(h.dialogs->filters.size(), 1);
@@ -223,12 +143,12 @@ private slots:
         QVERIFY(writeFile(media, "not really a movie"));
         Home h;
         QVERIFY(h.settled());
-        h.probe().loadMedia(media);
-        QTRY_COMPARE(h.probe().inputField().text(), media);
-        h.probe().inputField().setText(dir.filePath("half-typed"));
+        h.probe().load(media);
+        QTRY_COMPARE(h.probe().inputPath().text(), media);
+        h.probe().inputPath().setText(dir.filePath("half-typed"));
         h.dialogs->saveAnswer = dir.filePath("saved.json");
-        h.probe().save();
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + dir.filePath("saved.json"));
+        h.probe().saveProject();
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + dir.filePath("saved.json"));
         QCOMPARE(SettingsRepository::readProjectFile(dir.filePath("saved.json")).inputPath(), media);
     }
 
@@ -236,10 +156,10 @@ private slots:
     {
         Home h;
         QVERIFY(h.settled());
-        h.probe().inputField().setText("/typed/only.mp4");
-        h.probe().save();
+        h.probe().inputPath().setText("/typed/only.mp4");
+        h.probe().saveProject();
         QCOMPARE(h.messageText(), "Select input media before saving a project.");
-        QCOMPARE(h.dialogs->saveCalls, 0);
+        QCOMPARE(h.dialogs->saveFileCalls, 0);
     }
 
     void cancelledSaveChangesNothing()
@@ -247,14 +167,14 @@ private slots:
         QTemporaryDir dir;
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded(dir.filePath("movie.mp4"));
-        h.probe().status() = "Before";
+        h.probe().loadedMedia(dir.filePath("movie.mp4"));
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = std::nullopt;
-        h.probe().save();
+        h.probe().saveProject();
         h.dialogs->saveAnswer = "   ";
-        h.probe().save();
-        QCOMPARE(h.dialogs->saveCalls, 2);
-        QCOMPARE(h.probe().status(), "Before");
+        h.probe().saveProject();
+        QCOMPARE(h.dialogs->saveFileCalls, 2);
+        QCOMPARE(h.probe().statusText(), "Before");
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!h.probe().nativeDialogOpen());
     }
@@ -264,13 +184,13 @@ private slots:
         QTemporaryDir dir;
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded(dir.filePath("movie.mp4"));
+        h.probe().loadedMedia(dir.filePath("movie.mp4"));
         const QString existing = dir.filePath("clips.pellorin.json");
         QVERIFY(writeFile(existing, "old"));
-        h.probe().status() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = dir.filePath("clips");
 
-        h.probe().save();
+        h.probe().saveProject();
         QCOMPARE(h.dialogsOpen().size(), 1);
         OverlayDialog* question = h.dialogsOpen().back();
         QCOMPARE(question->objectName(), "replaceProjectDialog");
@@ -280,21 +200,21 @@ private slots:
         QTest::mouseClick(question->actionButtons()[0], Qt::LeftButton);
         QTRY_VERIFY(h.dialogsOpen().isEmpty());
         QCOMPARE(contents(existing), QByteArray("old"));
-        QCOMPARE(h.probe().status(), "Before");
+        QCOMPARE(h.probe().statusText(), "Before");
 
-        h.probe().save();
+        h.probe().saveProject();
         QCOMPARE(h.dialogsOpen().size(), 1);
         QTest::mouseClick(h.dialogsOpen().back()->actionButtons()[1], Qt::LeftButton);
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + existing);
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + existing);
         QCOMPARE(SettingsRepository::readProjectFile(existing).inputPath(), dir.filePath("movie.mp4"));
 
         // The dialog itself confirmed a name it returned as it stands.
         QVERIFY(writeFile(existing, "old"));
-        h.probe().status() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->saveAnswer = existing;
-        h.probe().save();
+        h.probe().saveProject();
         QVERIFY(h.dialogsOpen().isEmpty());
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + existing);
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + existing);
         QVERIFY(contents(existing) != "old");
     }
 
@@ -303,10 +223,10 @@ private slots:
         QTemporaryDir dir;
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded(dir.filePath("movie.mp4"));
+        h.probe().loadedMedia(dir.filePath("movie.mp4"));
         h.dialogs->saveAnswer = dir.filePath("new/deeper/clips.json");
-        h.probe().save();
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + dir.filePath("new/deeper/clips.json"));
+        h.probe().saveProject();
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + dir.filePath("new/deeper/clips.json"));
         QVERIFY(QFileInfo::exists(dir.filePath("new/deeper/clips.json")));
     }
 
@@ -321,21 +241,21 @@ private slots:
         if (!lock.locked()) QSKIP("the folder cannot be locked here");
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded(dir.filePath("movie.mp4"));
-        h.probe().status() = "Project saved to /earlier.pellorin.json";
+        h.probe().loadedMedia(dir.filePath("movie.mp4"));
+        h.probe().setStatus("Project saved to /earlier.pellorin.json");
         h.dialogs->saveAnswer = existing;
 
-        h.probe().save();
+        h.probe().saveProject();
         QTRY_VERIFY(h.messageText().startsWith("Project could not be saved: "));
         QVERIFY(h.messageText().size() > QString("Project could not be saved: ").size());
         QCOMPARE(contents(existing), QByteArray("old"));
-        QCOMPARE(h.probe().status(), "Project saved to /earlier.pellorin.json");
+        QCOMPARE(h.probe().statusText(), "Project saved to /earlier.pellorin.json");
         // And a folder that cannot be created.
         h.closeDialogs();
         h.dialogs->saveAnswer = folder + "/sub/clips.json";
-        h.probe().save();
+        h.probe().saveProject();
         QTRY_VERIFY(h.messageText().startsWith("Project could not be saved: "));
-        QCOMPARE(h.probe().status(), "Project saved to /earlier.pellorin.json");
+        QCOMPARE(h.probe().statusText(), "Project saved to /earlier.pellorin.json");
     }
 
     void refusedProjectsChangeNothing_data()
@@ -364,25 +284,25 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         const ClipProject before = fullProject(dir.filePath("movie.mp4"), dir.path());
-        h.probe().loaded(before.inputPath());
-        h.probe().clips() = before.clips();
-        h.probe().selected() = 1;
-        h.probe().outputField().setText("/out");
-        h.probe().subtitleField().setText("/subs.srt");
-        h.probe().exportSettings() = before.exportSettings();
-        h.probe().status() = "Before";
+        h.probe().loadedMedia(before.inputPath());
+        h.probe().seedClips(before.clips());
+        h.probe().setSelected(1);
+        h.probe().outputFolder().setText("/out");
+        h.probe().subtitlePath().setText("/subs.srt");
+        h.probe().setExportSettings(before.exportSettings());
+        h.probe().setStatus("Before");
         h.dialogs->openAnswer = file;
 
-        h.probe().load();
+        h.probe().loadProject();
         QTRY_VERIFY(h.messageText().startsWith("Project could not be loaded: "));
         QVERIFY(!h.probe().nativeDialogOpen());
         QCOMPARE(h.probe().clips(), before.clips());
         QCOMPARE(h.probe().selected(), std::optional<int>(1));
-        QCOMPARE(h.probe().inputField().text(), before.inputPath());
-        QCOMPARE(h.probe().outputField().text(), "/out");
-        QCOMPARE(h.probe().subtitleField().text(), "/subs.srt");
+        QCOMPARE(h.probe().inputPath().text(), before.inputPath());
+        QCOMPARE(h.probe().outputFolder().text(), "/out");
+        QCOMPARE(h.probe().subtitlePath().text(), "/subs.srt");
         QVERIFY(h.probe().exportSettings() == before.exportSettings());
-        QCOMPARE(h.probe().status(), "Before");
+        QCOMPARE(h.probe().statusText(), "Before");
     }
 
     // Times at both ends of the readable range load, and the screen built
@@ -397,10 +317,10 @@ private slots:
                                 "{\"id\":\"back\",\"name\":\"back\",\"startMs\":9223372036854775,\"endMs\":0}]}"));
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded("/media/loaded.mp4");
+        h.probe().loadedMedia("/media/loaded.mp4");
         h.dialogs->openAnswer = file;
-        h.probe().load();
-        QTRY_COMPARE(h.probe().status(), "Project loaded without an input media file.");
+        h.probe().loadProject();
+        QTRY_COMPARE(h.probe().statusText(), "Project loaded without an input media file.");
         QCOMPARE(h.probe().clips().size(), 3);
         QCOMPARE(h.probe().clips()[0].duration(), std::chrono::microseconds(9223372036854775000));
         QCOMPARE(h.probe().clips()[2].duration(), std::chrono::microseconds(-9223372036854775000));
@@ -420,18 +340,18 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         h.dialogs->openAnswer = first;
-        h.probe().load();
+        h.probe().loadProject();
         QTRY_COMPARE(h.probe().clips().size(), 2);
         QTRY_VERIFY(!h.probe().nativeDialogOpen());
         QCOMPARE(h.probe().selected(), std::optional<int>(0));
         QCOMPARE(h.probe().selectedPoint(), std::nullopt);
-        QCOMPARE(h.probe().inputField().text(), media);
+        QCOMPARE(h.probe().inputPath().text(), media);
         QVERIFY(h.probe().subtitleSource() == SubtitleSource::internalStream(2));
 
         const QString second = dir.filePath("second.pellorin.json");
         h.dialogs->saveAnswer = second;
-        h.probe().save();
-        QTRY_COMPARE(h.probe().status(), "Project saved to " + second);
+        h.probe().saveProject();
+        QTRY_COMPARE(h.probe().statusText(), "Project saved to " + second);
         QVERIFY(SettingsRepository::readProjectFile(second) == project);
     }
 
@@ -443,20 +363,20 @@ private slots:
         SettingsRepository::writeProjectFile(file, fullProject(gone, dir.path()));
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded("/media/loaded.mp4");
+        h.probe().loadedMedia("/media/loaded.mp4");
         const QList<ClipItem> open = fullProject(QString(), QString()).clips().mid(1);
-        h.probe().clips() = open;
-        h.probe().status() = "Before";
+        h.probe().seedClips(open);
+        h.probe().setStatus("Before");
         const ExportSettings settings = h.probe().exportSettings();
         std::optional<Outcome<bool>> result;
-        h.probe().loadFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
+        h.probe().loadProjectFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->ok());
         QCOMPARE(result->error(), "Media file was not found:\n" + gone);
         QCOMPARE(h.probe().clips(), open);
-        QCOMPARE(h.probe().inputField().text(), "/media/loaded.mp4");
+        QCOMPARE(h.probe().inputPath().text(), "/media/loaded.mp4");
         QVERIFY(h.probe().exportSettings() == settings);
-        QCOMPARE(h.probe().status(), "Before");
+        QCOMPARE(h.probe().statusText(), "Before");
     }
 
     void companionLoadOpensTheMediaBeingOpened()
@@ -468,10 +388,10 @@ private slots:
         Home h;
         QVERIFY(h.settled());
         std::optional<Outcome<bool>> result;
-        h.probe().loadFile(file, dir.filePath("movie.mp4"), [&](const Outcome<bool>& o) { result = o; });
+        h.probe().loadProjectFile(file, dir.filePath("movie.mp4"), [&](const Outcome<bool>& o) { result = o; });
         QTRY_VERIFY(result.has_value());
         QVERIFY(result->ok());
-        QCOMPARE(h.probe().inputField().text(), dir.filePath("movie.mp4"));
+        QCOMPARE(h.probe().inputPath().text(), dir.filePath("movie.mp4"));
         QCOMPARE(h.probe().clips().size(), 2);
     }
 
@@ -484,13 +404,13 @@ private slots:
         SettingsRepository::writeProjectFile(file, ClipProject(fields));
         Home h;
         QVERIFY(h.settled());
-        h.probe().loaded("/media/loaded.mp4");
-        h.probe().clips() = fullProject(QString(), QString()).clips();
-        h.probe().selected() = 1;
+        h.probe().loadedMedia("/media/loaded.mp4");
+        h.probe().seedClips(fullProject(QString(), QString()).clips());
+        h.probe().setSelected(1);
         h.dialogs->openAnswer = file;
-        h.probe().load();
-        QTRY_COMPARE(h.probe().status(), "Project loaded without an input media file.");
-        QCOMPARE(h.probe().inputField().text(), "/media/loaded.mp4");
+        h.probe().loadProject();
+        QTRY_COMPARE(h.probe().statusText(), "Project loaded without an input media file.");
+        QCOMPARE(h.probe().inputPath().text(), "/media/loaded.mp4");
         QVERIFY(h.probe().clips().isEmpty());
         QCOMPARE(h.probe().selected(), std::nullopt);
         QVERIFY(h.messageText().isEmpty());
@@ -503,18 +423,18 @@ private slots:
         SettingsRepository::writeProjectFile(file, fullProject(dir.filePath("movie.mp4"), dir.path()));
         Home h;
         QVERIFY(h.settled());
-        h.probe().exporting() = true;
+        h.probe().setExporting(true);
         h.dialogs->openAnswer = file;
-        h.probe().load();
-        QCOMPARE(h.dialogs->openCalls, 0);
+        h.probe().loadProject();
+        QCOMPARE(h.dialogs->openFileCalls, 0);
         QCOMPARE(h.messageText(), "Wait for the export to finish before loading a project.");
         h.closeDialogs();
 
         // Also when the export starts while the file is read.
-        h.probe().exporting() = false;
+        h.probe().setExporting(false);
         std::optional<Outcome<bool>> result;
-        h.probe().loadFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
-        h.probe().exporting() = true;
+        h.probe().loadProjectFile(file, std::nullopt, [&](const Outcome<bool>& o) { result = o; });
+        h.probe().setExporting(true);
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->ok());
         QVERIFY(h.probe().clips().isEmpty());
@@ -524,12 +444,12 @@ private slots:
     {
         Home h;
         QVERIFY(h.settled());
-        h.probe().status() = "Before";
+        h.probe().setStatus("Before");
         h.dialogs->openAnswer = std::nullopt;
-        h.probe().load();
-        QCOMPARE(h.dialogs->openCalls, 1);
+        h.probe().loadProject();
+        QCOMPARE(h.dialogs->openFileCalls, 1);
         QVERIFY(!h.probe().nativeDialogOpen());
-        QCOMPARE(h.probe().status(), "Before");
+        QCOMPARE(h.probe().statusText(), "Before");
         QVERIFY(h.dialogsOpen().isEmpty());
     }
 };

@@ -17,6 +17,7 @@
 #include "app/shell/window_control.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_dialogs.h"
@@ -64,19 +65,8 @@ struct Home {
     explicit Home(const AppSettings& settings = AppSettings::defaults())
     {
         store->write(SettingsRepository::settingsKey, QString::fromStdString(settings.toJson().dump()));
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.dialogs = browser;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = QStringLiteral("main"),
-                                                  .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0),
-                                                  .visibleSize = QSizeF(1920, 1040)}};
-        };
-        env.settingsStore = store;
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(),
-                                                     .programFolders = {}};
-        home = new PellorinHome(std::move(env));
+        home = new PellorinHome(
+            fixtures::homeEnvironment(programDir.path(), store, {.visibleSize = QSizeF(1920, 1040), .dialogs = browser}));
         window.setHome(home);
         window.setGeometry(0, 0, 1280, 800);
         window.show();

@@ -15,72 +15,18 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Seeds the clips and reads the keyboard's part of the home state.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    QWidget* editor() const { return home.m_editorFocusNode; }
-    QLineEdit* inputField() const { return home.m_topBarUi.inputPath->lineEdit(); }
-    QToolButton* shortcutsButton() const { return home.m_topBarUi.shortcutsButton; }
-    OverlayDialog* shortcutsDialog() const { return home.m_keyboardShortcutsDialog; }
-    bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
-    const QString& status() const { return home.m_statusText; }
-    std::optional<QPointF>& timelineHover() const { return home.m_timelineHoverPosition; }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Home {
-    QTemporaryDir programDir;
-    PellorinApp window;
-    PellorinHome* home = nullptr;
-
-    Home()
-    {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0),
-                                                  .visibleSize = QSizeF(1920, 1040)}};
-        };
-        home = new PellorinHome(std::move(env));
-        window.setHome(home);
-        window.setGeometry(0, 0, 1280, 900);
-        window.show();
-        window.activateWindow();
-    }
-    PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
-    bool ready()
-    {
-        if (!QTest::qWaitForWindowActive(&window)) return false;
-        probe().editor()->setFocus(Qt::OtherFocusReason);
-        return QApplication::focusWidget() == probe().editor();
-    }
-    void click(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
-    {
-        QTest::sendKeyEvent(QTest::Click, window.windowHandle(), key, text, mods);
-    }
-    void type(const QString& text)
-    {
-        for (QChar c : text) click(Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::NoModifier, QString(c));
-    }
-    QList<OverlayDialog*> dialogs() { return OverlayDialog::openDialogs(home); }
+// The home in the window on a display whose task bar takes 40 px.
+struct Home : fixtures::HomeFixture {
+    Home() : HomeFixture({.visibleSize = QSizeF(1920, 1040)}) { window.activateWindow(); }
     KeyboardShortcutsDialog* shortcuts()
     {
         OverlayDialog* d = probe().shortcutsDialog();
@@ -118,17 +64,17 @@ private slots:
     void identicalKeystrokesActTwice()
     {
         Home h;
-        QVERIFY(h.ready());
-        h.probe().clips() = {clip("a"), clip("b")};
-        h.probe().selected() = 1;
-        h.click(Qt::Key_C);
+        QVERIFY(h.focusEditor());
+        h.probe().seedClips({clip("a"), clip("b")});
+        h.probe().setSelected(1);
+        h.press(Qt::Key_C);
         QVERIFY(h.probe().clips()[1].transform().cropEnabled());
-        h.click(Qt::Key_C);
+        h.press(Qt::Key_C);
         QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
         QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
         // Without a selected clip the key does nothing, and still goes nowhere else.
-        h.probe().selected() = std::nullopt;
-        h.click(Qt::Key_C);
+        h.probe().setSelected(std::nullopt);
+        h.press(Qt::Key_C);
         QVERIFY(!h.probe().clips()[1].transform().cropEnabled());
         QCOMPARE(QApplication::focusWidget(), h.probe().editor());
     }
@@ -136,17 +82,17 @@ private slots:
     void textFieldTypesUntilEscape()
     {
         Home h;
-        QVERIFY(h.ready());
-        h.probe().clips() = {clip("a")};
-        h.probe().selected() = 0;
-        QLineEdit* field = h.probe().inputField();
+        QVERIFY(h.focusEditor());
+        h.probe().seedClips({clip("a")});
+        h.probe().setSelected(0);
+        QLineEdit* field = h.probe().inputField()->lineEdit();
         field->setFocus(Qt::OtherFocusReason);
-        h.click(Qt::Key_C, Qt::NoModifier, "c");
+        h.press(Qt::Key_C, Qt::NoModifier, "c");
         QCOMPARE(field->text(), "c");
         QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
-        h.click(Qt::Key_Escape);
+        h.press(Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), h.probe().editor());
-        h.click(Qt::Key_C, Qt::NoModifier, "c");
+        h.press(Qt::Key_C, Qt::NoModifier, "c");
         QVERIFY(h.probe().clips()[0].transform().cropEnabled());
         QCOMPARE(field->text(), "c");
     }
@@ -154,7 +100,7 @@ private slots:
     void ctrlRebuildsWhileTheTimelineIsHovered()
     {
         Home h;
-        QVERIFY(h.ready());
+        QVERIFY(h.focusEditor());
         const auto ctrl = [&](QEvent::Type type) {
             QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
             QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
@@ -173,29 +119,29 @@ private slots:
     void nothingActsUnderADialog()
     {
         Home h;
-        QVERIFY(h.ready());
-        h.probe().clips() = {clip("a", 40)};
-        h.probe().selected() = 0;
-        h.click(Qt::Key_C, Qt::ShiftModifier, "C");  // asks before resetting
-        QCOMPARE(h.dialogs().size(), 1);
-        QCOMPARE(h.dialogs().back()->title(), "Reset crop values?");
+        QVERIFY(h.focusEditor());
+        h.probe().seedClips({clip("a", 40)});
+        h.probe().setSelected(0);
+        h.press(Qt::Key_C, Qt::ShiftModifier, "C");  // asks before resetting
+        QCOMPARE(h.openDialogs().size(), 1);
+        QCOMPARE(h.openDialogs().back()->title(), "Reset crop values?");
         // Space would press the dialog's focused button: keys go to what is open.
-        for (Qt::Key key : {Qt::Key_F1, Qt::Key_C, Qt::Key_Right, Qt::Key_Insert}) h.click(key);
-        QCOMPARE(h.dialogs().size(), 1);
+        for (Qt::Key key : {Qt::Key_F1, Qt::Key_C, Qt::Key_Right, Qt::Key_Insert}) h.press(key);
+        QCOMPARE(h.openDialogs().size(), 1);
         QVERIFY(h.probe().shortcutsDialog() == nullptr);
         QVERIFY(!h.probe().clips()[0].transform().cropEnabled());
         QCOMPARE(h.probe().clips()[0].transform().cropLeft(), 40);
-        h.dialogs().back()->reject();
-        QTRY_VERIFY(h.dialogs().isEmpty());
+        h.openDialogs().back()->reject();
+        QTRY_VERIFY(h.openDialogs().isEmpty());
     }
 
     void keyboardShortcutsDialog()
     {
         Home h;
-        QVERIFY(h.ready());
+        QVERIFY(h.focusEditor());
         QCOMPARE(h.probe().shortcutsButton()->toolTip(), "Keyboard shortcuts (F1)");
-        h.click(Qt::Key_F1);
-        QCOMPARE(h.dialogs().size(), 1);
+        h.press(Qt::Key_F1);
+        QCOMPARE(h.openDialogs().size(), 1);
         KeyboardShortcutsDialog* d = h.shortcuts();
         QVERIFY(d);
         QCOMPARE(d->dialog()->title(), "Keyboard shortcuts");
@@ -209,10 +155,10 @@ private slots:
         QCOMPARE(d->shownKeys().size(), 12);
         QVERIFY(!d->showsNoMatch());
         // Number-pad editing in the filter: 9 with NumLock off, then a digit.
-        h.click(Qt::Key_PageUp, Qt::KeypadModifier);
+        h.press(Qt::Key_PageUp, Qt::KeypadModifier);
         QCOMPARE(d->filterField()->cursorPosition(), 0);
-        h.click(Qt::Key_F1);
-        QCOMPARE(h.dialogs().size(), 1);
+        h.press(Qt::Key_F1);
+        QCOMPARE(h.openDialogs().size(), 1);
 
         d->filterField()->setText("  CTRL ");
         QCOMPARE(d->shownKeys(),
@@ -237,7 +183,7 @@ private slots:
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first()->text(), "OK");
         QTest::mouseClick(buttons.first(), Qt::LeftButton);
-        QTRY_VERIFY(h.dialogs().isEmpty());
+        QTRY_VERIFY(h.openDialogs().isEmpty());
     }
 
     // With PELLORIN_SCREENSHOT_DIR set, the dialog is saved as it opens and
@@ -247,9 +193,9 @@ private slots:
         const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("PELLORIN_SCREENSHOT_DIR is not set");
         Home h;
-        QVERIFY(h.ready());
-        QTRY_VERIFY(!h.probe().status().startsWith("Checking FFmpeg"));
-        h.click(Qt::Key_F1);
+        QVERIFY(h.focusEditor());
+        QTRY_VERIFY(!h.probe().statusText().startsWith("Checking FFmpeg"));
+        h.press(Qt::Key_F1);
         KeyboardShortcutsDialog* d = h.shortcuts();
         QVERIFY(d);
         QCoreApplication::processEvents();

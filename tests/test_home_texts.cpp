@@ -12,6 +12,7 @@
 
 #include "app/export/export_footer.h"
 #include "app/home/pellorin_home.h"
+#include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
@@ -35,20 +36,12 @@ struct Screen {
 
     Screen()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.displays = [] {
-            return QList<DisplayInfo>{{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                       .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.programSearch =
-            ProgramSearchEnvironment{.executableDirectory = programDir.path(), .path = {}, .programFolders = {}};
-        home = std::make_unique<PellorinHome>(std::move(env));
+        home = std::make_unique<PellorinHome>(
+            fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>()));
         home->resize(1280, 820);
         probe().inputPath().setText(QStringLiteral("/media/holiday.mp4"));
-        probe().mediaInfo() = MediaInfo(MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"),
-                                                          .duration = milliseconds(kMediaMs)});
+        probe().seedMediaInfo(MediaInfo(MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"),
+                                                          .duration = milliseconds(kMediaMs)}));
         probe().playerDuration() = milliseconds(kMediaMs);
         home->show();
     }
@@ -113,8 +106,8 @@ private slots:
     {
         QFETCH(QString, name);
         Screen s;
-        s.probe().clips() = {namedClip(name)};
-        s.probe().selected() = 0;
+        s.probe().seedClips({namedClip(name)});
+        s.probe().setSelected(0);
         s.probe().rebuild();
         QTRY_VERIFY(s.settled());
         QTRY_VERIFY(s.probe().contentWidth() > 100);
@@ -145,7 +138,7 @@ private slots:
         s.probe().confirmResetCrop();
         check("crop reset confirmation");
         s.closeDialogs();
-        s.probe().clipSettings(0);
+        s.probe().openClipSettings(0);
         check("clip settings dialog");
         s.closeDialogs();
         s.probe().conflict(s.probe().clips().first(), QStringLiteral("/out/") + name + QStringLiteral(".mp4"));
@@ -155,7 +148,7 @@ private slots:
         check("joined compatibility dialog");
         s.closeDialogs();
         // The checks' messages name it too, in the footer and in the message.
-        s.probe().clips() = {namedClip(name).copyWith({.start = seconds(300), .end = seconds(200)})};
+        s.probe().seedClips({namedClip(name).copyWith({.start = seconds(300), .end = seconds(200)})});
         s.probe().rebuild();
         QTRY_VERIFY(s.settled());
         QVERIFY(!s.probe().footer()->shownWarnings().isEmpty());

@@ -11,63 +11,16 @@
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/path_field.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the parts of the home state that follow the loaded media.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& status() const { return home.m_statusText; }
-    QString loaded() const { return home.loadedMedia().path; }
-    QString inputText() const { return home.m_inputPathController.text(); }
-    QLineEdit* inputEdit() const { return home.m_topBarUi.inputPath->lineEdit(); }
-    TextController& outputField() const { return home.m_outputFolderController; }
-    TextController& subtitleField() const { return home.m_subtitlePathController; }
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    ExportSettings& settings() const { return home.m_exportSettings; }
-    SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
-    bool canUndo() const { return home.canUndoTimeline(); }
-    bool loading() const { return home.m_isLoadingMedia; }
-    bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
-    bool busy() const { return home.exportBusy(); }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-    bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
-    QString plannedPath(const ClipItem& clip, const QString& media) const
-    {
-        return home.m_commandBuilder.makeOutputPath(clip, media, home.effectiveOutputFolder(), home.m_exportSettings);
-    }
-
-    void loadMedia(const QString& path) { home.loadMedia(path); }
-    void addClip() { home.addClip(); }
-    void loadProject() { home.loadProject(); }
-    void saveProject() { home.saveProject(); }
-    void exportEnabledClips() { home.exportEnabledClips(); }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::optional<QString> openAnswer;
-    std::optional<QString> saveAnswer;
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return openAnswer; }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return saveAnswer;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 QString smallMedia()
 {
@@ -102,7 +55,7 @@ QString videoSize(const QString& path)
 // the ordinary load, and "other.mp4" (320x240) beside it, not loaded.
 struct Screen {
     QTemporaryDir folder;
-    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<fixtures::ScriptedDialogs> dialogs = std::make_shared<fixtures::ScriptedDialogs>();
     PellorinApp window;
     PellorinHome* home = nullptr;
     std::unique_ptr<PellorinHomeProbe> probe;
@@ -112,18 +65,9 @@ struct Screen {
 
     Screen()
     {
-        HomeEnvironment env;
-        env.previewAvailable = [] { return false; };
-        env.dialogs = dialogs;
-        env.displays = [] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
-        };
-        env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = folder.path(),
-                                                     .path = QFileInfo(fixtures::ffmpeg()).absolutePath(),
-                                                     .programFolders = {}};
-        home = new PellorinHome(std::move(env));
+        home = new PellorinHome(fixtures::homeEnvironment(
+            folder.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+            {.dialogs = dialogs, .programPath = QFileInfo(fixtures::ffmpeg()).absolutePath()}));
         window.setHome(home);
         window.resize(1400, 860);
         probe = std::make_unique<PellorinHomeProbe>(PellorinHomeProbe{*home});
@@ -140,17 +84,17 @@ struct Screen {
         if (!QFile::copy(smallMedia(), input) || !QFile::copy(largerMedia(), other)) return false;
         if (!QDir().mkpath(output)) return false;
         if (!load(input)) return false;
-        probe->outputField().setText(output);
-        probe->clips() = {ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})};
-        probe->selected() = 0;
+        probe->outputFolder().setText(output);
+        probe->seedClips({ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})});
+        probe->setSelected(0);
         home->requestRebuild();
         return true;
     }
 
     bool load(const QString& path)
     {
-        probe->loadMedia(path);
-        return QTest::qWaitFor([&] { return probe->status() == "Media loaded." && !probe->loading(); }, 60000);
+        probe->load(path);
+        return QTest::qWaitFor([&] { return probe->statusText() == "Media loaded." && !probe->loading(); }, 60000);
     }
 
     QStringList messages() const
@@ -188,9 +132,9 @@ struct Screen {
     {
         probe->exportEnabledClips();
         const auto ended = [&] {
-            return (probe->status() == "Export finished." && !probe->busy()) || !messages().isEmpty();
+            return (probe->statusText() == "Export finished." && !probe->busy()) || !messages().isEmpty();
         };
-        if (!QTest::qWaitFor(ended, 120000)) return {QStringLiteral("<export did not finish: %1>").arg(probe->status())};
+        if (!QTest::qWaitFor(ended, 120000)) return {QStringLiteral("<export did not finish: %1>").arg(probe->statusText())};
         if (!messages().isEmpty()) return {QStringLiteral("<refused: %1>").arg(messages().join('|'))};
         return QDir(output).entryList(QDir::Files, QDir::Name);
     }
@@ -201,7 +145,7 @@ struct Screen {
         const QString target = QDir(folder.path()).filePath(name);
         dialogs->saveAnswer = target;
         probe->saveProject();
-        if (!QTest::qWaitFor([&] { return probe->status() == "Project saved to " + target; }, 30000))
+        if (!QTest::qWaitFor([&] { return probe->statusText() == "Project saved to " + target; }, 30000))
             return QStringLiteral("<not saved>");
         return SettingsRepository::readProjectFile(target).inputPath();
     }
@@ -225,15 +169,15 @@ struct OpenWork {
     static OpenWork of(Screen& s)
     {
         const PellorinHomeProbe& p = *s.probe;
-        return {.input = p.inputText(),
-                .loaded = p.loaded(),
-                .output = p.outputField().text(),
-                .subtitle = p.subtitleField().text(),
-                .status = p.status(),
+        return {.input = p.inputPath().text(),
+                .loaded = p.loadedPath(),
+                .output = p.outputFolder().text(),
+                .subtitle = p.subtitlePath().text(),
+                .status = p.statusText(),
                 .clips = p.clips(),
                 .selected = p.selected(),
                 .canUndo = p.canUndo(),
-                .settings = p.settings(),
+                .settings = p.exportSettings(),
                 .source = p.subtitleSource(),
                 .probed = p.mediaInfo() ? p.mediaInfo()->path() : QString(),
                 .cardNames = s.cardOutputNames()};
@@ -315,9 +259,9 @@ private slots:
         // Open work with an undo step, a selection and settings of its own.
         p.addClip();
         QVERIFY(p.canUndo());
-        p.selected() = 1;
-        p.subtitleField().setText(QDir(s.folder.path()).filePath("open.srt"));
-        p.settings() = p.settings().copyWith({.audioBitrate = AudioBitrate::k320});
+        p.setSelected(1);
+        p.subtitlePath().setText(QDir(s.folder.path()).filePath("open.srt"));
+        p.setExportSettings(p.exportSettings().copyWith({.audioBitrate = AudioBitrate::k320}));
         s.home->requestRebuild();
         const OpenWork before = OpenWork::of(s);
         QCOMPARE(before.cardNames.size(), 2);
@@ -354,16 +298,16 @@ private slots:
             return;
         }
 
-        QTRY_VERIFY_WITH_TIMEOUT(p.status() == "Media loaded." && !p.loading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.statusText() == "Media loaded." && !p.loading(), 60000);
         QCOMPARE(s.messages(), QStringList());
-        QCOMPARE(p.loaded(), media);
-        QCOMPARE(p.inputText(), media);
+        QCOMPARE(p.loadedPath(), media);
+        QCOMPARE(p.inputPath().text(), media);
         QCOMPARE(p.mediaInfo()->path(), media);
         QCOMPARE(p.clips(), (QList<ClipItem>{first, second}));
         QCOMPARE(p.selected(), std::optional<int>(0));
         QVERIFY(!p.canUndo());
-        QCOMPARE(p.subtitleField().text(), subtitles);
-        QCOMPARE(p.settings().container(), OutputContainer::mkv);
+        QCOMPARE(p.subtitlePath().text(), subtitles);
+        QCOMPARE(p.exportSettings().container(), OutputContainer::mkv);
         const QStringList names = s.cardOutputNames();
         QCOMPARE(names.size(), 2);
         for (const QString& name : names) QVERIFY2(name.startsWith("other") && name.endsWith(".mkv"), qPrintable(name));
@@ -409,16 +353,16 @@ private slots:
         QCOMPARE(names, QStringList{QFileInfo(planned).fileName()});
         QCOMPARE(s.footerWarnings(), QStringList());
 
-        p.inputEdit()->setFocus();
-        p.inputEdit()->selectAll();
-        QTest::keyClicks(p.inputEdit(), typed);
-        QTest::keyClick(p.inputEdit(), Qt::Key_Return);
+        p.inputField()->lineEdit()->setFocus();
+        p.inputField()->lineEdit()->selectAll();
+        QTest::keyClicks(p.inputField()->lineEdit(), typed);
+        QTest::keyClick(p.inputField()->lineEdit(), Qt::Key_Return);
         QCOMPARE(s.messages().size(), 1);
         QVERIFY2(s.messages().first().endsWith("\n" + typed), qPrintable(s.messages().first()));
         s.closeDialogs();
-        QCOMPARE(p.inputText(), typed);
-        QCOMPARE(p.loaded(), s.input);
-        QCOMPARE(p.status(), "Media loaded.");
+        QCOMPARE(p.inputPath().text(), typed);
+        QCOMPARE(p.loadedPath(), s.input);
+        QCOMPARE(p.statusText(), "Media loaded.");
 
         QCOMPARE(s.cardOutputNames(), names);
         QCOMPARE(s.footerWarnings(), QStringList());
@@ -436,11 +380,11 @@ private slots:
         PellorinHomeProbe& p = *s.probe;
         const ClipItem clip = p.clips().first();
         const QString planned = p.plannedPath(clip, s.input);
-        p.inputEdit()->setFocus();
-        p.inputEdit()->selectAll();
-        QTest::keyClicks(p.inputEdit(), s.other);
-        QCOMPARE(p.inputText(), s.other);
-        QCOMPARE(p.loaded(), s.input);
+        p.inputField()->lineEdit()->setFocus();
+        p.inputField()->lineEdit()->selectAll();
+        QTest::keyClicks(p.inputField()->lineEdit(), s.other);
+        QCOMPARE(p.inputPath().text(), s.other);
+        QCOMPARE(p.loadedPath(), s.input);
 
         QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(planned).fileName()});
         QCOMPARE(s.footerWarnings(), QStringList());
@@ -450,10 +394,10 @@ private slots:
         QCOMPARE(s.saveAgain("unsubmitted.pellorin.json"), s.input);
 
         // Once submitted it loads, and from then on it is the one cut.
-        QTest::keyClick(p.inputEdit(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(p.loaded() == s.other && p.status() == "Media loaded." && !p.loading(), 60000);
-        p.outputField().setText(s.output);
-        p.clips() = {clip};
+        QTest::keyClick(p.inputField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(p.loadedPath() == s.other && p.statusText() == "Media loaded." && !p.loading(), 60000);
+        p.outputFolder().setText(s.output);
+        p.seedClips({clip});
         s.home->requestRebuild();
         const QString next = p.plannedPath(clip, s.other);
         QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(next).fileName()});

@@ -8,52 +8,13 @@
 #include "app/preview/video_surface.h"
 #include "app/shell/pellorin_app.h"
 #include "app/preview/preview_logic.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    PreviewPlayer* player() const { return home.m_player.get(); }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    std::optional<std::chrono::microseconds> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
-    std::chrono::microseconds position() const { return home.m_position; }
-    std::chrono::microseconds effectiveDuration() const { return home.effectiveDuration(); }
-    void opened(const QString& path)
-    {
-        home.m_inputPathController.setText(path);
-        home.m_previewMediaOpened = true;
-        home.requestRebuild();
-    }
-    // The preview shows subtitles only in the burn-in mode: that mode with
-    // `srt` as its external file.
-    void showSubtitleFile(const QString& srt)
-    {
-        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
-        home.m_subtitleSource = SubtitleSource::externalSource();
-        home.m_subtitlePathController.setText(srt);
-        home.syncPreviewSubtitleTrack();
-    }
-    void previewClip(std::chrono::microseconds start, std::chrono::microseconds end)
-    {
-        ClipItem::Fields fields;
-        fields.id = QStringLiteral("1");
-        fields.name = QStringLiteral("Last");
-        fields.start = start;
-        fields.end = end;
-        home.m_clipList.m_clips = {ClipItem(fields)};
-        home.m_clipList.m_selectedClipIndex = 0;
-        home.m_loopClipPreview = true;
-        home.previewSelectedClip();
-    }
-};
-
-}  // namespace pellorin
 
 using namespace std::chrono_literals;
 using pellorin::MpvPlayer;
@@ -115,18 +76,9 @@ QString halvesMp4()
 // The home screen's surroundings with the real player.
 pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
 {
-    pellorin::HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.displays = [] {
-        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                                  .visiblePosition = QPointF(0, 0),
-                                                                  .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(),
-                                                           .programFolders = {}};
-    return env;
+    return fixtures::homeEnvironment(
+        programDir, std::make_shared<fixtures::MemorySettingsStore>(),
+        {.preview = true, .createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); }});
 }
 
 // A frame's luma as 8-bit samples in BT.601 studio range, as the decoder's
@@ -219,7 +171,7 @@ private slots:
         QVERIFY(player);
         const auto result = openAndWait(*player, path);
         QVERIFY(result && result->ok);
-        probe.opened(path);
+        probe.openedInPlayer(path);
         QTRY_VERIFY(probe.effectiveDuration() > 1s);
         const Micros duration = probe.effectiveDuration();
 
@@ -227,7 +179,7 @@ private slots:
         // of it, and libmpv pauses there.
         QList<Micros> positions;
         connect(player, &pellorin::PreviewPlayer::positionChanged, this, [&](Micros p) { positions.append(p); });
-        probe.previewClip(duration - 400ms, duration);
+        probe.previewLoopingClip(duration - 400ms, duration);
         auto looped = [&] {
             bool nearEnd = false;
             for (const Micros p : positions) {
@@ -492,7 +444,7 @@ private slots:
         player->setVideoRotation(rotation);
         const auto result = openAndWait(*player, path);
         QVERIFY(result && result->ok);
-        probe.opened(path);
+        probe.openedInPlayer(path);
         probe.showSubtitleFile(srt.fileName());
         player->seek(2s);
         player->play();

@@ -3,32 +3,11 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    PreviewPlayer* player() const { return home.m_player.get(); }
-    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
-    // The file is open in the player; the subtitle mode with `source`.
-    void opened(const QString& path, const SubtitleSource& source, const QString& subtitlePath = {})
-    {
-        home.m_inputPathController.setText(path);
-        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
-        home.m_subtitleSource = source;
-        home.m_subtitlePathController.setText(subtitlePath);
-        home.m_position = 1s;
-        home.m_previewMediaOpened = true;
-        home.syncPreviewSubtitleTrack();
-    }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -77,7 +56,7 @@ private slots:
         PreviewPlayer* player = probe.player();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mkv));
-        probe.opened(mkv, SubtitleSource::internalStream(2));
+        probe.openedWithSubtitles(mkv, SubtitleSource::internalStream(2));
 
         QTRY_VERIFY_WITH_TIMEOUT(probe.appliedKey() && probe.appliedKey()->startsWith("internal-subtitle:2:"), 10000);
         const auto selected = [&] {
@@ -106,7 +85,7 @@ private slots:
         PreviewPlayer* player = probe.player();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mp4));
-        probe.opened(mp4, SubtitleSource::externalSource(), srt);
+        probe.openedWithSubtitles(mp4, SubtitleSource::externalSource(), srt);
 
         QTRY_COMPARE_WITH_TIMEOUT(probe.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt),
                                   10000);

@@ -5,36 +5,12 @@
 #include "app/home/pellorin_home.h"
 #include "app/preview/preview_logic.h"
 #include "support/fake_player.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
-    QString log() const { return home.m_logText.text(); }
-    void setPosition(Micros position) { home.m_position = position; }
-    void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
-    void setSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
-    void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
-    void setOpened(bool opened) { home.m_previewMediaOpened = opened; }
-    void setInput(const QString& path, Micros duration)
-    {
-        MediaInfo::Fields info;
-        info.path = path;
-        info.duration = duration;
-        home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(path);
-    }
-    void sync() { home.syncPreviewSubtitleTrack(); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 
@@ -64,7 +40,7 @@ struct PreviewHome {
     void openInSubtitleMode()
     {
         PellorinHomeProbe p = probe();
-        p.setInput(QStringLiteral("/media/movie.mkv"), 10s);
+        p.seedInput(QStringLiteral("/media/movie.mkv"), 10s);
         p.setMode(ProcessingMode::burnSubtitles);
         p.setOpened(true);
         player->calls.clear();
@@ -127,7 +103,7 @@ private slots:
         PreviewHome h;
         h.openInSubtitleMode();
         PellorinHomeProbe p = h.probe();
-        p.setSource(SubtitleSource::internalStream(3));
+        p.setSubtitleSource(SubtitleSource::internalStream(3));
         p.setPosition(4s);
         h.player->emitTracks(twoSubtitleStreamTracks());  // a track-list change syncs
         QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:3:2")));
@@ -151,7 +127,7 @@ private slots:
         PreviewHome h;
         h.openInSubtitleMode();
         PellorinHomeProbe p = h.probe();
-        p.setSource(SubtitleSource::externalSource());
+        p.setSubtitleSource(SubtitleSource::externalSource());
         p.setSubtitlePath(QStringLiteral("  ") + srt + QStringLiteral(" "));
         p.sync();
         QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt));
@@ -187,7 +163,7 @@ private slots:
         h.openInSubtitleMode();
         PellorinHomeProbe p = h.probe();
         p.setOpened(false);
-        p.setSource(SubtitleSource::internalStream(2));
+        p.setSubtitleSource(SubtitleSource::internalStream(2));
         h.player->emitTracks(twoSubtitleStreamTracks());
         p.sync();
         QCoreApplication::processEvents();
@@ -200,7 +176,7 @@ private slots:
         PreviewHome h;
         h.openInSubtitleMode();
         PellorinHomeProbe p = h.probe();
-        p.setSource(SubtitleSource::internalStream(2));
+        p.setSubtitleSource(SubtitleSource::internalStream(2));
         p.sync();
         QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle-missing:2:0")));
         h.player->emitTracks(twoSubtitleStreamTracks());
@@ -215,9 +191,9 @@ private slots:
         PellorinHomeProbe p = h.probe();
         h.player->emitTracks(twoSubtitleStreamTracks());
         QCoreApplication::processEvents();
-        p.setSource(SubtitleSource::internalStream(2));
+        p.setSubtitleSource(SubtitleSource::internalStream(2));
         p.sync();
-        p.setSource(SubtitleSource::internalStream(3));
+        p.setSubtitleSource(SubtitleSource::internalStream(3));
         p.sync();
         QTRY_COMPARE(p.appliedKey(), std::optional<QString>(QStringLiteral("internal-subtitle:3:2")));
         QCoreApplication::processEvents();

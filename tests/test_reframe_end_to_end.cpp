@@ -12,6 +12,7 @@
 #include "services/ffmpeg_command_builder.h"
 #include "support/export_runs.h"
 #include "support/frame_compare.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/real_preview_home.h"
 
@@ -22,67 +23,6 @@
 using namespace pellorin;
 using namespace std::chrono_literals;
 using Micros = std::chrono::microseconds;
-
-namespace pellorin {
-
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& statusText() const { return home.m_statusText; }
-    bool loading() const { return home.m_isLoadingMedia; }
-    bool previewOpened() const { return home.m_previewMediaOpened; }
-    bool seekPending() const { return home.m_pendingSeekTarget.has_value(); }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-    Micros position() const { return home.m_position; }
-    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
-    CropOverlay* overlay() const { return home.m_cropOverlay; }
-    VideoSurface* surface() const { return home.m_previewUi.surface; }
-    PreviewPlayer* player() const { return home.m_player.get(); }
-
-    void useFfmpeg(const QString& ffmpeg, const QString& ffprobe)
-    {
-        home.m_ffmpegPaths = FfmpegPaths(ffmpeg, ffprobe);
-        home.m_ffmpegValidation = FfmpegValidation(
-            FfmpegValidation::Fields{.ffmpegOk = true, .ffprobeOk = true, .message = "FFmpeg is ready."});
-    }
-    void quietLoad()
-    {
-        home.m_thumbnailPreviewEnabled = false;
-        home.m_waveformPreviewEnabled = false;
-        home.m_autoCreateClipOnMediaLoad = false;
-    }
-    void load(const QString& path) { home.loadMedia(path); }
-    // Seeks as the user does; `done` once the playhead has settled.
-    void seek(Micros target, bool& done)
-    {
-        done = false;
-        home.seekToFromUser(target, false, [&done] { done = true; });
-    }
-    void addClip() { home.addClip(); }
-    void zoomBy(double step) { home.changePreviewZoom(step); }
-    double zoom() const { return home.m_previewZoom; }
-    // A pan drag on the overlay by `delta`.
-    void pan(QPointF delta)
-    {
-        const CropOverlayGeometry g = *home.cropOverlayGeometry();
-        const QPointF from(100, 100);
-        home.beginPreviewPan(g, from);
-        home.updatePreviewPan(g, from + delta);
-        home.endPreviewPan();
-    }
-    QPointF panOffset() const { return home.m_previewPan; }
-    void setEnd() { home.setSelectedClipEnd(); }
-    void setCrop(int index, const ClipTransformSettings& transform)
-    {
-        home.updateStandardCropTransform(index, transform, [] {});
-    }
-    void setPortrait(int index) { home.setMotionCropEnabled(index, true); }
-    std::optional<QString> addPoint(int index, double x) { return home.addReframePoint(index, x); }
-    void updatePoint(int index, const ReframePoint& point) { home.updateReframePointAt(index, point, true); }
-};
-
-}  // namespace pellorin
 
 namespace {
 
@@ -165,7 +105,7 @@ private slots:
 
         bool seeked = false;
         const auto seekTo = [&](Micros t) {
-            probe.seek(t, seeked);
+            probe.seekTo(t, seeked);
             // Settled, and the player has reported the frame it landed on (on
             // a loaded machine that report can come after the settle time).
             return QTest::qWaitFor(

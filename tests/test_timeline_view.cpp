@@ -17,115 +17,9 @@
 #include "app/timeline/timeline_view.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/home_fixture.h"
+#include "support/home_probe.h"
 #include "support/memory_settings_store.h"
-
-namespace pellorin {
-
-// Reads and drives the home state's timeline.
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    TimelineView* view() const { return home.m_timelineUi.view; }
-    bool rebuildPending() const { return home.m_rebuildPosted; }
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::optional<TimelineDragMode> dragMode() const { return home.m_timelineDragMode; }
-    bool autoScrolling() const { return home.m_timelineAutoScrollTimer != nullptr; }
-    double velocity() const { return home.m_timelineAutoScrollVelocity; }
-    double zoom() const { return home.m_timelineZoom; }
-    double offset() const { return home.m_timelineScrollController.offset(); }
-    double viewportWidth() const { return home.m_timelineViewportWidth; }
-    double contentWidth() const { return home.timelineContentWidth(); }
-    double clipTrackTop() const { return home.timelineClipInteractionTop(); }
-    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
-    int undoCount() const { return int(home.m_clipList.history().undoStack().size()); }
-    QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
-    QToolButton* zoomIn() const { return home.m_timelineUi.zoomInButton; }
-    QToolButton* zoomOut() const { return home.m_timelineUi.zoomOutButton; }
-    QWidget* statusPill() const { return home.m_timelineUi.statusPill; }
-    QString statusText() const;
-    QWidget* actionBar() const { return home.m_timelineUi.actionBar; }
-    QToolButton* deleteClipButton() const { return home.m_timelineUi.deleteClipButton; }
-    QToolButton* portraitCropButton() const { return home.m_timelineUi.portraitCropButton; }
-    QToolButton* newClipButton() const { return home.m_timelineUi.newClipButton; }
-    QLabel* hoverBubble() const { return home.m_timelineUi.hoverBubble; }
-    QSlider* slider() const { return home.m_timelineUi.slider; }
-    QCheckBox* keyframeSwitch() const { return home.m_timelineUi.keyframeSwitch; }
-    QList<QCheckBox*> switches() const
-    {
-        return {home.m_timelineUi.thumbnailSwitch, home.m_timelineUi.waveformSwitch, home.m_timelineUi.keyframeSwitch};
-    }
-    ElidedLabel* statusLabel() const { return home.m_timelineUi.statusText; }
-    QLabel* reframeBubble() const { return home.m_reframeHoverBubble; }
-    ReframeStrip* reframeStrip() const { return home.m_reframeStrip; }
-    std::optional<TimelineHit> hoverHit() const { return home.m_timelineHoverHit; }
-    void setScanningKeyframes(bool running)
-    {
-        home.m_isScanningKeyframes = running;
-        home.requestRebuild();
-    }
-    void setThumbnailBand(bool on)
-    {
-        home.m_thumbnailPreviewEnabled = on;
-        home.requestRebuild();
-    }
-    void hoverReframePoint(const QString& id)
-    {
-        home.m_reframeHoverPointId = id;
-        home.refreshReframeHoverBubble();
-    }
-
-    void setMedia(std::chrono::microseconds duration)
-    {
-        home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
-        home.m_playerDuration = duration;
-        home.requestRebuild();
-    }
-    void setClips(const QList<ClipItem>& clips)
-    {
-        home.m_clipList.m_clips = clips;
-        home.requestRebuild();
-    }
-    void setPosition(std::chrono::microseconds position)
-    {
-        home.m_position = position;
-        home.refreshTimelinePlayhead();
-    }
-    void setWaveformJob(bool enabled, bool running)
-    {
-        home.m_waveformPreviewEnabled = enabled;
-        home.m_isGeneratingWaveform = running;
-        home.requestRebuild();
-    }
-    void setVideoWithKeyframes(const QList<std::chrono::microseconds>& keyframes)
-    {
-        home.m_loadedMedia.probe = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
-                                      .duration = std::chrono::hours(1),
-                                      .streams = {MediaStreamInfo({.index = 0, .codecType = QStringLiteral("video"),
-                                                                   .width = 1920, .height = 1080})}});
-        home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
-        home.m_loadedMedia.keyframes = keyframes;
-        home.m_showKeyframeMarkers = true;
-        home.requestRebuild();
-    }
-    void setPictures(const QList<QString>& thumbnails, const QString& waveform)
-    {
-        home.m_thumbnailPreviewEnabled = true;
-        home.m_loadedMedia.thumbnailFiles = thumbnails;
-        home.m_waveformPreviewEnabled = true;
-        home.m_loadedMedia.waveformFile = waveform;
-        home.requestRebuild();
-    }
-    bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
-    QWidget* panel() const { return home.m_timelineUi.panel; }
-    void changeZoom(double delta) { home.changeTimelineZoom(delta); }
-    void setOffset(double offset) { home.setTimelineScrollOffset(offset); }
-    void deleteSelectedClip() { home.deleteSelectedClip(); }
-    void undo() { home.undoTimelineAction(); }
-    void refresh() { home.refreshTimeline(); }
-};
-
-}  // namespace pellorin
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -142,15 +36,7 @@ ClipItem clip(const QString& id, qint64 startMs, qint64 endMs)
 
 HomeEnvironment quietEnvironment(const QString& programDir)
 {
-    HomeEnvironment env;
-    env.previewAvailable = [] { return false; };
-    env.displays = [] {
-        return QList<DisplayInfo>{{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                   .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
+    return fixtures::homeEnvironment(programDir, std::make_shared<fixtures::MemorySettingsStore>());
 }
 
 // A shown home screen with a one-hour media and the given clips.
@@ -163,16 +49,16 @@ struct Screen {
     {
         home.resize(1400, 800);
         home.show();
-        probe.setMedia(milliseconds(kHourMs));
+        probe.seedTimelineMedia(milliseconds(kHourMs));
         probe.setClips(clips);
     }
-    bool ready() const { return probe.viewportWidth() > 100 && probe.view()->model().durationMs == kHourMs; }
-    TimelineView* view() const { return probe.view(); }
+    bool ready() const { return probe.viewportWidth() > 100 && probe.timeline()->model().durationMs == kHourMs; }
+    TimelineView* view() const { return probe.timeline(); }
 
     // Viewport x of a time, at the current zoom and scroll.
     double xOf(qint64 ms) const
     {
-        return timeline::xForTime(ms, kHourMs, probe.contentWidth()) - probe.offset();
+        return timeline::xForTime(ms, kHourMs, probe.contentWidth()) - probe.timelineOffset();
     }
     double trackY() const { return probe.clipTrackTop() + 30; }
 
@@ -234,8 +120,6 @@ qint64 startOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.start()
 qint64 endOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.end()); }
 
 }  // namespace
-
-QString PellorinHomeProbe::statusText() const { return home.m_timelineUi.statusText->text(); }
 
 class TestTimelineView : public QObject {
     Q_OBJECT
@@ -325,15 +209,15 @@ void TestTimelineView::durationZeroShowsNothing()
     PellorinHomeProbe probe{home};
     home.resize(1400, 800);
     home.show();
-    probe.setMedia(milliseconds(0));
+    probe.seedTimelineMedia(milliseconds(0));
     probe.setClips({clip("a", 0, 1000)});
-    QTRY_VERIFY(probe.viewportWidth() > 100 && probe.view()->model().clips.size() == 1);
+    QTRY_VERIFY(probe.viewportWidth() > 100 && probe.timeline()->model().clips.size() == 1);
     QCOMPARE(probe.slider()->maximum(), 1);
-    QVERIFY(probe.view()->playheadStrip(0).isEmpty());
+    QVERIFY(probe.timeline()->playheadStrip(0).isEmpty());
     QMouseEvent move(QEvent::MouseMove, QPointF(5, probe.clipTrackTop() + 30),
-                     probe.view()->mapToGlobal(QPointF(5, probe.clipTrackTop() + 30)), Qt::NoButton, Qt::NoButton,
+                     probe.timeline()->mapToGlobal(QPointF(5, probe.clipTrackTop() + 30)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QApplication::sendEvent(probe.view(), &move);
+    QApplication::sendEvent(probe.timeline(), &move);
     QVERIFY(!probe.hoverBubble()->isVisible());
 }
 
@@ -346,7 +230,7 @@ void TestTimelineView::playheadMoveRepaintsNoLayer()
     const int paints = s.view()->layerPaintCount();
     // The player's position: only the playhead strips repaint, from the layer.
     for (int i = 1; i <= 10; ++i) {
-        s.probe.setPosition(seconds(i * 60));
+        s.probe.movePlayhead(seconds(i * 60));
         s.view()->repaint(s.view()->playheadStrip(i * 60'000));
     }
     QCOMPARE(s.view()->layerPaintCount(), paints);
@@ -392,7 +276,7 @@ void TestTimelineView::statusPillMessages()
     QVERIFY(!s.probe.statusPill()->isVisible());
     s.probe.setWaveformJob(true, true);
     QTRY_VERIFY(s.probe.statusPill()->isVisible());
-    QCOMPARE(s.probe.statusText(), QStringLiteral("Generating waveform"));
+    QCOMPARE(s.probe.timelineStatusText(), QStringLiteral("Generating waveform"));
     // Switched off, the running job shows no message.
     s.probe.setWaveformJob(false, true);
     QTRY_VERIFY(!s.probe.statusPill()->isVisible());
@@ -428,10 +312,10 @@ void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole()
     s.probe.setWaveformJob(true, true);
     QTRY_VERIFY(s.probe.statusPill()->isVisible());
     QTRY_VERIFY(!s.probe.rebuildPending());
-    const QString text = s.probe.statusText();
+    const QString text = s.probe.timelineStatusText();
     QCOMPARE(text, keyframes ? QStringLiteral("Scanning keyframes  \u00b7  Generating waveform")
                              : QStringLiteral("Generating waveform"));
-    ElidedLabel* label = s.probe.statusLabel();
+    ElidedLabel* label = s.probe.timelineStatusLabel();
     QWidget* pill = s.probe.statusPill();
     const int advance = label->fontMetrics().horizontalAdvance(text);
     if (whole) {
@@ -452,8 +336,8 @@ void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole()
         if (!box->isVisible()) continue;
         QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
     }
-    if (width == 1280 && !keyframes) saveShot(s.probe.panel(), QStringLiteral("timeline-status-pill-1280.png"));
-    if (width == 1920) saveShot(s.probe.panel(), QStringLiteral("timeline-status-pill-1920.png"));
+    if (width == 1280 && !keyframes) saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-status-pill-1280.png"));
+    if (width == 1920) saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-status-pill-1920.png"));
 }
 
 void TestTimelineView::ctrlSwitchesTheHoverHitUnderAStillPointer()
@@ -495,15 +379,15 @@ void TestTimelineView::hoverBubblesShowWhole()
     Screen s(clips);
     s.home.resize(window);
     s.probe.setThumbnailBand(thumbnails);
-    s.probe.selected() = 0;
-    s.probe.refresh();
+    s.probe.setSelected(0);
+    s.probe.refreshTimeline();
     QTRY_VERIFY(s.ready());
     QTRY_VERIFY(s.probe.reframeStrip() && s.probe.reframeStrip()->isVisible());
     QTRY_VERIFY(!s.probe.rebuildPending());
     // The screen is laid out for the window: the timeline ends inside it.
-    QTRY_VERIFY(s.probe.panel()->width() > window.width() / 2 &&
-                s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height() &&
-                s.probe.panel()->mapTo(&s.home, QPoint(0, s.probe.panel()->height())).y() <= s.home.height());
+    QTRY_VERIFY(s.probe.timelinePanel()->width() > window.width() / 2 &&
+                s.probe.timelinePanel()->height() >= s.probe.timelinePanel()->minimumSizeHint().height() &&
+                s.probe.timelinePanel()->mapTo(&s.home, QPoint(0, s.probe.timelinePanel()->height())).y() <= s.home.height());
 
     // Whole: not cut by the timeline box or anything else it stands in.
     const auto whole = [](QWidget* bubble) {
@@ -511,7 +395,7 @@ void TestTimelineView::hoverBubblesShowWhole()
                bubble->window()->rect().contains(QRect(bubble->mapTo(bubble->window(), QPoint(0, 0)), bubble->size()));
     };
     s.probe.hoverReframePoint(QStringLiteral("p0"));
-    QLabel* reframe = s.probe.reframeBubble();
+    QLabel* reframe = s.probe.reframeHoverBubble();
     QVERIFY(whole(reframe));
     QVERIFY(reframe->text().startsWith(QStringLiteral("opening scene\nTime ")));
     // It stands just above the strip, growing upward.
@@ -540,17 +424,17 @@ void TestTimelineView::reframeSpanDrawnWithNoPointInView()
     // The clip's only point, at its start, is scrolled out of view.
     Screen s({portraitClip("a", 300'000, 2'400'000, QStringLiteral("a"))});
     s.home.resize(1280, 820);
-    s.probe.selected() = 0;
-    s.probe.refresh();
+    s.probe.setSelected(0);
+    s.probe.refreshTimeline();
     QTRY_VERIFY(s.ready());
-    s.probe.changeZoom(7);
-    QTRY_COMPARE(s.probe.zoom(), 8.0);
-    s.probe.setOffset(s.probe.contentWidth() / 2 - s.probe.viewportWidth() / 2);
+    s.probe.changeTimelineZoom(7);
+    QTRY_COMPARE(s.probe.timelineZoom(), 8.0);
+    s.probe.setTimelineOffset(s.probe.contentWidth() / 2 - s.probe.viewportWidth() / 2);
     QTRY_VERIFY(!s.probe.rebuildPending());
     ReframeStrip* strip = s.probe.reframeStrip();
     QTRY_VERIFY(strip->isVisible());
     QVERIFY(strip->model().markers.isEmpty());
-    QTRY_VERIFY(s.probe.panel()->height() >= s.probe.panel()->minimumSizeHint().height());  // laid out with the strip
+    QTRY_VERIFY(s.probe.timelinePanel()->height() >= s.probe.timelinePanel()->minimumSizeHint().height());  // laid out with the strip
 
     const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const int mid = shot.height() / 2;
@@ -558,7 +442,7 @@ void TestTimelineView::reframeSpanDrawnWithNoPointInView()
     const QColor beside = shot.pixelColor(shot.width() / 2, mid + 1);
     const QColor away = shot.pixelColor(shot.width() / 2, 1);
     QVERIFY2(beside != away, qPrintable(beside.name(QColor::HexArgb) + QLatin1Char(' ') + away.name(QColor::HexArgb)));
-    saveShot(s.probe.panel(), QStringLiteral("timeline-reframe-span-1280.png"));
+    saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-reframe-span-1280.png"));
 }
 
 void TestTimelineView::actionBarTooltipsAndPlacement()
@@ -568,15 +452,15 @@ void TestTimelineView::actionBarTooltipsAndPlacement()
     QTRY_VERIFY(s.probe.actionBar()->isVisible());
     QVERIFY(!s.probe.deleteClipButton()->isVisible());
     QCOMPARE(s.probe.newClipButton()->toolTip(), QStringLiteral("New Clip (Insert)"));
-    s.probe.selected() = 0;
-    s.probe.refresh();
+    s.probe.setSelected(0);
+    s.probe.refreshTimeline();
     QTRY_VERIFY(s.probe.deleteClipButton()->isVisible());
     QCOMPARE(s.probe.deleteClipButton()->toolTip(), QStringLiteral("Delete selected clip (Delete)"));
     QCOMPARE(s.probe.portraitCropButton()->toolTip(), QStringLiteral("Enable Portrait crop (P)"));
     // Playhead at the start: left edge at 0; at the end: right edge at the viewport's.
-    s.probe.setPosition(milliseconds(0));
+    s.probe.movePlayhead(milliseconds(0));
     QCOMPARE(s.probe.actionBar()->x(), 0);
-    s.probe.setPosition(milliseconds(kHourMs));
+    s.probe.movePlayhead(milliseconds(kHourMs));
     QCOMPARE(s.probe.actionBar()->geometry().right() + 1, int(s.probe.viewportWidth()));
 }
 
@@ -626,10 +510,10 @@ void TestTimelineView::moveDragFollowsPointerAndRecordsOnce()
     const QPointF from(s.xOf(900'000), s.trackY());
     s.press(from);
     for (int i = 1; i <= 100; ++i) s.moveHeld(from + QPointF(i, 0));
-    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
+    QCOMPARE(s.probe.timelineDragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
     QCOMPARE(s.probe.selected(), std::optional<int>(0));
     s.release(from + QPointF(100, 0));
-    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(s.probe.timelineDragMode(), std::nullopt);
     const ClipItem moved = s.probe.clips()[0];
     QVERIFY(std::abs(startOf(moved) - (600'000 + 100 * msPerPx)) <= 1);
     QCOMPARE(endOf(moved) - startOf(moved), 600'000);
@@ -643,9 +527,9 @@ void TestTimelineView::trimStopsHundredMillisecondsBeforeEnd()
     // 3 s clip at zoom 8: the start edge dragged past the end stops 100 ms before it.
     Screen s({clip("a", 1'800'000, 1'803'000)});
     QTRY_VERIFY(s.ready());
-    s.probe.selected() = 0;
-    s.probe.changeZoom(7);
-    QTRY_COMPARE(s.probe.zoom(), 8.0);
+    s.probe.setSelected(0);
+    s.probe.changeTimelineZoom(7);
+    QTRY_COMPARE(s.probe.timelineZoom(), 8.0);
     QTRY_VERIFY(s.xOf(1'800'000) > 100 && s.xOf(1'800'000) < s.probe.viewportWidth() - 100);
     const QPointF from(s.xOf(1'800'000), s.trackY());
     s.press(from);
@@ -663,19 +547,19 @@ void TestTimelineView::wheelZoomsAboutPointer()
     // Zero and horizontal deltas do nothing.
     s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(0, 0));
     s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(120, 0));
-    QCOMPARE(s.probe.zoom(), 1.0);
+    QCOMPARE(s.probe.timelineZoom(), 1.0);
     // Away from the user over 60 %: zoom 1.5 with the 60 % time in the middle.
     s.wheel(QPointF(vw * 0.6, s.trackY()), QPoint(0, 120));
-    QCOMPARE(s.probe.zoom(), 1.5);
-    QVERIFY(std::abs((s.probe.offset() + vw / 2) / s.probe.contentWidth() - 0.6) < 1e-3);
+    QCOMPARE(s.probe.timelineZoom(), 1.5);
+    QVERIFY(std::abs((s.probe.timelineOffset() + vw / 2) / s.probe.contentWidth() - 0.6) < 1e-3);
     // X11's Alt+wheel arrives horizontal.
     s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(120, 0), Qt::AltModifier);
-    QCOMPARE(s.probe.zoom(), 2.0);
+    QCOMPARE(s.probe.timelineZoom(), 2.0);
     // Towards the user zooms out; two halves make one step.
     s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(0, -60));
-    QCOMPARE(s.probe.zoom(), 2.0);
+    QCOMPARE(s.probe.timelineZoom(), 2.0);
     s.wheel(QPointF(vw * 0.5, s.trackY()), QPoint(0, -60));
-    QCOMPARE(s.probe.zoom(), 1.5);
+    QCOMPARE(s.probe.timelineZoom(), 1.5);
 }
 
 void TestTimelineView::autoScrollRunsOnlyPastTheSide()
@@ -683,23 +567,23 @@ void TestTimelineView::autoScrollRunsOnlyPastTheSide()
     // A clip wider than the view at zoom 3.
     Screen s({clip("wide", 0, 2'400'000)});
     QTRY_VERIFY(s.ready());
-    s.probe.changeZoom(2);
-    QTRY_COMPARE(s.probe.zoom(), 3.0);
-    s.probe.setOffset(0);
-    QTRY_COMPARE(s.probe.offset(), 0.0);
+    s.probe.changeTimelineZoom(2);
+    QTRY_COMPARE(s.probe.timelineZoom(), 3.0);
+    s.probe.setTimelineOffset(0);
+    QTRY_COMPARE(s.probe.timelineOffset(), 0.0);
     const double vw = s.probe.viewportWidth();
     const QPointF mid(vw / 2, s.trackY());
     s.press(mid);
     s.moveHeld(mid + QPointF(3, 0));
-    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
+    QCOMPARE(s.probe.timelineDragMode(), std::optional<TimelineDragMode>(TimelineDragMode::moveClip));
     // Mid-view: the clip follows, nothing scrolls.
     QVERIFY(!s.probe.autoScrolling());
     QVERIFY(startOf(s.probe.clips()[0]) > 0);
     // Past the right side: the scroll starts at the speed of its depth.
     s.moveHeld(QPointF(vw + 1, s.trackY()));
     QVERIFY(s.probe.autoScrolling());
-    QCOMPARE(s.probe.velocity(), 92.8);
-    QTRY_VERIFY(s.probe.offset() > 0);
+    QCOMPARE(s.probe.autoScrollVelocity(), 92.8);
+    QTRY_VERIFY(s.probe.timelineOffset() > 0);
     // Back in mid-view: it stops.
     s.moveHeld(QPointF(vw / 2, s.trackY()));
     QVERIFY(!s.probe.autoScrolling());
@@ -710,9 +594,9 @@ void TestTimelineView::dialogOpenedMidDragEndsIt()
 {
     Screen s({clip("a", 600'000, 700'000)});
     QTRY_VERIFY(s.ready());
-    s.probe.changeZoom(2);
-    QTRY_COMPARE(s.probe.zoom(), 3.0);
-    s.probe.setOffset(s.probe.contentWidth() * 600'000 / kHourMs - 100);
+    s.probe.changeTimelineZoom(2);
+    QTRY_COMPARE(s.probe.timelineZoom(), 3.0);
+    s.probe.setTimelineOffset(s.probe.contentWidth() * 600'000 / kHourMs - 100);
     QTRY_VERIFY(s.xOf(650'000) > 0 && s.xOf(650'000) < s.probe.viewportWidth());
     const QPointF from(s.xOf(650'000), s.trackY());
     s.press(from);
@@ -723,7 +607,7 @@ void TestTimelineView::dialogOpenedMidDragEndsIt()
     dialog->setTitle(QStringLiteral("Clip settings"));
     dialog->open();
     // The release never comes: the drag ends and the timer stops.
-    QTRY_COMPARE(s.probe.dragMode(), std::nullopt);
+    QTRY_COMPARE(s.probe.timelineDragMode(), std::nullopt);
     QVERIFY(!s.probe.autoScrolling());
     const qint64 start = startOf(s.probe.clips()[0]);
     s.moveHeld(QPointF(s.probe.viewportWidth() - 10, s.trackY()));
@@ -743,7 +627,7 @@ void TestTimelineView::deletedClipEndsDrag()
     s.probe.deleteSelectedClip();
     QCOMPARE(s.probe.clips().size(), 1);
     s.moveHeld(from + QPointF(60, 0));
-    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(s.probe.timelineDragMode(), std::nullopt);
     QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
     s.release(from + QPointF(60, 0));
     QCOMPARE(startOf(s.probe.clips()[0]), 1'000'000);
@@ -755,10 +639,10 @@ void TestTimelineView::clipDeletedBetweenPressAndDrag()
     QTRY_VERIFY(s.ready());
     const QPointF from(s.xOf(750'000), s.trackY());
     s.press(from);
-    s.probe.selected() = 0;
+    s.probe.setSelected(0);
     s.probe.deleteSelectedClip();
     s.moveHeld(from + QPointF(10, 0));
-    QCOMPARE(s.probe.dragMode(), std::optional<TimelineDragMode>(TimelineDragMode::scroll));
+    QCOMPARE(s.probe.timelineDragMode(), std::optional<TimelineDragMode>(TimelineDragMode::scroll));
     s.release(from + QPointF(10, 0));
     QVERIFY(s.probe.clips().isEmpty());
 }
@@ -773,7 +657,7 @@ void TestTimelineView::moveWithoutButtonEndsDrag()
     const qint64 start = startOf(s.probe.clips()[0]);
     QVERIFY(start > 600'000);
     s.moveFree(from + QPointF(80, 0));  // the release went elsewhere
-    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(s.probe.timelineDragMode(), std::nullopt);
     QCOMPARE(startOf(s.probe.clips()[0]), start);
     QCOMPARE(s.probe.undoCount(), 1);
 }
@@ -788,7 +672,7 @@ void TestTimelineView::rightPressOpensMenuAndErases()
     s.moveHeld(from + QPointF(10, 0));
     const QPointF onB(s.xOf(1'150'000), s.trackY());
     s.press(onB, Qt::NoModifier, Qt::RightButton);
-    QCOMPARE(s.probe.dragMode(), std::nullopt);
+    QCOMPARE(s.probe.timelineDragMode(), std::nullopt);
     QCOMPARE(s.probe.selected(), std::optional<int>(1));
     QMenu* menu = s.home.findChild<QMenu*>(QStringLiteral("timelineClipMenu"));
     QVERIFY(menu);
@@ -843,8 +727,8 @@ void TestTimelineView::oneHourWithPicturesAndFiftyClips()
     s.home.resize(1900, 900);
     s.probe.setVideoWithKeyframes(keyframes);
     s.probe.setPictures(thumbnails, wavePath);
-    s.probe.selected() = 20;
-    s.probe.setPosition(milliseconds(1'420'000 + 10'000));
+    s.probe.setSelected(20);
+    s.probe.movePlayhead(milliseconds(1'420'000 + 10'000));
     QTRY_VERIFY(s.ready());
     QTRY_VERIFY(s.probe.waveformLoaded());
     QTRY_VERIFY(s.view()->model().thumbnails.size() == 12 && !s.view()->model().keyframes.isEmpty());
@@ -852,24 +736,24 @@ void TestTimelineView::oneHourWithPicturesAndFiftyClips()
     s.moveFree(QPointF(s.xOf(40 * 70'000 + 9'000 + 12'000), s.trackY()));
     QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
 
-    const QImage shot = s.probe.panel()->grab().toImage();
+    const QImage shot = s.probe.timelinePanel()->grab().toImage();
     // The playhead's colour stands in the clip track at the playhead.
-    const QPoint playhead = s.view()->mapTo(s.probe.panel(),
+    const QPoint playhead = s.view()->mapTo(s.probe.timelinePanel(),
                                             QPoint(int(std::lround(s.xOf(1'430'000))), int(s.probe.clipTrackTop() + 60)));
     QCOMPARE(shot.pixelColor(playhead).rgb(), QColor(0xEF5350).rgb());
     // The thumbnail band shows pictures, not the empty text.
-    const QPoint thumb = s.view()->mapTo(s.probe.panel(), QPoint(20, 20));
+    const QPoint thumb = s.view()->mapTo(s.probe.timelinePanel(), QPoint(20, 20));
     QVERIFY(shot.pixelColor(thumb).saturation() > 40);
 
     const QString out = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
     if (!out.isEmpty()) QVERIFY(shot.save(QDir(out).filePath(QStringLiteral("timeline.png"))));
 
     // Zoomed about the selected clip: rounded clips, one marker per keyframe.
-    s.probe.changeZoom(3);
+    s.probe.changeTimelineZoom(3);
     QTRY_COMPARE(s.view()->model().contentWidth, s.probe.viewportWidth() * 4);
     s.moveFree(QPointF(s.xOf(21 * 70'000 + 12'000), s.trackY()));
     QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
-    const QImage zoomed = s.probe.panel()->grab().toImage();
+    const QImage zoomed = s.probe.timelinePanel()->grab().toImage();
     if (!out.isEmpty()) QVERIFY(zoomed.save(QDir(out).filePath(QStringLiteral("timeline-zoom-4.png"))));
 }
 

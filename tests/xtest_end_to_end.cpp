@@ -28,73 +28,11 @@
 #include "app/widgets/path_field.h"
 #include "models/reframe_path.h"
 #include "support/frame_compare.h"
+#include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
 #include "support/real_preview_home.h"
-
-namespace pellorin {
-
-// Reads the home state as the walk goes, and does what the test cannot do
-// through a widget (a seek to an exact time).
-struct PellorinHomeProbe {
-    PellorinHome& home;
-
-    const QString& status() const { return home.m_statusText; }
-    QString log() const { return home.m_logText.text(); }
-    const QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int> selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::chrono::microseconds position() const { return home.m_position; }
-    bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
-    bool previewReady() const { return home.isPreviewReady(); }
-    bool mediaInfoLoaded() const { return home.m_loadedMedia.probe.has_value(); }
-    int keyframes() const { return int(home.m_loadedMedia.keyframes.size()); }
-    int thumbnails() const { return int(home.m_loadedMedia.thumbnailFiles.size()); }
-    bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
-    bool waveformReady() const { return home.m_loadedMedia.waveformFile.has_value() && !home.m_isGeneratingWaveform; }
-    bool loading() const { return home.m_isLoadingMedia; }
-    bool busy() const { return home.exportBusy(); }
-    QWidget* editor() const { return home.m_editorFocusNode; }
-    PathField* inputField() const { return home.m_topBarUi.inputPath; }
-    PathField* outputField() const { return home.m_topBarUi.outputFolder; }
-    QToolButton* clipSettingsButton() const { return home.m_timelineUi.clipSettingsButton; }
-    ClipCard* card(const QString& id) const
-    {
-        return home.m_clipListUi.view ? home.m_clipListUi.view->cardFor(id) : nullptr;
-    }
-    QCheckBox* thumbnailSwitch() const { return home.m_timelineUi.thumbnailSwitch; }
-    QCheckBox* waveformSwitch() const { return home.m_timelineUi.waveformSwitch; }
-    bool previewFrame() const
-    {
-        return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull();
-    }
-    // The timeline draws the thumbnails and the waveform it has read.
-    bool timelineImages() const { return !home.m_timelineThumbnails.isEmpty() && !home.m_timelineWaveform.isNull(); }
-    bool clipSettingsOpen() const { return !home.m_clipSettingsDialog.isNull(); }
-    QWidget* sidePanelHeader() const { return home.m_sidePanelUi.header; }
-    QString effectiveOutputFolder() const { return home.effectiveOutputFolder(); }
-    QString plannedPath(const ClipItem& clip) const
-    {
-        return home.m_commandBuilder.makeOutputPath(clip, home.m_inputPathController.trimmedText(),
-                                                    home.effectiveOutputFolder(), home.m_exportSettings);
-    }
-    QString joinedPath() const
-    {
-        return home.m_commandBuilder.makeJoinedOutputPath(home.m_inputPathController.trimmedText(),
-                                                          home.m_clipList.m_clips.first().outputFileNameOverride(),
-                                                          home.effectiveOutputFolder(), home.m_exportSettings);
-    }
-    CropOverlay* cropOverlay() const { return home.m_cropOverlay; }
-    ReframeStrip* reframeStrip() const { return home.m_reframeStrip; }
-    QLabel* reframeHoverBubble() const { return home.m_reframeHoverBubble; }
-    std::optional<QString> selectedReframePoint() const { return home.m_clipList.m_selectedReframePointId; }
-    void seekTo(std::chrono::microseconds target) { home.seekToFromUser(target); }
-    bool settledAt(std::chrono::microseconds target) const
-    {
-        return !home.m_pendingSeekTarget && std::chrono::abs(home.m_position - target) < std::chrono::milliseconds(2);
-    }
-};
-
-}  // namespace pellorin
+#include "support/scripted_dialogs.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -105,26 +43,13 @@ constexpr int kSlowMs = 40000;
 constexpr int kExportMs = 180000;
 constexpr double kFrame = 1.0 / 25.0;
 
-// File dialogs answered by the test; the project file is the one answer.
-class ScriptedDialogs : public NativeDialogs {
-public:
-    std::optional<QString> projectFile;
-    std::optional<QString> openFile(QWidget*, const QString&, const QStringList&) override { return projectFile; }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return projectFile;
-    }
-    std::optional<QString> pickFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    bool openUrl(const QUrl&) override { return false; }
-};
-
 // The real window on the real machine, with settings kept in memory.
 struct Window {
-    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<fixtures::ScriptedDialogs> dialogs;
     PellorinApp window;
     PellorinHome* home = nullptr;
 
-    explicit Window(std::shared_ptr<ScriptedDialogs> d) : dialogs(std::move(d))
+    explicit Window(std::shared_ptr<fixtures::ScriptedDialogs> d) : dialogs(std::move(d))
     {
         HomeEnvironment env = HomeEnvironment::system();
         env.createPlayer = fixtures::silentRealPlayer;
@@ -314,8 +239,9 @@ private slots:
         QVERIFY(QFile::copy(made, media));
         const QString output = dir.filePath("out");
         QVERIFY(QDir().mkpath(output));
-        auto dialogs = std::make_shared<ScriptedDialogs>();
-        dialogs->projectFile = dir.filePath("walk.pellorin.json");
+        auto dialogs = std::make_shared<fixtures::ScriptedDialogs>();
+        dialogs->browserRefuses = true;
+        dialogs->answerFiles(dir.filePath("walk.pellorin.json"));
 
         QList<SavedClip> saved;
         {
@@ -327,16 +253,16 @@ private slots:
 
             // Open through the path field.
             w.typeInto(p.inputField()->lineEdit(), media, true);
-            QTRY_COMPARE_WITH_TIMEOUT(p.status(), QString("Media loaded."), kSlowMs);
+            QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Media loaded."), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewReady(), kSlowMs);
-            QTRY_VERIFY_WITH_TIMEOUT(p.keyframes() >= 60, kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(p.keyframes().size() >= 60, kSlowMs);
             // Thumbnails and the waveform are off at first; a user switches them on.
             for (QCheckBox* box : {p.thumbnailSwitch(), p.waveformSwitch()}) {
                 QVERIFY(box && box->isVisible());
                 if (!box->isChecked()) box->click();
                 QVERIFY(box->isChecked());
             }
-            QTRY_VERIFY_WITH_TIMEOUT(p.thumbnails() > 0 && !p.generatingThumbnails(), kSlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!p.thumbnails().isEmpty() && !p.generatingThumbnails(), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.waveformReady(), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.timelineImages(), kSlowMs);
             QTRY_VERIFY_WITH_TIMEOUT(p.previewFrame(), kSlowMs);
@@ -433,8 +359,8 @@ private slots:
             QCOMPARE(p.clips()[portrait].transform().reframePoints().size(), 1);  // the fixed start point
             QVERIFY(p.clips()[portrait].transform().reframePoints().first().locked());
             QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible());
-            QTRY_VERIFY(p.cropOverlay() && p.cropOverlay()->model().geometry &&
-                        p.cropOverlay()->model().geometry->portraitRect);
+            QTRY_VERIFY(p.overlay() && p.overlay()->model().geometry &&
+                        p.overlay()->model().geometry->portraitRect);
             // The timeline zoomed in all the way on the clip, so that its
             // points lie apart on the strip.
             auto* zoomIn = w.home->findChild<QToolButton*>("timelineZoomIn");
@@ -456,7 +382,7 @@ private slots:
                 QVERIFY(w.focusEditor());
                 p.seekTo(portraitStart + d.at);
                 QTRY_VERIFY_WITH_TIMEOUT(p.settledAt(portraitStart + d.at), 10000);
-                CropOverlay* overlay = p.cropOverlay();
+                CropOverlay* overlay = p.overlay();
                 QTRY_VERIFY(overlay->model().geometry && overlay->model().geometry->portraitRect);
                 const CropOverlayGeometry geometry = *overlay->model().geometry;
                 QCOMPARE(geometry.canvasSize, QSizeF(overlay->size()));  // drawn where the pointer finds it
@@ -476,10 +402,10 @@ private slots:
                 QVERIFY(!overlay->dragging());
                 const QList<ReframePoint>& points = p.clips()[portrait].transform().reframePoints();
                 QCOMPARE(int(points.size()), count + 1);
-                QVERIFY(p.selectedReframePoint().has_value());
+                QVERIFY(p.selectedPoint().has_value());
                 const ReframePoint* added = nullptr;
                 for (const ReframePoint& r : points)
-                    if (r.id() == *p.selectedReframePoint()) added = &r;
+                    if (r.id() == *p.selectedPoint()) added = &r;
                 QVERIFY(added);
                 QCOMPARE(added->time(), d.at);
                 QVERIFY2(std::abs(added->x() - (startX + dx / geometry.portraitTravel)) < 1e-9,
@@ -505,7 +431,7 @@ private slots:
             QVERIFY(marker);
             QTest::mouseMove(strip, *marker);
             QTRY_VERIFY(p.reframeHoverBubble()->isVisible());
-            QTRY_VERIFY(p.cropOverlay()->model().tooltipLines.isEmpty());  // the pointer left the preview
+            QTRY_VERIFY(p.overlay()->model().tooltipLines.isEmpty());  // the pointer left the preview
             QVERIFY2(p.reframeHoverBubble()->text().contains("Easing Ease in/out"),
                      qPrintable(p.reframeHoverBubble()->text()));
             w.shot("11-reframe-hover");
@@ -540,8 +466,8 @@ private slots:
             QToolButton* save = w.toolButton("Save project");
             QVERIFY(save);
             save->click();
-            QTRY_COMPARE(p.status(), "Project saved to " + *dialogs->projectFile);
-            QVERIFY(QFileInfo::exists(*dialogs->projectFile));
+            QTRY_COMPARE(p.statusText(), "Project saved to " + *dialogs->saveAnswer);
+            QVERIFY(QFileInfo::exists(*dialogs->saveAnswer));
             saved = summary(p.clips());
             QCOMPARE(saved[portrait].points.size(), 4);
             QCOMPARE(saved[portrait].points[2].easing, ReframeEasing::easeOut);
@@ -555,11 +481,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(p.busy(), 10000);
             w.shot("16-exporting");
             QTRY_VERIFY_WITH_TIMEOUT(!p.busy(), kExportMs);
-            QVERIFY2(p.status() == "Export finished.", qPrintable(p.status() + "\n" + p.log()));
+            QVERIFY2(p.statusText() == "Export finished.", qPrintable(p.statusText() + "\n" + p.logText()));
             w.shot("17-exported");
             for (int i = before; i < before + 3; ++i) {
                 const ClipItem& c = p.clips()[i];
-                const QString file = p.plannedPath(c);
+                const QString file = p.plannedPath(c, p.inputPath().trimmedText());
                 QVERIFY2(QFileInfo::exists(file), qPrintable(file));
                 const double want = seconds(c.end() - c.start());
                 QVERIFY2(std::abs(videoDuration(file) - want) <= kFrame + 1e-6,
@@ -570,8 +496,8 @@ private slots:
                                                        : QString("1920x1080");
                 QCOMPARE(size, wanted);
             }
-            for (int i = 0; i < before; ++i) QVERIFY(!QFileInfo::exists(p.plannedPath(p.clips()[i])));
-            checkReframeWindow(media, p.plannedPath(p.clips()[portrait]), p.clips()[portrait]);
+            for (int i = 0; i < before; ++i) QVERIFY(!QFileInfo::exists(p.plannedPath(p.clips()[i], p.inputPath().trimmedText())));
+            checkReframeWindow(media, p.plannedPath(p.clips()[portrait], p.inputPath().trimmedText()), p.clips()[portrait]);
             if (QTest::currentTestFailed()) return;
 
             // Joined, with a chapter per clip; the crops differ, so a user is asked.
@@ -582,7 +508,7 @@ private slots:
             type->setCurrentIndex(joinedIndex);
             emit type->activated(joinedIndex);
             QTRY_VERIFY(exportButton->isEnabled());
-            const QString joined = p.joinedPath();
+            const QString joined = p.joinedPath(p.inputPath().trimmedText());
             exportButton->click();
             QTRY_VERIFY_WITH_TIMEOUT(p.busy() || w.dialog("joinedCompatibilityDialog"), 10000);
             if (OverlayDialog* d = w.dialog("joinedCompatibilityDialog")) {
@@ -593,7 +519,7 @@ private slots:
                 answer->click();
             }
             QTRY_VERIFY_WITH_TIMEOUT(!p.busy() && !w.dialog("joinedCompatibilityDialog"), kExportMs);
-            QVERIFY2(p.status() == "Export finished.", qPrintable(p.status() + "\n" + p.log()));
+            QVERIFY2(p.statusText() == "Export finished.", qPrintable(p.statusText() + "\n" + p.logText()));
             w.shot("19-joined");
             QVERIFY2(QFileInfo::exists(joined), qPrintable(joined));
             QByteArray chapters;

@@ -1,5 +1,7 @@
 #include "support/real_preview_home.h"
 
+#include "support/home_fixture.h"
+
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 
@@ -10,16 +12,7 @@ using namespace pellorin;
 HomeEnvironment previewEnvironment(const QString& programDir, std::shared_ptr<MemorySettingsStore> store,
                                    std::function<std::unique_ptr<PreviewPlayer>()> createPlayer)
 {
-    HomeEnvironment env;
-    env.previewAvailable = [] { return true; };
-    env.createPlayer = std::move(createPlayer);
-    env.settingsStore = std::move(store);
-    env.displays = [] {
-        return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0),
-                                              .visibleSize = QSizeF(1920, 1080)}};
-    };
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = QString(), .programFolders = {}};
-    return env;
+    return homeEnvironment(programDir, std::move(store), {.preview = true, .createPlayer = std::move(createPlayer)});
 }
 
 HomeEnvironment realPreviewEnvironment(const QString& programDir)
