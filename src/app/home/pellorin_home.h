@@ -431,8 +431,8 @@ private:
     const LoadedMedia& loadedMedia() const;
     // The thumbnails go (their count or scale changed), to be made again.
     void discardThumbnails();
-    // Whether a result that belongs to `path` may still be applied: it is
-    // the loaded media's.
+    // Whether a result that belongs to `path` may still be applied: the
+    // input field still names that file.
     bool isCurrentMedia(const QString& path) const;
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
@@ -578,8 +578,9 @@ private:
 
     // -- text fields, scroll positions, focus and notifiers
     TextController m_inputPathController;
-    // The input field holds more than blanks; set where the field is edited.
-    bool m_inputPathFilled = false;
+    // The input field's trimmed text, kept where the field is edited: a
+    // result of a media file applies only while the field names that file.
+    QString m_inputPathNamed;
     TextController m_outputFolderController{AppSettings::defaults().outputFolder()};
     TextController m_subtitlePathController;
     TextController m_ffmpegPathController{AppSettings::defaults().ffmpegPath()};

@@ -59,7 +59,7 @@ void PellorinHome::discardThumbnails()
     m_thumbnailProgress = 0.0;
 }
 
-bool PellorinHome::isCurrentMedia(const QString& path) const { return m_loadedMedia.path == path; }
+bool PellorinHome::isCurrentMedia(const QString& path) const { return m_inputPathNamed == path; }
 
 // ---------------------------------------------------------------- Loading
 

@@ -340,7 +340,7 @@ QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
 
 // ---------------------------------------------------------------- State read by the timeline
 
-bool PellorinHome::hasMediaPath() const { return m_inputPathFilled; }
+bool PellorinHome::hasMediaPath() const { return !m_inputPathNamed.isEmpty(); }
 
 qint64 PellorinHome::timelineDurationMs() const { return tl::wholeMilliseconds(effectiveDuration()); }
 

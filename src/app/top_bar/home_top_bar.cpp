@@ -99,9 +99,10 @@ QWidget* PellorinHome::buildSetupBar()
     first->addSpacing(20);
 
     // The field's text is read here only; the rest of the screen asks
-    // whether it holds any (hasMediaPath) or reads the loaded media.
+    // whether it names a file (hasMediaPath, isCurrentMedia) or reads the
+    // loaded media.
     connect(&m_inputPathController, &TextController::textChanged, this,
-            [this](const QString& text) { m_inputPathFilled = !text.trimmed().isEmpty(); });
+            [this](const QString& text) { m_inputPathNamed = text.trimmed(); });
     m_topBarUi.inputPath = new PathField(
         {.label = QStringLiteral("Input media"),
          .controller = &m_inputPathController,
