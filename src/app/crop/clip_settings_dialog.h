@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "app/crop/crop_form_fields.h"
-#include "app/home/home_state_types.h"
+#include "app/crop/crop_logic.h"
 #include "app/widgets/form_dialog.h"
 #include "models/clip_item.h"
 

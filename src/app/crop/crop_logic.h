@@ -6,7 +6,6 @@
 #include <QSize>
 #include <QString>
 
-#include "app/home/home_state_types.h"
 #include "app/widgets/dialog_geometry.h"
 #include "models/clip_item.h"
 
@@ -16,6 +15,9 @@
 // small size counts as unknown. Rounding is half away from zero.
 
 namespace pellorin {
+
+// The kind of a running crop drag on the preview.
+enum class CropDragMode { move, motionCrop, left, right, top, bottom, topLeft, topRight, bottomLeft, bottomRight };
 
 // One side of the standard crop, as the crop fields name it.
 enum class CropSide { left, right, top, bottom };

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/home/home_state_types.h"
+#include "app/crop/crop_logic.h"
 #include "models/clip_item.h"
 
 // Where the crop frames lie over the preview, which drag a press starts,

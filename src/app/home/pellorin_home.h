@@ -23,13 +23,13 @@
 #include "app/export/export_run_types.h"
 #include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/home_controllers.h"
-#include "app/home/home_state_types.h"
 #include "app/home/window_placement_logic.h"
 #include "app/media/loaded_media.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
 #include "app/shell/native_dialogs.h"
+#include "app/timeline/timeline_logic.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/dialog_geometry.h"
@@ -132,7 +132,7 @@ protected:
 private:
     friend struct PellorinHomeProbe;  // tests read the state through it
 
-    // ---- lifecycle (pellorin_home.cpp)
+    // ---- lifecycle (home/pellorin_home.cpp)
     void start();
     void loadInitialState();
     void readInitialSettings();
@@ -150,56 +150,37 @@ private:
     void rebuildNow();
     void refreshTheme();
 
-    // ---- page, top bar and side panel (home_top_bar.cpp)
+    // ---- page and top bar (top_bar/home_top_bar.cpp)
     void buildPage();
     QWidget* buildSetupBar();
-    QWidget* buildSidePanel();
-    QWidget* buildSidePanelHeader();
     void refreshSetupBar();
-    void refreshSidePanel();
-    void refreshSidePanelHeader();
-    void refreshDropOverlay();
-    void toggleSidePanel();
     void submitOutputFolder(const QString& text);
     void submitSubtitlePath(const QString& text);
-    // Filled in by the media, export and clip screens.
-    void loadMedia(const QString& path);
-    void pickInputFile();
-    void selectRecentMediaFile(const QString& path);
-    void clearRecentMediaFiles();
-    void pickOutputFolder();
-    void selectRecentOutputFolder(const QString& folder);
-    void clearRecentOutputFolders();
-    void rememberManualOutputFolder(const QString& folder);
-    void pickSubtitleFile();
-    void syncPreviewSubtitleTrack();
-    void showKeyboardShortcuts();
-    void confirmClearAllClips();
-    void saveProject();
-    void loadProject();
-    void showMediaInfo();
-    void addClip();
-    void duplicateSelectedClip();
-    void showEncodingSettingsDialog();
-    void ensureThumbnails();
     QString mediaSummaryText() const;
 
-    // ---- FFmpeg setup, status line, log and messages (home_ffmpeg_setup.cpp)
+    // ---- side panel (clips/home_side_panel.cpp)
+    QWidget* buildSidePanel();
+    QWidget* buildSidePanelHeader();
+    void refreshSidePanel();
+    void refreshSidePanelHeader();
+    void toggleSidePanel();
+
+    // ---- FFmpeg setup (ffmpeg_setup/home_ffmpeg_setup.cpp)
     bool ffmpegReady() const;
     void discoverAndValidateFfmpeg(std::function<void()> done = {});
     QString currentFfmpegSetupStatus() const;
     void pickFfmpegExecutable(bool ffprobe);
     void openFfmpegDownloadPage();
     QWidget* buildFfmpegSettings(QWidget* parent);
+
+    // ---- status line, log and messages (home/home_log.cpp)
     void appendLog(const QString& line);
     void flushPendingLogLines();
     QString currentLastLogLine() const;
     void showLog();
     void showMessage(const QString& message);
-    ExportSettings withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation& validation) const;
-    void scheduleLoadedMediaProcessingAfterFfmpegReady();
 
-    // ---- settings dialog and remembered dialog heights (home_settings_dialog.cpp)
+    // ---- settings dialog and remembered dialog heights (settings_dialog/home_settings_dialog.cpp)
     void showUiSettings();
     UiSettingsValues uiSettingsValues() const;
     // Sets the eleven fields the settings dialog edits, and rebuilds.
@@ -211,7 +192,7 @@ private:
     void rememberDialogHeight(const DialogHeights& heights);
     void openHomePage();
 
-    // ---- window placement and displays (home_window_placement.cpp)
+    // ---- window placement and displays (home/home_window_placement.cpp)
     void connectWindowEvents();
     void disconnectWindowEvents();
     void scheduleWindowPlacementSave();
@@ -289,10 +270,6 @@ private:
     void setThumbnailPreviewFromSwitch(bool on);
     void setWaveformPreviewFromSwitch(bool on);
     void setKeyframeMarkersFromSwitch(bool on);
-    // Operations of other regions the timeline calls; placeholders until
-    // those regions land (reframe/, preview/home_preview.cpp,
-    // shortcuts/home_shortcuts.cpp, media/home_media.cpp).
-    void deleteSelectedReframePoint(int clipIndex);
 
     // ---- crop (crop/home_crop.cpp)
     // Flips the standard crop of one clip (C key, clip card, action bar).
@@ -315,18 +292,57 @@ private:
     // dialog edits it, with the transform it had when the dialog opened.
     ClipItem clipForExport(const ClipItem& clip) const;
     std::optional<int> clipIndexById(const QString& id) const;
-    // Operations of other regions that the crop region calls (joined-export
-    // settings, portrait crop).
-    void applyJoinSettingsToAllFrom(int index, std::function<void()> done = {});  // export/home_export_panel.cpp
-    QString joinSettingsSignature(const ClipTransformSettings& transform) const;  // export/home_export_panel.cpp
-    void setMotionCropEnabled(int index, bool on);                              // reframe/home_reframe.cpp
 
-    // ---- export (export/home_export_panel.cpp)
-    // The one road by which the screen changes the export settings: adapted
-    // to the found FFmpeg, saved unless the encoding settings dialog is open.
-    void updateExportSettings(const ExportSettings& settings);
-    void updateExportSettings(const ExportSettings::Patch& patch);
-    // ---- clips (clips/home_clip_list.cpp, clips/home_undo.cpp, clips/home_clip_cards.cpp)
+    // ---- crop overlay and preview zoom (crop/home_crop_overlay.cpp)
+    // The displayed picture size of the probed video (empty without one).
+    QSizeF previewDisplayedSize() const;
+    QPointF effectivePreviewPan(QSizeF size) const;
+    void changePreviewZoom(double step, std::optional<QSizeF> size = std::nullopt);
+    void handlePreviewWheel(QWheelEvent* event);
+    void beginPreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p);
+    void endPreviewPan();
+    std::optional<CropOverlayGeometry> cropOverlayGeometry() const;
+    void beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
+    void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
+    void endCropDrag();
+    // A drag step's clip written without refreshing the screen.
+    void writeCropDragStep(int index, const ClipItem& clip);
+    bool isStaticCropFrameVisibleAt(int index) const;
+    bool previewCropMoveModifier() const;
+    void setPreviewHoverPosition(std::optional<QPointF> p);
+    // The overlay and the surface's zoom, without a rebuild.
+    void refreshCropOverlay();
+    void refreshPreviewZoomControls();
+    double activeReframeXOf(const ClipItem& clip) const;
+    void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
+
+    // ---- reframe points (reframe/home_reframe.cpp)
+    void deleteSelectedReframePoint(int clipIndex);
+    void setMotionCropEnabled(int index, bool on);
+    std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
+    std::optional<QString> addReframePoint(int index, double x);
+    void updateReframePointAt(int index, const ReframePoint& point, bool record);
+    void deleteReframePoint(int index, const QString& id);
+    void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
+    // The strip over the timeline's reframe band, its markers culled to the view.
+    void refreshReframeStrip();
+    void refreshReframeHoverBubble();
+    void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
+    // The selected clip's point under viewport x `x` of the timeline.
+    std::optional<QString> reframePointAtTimelineX(double x) const;
+    // A drag of a point along the strip: the fixed start point is only
+    // selected; another point starts a moveReframePoint timeline drag.
+    void beginReframePointDrag(int index, const QString& id, double contentWidth);
+    void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth);
+    // The exact seek that ends the playhead's following of a point drag.
+    void finishReframePointDragSeek();
+
+    // ---- clips (clips/home_clip_list.cpp)
+    void confirmClearAllClips();
+    void addClip();
+    void duplicateSelectedClip();
     // Refreshes what a change of the clip list names.
     void answerClipListChange(const ClipListChange& change);
     // One clip written through the clip list, unrecorded, the screen
@@ -347,6 +363,8 @@ private:
     void reorderClips(int oldIndex, int newIndex);
     QList<clips::OrderedClip> timelineOrderedClips() const;
     void selectAdjacentClipOnTimeline(bool previous);
+
+    // ---- undo and redo (clips/home_undo.cpp)
     // Undo and redo.
     void undoTimelineAction();
     void redoTimelineAction();
@@ -361,18 +379,16 @@ private:
     // clip list.
     QWidget* buildTimelineHistoryButtons(QWidget* parent);
     void refreshTimelineHistoryButtons();
+
+    // ---- clip cards (clips/home_clip_cards.cpp)
     // The clip cards in the side panel's clip list.
     void buildClipList();
     void refreshClipList();
     ClipCardModel clipCardModel(int index) const;
     void revealSelectedClipNow();
-    // Defined by the preview, reframe, export and crop regions (placeholders
-    // until they land).
-    std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
-    void requestEditorFocus();
-    void ensureWaveform();
 
     // ---- preview (preview/home_preview.cpp)
+    void syncPreviewSubtitleTrack();
     // After the first frame: prepares the player on a worker, then creates it.
     void preparePreviewPlayer();
     // Creates the player once, after start; a failure disables the preview.
@@ -419,8 +435,19 @@ private:
     // demuxer offset from the keyframe scan; called after a probe and after
     // a keyframe scan.
     void applyProbedPreviewSettings();
+    // Seeks the paused preview to the playhead so the chosen track's cue shows.
+    void refreshPausedSubtitlePreview(int generation);
 
     // ---- media (media/home_media.cpp)
+    void refreshDropOverlay();
+    void loadMedia(const QString& path);
+    void pickInputFile();
+    void selectRecentMediaFile(const QString& path);
+    void clearRecentMediaFiles();
+    void showMediaInfo();
+    void ensureThumbnails();
+    void scheduleLoadedMediaProcessingAfterFfmpegReady();
+    void ensureWaveform();
     // Loads `path` (trimmed). A project load keeps its clips and skips the
     // companion look-up. `done` runs when the load has ended (probe
     // included, background jobs excluded), also when it was refused.
@@ -451,20 +478,56 @@ private:
     // function it is given when it no longer touches the folder.
     void runInMediaFolder(const QString& folder, std::function<void(std::function<void()>)> job);
     void releaseMediaFolder(const QString& folder);
-    // Operations of other regions that loading calls (see their files).
-    SubtitleSource bestSubtitleSource(const MediaInfo& info) const;     // export/home_export_panel.cpp
+
+    // ---- projects (media/home_project.cpp)
+    void saveProject();
+    void loadProject();
     // Reads and applies a project, then loads its media with the clips kept.
     // Gives true once applied, false when a later load superseded it before
     // anything changed; fails, before anything changed, when the project
     // cannot be read, its media path is refused or names no file, or an
     // export runs.
     void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
-                         Completion<bool> done);                        // media/home_project.cpp
+                         Completion<bool> done);
     // The same for the load request `request` (a companion project).
     void applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
                           Completion<bool> done);
+    QString projectOutputFolder() const;
+    void confirmReplaceProject(const QString& target, std::function<void()> replace);
+    void writeProject(const QString& target, const QString& outputFolder);
 
-    // ---- export run (export/home_export_run.cpp, export/home_export_panel.cpp)
+    // ---- keyboard (shortcuts/home_shortcuts.cpp)
+    void showKeyboardShortcuts();
+    void requestEditorFocus();
+    void installShortcutFilter();
+    void removeShortcutFilter();
+    void handleTimelineModifierKey(bool controlHeld);
+    std::optional<int> validSelectedClipIndex() const;
+    void runShortcutAction(ShortcutAction action);
+
+    // ---- export settings and panel (export/home_export_panel.cpp)
+    void pickOutputFolder();
+    void selectRecentOutputFolder(const QString& folder);
+    void clearRecentOutputFolders();
+    void rememberManualOutputFolder(const QString& folder);
+    void pickSubtitleFile();
+    void showEncodingSettingsDialog();
+    ExportSettings withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation& validation) const;
+    void applyJoinSettingsToAllFrom(int index, std::function<void()> done = {});
+    QString joinSettingsSignature(const ClipTransformSettings& transform) const;
+    // The one road by which the screen changes the export settings: adapted
+    // to the found FFmpeg, saved unless the encoding settings dialog is open.
+    void updateExportSettings(const ExportSettings& settings);
+    void updateExportSettings(const ExportSettings::Patch& patch);
+    SubtitleSource bestSubtitleSource(const MediaInfo& info) const;
+    QString effectiveOutputFolder() const;
+    // Copies the settings into the advanced and subtitle style text fields.
+    void syncAdvancedControllers();
+    void chooseSubtitleSource(const SubtitleSource& source);
+    void finishEncodingSettingsDialog(bool applied, std::optional<double> height, const ExportSettings& snapshot,
+                                      const SubtitleSource& snapshotSource);
+
+    // ---- export run (export/home_export_run.cpp)
     // The footer's button and F5; ignored while an export runs or returns.
     void exportEnabledClips();
     void retryFailedClips();
@@ -482,7 +545,6 @@ private:
     ExportCheckSnapshot exportCheckSnapshot() const;
     QStringList currentValidationWarnings() const;
     QStringList currentVisibleWarnings() const;
-    QString effectiveOutputFolder() const;
     void finishExportRun(const Outcome<ExportEnd>& end);
     // Once the runner has returned, no clip of the run is queued or running:
     // one brought back by an undo shows what the run did with it, or idle.
@@ -495,6 +557,8 @@ private:
     void openOutputFolder();
     // Output-name conflicts; `done` gets the clips to export, or none.
     using ClipsAnswer = std::function<void(std::optional<QList<ClipItem>>)>;
+
+    // ---- output conflicts and joined settings (export/home_export_conflicts.cpp)
     void resolveOutputConflicts(QList<ClipItem> clips, ClipsAnswer done);
     void resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk> walk);
     void resolveJoinedOutputConflict(QList<ClipItem> clips, ClipsAnswer done);
@@ -506,65 +570,6 @@ private:
     void showJoinedCompatibilityDialog(bool canDisable, const QStringList& messages,
                                        std::function<void(JoinedCompatibilityChoice)> done);
     void confirmApplyJoinSettingsToAll(std::function<void(bool)> done);
-
-    // ---- projects and keyboard (media/home_project.cpp, shortcuts/home_shortcuts.cpp)
-    QString projectOutputFolder() const;
-    void confirmReplaceProject(const QString& target, std::function<void()> replace);
-    void writeProject(const QString& target, const QString& outputFolder);
-    void installShortcutFilter();
-    void removeShortcutFilter();
-    void handleTimelineModifierKey(bool controlHeld);
-    std::optional<int> validSelectedClipIndex() const;
-    void runShortcutAction(ShortcutAction action);
-
-    // ---- crop overlay, preview zoom and reframe points (crop/home_crop_overlay.cpp, reframe/home_reframe.cpp)
-    // The displayed picture size of the probed video (empty without one).
-    QSizeF previewDisplayedSize() const;
-    QPointF effectivePreviewPan(QSizeF size) const;
-    void changePreviewZoom(double step, std::optional<QSizeF> size = std::nullopt);
-    void handlePreviewWheel(QWheelEvent* event);
-    void beginPreviewPan(const CropOverlayGeometry& geometry, QPointF p);
-    void updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p);
-    void endPreviewPan();
-    std::optional<CropOverlayGeometry> cropOverlayGeometry() const;
-    void beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
-    void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
-    void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
-    void endCropDrag();
-    // A drag step's clip written without refreshing the screen.
-    void writeCropDragStep(int index, const ClipItem& clip);
-    bool isStaticCropFrameVisibleAt(int index) const;
-    bool previewCropMoveModifier() const;
-    void setPreviewHoverPosition(std::optional<QPointF> p);
-    // The overlay and the surface's zoom, without a rebuild.
-    void refreshCropOverlay();
-    void refreshPreviewZoomControls();
-    double activeReframeXOf(const ClipItem& clip) const;
-    std::optional<QString> addReframePoint(int index, double x);
-    void updateReframePointAt(int index, const ReframePoint& point, bool record);
-    void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
-    void deleteReframePoint(int index, const QString& id);
-    void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
-    // The strip over the timeline's reframe band, its markers culled to the view.
-    void refreshReframeStrip();
-    void refreshReframeHoverBubble();
-    void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
-    // The selected clip's point under viewport x `x` of the timeline.
-    std::optional<QString> reframePointAtTimelineX(double x) const;
-    // A drag of a point along the strip: the fixed start point is only
-    // selected; another point starts a moveReframePoint timeline drag.
-    void beginReframePointDrag(int index, const QString& id, double contentWidth);
-    void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth);
-    // The exact seek that ends the playhead's following of a point drag.
-    void finishReframePointDragSeek();
-    // ---- export settings and preview subtitles (export/home_encoding_settings.cpp, preview/home_preview.cpp)
-    // Seeks the paused preview to the playhead so the chosen track's cue shows.
-    void refreshPausedSubtitlePreview(int generation);
-    // Copies the settings into the advanced and subtitle style text fields.
-    void syncAdvancedControllers();
-    void chooseSubtitleSource(const SubtitleSource& source);
-    void finishEncodingSettingsDialog(bool applied, std::optional<double> height, const ExportSettings& snapshot,
-                                      const SubtitleSource& snapshotSource);
 
     // ================= The home state, in declaration order =================
 

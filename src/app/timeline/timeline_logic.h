@@ -9,13 +9,27 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/home/home_state_types.h"
 #include "models/clip_item.h"
 
 // The timeline's geometry, hit tests and drag arithmetic. Content
 // coordinates are viewport x plus the scroll offset; times are whole
 // milliseconds; every function returns without effect for a duration or a
 // width of 0 or less.
+namespace pellorin {
+
+// The kind of a running timeline drag.
+enum class TimelineDragMode { scroll, resizeStart, resizeEnd, moveClip, moveReframePoint };
+
+// A clip under the pointer on the timeline and the drag a press there starts.
+struct TimelineHit {
+    int clipIndex = 0;
+    TimelineDragMode hitMode = TimelineDragMode::moveClip;
+
+    bool operator==(const TimelineHit&) const = default;
+};
+
+}  // namespace pellorin
+
 namespace pellorin::timeline {
 
 // A duration in whole milliseconds, truncated toward zero.
