@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!w.probe.mediaInfo());
         QVERIFY(w.probe.clips().isEmpty());
         QVERIFY(w.probe.thumbnails().isEmpty());
-        QCOMPARE(w.probe.input(), path + "x");
+        QCOMPARE(w.probe.inputPath().text(), path + "x");
     }
 
     void refusedPaths_data()
@@ -444,13 +444,13 @@ private slots:
         window.show();
         QVERIFY(!probe.player());  // it comes after the first frame
         probe.load(path);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.player()->pendingOpens() == 1, kTimeout);
-        QCOMPARE(probe.player()->calls.filter("open"), QStringList{"open " + path});
-        probe.player()->completeOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.fakePlayer()->pendingOpens() == 1, kTimeout);
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
+        probe.fakePlayer()->completeOpen();
         QVERIFY(probe.previewOpened());
         // The first frame's turn makes no second player.
         QTest::qWait(50);
-        QCOMPARE(probe.player()->calls.filter("open"), QStringList{"open " + path});
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
     }
 
     void previewOpenBelongsToItsLoad()
