@@ -311,7 +311,7 @@ private slots:
         QVERIFY(probe.previewAvailable());
 
         bool ended = false;
-        probe.load(path, ended);
+        probe.loadBare(path, ended);
         QVERIFY(probe.player());
         QCOMPARE(f.players->created, 1);
         preparation->release.release();
