@@ -265,8 +265,8 @@ int main(int argc, char** argv)
     int missedOverlay = 0;
     int updateRequests = 0;
     // Types 1, 2, 3 and back over and over: "1", "12", "123", "12", "1", "".
-    const Qt::Key sequence[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_Backspace, Qt::Key_Backspace,
-                                Qt::Key_Backspace};
+    const Qt::Key sequence[] = {Qt::Key_1,         Qt::Key_2,         Qt::Key_3,
+                                Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace};
     for (int i = 0; i < keys; ++i) {
         const Qt::Key key = sequence[i % 6];
         const QString text = key == Qt::Key_Backspace ? QString() : QString(QChar('0' + (key - Qt::Key_0)));
@@ -310,26 +310,29 @@ int main(int argc, char** argv)
     }
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[qsizetype(q * double(times.size() - 1))]; };
-    std::printf("crop field keystroke to %s, %d clips, %d keys: median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                fullRepaint ? "refresh + full window repaint" : "painted window", clipCount, keys, at(0.5), at(0.9),
-                at(0.99), times.back());
+    std::printf(
+        "crop field keystroke to %s, %d clips, %d keys: median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        fullRepaint ? "refresh + full window repaint" : "painted window", clipCount, keys, at(0.5), at(0.9), at(0.99),
+        times.back());
     if (!fullRepaint) {
         std::sort(editTimes.begin(), editTimes.end());
         std::sort(paintTimes.begin(), paintTimes.end());
-        std::printf("  of which the key event (the edit written, the dialog refreshed): median %.2f ms, max %.2f ms; "
-                    "painting: median %.2f ms, max %.2f ms\n",
-                    editTimes[editTimes.size() / 2], editTimes.back(), paintTimes[paintTimes.size() / 2],
-                    paintTimes.back());
+        std::printf(
+            "  of which the key event (the edit written, the dialog refreshed): median %.2f ms, max %.2f ms; "
+            "painting: median %.2f ms, max %.2f ms\n",
+            editTimes[editTimes.size() / 2], editTimes.back(), paintTimes[paintTimes.size() / 2], paintTimes.back());
         std::sort(cpuTimes.begin(), cpuTimes.end());
         const auto cpuAt = [&](double q) { return cpuTimes[qsizetype(q * double(cpuTimes.size() - 1))]; };
-        std::printf("  CPU time of the process (all threads) meanwhile: median %.2f ms, p90 %.2f ms, p99 %.2f ms, "
-                    "max %.2f ms\n",
-                    cpuAt(0.5), cpuAt(0.9), cpuAt(0.99), cpuTimes.back());
+        std::printf(
+            "  CPU time of the process (all threads) meanwhile: median %.2f ms, p90 %.2f ms, p99 %.2f ms, "
+            "max %.2f ms\n",
+            cpuAt(0.5), cpuAt(0.9), cpuAt(0.99), cpuTimes.back());
     }
     if (!fullRepaint)
-        std::printf("  %d update requests, %d keys left the crop unchanged, %d changed it without painting the "
-                    "overlay\n",
-                    updateRequests, unchanged, missedOverlay);
+        std::printf(
+            "  %d update requests, %d keys left the crop unchanged, %d changed it without painting the "
+            "overlay\n",
+            updateRequests, unchanged, missedOverlay);
     if (app.recordPaints) {
         for (const auto& [name, tally] : app.paints)
             std::printf("  %-44s %6.2f paints/key %10.0f px²/key %8.3f ms/key\n", name.c_str(),

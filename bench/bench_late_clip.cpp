@@ -22,7 +22,10 @@ using std::chrono::milliseconds;
 
 namespace {
 
-QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+QString ffmpeg()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
 
 // Seconds the run took, or a negative number when ffmpeg failed.
 double timedRun(const QStringList& arguments)
@@ -72,8 +75,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("media"), QStringLiteral("Folder for the generated media."), QStringLiteral("folder"),
-                      QDir::tempPath() + QStringLiteral("/pellorin-bench")});
+    parser.addOption({QStringLiteral("media"), QStringLiteral("Folder for the generated media."),
+                      QStringLiteral("folder"), QDir::tempPath() + QStringLiteral("/pellorin-bench")});
     parser.addOption({QStringLiteral("reference"),
                       QStringLiteral("Also time the late clip cut after the input (every earlier frame filtered).")});
     parser.process(app);
@@ -93,8 +96,12 @@ int main(int argc, char** argv)
     for (const QString& source : {mp4, ts}) {
         const QString kind = QFileInfo(source).suffix();
         FfmpegCommandBuilder::BuildOptions options;
-        options.source = {.frameRate = 25, .width = 640, .height = 360, .audioSampleRate = 48000,
-                          .formatName = kind == QLatin1String("ts") ? QStringLiteral("mpegts") : QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2")};
+        options.source = {.frameRate = 25,
+                          .width = 640,
+                          .height = 360,
+                          .audioSampleRate = 48000,
+                          .formatName = kind == QLatin1String("ts") ? QStringLiteral("mpegts")
+                                                                    : QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2")};
         double seconds[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
             const ClipItem clip = interpolatedClip(i == 0 ? 0 : 50000);
@@ -111,12 +118,40 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("reference"))) {
         // The clip at 50 s cut after the input: every earlier frame is
         // decoded and interpolated before the cut drops it.
-        const QStringList reference{
-            "-v", "error", "-y", "-i", mp4, "-ss", "00:00:50.000", "-t", "00:00:05.000", "-map", "0:v:0", "-map", "0:a?",
-            "-sn", "-map_chapters", "-1", "-vf",
-            "minterpolate=fps=50:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs", "-c:v", "libx264", "-crf", "23",
-            "-preset", "veryfast", "-pix_fmt", "yuv420p", "-r", "50", "-c:a", "copy", "-shortest", "-movflags",
-            "+faststart", folder + QStringLiteral("/out_reference.mp4")};
+        const QStringList reference{"-v",
+                                    "error",
+                                    "-y",
+                                    "-i",
+                                    mp4,
+                                    "-ss",
+                                    "00:00:50.000",
+                                    "-t",
+                                    "00:00:05.000",
+                                    "-map",
+                                    "0:v:0",
+                                    "-map",
+                                    "0:a?",
+                                    "-sn",
+                                    "-map_chapters",
+                                    "-1",
+                                    "-vf",
+                                    "minterpolate=fps=50:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs",
+                                    "-c:v",
+                                    "libx264",
+                                    "-crf",
+                                    "23",
+                                    "-preset",
+                                    "veryfast",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-r",
+                                    "50",
+                                    "-c:a",
+                                    "copy",
+                                    "-shortest",
+                                    "-movflags",
+                                    "+faststart",
+                                    folder + QStringLiteral("/out_reference.mp4")};
         const double seconds = timedRun(reference);
         if (seconds < 0) return 2;
         std::printf("mp4  clip at 50 s cut after the input: %6.2f s\n", seconds);

@@ -60,14 +60,14 @@ QList<ClipItem> makeClips(int count, int points)
     for (int i = 0; i < count; ++i) {
         QList<ReframePoint> reframe;
         for (int p = 0; p < points; ++p)
-            reframe.append(ReframePoint(ReframePoint::Fields{.id = nextId(), .time = std::chrono::seconds(p), .x = 0.1 * p}));
-        clips.append(ClipItem(ClipItem::Fields{
-            .id = nextId(),
-            .start = std::chrono::seconds(i),
-            .end = std::chrono::seconds(i + 5),
-            .name = QStringLiteral("clip_%1").arg(i + 1),
-            .transform = ClipTransformSettings().copyWith(
-                {.motionCropEnabled = points > 0, .reframePoints = reframe})}));
+            reframe.append(
+                ReframePoint(ReframePoint::Fields{.id = nextId(), .time = std::chrono::seconds(p), .x = 0.1 * p}));
+        clips.append(ClipItem(ClipItem::Fields{.id = nextId(),
+                                               .start = std::chrono::seconds(i),
+                                               .end = std::chrono::seconds(i + 5),
+                                               .name = QStringLiteral("clip_%1").arg(i + 1),
+                                               .transform = ClipTransformSettings().copyWith(
+                                                   {.motionCropEnabled = points > 0, .reframePoints = reframe})}));
     }
     return clips;
 }
@@ -96,7 +96,8 @@ int main(int argc, char** argv)
 
     HomeEnvironment environment;
     environment.previewAvailable = [] { return false; };
-    environment.programSearch = ProgramSearchEnvironment{.executableDirectory = config.path(), .path = {}, .programFolders = {}};
+    environment.programSearch =
+        ProgramSearchEnvironment{.executableDirectory = config.path(), .path = {}, .programFolders = {}};
     PellorinHome home(std::move(environment));
     PellorinHomeProbe probe{home};
     home.resize(1600, 1000);

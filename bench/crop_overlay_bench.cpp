@@ -64,13 +64,13 @@ struct PellorinHomeProbe {
             list.append(ClipItem(fields));
         }
         // The second clip reframes: portrait crop on, with a few points.
-        list[1] = list[1].copyWith({.transform = list[1].transform().copyWith(
-                                        {.cropEnabled = false,
-                                         .motionCropEnabled = true,
-                                         .reframePoints = QList<ReframePoint>{
-                                             ReframePoint({.id = "s", .time = 0s, .x = 0.5, .locked = true}),
-                                             ReframePoint({.id = "a", .time = 2s, .x = 0.2}),
-                                             ReframePoint({.id = "b", .time = 4s, .x = 0.8})}})});
+        list[1] = list[1].copyWith(
+            {.transform = list[1].transform().copyWith(
+                 {.cropEnabled = false,
+                  .motionCropEnabled = true,
+                  .reframePoints = QList<ReframePoint>{ReframePoint({.id = "s", .time = 0s, .x = 0.5, .locked = true}),
+                                                       ReframePoint({.id = "a", .time = 2s, .x = 0.2}),
+                                                       ReframePoint({.id = "b", .time = 4s, .x = 0.8})}})});
         home.m_clipList.m_clips = list;
         select(0);
     }
@@ -173,7 +173,8 @@ protected:
         if (event->type() == QEvent::Paint) {
             auto& e = byWidget[QString::fromLatin1(o->metaObject()->className()) + "/" + o->objectName()];
             e.first++;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) e.second += qint64(r.width()) * r.height();
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                e.second += qint64(r.width()) * r.height();
         }
         return false;
     }
@@ -222,11 +223,14 @@ int main(int argc, char** argv)
         return std::make_unique<pellorin::FakePreviewPlayer>();
     };
     env.displays = [] {
-        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{
-            .id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0), .visibleSize = QSizeF(1920, 1080)}};
+        return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main",
+                                                                  .size = QSizeF(1920, 1080),
+                                                                  .visiblePosition = QPointF(0, 0),
+                                                                  .visibleSize = QSizeF(1920, 1080)}};
     };
-    env.programSearch = pellorin::ProgramSearchEnvironment{
-        .executableDirectory = programDir.path(), .path = QString(), .programFolders = {}};
+    env.programSearch = pellorin::ProgramSearchEnvironment{.executableDirectory = programDir.path(),
+                                                           .path = QString(),
+                                                           .programFolders = {}};
     auto* home = new pellorin::PellorinHome(std::move(env));
     pellorin::PellorinApp window;
     window.setHome(home);
@@ -288,9 +292,9 @@ int main(int argc, char** argv)
         });
         out << "standard crop drag update: " << s.text() << "; " << s.at(0.5) / bare.at(0.5)
             << "x the bare repaint; timeline paints " << timelinePaints.count - paintsBefore << " (layer "
-            << probe.timeline()->layerPaintCount() - layerBefore << ")" << "; video painted "
-            << double(surfacePaints.area) / std::max(1, surfacePaints.count) << " px a paint, " << surfacePaints.count
-            << " paints" << Qt::endl;
+            << probe.timeline()->layerPaintCount() - layerBefore << ")"
+            << "; video painted " << double(surfacePaints.area) / std::max(1, surfacePaints.count) << " px a paint, "
+            << surfacePaints.count << " paints" << Qt::endl;
         qApp->removeEventFilter(&all);
         for (auto it = all.byWidget.begin(); it != all.byWidget.end(); ++it)
             out << "  " << it.key() << ": " << it.value().first << " paints, " << it.value().second << " px" << Qt::endl;
@@ -309,13 +313,13 @@ int main(int argc, char** argv)
         PaintCounter stripPaints(strip);
         const QRectF portrait = *probe.geometry()->portraitRect;
         int layerBefore = 0, paintsBefore = 0, rebuildsBefore = 0;
-        const Stats s = drag(overlay, QPointF(portrait.center().x() - 30, portrait.center().y()), QPointF(1, 0), moves,
-                             [&] {
-                                 layerBefore = probe.timeline()->layerPaintCount();
-                                 paintsBefore = timelinePaints.count;
-                                 rebuildsBefore = probe.rebuildCount();
-                                 stripPaints.count = 0;
-                             });
+        const Stats s =
+            drag(overlay, QPointF(portrait.center().x() - 30, portrait.center().y()), QPointF(1, 0), moves, [&] {
+                layerBefore = probe.timeline()->layerPaintCount();
+                paintsBefore = timelinePaints.count;
+                rebuildsBefore = probe.rebuildCount();
+                stripPaints.count = 0;
+            });
         out << "portrait drag update: " << s.text() << "; " << s.at(0.5) / bare.at(0.5)
             << "x the bare repaint; timeline paints " << timelinePaints.count - paintsBefore << " (layer "
             << probe.timeline()->layerPaintCount() - layerBefore << "), strip paints " << stripPaints.count

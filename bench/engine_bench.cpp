@@ -55,7 +55,7 @@ double cpuSeconds()
     auto seconds = [](const rusage& u) {
         return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
     };
-    rusage self {}, children {};
+    rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return seconds(self) + seconds(children);
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     QObject context;
     FfmpegService service;
 
-    const auto info = await<MediaInfo>(
-        [&](Completion<MediaInfo> done) { service.probeMedia(ffprobe, input, &context, done); });
+    const auto info =
+        await<MediaInfo>([&](Completion<MediaInfo> done) { service.probeMedia(ffprobe, input, &context, done); });
     if (!info.ok()) {
         std::fprintf(stderr, "probe failed: %s\n", qPrintable(info.error()));
         return 1;
@@ -139,8 +139,8 @@ int main(int argc, char** argv)
     QByteArray output;
     for (int i = 0; i < runs; ++i) {
         scan.append(timed([&] {
-            const auto result = await<QList<std::chrono::microseconds>>(
-                [&](Completion<QList<std::chrono::microseconds>> done) {
+            const auto result =
+                await<QList<std::chrono::microseconds>>([&](Completion<QList<std::chrono::microseconds>> done) {
                     service.probeKeyframes(ffprobe, input, &context, done);
                 });
             if (!result.ok()) {
@@ -192,8 +192,8 @@ int main(int argc, char** argv)
             for (qsizetype t = 0; t < targets.size(); ++t) {
                 runBare(ffmpeg, {"-v", "error", "-y", "-nostdin", "-ss",
                                  Timecode::format(std::chrono::milliseconds(targets[t])), "-i", input, "-vf",
-                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v",
-                                 "1", "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
+                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v", "1",
+                                 "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
             }
         }));
     }
@@ -203,8 +203,8 @@ int main(int argc, char** argv)
     // For comparison: one process per thumbnail decoding on one thread too,
     // and the same batches run one after the other.
     QList<Timing> singleOneThread, sequential;
-    const auto batches = FfmpegService::thumbnailBatches(targets, QDir(work).filePath(QStringLiteral("sequential")),
-                                                         height, input);
+    const auto batches =
+        FfmpegService::thumbnailBatches(targets, QDir(work).filePath(QStringLiteral("sequential")), height, input);
     QDir().mkpath(QDir(work).filePath(QStringLiteral("sequential")));
     for (int i = 0; i < runs; ++i) {
         const QString singleFolder = QDir(work).filePath(QStringLiteral("single"));
@@ -212,8 +212,8 @@ int main(int argc, char** argv)
             for (qsizetype t = 0; t < targets.size(); ++t) {
                 runBare(ffmpeg, {"-v", "error", "-y", "-nostdin", "-threads", "1", "-ss",
                                  Timecode::format(std::chrono::milliseconds(targets[t])), "-i", input, "-vf",
-                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v",
-                                 "1", "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
+                                 QStringLiteral("scale=-2:%1,format=yuvj420p,setsar=1").arg(height), "-frames:v", "1",
+                                 "-q:v", "3", QDir(singleFolder).filePath(FfmpegService::thumbnailFileName(int(t)))});
             }
         }));
         sequential.append(timed([&] {

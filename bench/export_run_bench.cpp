@@ -35,7 +35,9 @@ namespace {
 
 ClipItem clipAt(int i, std::chrono::milliseconds start, std::chrono::milliseconds length)
 {
-    return ClipItem({.id = QStringLiteral("c%1").arg(i), .start = start, .end = start + length,
+    return ClipItem({.id = QStringLiteral("c%1").arg(i),
+                     .start = start,
+                     .end = start + length,
                      .name = QStringLiteral("clip %1").arg(i)});
 }
 
@@ -225,73 +227,74 @@ struct PellorinHomeProbe {
             t.start();
             Phases& phase = phases[side];
             switch (side) {
-            case bare:
-                for (const QStringList& copy : copies) runOne(ffmpeg, copy, true);
-                break;
-            case bareWithListings:
-                for (qsizetype i = 0; i < copies.size(); ++i) {
-                    const double start = double(t.nsecsElapsed()) / 1e6;
-                    runOne(ffprobe, listings[i], false);
-                    const double copyStart = double(t.nsecsElapsed()) / 1e6;
-                    runOne(ffmpeg, copies[i], true);
-                    phase.before += copyStart - start;
-                    phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
-                    ++phase.clips;
+                case bare:
+                    for (const QStringList& copy : copies) runOne(ffmpeg, copy, true);
+                    break;
+                case bareWithListings:
+                    for (qsizetype i = 0; i < copies.size(); ++i) {
+                        const double start = double(t.nsecsElapsed()) / 1e6;
+                        runOne(ffprobe, listings[i], false);
+                        const double copyStart = double(t.nsecsElapsed()) / 1e6;
+                        runOne(ffmpeg, copies[i], true);
+                        phase.before += copyStart - start;
+                        phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
+                        ++phase.clips;
+                    }
+                    break;
+                case bareAsRun:
+                    for (qsizetype i = 0; i < copies.size(); ++i) {
+                        const double start = double(t.nsecsElapsed()) / 1e6;
+                        if (!listingsRun[i].isEmpty()) runOne(ffprobe, listingsRun[i], false);
+                        const double copyStart = double(t.nsecsElapsed()) / 1e6;
+                        runOne(ffmpeg, copies[i], true);
+                        phase.before += copyStart - start;
+                        phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
+                        ++phase.clips;
+                    }
+                    break;
+                case screen:
+                    home.exportEnabledClips();
+                    waitFor([&] { return !busy(); }, 600000);
+                    if (home.m_statusText != QStringLiteral("Export finished."))
+                        std::printf("  screen run ended: %s\n", qPrintable(home.m_statusText));
+                    break;
+                case runnerAlone: {
+                    ExportRunner runner;
+                    bool ended = false;
+                    ExportArguments arguments;
+                    arguments.clips = hundred;
+                    arguments.ffmpegPath = ffmpeg;
+                    arguments.ffprobePath = ffprobe;
+                    arguments.inputPath = input;
+                    arguments.outputFolder = out;
+                    arguments.settings = home.m_exportSettings;
+                    arguments.source = source;
+                    double lastEnd = 0, copyStart = 0;
+                    arguments.onLog = [&](const QString& line) {
+                        if (!line.contains(QLatin1String("-progress pipe:1"))) return;
+                        copyStart = double(t.nsecsElapsed()) / 1e6;
+                        phase.before += copyStart - lastEnd;
+                    };
+                    arguments.onProgress = [&](const ClipProgress& event) {
+                        if (event.status() != ClipStatus::complete) return;
+                        lastEnd = double(t.nsecsElapsed()) / 1e6;
+                        phase.copy += lastEnd - copyStart;
+                        ++phase.clips;
+                    };
+                    runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { ended = true; });
+                    waitFor([&] { return ended; }, 600000);
+                    break;
                 }
-                break;
-            case bareAsRun:
-                for (qsizetype i = 0; i < copies.size(); ++i) {
-                    const double start = double(t.nsecsElapsed()) / 1e6;
-                    if (!listingsRun[i].isEmpty()) runOne(ffprobe, listingsRun[i], false);
-                    const double copyStart = double(t.nsecsElapsed()) / 1e6;
-                    runOne(ffmpeg, copies[i], true);
-                    phase.before += copyStart - start;
-                    phase.copy += double(t.nsecsElapsed()) / 1e6 - copyStart;
-                    ++phase.clips;
-                }
-                break;
-            case screen:
-                home.exportEnabledClips();
-                waitFor([&] { return !busy(); }, 600000);
-                if (home.m_statusText != QStringLiteral("Export finished."))
-                    std::printf("  screen run ended: %s\n", qPrintable(home.m_statusText));
-                break;
-            case runnerAlone: {
-                ExportRunner runner;
-                bool ended = false;
-                ExportArguments arguments;
-                arguments.clips = hundred;
-                arguments.ffmpegPath = ffmpeg;
-                arguments.ffprobePath = ffprobe;
-                arguments.inputPath = input;
-                arguments.outputFolder = out;
-                arguments.settings = home.m_exportSettings;
-                arguments.source = source;
-                double lastEnd = 0, copyStart = 0;
-                arguments.onLog = [&](const QString& line) {
-                    if (!line.contains(QLatin1String("-progress pipe:1"))) return;
-                    copyStart = double(t.nsecsElapsed()) / 1e6;
-                    phase.before += copyStart - lastEnd;
-                };
-                arguments.onProgress = [&](const ClipProgress& event) {
-                    if (event.status() != ClipStatus::complete) return;
-                    lastEnd = double(t.nsecsElapsed()) / 1e6;
-                    phase.copy += lastEnd - copyStart;
-                    ++phase.clips;
-                };
-                runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { ended = true; });
-                waitFor([&] { return ended; }, 600000);
-                break;
-            }
-            case sideCount: break;
+                case sideCount:
+                    break;
             }
             return double(t.nsecsElapsed()) / 1e9;
         };
 
         double totals[sideCount] = {};
-        QList<double> ratios;  // screen against bare ffmpeg, per round
+        QList<double> ratios;         // screen against bare ffmpeg, per round
         QList<double> listingRatios;  // screen against bare ffprobe and ffmpeg, per round
-        QList<double> asRunRatios;  // screen against the processes it runs, per round
+        QList<double> asRunRatios;    // screen against the processes it runs, per round
         for (int round = 0; round < rounds; ++round) {
             double seconds[sideCount] = {};
             for (qsizetype k = 0; k < order.size(); ++k) {
@@ -340,8 +343,8 @@ struct PellorinHomeProbe {
     {
         flushPendingLogLines();
         home.m_logText.clear();
-        const QString line =
-            QStringLiteral("frame=  158 fps= 56 q=29.0 size=       0kB time=00:00:02.50 bitrate=   0.2kbits/s speed=1.1x");
+        const QString line = QStringLiteral(
+            "frame=  158 fps= 56 q=29.0 size=       0kB time=00:00:02.50 bitrate=   0.2kbits/s speed=1.1x");
         struct Band {
             qsizetype below;
             QList<double> ms;
@@ -445,7 +448,6 @@ struct PellorinHomeProbe {
 
 using namespace pellorin;
 
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -455,9 +457,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption roundsOption("rounds", "Rounds of the stream-copy comparison (default 4).", "n", "4");
-    const QCommandLineOption sidesOption(
-        "sides", "The sides of the stream-copy comparison, of bare, listings, asrun, screen, runner (default all); none: left out.",
-        "list", "bare,listings,asrun,screen,runner");
+    const QCommandLineOption sidesOption("sides",
+                                         "The sides of the stream-copy comparison, of bare, listings, asrun, screen, "
+                                         "runner (default all); none: left out.",
+                                         "list", "bare,listings,asrun,screen,runner");
     const QCommandLineOption normalPriorityOption("normal-priority",
                                                   "Export at normal encoding priority instead of the default.");
     parser.addOptions({roundsOption, sidesOption, normalPriorityOption});
@@ -468,10 +471,31 @@ int main(int argc, char** argv)
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     const QString media = temp.filePath("source.mp4");
-    if (QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
-                                   "lavfi", "-i", "sine=sample_rate=48000", "-t", "120", "-c:v", "libx264", "-preset",
-                                   "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", media})
-        != 0) {
+    if (QProcess::execute(ffmpeg, {"-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=size=320x240:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=sample_rate=48000",
+                                   "-t",
+                                   "120",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-g",
+                                   "25",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-c:a",
+                                   "aac",
+                                   "-shortest",
+                                   media}) != 0) {
         std::fprintf(stderr, "could not make the source\n");
         return 1;
     }

@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     const int runs = parser.value("runs").toInt();
     const qint64 lengthMs = parser.value("length").toLongLong() * 1000;
     QObject context;
-    const auto info = await<MediaInfo>(
-        [&](Completion<MediaInfo> done) { FfmpegService().probeMedia(ffprobe, input, &context, done); });
+    const auto info =
+        await<MediaInfo>([&](Completion<MediaInfo> done) { FfmpegService().probeMedia(ffprobe, input, &context, done); });
     if (!info.ok()) return 1;
     const qint64 durationMs = info.value().duration().count() / 1000;
 
@@ -96,7 +96,9 @@ int main(int argc, char** argv)
     QList<ClipItem> clips;
     for (int i = 1; i <= 5; ++i) {
         const qint64 start = durationMs * i / 7 + 437;
-        clips << ClipItem({.id = QString::number(i), .start = milliseconds(start), .end = milliseconds(start + lengthMs),
+        clips << ClipItem({.id = QString::number(i),
+                           .start = milliseconds(start),
+                           .end = milliseconds(start + lengthMs),
                            .name = QStringLiteral("c%1").arg(i)});
     }
     const ExportSettings settings =
@@ -119,27 +121,31 @@ int main(int argc, char** argv)
         a.settings = settings;
         a.source = source;
         runner << seconds([&] {
-            const auto end = await<ExportEnd>([&](Completion<ExportEnd> done) { exportRunner.exportClips(a, done); });
-            if (!end.ok()) std::exit(1);
-        }) / clips.size();
+                      const auto end =
+                          await<ExportEnd>([&](Completion<ExportEnd> done) { exportRunner.exportClips(a, done); });
+                      if (!end.ok()) std::exit(1);
+                  }) / clips.size();
 
         // The same work as bare commands, and the old command.
         double list = 0, cut = 0, old = 0;
         for (const ClipItem& clip : clips) {
             QByteArray out;
-            list += seconds([&] {
-                out = runBare(ffprobe, fastcopy::keyframeListingArguments(input, clip.start(), false));
-            });
+            list +=
+                seconds([&] { out = runBare(ffprobe, fastcopy::keyframeListingArguments(input, clip.start(), false)); });
             FfmpegCommandBuilder::BuildOptions options{.source = source,
                                                        .outputPathOverride = QDir(work).filePath("bare.mp4")};
             options.cutKeyframe = fastcopy::keyframeAtOrBefore(out, clip.start());
             const ExportCommand command = FfmpegCommandBuilder().build(clip, input, work, settings, options);
             cut += seconds([&] { runBare(ffmpeg, command.arguments()); });
-            const QStringList oldArgs = prefix + QStringList{"-i", input, "-ss", Timecode::format(clip.start()), "-t",
-                                                             Timecode::format(clip.duration()), "-map", "0:v:0", "-map",
-                                                             "0:a?", "-sn", "-map_chapters", "-1", "-c", "copy",
-                                                             "-avoid_negative_ts", "make_zero",
-                                                             QDir(work).filePath("old.mp4")};
+            const QStringList oldArgs = prefix + QStringList{"-i",        input,
+                                                             "-ss",       Timecode::format(clip.start()),
+                                                             "-t",        Timecode::format(clip.duration()),
+                                                             "-map",      "0:v:0",
+                                                             "-map",      "0:a?",
+                                                             "-sn",       "-map_chapters",
+                                                             "-1",        "-c",
+                                                             "copy",      "-avoid_negative_ts",
+                                                             "make_zero", QDir(work).filePath("old.mp4")};
             old += seconds([&] { runBare(ffmpeg, oldArgs); });
         }
         listing << list / clips.size();

@@ -31,8 +31,8 @@ struct PellorinHomeProbe {
     bool ffmpegReady() const { return home.ffmpegReady(); }
     bool busy() const
     {
-        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails
-               || home.m_isGeneratingWaveform;
+        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails ||
+               home.m_isGeneratingWaveform;
     }
     void setJobs(bool on)
     {
@@ -160,9 +160,10 @@ int main(int argc, char** argv)
         }
         const double b = median(bare);
         const double l = median(loads);
-        std::printf("bare ffprobe median %.1f ms, load to \"Media loaded.\" median %.1f ms (reset after %.1f ms), "
-                    "ratio %.2f (%d runs)\n",
-                    b, l, median(resets), l / b, runs);
+        std::printf(
+            "bare ffprobe median %.1f ms, load to \"Media loaded.\" median %.1f ms (reset after %.1f ms), "
+            "ratio %.2f (%d runs)\n",
+            b, l, median(resets), l / b, runs);
         return 0;
     }
 

@@ -41,17 +41,19 @@ public:
     explicit BarePlayer(const QByteArray& path)
     {
         m_handle = mpv_create();
-        for (const auto& [name, value] : {std::pair{"vo", "libmpv"}, {"config", "no"}, {"ao", "null"},
-                                          {"keep-open", "yes"}, {"terminal", "no"}})
+        for (const auto& [name, value] :
+             {std::pair{"vo", "libmpv"}, {"config", "no"}, {"ao", "null"}, {"keep-open", "yes"}, {"terminal", "no"}})
             mpv_set_option_string(m_handle, name, value);
         mpv_initialize(m_handle);
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context_create(&m_render, m_handle, params);
         mpv_render_context_set_update_callback(
-            m_render, [](void* self) {
-                QMetaObject::invokeMethod(static_cast<BarePlayer*>(self), [self] { static_cast<BarePlayer*>(self)->render(); },
-                                          Qt::QueuedConnection);
+            m_render,
+            [](void* self) {
+                QMetaObject::invokeMethod(
+                    static_cast<BarePlayer*>(self), [self] { static_cast<BarePlayer*>(self)->render(); },
+                    Qt::QueuedConnection);
             },
             this);
         const char* command[] = {"loadfile", path.constData(), nullptr};
@@ -147,8 +149,8 @@ int main(int argc, char** argv)
     app.exec();
     std::sort(samples.begin(), samples.end());
     if (samples.isEmpty()) return 1;
-    std::printf("%s median %.1f MB, largest %.1f MB (%lld samples)\n", mode.constData(),
-                samples[samples.size() / 2], samples.last(), qlonglong(samples.size()));
+    std::printf("%s median %.1f MB, largest %.1f MB (%lld samples)\n", mode.constData(), samples[samples.size() / 2],
+                samples.last(), qlonglong(samples.size()));
     player.reset();
     window.reset();
     return 0;

@@ -114,7 +114,10 @@ std::unique_ptr<pellorin::MpvPlayer> openPlayer(const QString& path)
         return nullptr;
     }
     bool done = false, ok = false;
-    player->open(path, [&](const pellorin::PlayerResult& r) { done = true; ok = r.ok; });
+    player->open(path, [&](const pellorin::PlayerResult& r) {
+        done = true;
+        ok = r.ok;
+    });
     waitFor([&] { return done; }, 10000);
     if (!ok) return nullptr;
     waitFor([&] { return !player->currentFrame().isNull(); }, 5000);
@@ -128,8 +131,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(dir);
-    const QString hd60 = make(dir, "hd60.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=60:d=12", "-c:v",
-                                                 "libx264", "-preset", "veryfast", "-g", "600", "-pix_fmt", "yuv420p"});
+    const QString hd60 = make(dir, "hd60.mp4",
+                              {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=60:d=12", "-c:v", "libx264", "-preset",
+                               "veryfast", "-g", "600", "-pix_fmt", "yuv420p"});
     if (hd60.isEmpty()) return 1;
 
     // 0. Creating the player (start-up does it before the first frame).
@@ -182,9 +186,9 @@ int main(int argc, char** argv)
 
     // 2. Keyframe seeks against ffmpeg decoding the same frame.
     {
-        const QString gop = make(dir, "hd-gop2.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=20", "-c:v",
-                                                       "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt",
-                                                       "yuv420p"});
+        const QString gop = make(dir, "hd-gop2.mp4",
+                                 {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=20", "-c:v", "libx264", "-preset",
+                                  "veryfast", "-g", "60", "-pix_fmt", "yuv420p"});
         auto player = openPlayer(gop);
         if (!player) return 1;
         QList<double> seekMs, ffmpegMs;
@@ -194,15 +198,17 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             player->seek(target, pellorin::SeekMode::keyframe);
-            waitFor([&] {
-                const auto p = player->observed().position;
-                return player->renderedFrames() > before && p && qAbs((*p - target).count()) < 20000;
-            }, 10000);
+            waitFor(
+                [&] {
+                    const auto p = player->observed().position;
+                    return player->renderedFrames() > before && p && qAbs((*p - target).count()) < 20000;
+                },
+                10000);
             seekMs.append(double(timer.nsecsElapsed()) / 1e6);
             QProcess ffmpeg;
             timer.restart();
-            ffmpeg.start("ffmpeg", {"-v", "error", "-ss", QString::number(t), "-i", gop, "-frames:v", "1", "-f",
-                                    "null", "-"});
+            ffmpeg.start("ffmpeg",
+                         {"-v", "error", "-ss", QString::number(t), "-i", gop, "-frames:v", "1", "-f", "null", "-"});
             ffmpeg.waitForFinished(-1);
             ffmpegMs.append(double(timer.nsecsElapsed()) / 1e6);
         }
@@ -221,7 +227,8 @@ int main(int argc, char** argv)
             return p;
         };
         env.displays = [] {
-            return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
+            return QList<pellorin::DisplayInfo>{pellorin::DisplayInfo{.id = "main",
+                                                                      .size = QSizeF(1920, 1080),
                                                                       .visiblePosition = QPointF(0, 0),
                                                                       .visibleSize = QSizeF(1920, 1080)}};
         };

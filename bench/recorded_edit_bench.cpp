@@ -36,8 +36,8 @@ struct PellorinHomeProbe {
     const QString& status() const { return home.m_statusText; }
     bool busy() const
     {
-        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails
-               || home.m_isGeneratingWaveform;
+        return home.m_isLoadingMedia || home.m_isScanningKeyframes || home.m_isGeneratingThumbnails ||
+               home.m_isGeneratingWaveform;
     }
     void setJobs(bool on)
     {
@@ -50,9 +50,8 @@ struct PellorinHomeProbe {
     int undoSteps() const { return int(home.m_clipList.history().undoStack().size()); }
     void loadProject(const QString& file, std::function<void(bool)> done)
     {
-        home.loadProjectFile(file, std::nullopt, [done](const Outcome<bool>& loaded) {
-            done(loaded.ok() && loaded.value());
-        });
+        home.loadProjectFile(file, std::nullopt,
+                             [done](const Outcome<bool>& loaded) { done(loaded.ok() && loaded.value()); });
     }
 };
 
@@ -99,13 +98,14 @@ bool writeProject(const QString& path, const QString& media)
     for (int i = 0; i < 1000; ++i) {
         QList<ReframePoint> points;
         for (int p = 0; p < 5; ++p)
-            points.append(ReframePoint(ReframePoint::Fields{.id = nextId(), .time = std::chrono::seconds(p), .x = 0.1 * p}));
-        clips.append(ClipItem(ClipItem::Fields{
-            .id = nextId(),
-            .start = std::chrono::milliseconds(i * 1000),
-            .end = std::chrono::milliseconds(i * 1000 + 5000),
-            .name = QStringLiteral("clip %1").arg(i + 1),
-            .transform = ClipTransformSettings().copyWith({.motionCropEnabled = true, .reframePoints = points})}));
+            points.append(
+                ReframePoint(ReframePoint::Fields{.id = nextId(), .time = std::chrono::seconds(p), .x = 0.1 * p}));
+        clips.append(ClipItem(ClipItem::Fields{.id = nextId(),
+                                               .start = std::chrono::milliseconds(i * 1000),
+                                               .end = std::chrono::milliseconds(i * 1000 + 5000),
+                                               .name = QStringLiteral("clip %1").arg(i + 1),
+                                               .transform = ClipTransformSettings().copyWith(
+                                                   {.motionCropEnabled = true, .reframePoints = points})}));
     }
     const ClipProject project(ClipProject::Fields{.inputPath = media, .clips = clips});
     QSaveFile file(path);
@@ -245,9 +245,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "round %d: load %.1f ms, C median %.2f ms, %d undo steps\n", round + 1, loads.last(),
                      median(keys), probe.undoSteps());
     }
-    std::printf("project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); its clips painted "
-                "median=%.1f; bare ffprobe of the media median=%.1f\n",
-                median(loads), worst(loads), rounds, median(clipsPainted), median(bare));
+    std::printf(
+        "project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); its clips painted "
+        "median=%.1f; bare ffprobe of the media median=%.1f\n",
+        median(loads), worst(loads), rounds, median(clipsPainted), median(bare));
     std::printf("c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f (target <= 16)\n", median(keys),
                 worst(keys), median(firstKeys));
     return 0;

@@ -62,7 +62,8 @@ QList<ClipItem> makeClips(int count)
     for (int i = 0; i < count; ++i) {
         const qint64 start = i * slot + qint64(random() % (slot / 4));
         const qint64 length = slot / 2 + qint64(random() % slot);  // some overlap the next
-        clips.append(ClipItem({.id = QString::number(i), .start = milliseconds(start),
+        clips.append(ClipItem({.id = QString::number(i),
+                               .start = milliseconds(start),
                                .end = milliseconds(std::min(kHourMs, start + length)),
                                .name = QStringLiteral("clip_%1").arg(i)}));
     }
@@ -224,8 +225,8 @@ int main(int argc, char** argv)
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         HomeEnvironment env;
         env.previewAvailable = [] { return false; };
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = config.path(), .path = QString(),
-                                                     .programFolders = {}};
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = config.path(), .path = QString(), .programFolders = {}};
         PellorinHome home(env);
         PellorinHomeProbe probe{home};
         home.resize(1900, 900);

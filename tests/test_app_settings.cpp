@@ -9,9 +9,15 @@ Q_DECLARE_METATYPE(pellorin::AppSettings)
 
 namespace {
 
-AppSettings with(const AppSettings::Patch& patch) { return AppSettings::defaults().copyWith(patch); }
+AppSettings with(const AppSettings::Patch& patch)
+{
+    return AppSettings::defaults().copyWith(patch);
+}
 
-const AppSettings& defaults() { return AppSettings::defaults(); }
+const AppSettings& defaults()
+{
+    return AppSettings::defaults();
+}
 
 struct Row {
     const char* value;  // JSON text; nullptr leaves the key out
@@ -22,15 +28,15 @@ struct Row {
 void addRows(const char* key, std::initializer_list<std::pair<const char*, Row>> rows)
 {
     for (const auto& [name, row] : rows) {
-        QTest::addRow("%s: %s", key, name) << QString::fromLatin1(key)
-                                           << (row.value ? QByteArray(row.value) : QByteArray()) << row.fails
-                                           << row.expected;
+        QTest::addRow("%s: %s", key, name)
+            << QString::fromLatin1(key) << (row.value ? QByteArray(row.value) : QByteArray()) << row.fails
+            << row.expected;
     }
 }
 
 const std::initializer_list<const char*> booleanKeys{
-    "showEncodingSettings",   "showSidePanel",    "thumbnailPreviewEnabled",   "waveformPreviewEnabled",
-    "showKeyframeMarkers",    "autoOutputFolder", "autoCreateClipOnMediaLoad", "loopClipPreview",
+    "showEncodingSettings", "showSidePanel",    "thumbnailPreviewEnabled",   "waveformPreviewEnabled",
+    "showKeyframeMarkers",  "autoOutputFolder", "autoCreateClipOnMediaLoad", "loopClipPreview",
 };
 
 // The settings with one switch flipped from its default.
@@ -41,7 +47,10 @@ AppSettings flipped(const QString& key)
     return AppSettings::fromJson(doc);
 }
 
-QString dump(const AppSettings& s) { return json::dumpCompact(s.toJson()); }
+QString dump(const AppSettings& s)
+{
+    return json::dumpCompact(s.toJson());
+}
 
 }  // namespace
 
@@ -128,33 +137,33 @@ private slots:
                  {"unreadable text", {R"("10s")", false, defaults()}},
                  {"text with a NUL", {R"("2500\u00005")", false, defaults()}}});
 
-        addRows("playheadColor", {{"missing", {nullptr, false, defaults()}},
-                                  {"null", {"null", false, defaults()}},
-                                  {"hash hex", {"\"#80C7FF\"", false, with({.playheadColor = 0xFF80C7FF})}},
-                                  {"lower hex", {R"("80c7ff")", false, with({.playheadColor = 0xFF80C7FF})}},
-                                  {"0x hex", {R"("0x80C7FF")", false, with({.playheadColor = 0xFF80C7FF})}},
-                                  {"0X hex", {R"("0X80c7ff")", false, with({.playheadColor = 0xFF80C7FF})}},
-                                  {"blanks around", {"\"  #80C7FF \"", false, with({.playheadColor = 0xFF80C7FF})}},
-                                  {"eight digits keep alpha", {R"("7F80C7FF")", false, with({.playheadColor = 0x7F80C7FF})}},
-                                  {"seven digits keep alpha", {"\"#1234567\"", false, with({.playheadColor = 0x01234567})}},
-                                  {"short text not expanded", {"\"#FFF\"", false, with({.playheadColor = 0xFF000FFF})}},
-                                  {"nine digits clamp", {R"("1FFFFFFFF")", false, with({.playheadColor = 0xFFFFFFFF})}},
-                                  {"not hex", {R"("zz")", false, defaults()}},
-                                  {"empty text", {R"("")", false, defaults()}},
-                                  {"only hash", {"\"#\"", false, defaults()}},
-                                  {"signed text", {R"("-5")", false, defaults()}},
-                                  {"too long", {R"("12345678901234567")", false, defaults()}},
-                                  {"number keeps alpha", {"16711680", false, with({.playheadColor = 0x00FF0000})}},
-                                  {"number rounds", {"16711680.5", false, with({.playheadColor = 0x00FF0001})}},
-                                  {"number above range", {"4294967296", false, with({.playheadColor = 0xFFFFFFFF})}},
-                                  {"negative number", {"-5", false, with({.playheadColor = 0})}},
-                                  {"boolean", {"true", false, defaults()}},
-                                  {"object", {"{}", false, defaults()}}});
-        addRows("standardCropFrameColor",
+        addRows("playheadColor",
                 {{"missing", {nullptr, false, defaults()}},
-                 {"hex", {"\"#00FF00\"", false, with({.standardCropFrameColor = 0xFF00FF00})}},
-                 {"number", {"255", false, with({.standardCropFrameColor = 0x000000FF})}},
-                 {"not hex", {R"("green")", false, defaults()}}});
+                 {"null", {"null", false, defaults()}},
+                 {"hash hex", {"\"#80C7FF\"", false, with({.playheadColor = 0xFF80C7FF})}},
+                 {"lower hex", {R"("80c7ff")", false, with({.playheadColor = 0xFF80C7FF})}},
+                 {"0x hex", {R"("0x80C7FF")", false, with({.playheadColor = 0xFF80C7FF})}},
+                 {"0X hex", {R"("0X80c7ff")", false, with({.playheadColor = 0xFF80C7FF})}},
+                 {"blanks around", {"\"  #80C7FF \"", false, with({.playheadColor = 0xFF80C7FF})}},
+                 {"eight digits keep alpha", {R"("7F80C7FF")", false, with({.playheadColor = 0x7F80C7FF})}},
+                 {"seven digits keep alpha", {"\"#1234567\"", false, with({.playheadColor = 0x01234567})}},
+                 {"short text not expanded", {"\"#FFF\"", false, with({.playheadColor = 0xFF000FFF})}},
+                 {"nine digits clamp", {R"("1FFFFFFFF")", false, with({.playheadColor = 0xFFFFFFFF})}},
+                 {"not hex", {R"("zz")", false, defaults()}},
+                 {"empty text", {R"("")", false, defaults()}},
+                 {"only hash", {"\"#\"", false, defaults()}},
+                 {"signed text", {R"("-5")", false, defaults()}},
+                 {"too long", {R"("12345678901234567")", false, defaults()}},
+                 {"number keeps alpha", {"16711680", false, with({.playheadColor = 0x00FF0000})}},
+                 {"number rounds", {"16711680.5", false, with({.playheadColor = 0x00FF0001})}},
+                 {"number above range", {"4294967296", false, with({.playheadColor = 0xFFFFFFFF})}},
+                 {"negative number", {"-5", false, with({.playheadColor = 0})}},
+                 {"boolean", {"true", false, defaults()}},
+                 {"object", {"{}", false, defaults()}}});
+        addRows("standardCropFrameColor", {{"missing", {nullptr, false, defaults()}},
+                                           {"hex", {"\"#00FF00\"", false, with({.standardCropFrameColor = 0xFF00FF00})}},
+                                           {"number", {"255", false, with({.standardCropFrameColor = 0x000000FF})}},
+                                           {"not hex", {R"("green")", false, defaults()}}});
         addRows("portraitCropFrameColor",
                 {{"missing", {nullptr, false, defaults()}},
                  {"hex", {"\"#80FFFFFF\"", false, with({.portraitCropFrameColor = 0x80FFFFFF})}},
@@ -185,15 +194,18 @@ private slots:
                            {"below range", {"-3", false, with({.volume = 0})}},
                            {"text", {R"("50")", false, defaults()}}});
 
-        const WindowPlacement full({.left = 10.5, .top = -20, .width = 800, .height = 600, .displayId = QStringLiteral("DP-1"), .maximized = false});
+        const WindowPlacement full(
+            {.left = 10.5, .top = -20, .width = 800, .height = 600, .displayId = QStringLiteral("DP-1"), .maximized = false});
         addRows("windowPlacement",
                 {{"missing", {nullptr, false, defaults()}},
                  {"null", {"null", false, defaults()}},
                  {"empty", {"{}", false, defaults()}},
-                 {"full", {R"({"left": 10.5, "top": -20, "width": 800, "height": 600, "displayId": "DP-1"})", false,
-                           with({.windowPlacement = full})}},
-                 {"text number and maximised", {R"({"left": "10", "maximized": true})", false,
-                                                with({.windowPlacement = WindowPlacement({.maximized = true})})}},
+                 {"full",
+                  {R"({"left": 10.5, "top": -20, "width": 800, "height": 600, "displayId": "DP-1"})", false,
+                   with({.windowPlacement = full})}},
+                 {"text number and maximised",
+                  {R"({"left": "10", "maximized": true})", false,
+                   with({.windowPlacement = WindowPlacement({.maximized = true})})}},
                  {"null members", {R"({"left": null, "displayId": null, "maximized": null})", false, defaults()}},
                  {"array", {"[]", true, defaults()}},
                  {"text", {R"("left")", true, defaults()}},
@@ -206,10 +218,9 @@ private slots:
                                          {"zero", {"0", false, defaults()}},
                                          {"negative", {"-10", false, defaults()}},
                                          {"text", {R"("300")", false, defaults()}}});
-        addRows("encodingSettingsDialogHeight",
-                {{"valid", {"640", false, with({.encodingSettingsDialogHeight = 640})}},
-                 {"zero", {"0", false, defaults()}},
-                 {"boolean", {"true", false, defaults()}}});
+        addRows("encodingSettingsDialogHeight", {{"valid", {"640", false, with({.encodingSettingsDialogHeight = 640})}},
+                                                 {"zero", {"0", false, defaults()}},
+                                                 {"boolean", {"true", false, defaults()}}});
         addRows("clipSettingsDialogHeight", {{"valid", {"700.25", false, with({.clipSettingsDialogHeight = 700.25})}},
                                              {"negative", {"-1", false, defaults()}}});
 
@@ -223,7 +234,8 @@ private slots:
         addRows("recentOutputFolders",
                 {{"strings kept as they are",
                   {R"(["/a.mkv", "/a.mkv", " /b.mp4"])", false,
-                   with({.recentOutputFolders = QList<QString>{QStringLiteral("/a.mkv"), QStringLiteral("/a.mkv"), QStringLiteral(" /b.mp4")}})}},
+                   with({.recentOutputFolders = QList<QString>{QStringLiteral("/a.mkv"), QStringLiteral("/a.mkv"),
+                                                               QStringLiteral(" /b.mp4")}})}},
                  {"number", {"1", true, defaults()}}});
     }
     void readsEachKey()
@@ -248,14 +260,32 @@ private slots:
         const Json doc = defaults().toJson();
         QStringList keys;
         for (const auto& [key, value] : doc.items()) keys << QString::fromStdString(key);
-        QCOMPARE(keys, (QStringList{"ffmpegPath", "ffprobePath", "outputFolder", "exportSettings",
-                                    "showEncodingSettings", "showSidePanel", "thumbnailPreviewEnabled",
-                                    "waveformPreviewEnabled", "showKeyframeMarkers", "thumbnailPreviewCount",
-                                    "thumbnailPreviewScale", "defaultClipDurationMilliseconds", "playheadColor",
-                                    "standardCropFrameColor", "portraitCropFrameColor", "interfaceScale",
-                                    "themeChoice", "autoOutputFolder", "autoCreateClipOnMediaLoad",
-                                    "loopClipPreview", "volume", "windowPlacement", "settingsDialogHeight",
-                                    "encodingSettingsDialogHeight", "clipSettingsDialogHeight", "recentMediaFiles",
+        QCOMPARE(keys, (QStringList{"ffmpegPath",
+                                    "ffprobePath",
+                                    "outputFolder",
+                                    "exportSettings",
+                                    "showEncodingSettings",
+                                    "showSidePanel",
+                                    "thumbnailPreviewEnabled",
+                                    "waveformPreviewEnabled",
+                                    "showKeyframeMarkers",
+                                    "thumbnailPreviewCount",
+                                    "thumbnailPreviewScale",
+                                    "defaultClipDurationMilliseconds",
+                                    "playheadColor",
+                                    "standardCropFrameColor",
+                                    "portraitCropFrameColor",
+                                    "interfaceScale",
+                                    "themeChoice",
+                                    "autoOutputFolder",
+                                    "autoCreateClipOnMediaLoad",
+                                    "loopClipPreview",
+                                    "volume",
+                                    "windowPlacement",
+                                    "settingsDialogHeight",
+                                    "encodingSettingsDialogHeight",
+                                    "clipSettingsDialogHeight",
+                                    "recentMediaFiles",
                                     "recentOutputFolders"}));
         QCOMPARE(json::dumpCompact(doc["exportSettings"]), json::dumpCompact(ExportSettings::defaults().toJson()));
         QCOMPARE(doc["playheadColor"].get<qint64>(), 4293874512);
@@ -264,7 +294,8 @@ private slots:
         QCOMPARE(doc["defaultClipDurationMilliseconds"].get<qint64>(), 10000);
         QCOMPARE(doc["themeChoice"].get<std::string>(), "graphiteDark");
         QCOMPARE(json::dumpCompact(doc["windowPlacement"]),
-                 QStringLiteral(R"({"left":null,"top":null,"width":null,"height":null,"displayId":null,"maximized":false})"));
+                 QStringLiteral(
+                     R"({"left":null,"top":null,"width":null,"height":null,"displayId":null,"maximized":false})"));
         QVERIFY(doc["settingsDialogHeight"].is_null());
         QVERIFY(doc["recentMediaFiles"].is_array());
     }
@@ -275,8 +306,8 @@ private slots:
             .ffmpegPath = QStringLiteral("/usr/bin/ffmpeg"),
             .ffprobePath = QStringLiteral("/usr/bin/ffprobe"),
             .outputFolder = QStringLiteral("/home/u/Videos/Out \"quoted\""),
-            .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv,
-                                                                   .audioFormat = AudioFormat::opus}),
+            .exportSettings = ExportSettings::defaults().copyWith(
+                {.container = OutputContainer::mkv, .audioFormat = AudioFormat::opus}),
             .showEncodingSettings = false,
             .showSidePanel = false,
             .thumbnailPreviewEnabled = true,
@@ -294,8 +325,12 @@ private slots:
             .autoCreateClipOnMediaLoad = true,
             .loopClipPreview = false,
             .volume = 42.5,
-            .windowPlacement = WindowPlacement({.left = -1920, .top = 0.5, .width = 1280, .height = 720,
-                                                .displayId = QStringLiteral("HDMI-1"), .maximized = true}),
+            .windowPlacement = WindowPlacement({.left = -1920,
+                                                .top = 0.5,
+                                                .width = 1280,
+                                                .height = 720,
+                                                .displayId = QStringLiteral("HDMI-1"),
+                                                .maximized = true}),
             .settingsDialogHeight = 480,
             .encodingSettingsDialogHeight = 500.5,
             .clipSettingsDialogHeight = 610,

@@ -25,7 +25,10 @@ using namespace pellorin;
 
 namespace {
 
-quint32 hexValue(const QJsonValue& v) { return v.toString().mid(2).toUInt(nullptr, 16); }
+quint32 hexValue(const QJsonValue& v)
+{
+    return v.toString().mid(2).toUInt(nullptr, 16);
+}
 
 // How far a picture stands out from its most common colour: the sum over
 // its pixels of the largest channel difference from that colour.

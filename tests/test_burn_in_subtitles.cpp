@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(none.size(), 1);
         QCOMPARE(none[0].label, QStringLiteral("External SRT (select a file above)"));
 
-        const QList<SubtitleChoice> choices = subtitleChoices(QStringLiteral(" /subs/talk.srt "), mediaWithSubtitles({2, 4}));
+        const QList<SubtitleChoice> choices =
+            subtitleChoices(QStringLiteral(" /subs/talk.srt "), mediaWithSubtitles({2, 4}));
         QCOMPARE(choices.size(), 3);
         QCOMPARE(choices[0].label, QStringLiteral("External SRT: talk.srt"));
         QVERIFY(choices[1].label.startsWith(QStringLiteral("Internal ")));

@@ -53,8 +53,8 @@ void dragCard(ClipCard* card, int dy)
     QTest::mousePress(handle, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 10; ++step) {
         QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy * step / 10)),
-                         handle->mapToGlobal(QPointF(start + QPoint(0, dy * step / 10))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+                         handle->mapToGlobal(QPointF(start + QPoint(0, dy * step / 10))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
     }
     QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
@@ -133,7 +133,8 @@ private slots:
         QCOMPARE(card->durationText()->text(), "2562047788:00:54.775");
 
         // And backwards: the highest start, the lowest end.
-        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
+                                    {.start = microseconds(limitUs), .end = microseconds(-limitUs)}));
         h.settle();
         QCOMPARE(card->durationText()->text(), "00:00:00.000");
     }
@@ -287,8 +288,9 @@ private slots:
         QWidget* handle = last->statusText();
         const QPoint start = handle->rect().center();
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, 30)), handle->mapToGlobal(QPointF(start - QPoint(0, 30))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, 30)),
+                         handle->mapToGlobal(QPointF(start - QPoint(0, 30))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
         QVERIFY(h.probe().list()->isDragging());
         h.probe().deleteAt(3);
@@ -312,9 +314,8 @@ private slots:
         QCOMPARE(a->staticCropButton()->toolTip(), "Enable standard crop (C)");
         QCOMPARE(a->settingsButton()->toolTip(), "Clip settings (F2)");
         QCOMPARE(a->deleteButton()->toolTip(), "Delete this clip (Delete)");
-        h.probe().updateClip(0, h.probe().clips()[0].copyWith(
-                                {.transform = ClipTransformSettings().copyWith({.cropEnabled = true,
-                                                                               .motionCropEnabled = true})}));
+        h.probe().updateClip(0, h.probe().clips()[0].copyWith({.transform = ClipTransformSettings().copyWith(
+                                                                   {.cropEnabled = true, .motionCropEnabled = true})}));
         h.settle();
         QCOMPARE(a->motionCropButton()->toolTip(), "Disable Portrait crop (P)");
         QCOMPARE(a->staticCropButton()->toolTip(), "Disable standard crop (C)");
@@ -475,15 +476,29 @@ private slots:
             QString message;
             double progress = 0;
             switch (status) {
-            case ClipStatus::queued: message = "Queued"; break;
-            case ClipStatus::running: progress = 0.4; message = "Encoding 40%"; break;
-            case ClipStatus::complete: progress = 1; message = "Saved holiday_clip.mp4"; break;
-            case ClipStatus::failed: message = "ffmpeg exited with code 1: Invalid argument"; break;
-            case ClipStatus::skipped: message = "Skipped: the clip ends before it starts."; break;
-            default: break;
+                case ClipStatus::queued:
+                    message = "Queued";
+                    break;
+                case ClipStatus::running:
+                    progress = 0.4;
+                    message = "Encoding 40%";
+                    break;
+                case ClipStatus::complete:
+                    progress = 1;
+                    message = "Saved holiday_clip.mp4";
+                    break;
+                case ClipStatus::failed:
+                    message = "ffmpeg exited with code 1: Invalid argument";
+                    break;
+                case ClipStatus::skipped:
+                    message = "Skipped: the clip ends before it starts.";
+                    break;
+                default:
+                    break;
             }
             clip = clip.copyWith({.enabled = i % 7 != 6, .status = status, .progress = progress, .message = message});
-            if (i % 4 == 1) clip = clip.copyWith({.transform = ClipTransformSettings().copyWith({.cropEnabled = true})});
+            if (i % 4 == 1)
+                clip = clip.copyWith({.transform = ClipTransformSettings().copyWith({.cropEnabled = true})});
             if (i % 4 == 2)
                 clip = clip.copyWith({.transform = ClipTransformSettings().copyWith({.motionCropEnabled = true})});
             if (i == 3) clip = clip.copyWith({.name = "<b>intro</b>"});

@@ -43,8 +43,8 @@ ClipTransformSettings everyTransformField()
         .cropAspectRatioWidth = 235,
         .cropAspectRatioHeight = 100,
         .motionCropEnabled = true,
-        .reframePoints = {ReframePoint({.id = "p1", .time = 0ms, .x = 0.0, .easing = ReframeEasing::linear,
-                                        .locked = true}),
+        .reframePoints = {ReframePoint(
+                              {.id = "p1", .time = 0ms, .x = 0.0, .easing = ReframeEasing::linear, .locked = true}),
                           ReframePoint({.id = "p2", .time = 1500ms, .x = 0.25, .easing = ReframeEasing::easeOut})},
         .outputResolutionOverrideEnabled = true,
         .outputResolutionAspectLocked = false,
@@ -129,9 +129,9 @@ private slots:
             int height;
         };
         const Row rows[] = {
-            {CropAspectRatioMode::unlocked, 0, 0},  {CropAspectRatioMode::ratio16x9, 16, 9},
+            {CropAspectRatioMode::unlocked, 0, 0},   {CropAspectRatioMode::ratio16x9, 16, 9},
             {CropAspectRatioMode::ratio9x16, 9, 16}, {CropAspectRatioMode::ratio4x3, 4, 3},
-            {CropAspectRatioMode::ratio3x2, 3, 2},  {CropAspectRatioMode::ratio1x1, 1, 1},
+            {CropAspectRatioMode::ratio3x2, 3, 2},   {CropAspectRatioMode::ratio1x1, 1, 1},
             {CropAspectRatioMode::ratio21x9, 21, 9}, {CropAspectRatioMode::ratio235x1, 235, 100},
             {CropAspectRatioMode::custom, 0, 0},
         };
@@ -160,12 +160,26 @@ private slots:
     {
         const ClipTransformSettings t = everyTransformField();
         const Json j = t.toJson();
-        QCOMPARE(keysOf(j), (QStringList{"flipHorizontal", "flipVertical", "rotation", "frameRateMode",
-                                         "customFrameRate", "motionEstimationAlgorithm", "cropLeft", "cropRight",
-                                         "cropTop", "cropBottom", "cropEnabled", "cropAspectRatioMode",
-                                         "cropAspectRatioWidth", "cropAspectRatioHeight", "motionCropEnabled",
-                                         "reframePoints", "outputResolutionOverrideEnabled",
-                                         "outputResolutionAspectLocked", "outputWidth", "outputHeight"}));
+        QCOMPARE(keysOf(j), (QStringList{"flipHorizontal",
+                                         "flipVertical",
+                                         "rotation",
+                                         "frameRateMode",
+                                         "customFrameRate",
+                                         "motionEstimationAlgorithm",
+                                         "cropLeft",
+                                         "cropRight",
+                                         "cropTop",
+                                         "cropBottom",
+                                         "cropEnabled",
+                                         "cropAspectRatioMode",
+                                         "cropAspectRatioWidth",
+                                         "cropAspectRatioHeight",
+                                         "motionCropEnabled",
+                                         "reframePoints",
+                                         "outputResolutionOverrideEnabled",
+                                         "outputResolutionAspectLocked",
+                                         "outputWidth",
+                                         "outputHeight"}));
         QCOMPARE(j.at("rotation").get<std::string>(), "counterClockwise90");
         QCOMPARE(j.at("reframePoints").size(), 2u);
         QCOMPARE(ClipTransformSettings::fromJson(json::parse(json::dumpIndented(j))), t);
@@ -199,11 +213,8 @@ private slots:
         QCOMPARE(j.at("startMs").get<qint64>(), 1234);  // cut, not rounded
 
         const ClipItem back = ClipItem::fromJson(json::parse(json::dumpIndented(j)));
-        const ClipItem expected = clip.copyWith({.start = 1'234'000us,
-                                                 .status = ClipStatus::idle,
-                                                 .progress = 0.0,
-                                                 .message = "",
-                                                 .clearOutputPath = true});
+        const ClipItem expected = clip.copyWith(
+            {.start = 1'234'000us, .status = ClipStatus::idle, .progress = 0.0, .message = "", .clearOutputPath = true});
         QCOMPARE(back, expected);
         QCOMPARE(back.toJson(), j);
     }
@@ -276,8 +287,8 @@ private slots:
     void readTransform_data()
     {
         addReadColumns();
-        for (const char* key : {"flipHorizontal", "flipVertical", "motionCropEnabled",
-                                "outputResolutionOverrideEnabled"}) {
+        for (const char* key :
+             {"flipHorizontal", "flipVertical", "motionCropEnabled", "outputResolutionOverrideEnabled"}) {
             addKeyRow(key, nullptr, "false");
             addKeyRow(key, "null", "false");
             addKeyRow(key, "true", "true");
@@ -365,8 +376,7 @@ private slots:
         QTest::newRow("reframe points sorted by time")
             << QByteArray(R"({"reframePoints": [{"id": "c", "timeMs": 3000}, {"id": "a", "timeMs": 1000},
                                                 {"id": "b", "timeMs": 2000}, {"id": "a2", "timeMs": 1000}]})")
-            << QByteArray("reframePoints")
-            << QByteArray(R"([
+            << QByteArray("reframePoints") << QByteArray(R"([
                 {"id": "a", "timeMs": 1000, "x": 0.5, "easing": "easeInOut", "locked": false},
                 {"id": "a2", "timeMs": 1000, "x": 0.5, "easing": "easeInOut", "locked": false},
                 {"id": "b", "timeMs": 2000, "x": 0.5, "easing": "easeInOut", "locked": false},
@@ -378,12 +388,10 @@ private slots:
         addKeyRow("cropEnabled", "\"yes\"", kThrows);
         QTest::newRow("cropEnabled derived from an edge")
             << QByteArray(R"({"cropTop": 12})") << QByteArray("cropEnabled") << QByteArray("true");
-        QTest::newRow("cropEnabled null derived from an edge")
-            << QByteArray(R"({"cropRight": 1, "cropEnabled": null})") << QByteArray("cropEnabled")
-            << QByteArray("true");
-        QTest::newRow("cropEnabled given false keeps it off")
-            << QByteArray(R"({"cropTop": 12, "cropEnabled": false})") << QByteArray("cropEnabled")
-            << QByteArray("false");
+        QTest::newRow("cropEnabled null derived from an edge") << QByteArray(R"({"cropRight": 1, "cropEnabled": null})")
+                                                               << QByteArray("cropEnabled") << QByteArray("true");
+        QTest::newRow("cropEnabled given false keeps it off") << QByteArray(R"({"cropTop": 12, "cropEnabled": false})")
+                                                              << QByteArray("cropEnabled") << QByteArray("false");
         QTest::newRow("cropEnabled not derived from negative edges")
             << QByteArray(R"({"cropLeft": -20})") << QByteArray("cropEnabled") << QByteArray("false");
         QTest::newRow("not an object") << QByteArray("\"transform\"") << QByteArray("cropTop") << kThrows;
@@ -468,8 +476,8 @@ private slots:
 
     void cropEdgeKeptWhileCropIsOff()
     {
-        const auto t = ClipTransformSettings::fromJson(
-            json::parse(QByteArrayLiteral(R"({"cropTop": 12, "cropEnabled": false})")));
+        const auto t =
+            ClipTransformSettings::fromJson(json::parse(QByteArrayLiteral(R"({"cropTop": 12, "cropEnabled": false})")));
         QCOMPARE(t.cropTop(), 12);
         QVERIFY(!t.cropEnabled());
         QVERIFY(!t.hasCrop());
@@ -581,8 +589,8 @@ private slots:
 
     void clipCopyRules()
     {
-        const ClipItem clip({.id = "a", .start = 1s, .end = 2s, .name = "n", .outputPath = "/o.mp4",
-                             .outputFileNameOverride = "o.mp4"});
+        const ClipItem clip(
+            {.id = "a", .start = 1s, .end = 2s, .name = "n", .outputPath = "/o.mp4", .outputFileNameOverride = "o.mp4"});
         QCOMPARE(clip.copyWith({}), clip);
 
         // Nothing is checked: the end may come before the start.
@@ -635,8 +643,7 @@ private slots:
         row("crop switched off", R"({"cropBottom": 2, "cropEnabled": false})", false, false, false);
         row("crop on without edges", R"({"cropEnabled": true})", false, false, false);
         row("custom rate", R"({"frameRateMode": "custom", "customFrameRate": 30})", false, true, true);
-        row("interpolated rate", R"({"frameRateMode": "motionInterpolation", "customFrameRate": 60})", false, true,
-            true);
+        row("interpolated rate", R"({"frameRateMode": "motionInterpolation", "customFrameRate": 60})", false, true, true);
         row("rate without mode", R"({"customFrameRate": 30})", false, false, false);
         row("custom mode without rate", R"({"frameRateMode": "custom"})", false, false, false);
         row("custom mode, rate -5", R"({"frameRateMode": "custom", "customFrameRate": -5})", false, false, false);

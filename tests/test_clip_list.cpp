@@ -38,7 +38,10 @@ QPushButton* dialogButton(OverlayDialog* dialog, const QString& text)
     return nullptr;
 }
 
-QLabel* dialogText(OverlayDialog* dialog) { return qobject_cast<QLabel*>(dialog->content()); }
+QLabel* dialogText(OverlayDialog* dialog)
+{
+    return qobject_cast<QLabel*>(dialog->content());
+}
 
 }  // namespace
 
@@ -116,11 +119,12 @@ private slots:
     void duplicate()
     {
         ClipHome h(60s, false);
-        h.probe().seedClips({makeClip("a", 1s, 2s, "intro").copyWith({.status = ClipStatus::complete,
-                                                                       .progress = 1.0,
-                                                                       .message = "Done",
-                                                                       .outputPath = "/out/intro.mp4",
-                                                                       .outputFileNameOverride = "mine"}),
+        h.probe().seedClips({makeClip("a", 1s, 2s, "intro")
+                                 .copyWith({.status = ClipStatus::complete,
+                                            .progress = 1.0,
+                                            .message = "Done",
+                                            .outputPath = "/out/intro.mp4",
+                                            .outputFileNameOverride = "mine"}),
                              makeClip("b", 3s, 4s)});
         h.probe().select(0);
         h.probe().duplicateSelected();
@@ -387,7 +391,7 @@ private slots:
         h.probe().select(1);
         h.probe().deleteAt(1);  // the step holds a running and b queued
         h.probe().updateClip(0, h.probe().clips()[0].copyWith(
-                                {.status = ClipStatus::complete, .progress = 1.0, .outputPath = "/out/a.mp4"}));
+                                    {.status = ClipStatus::complete, .progress = 1.0, .outputPath = "/out/a.mp4"}));
         h.probe().setExporting(false);
         h.probe().exportingIds() = {};
         h.probe().undo();

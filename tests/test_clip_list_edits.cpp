@@ -24,8 +24,8 @@ ClipItem motionClip(const QString& id, const QStringList& pointIds)
         points.append(ReframePoint(ReframePoint::Fields{.id = pointId, .time = at, .x = 0.5}));
         at += 1s;
     }
-    return clip(id, 0s, 10s).copyWith(
-        {.transform = ClipTransformSettings().copyWith({.motionCropEnabled = true, .reframePoints = points})});
+    return clip(id, 0s, 10s)
+        .copyWith({.transform = ClipTransformSettings().copyWith({.motionCropEnabled = true, .reframePoints = points})});
 }
 
 // A list with three clips, the middle one selected, and the changes it reports.

@@ -20,10 +20,12 @@ ClipProject sampleProject()
         .cropEnabled = true,
         .cropAspectRatioMode = CropAspectRatioMode::ratio4x3,
         .motionCropEnabled = true,
-        .reframePoints = QList<ReframePoint>{
-            ReframePoint({.id = QStringLiteral("1700000000000100"), .time = 2500ms, .x = 0.8, .easing = ReframeEasing::easeIn}),
-            ReframePoint({.id = QStringLiteral("reframe_0"), .time = 0ms, .x = 0.5, .locked = true}),
-        },
+        .reframePoints =
+            QList<ReframePoint>{
+                ReframePoint(
+                    {.id = QStringLiteral("1700000000000100"), .time = 2500ms, .x = 0.8, .easing = ReframeEasing::easeIn}),
+                ReframePoint({.id = QStringLiteral("reframe_0"), .time = 0ms, .x = 0.5, .locked = true}),
+            },
         .outputResolutionOverrideEnabled = true,
         .outputWidth = 1080,
         .outputHeight = 1920,
@@ -68,12 +70,16 @@ ClipProject withFreshExportState(const ClipProject& project)
 {
     ClipProject::Fields f = project.fields();
     for (auto& clip : f.clips) {
-        clip = clip.copyWith({.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
+        clip =
+            clip.copyWith({.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
     }
     return ClipProject(f);
 }
 
-ClipProject read(const QByteArray& document) { return ClipProject::fromJson(json::parse(document)); }
+ClipProject read(const QByteArray& document)
+{
+    return ClipProject::fromJson(json::parse(document));
+}
 
 }  // namespace
 
@@ -118,7 +124,8 @@ private slots:
         QVERIFY(project.clips().isEmpty());
         // Any version, or none, reads the same.
         QVERIFY(read(R"({"version": 7, "inputPath": "/a.mkv"})") == read(R"({"inputPath": "/a.mkv"})"));
-        QVERIFY(read(R"({"inputPath": null, "subtitleSource": null, "exportSettings": null, "clips": null})") == ClipProject());
+        QVERIFY(read(R"({"inputPath": null, "subtitleSource": null, "exportSettings": null, "clips": null})") ==
+                ClipProject());
     }
 
     void subtitleSource_data()
@@ -132,7 +139,8 @@ private slots:
         QTest::newRow("internal null index") << QByteArray(R"({"type": "internal", "streamIndex": null})") << false << 0;
         QTest::newRow("external keeps no index") << QByteArray(R"({"type": "external", "streamIndex": 2})") << false << 0;
         QTest::newRow("letter case") << QByteArray(R"({"type": "External"})") << false << 0;
-        QTest::newRow("Internal is not internal") << QByteArray(R"({"type": "Internal", "streamIndex": 1})") << false << 0;
+        QTest::newRow("Internal is not internal")
+            << QByteArray(R"({"type": "Internal", "streamIndex": 1})") << false << 0;
     }
     void subtitleSource()
     {
@@ -177,8 +185,10 @@ private slots:
         QTest::newRow("subtitlePath array") << QByteArray(R"({"subtitlePath": []})");
         QTest::newRow("subtitleSource text") << QByteArray(R"({"subtitleSource": "external"})");
         QTest::newRow("type number") << QByteArray(R"({"subtitleSource": {"type": 1}})");
-        QTest::newRow("streamIndex text") << QByteArray(R"({"subtitleSource": {"type": "internal", "streamIndex": "3"}})");
-        QTest::newRow("streamIndex fraction") << QByteArray(R"({"subtitleSource": {"type": "internal", "streamIndex": 3.5}})");
+        QTest::newRow("streamIndex text")
+            << QByteArray(R"({"subtitleSource": {"type": "internal", "streamIndex": "3"}})");
+        QTest::newRow("streamIndex fraction")
+            << QByteArray(R"({"subtitleSource": {"type": "internal", "streamIndex": 3.5}})");
         QTest::newRow("exportSettings array") << QByteArray(R"({"exportSettings": []})");
         QTest::newRow("export settings inner type") << QByteArray(R"({"exportSettings": {"copyAudio": "yes"}})");
         QTest::newRow("clips object") << QByteArray(R"({"clips": {}})");

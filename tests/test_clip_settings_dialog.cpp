@@ -32,7 +32,9 @@ struct FakeHome {
 
     FakeHome(QSize size = {1200, 1000})
     {
-        clips << ClipItem({.id = QStringLiteral("c1"), .start = microseconds(0), .end = microseconds(5'000'000),
+        clips << ClipItem({.id = QStringLiteral("c1"),
+                           .start = microseconds(0),
+                           .end = microseconds(5'000'000),
                            .name = QStringLiteral("Intro")});
         window.resize(size);
         window.show();
@@ -160,8 +162,11 @@ private slots:
             ClipItem::Patch patch;
             if (step == 0) patch = {.status = ClipStatus::queued};
             else if (step < 5) patch = {.status = ClipStatus::running, .progress = step / 5.0};
-            else patch = {.status = ClipStatus::complete, .progress = 1.0, .message = QStringLiteral("Done"),
-                          .outputPath = QStringLiteral("/out/Intro.mp4")};
+            else
+                patch = {.status = ClipStatus::complete,
+                         .progress = 1.0,
+                         .message = QStringLiteral("Done"),
+                         .outputPath = QStringLiteral("/out/Intro.mp4")};
             home.clip() = home.clip().copyWith(patch);
             d->refresh();
             if (++step > 5) run.stop();
@@ -297,13 +302,19 @@ private slots:
         const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("PELLORIN_SCREENSHOT_DIR is not set");
         FakeHome home({1200, 1500});
-        home.clip() = home.clip().copyWith(
-            {.name = QStringLiteral("Harbour at dawn"),
-             .transform = ClipTransformSettings::defaults().copyWith(
-                 {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 59.94,
-                  .cropLeft = 160, .cropRight = 160, .cropTop = 90, .cropBottom = 90, .cropEnabled = true,
-                  .cropAspectRatioMode = CropAspectRatioMode::custom, .outputResolutionOverrideEnabled = true,
-                  .outputWidth = 1280, .outputHeight = 720})});
+        home.clip() = home.clip().copyWith({.name = QStringLiteral("Harbour at dawn"),
+                                            .transform = ClipTransformSettings::defaults().copyWith(
+                                                {.frameRateMode = ClipFrameRateMode::motionInterpolation,
+                                                 .customFrameRate = 59.94,
+                                                 .cropLeft = 160,
+                                                 .cropRight = 160,
+                                                 .cropTop = 90,
+                                                 .cropBottom = 90,
+                                                 .cropEnabled = true,
+                                                 .cropAspectRatioMode = CropAspectRatioMode::custom,
+                                                 .outputResolutionOverrideEnabled = true,
+                                                 .outputWidth = 1280,
+                                                 .outputHeight = 720})});
         home.fastCopy = true;
         ClipSettingsDialog* d = home.open(1420.0);
         const auto save = [&](const QString& name) {

@@ -50,8 +50,8 @@ private slots:
         QFETCH(qint64, durationMs);
         QFETCH(qint64, startMs);
         QFETCH(qint64, endMs);
-        const auto range = clips::newClipRange(std::chrono::milliseconds(playheadMs),
-                                               std::chrono::milliseconds(durationMs), 10s);
+        const auto range =
+            clips::newClipRange(std::chrono::milliseconds(playheadMs), std::chrono::milliseconds(durationMs), 10s);
         QVERIFY(range);
         QCOMPARE(range->start, microseconds(std::chrono::milliseconds(startMs)));
         QCOMPARE(range->end, microseconds(std::chrono::milliseconds(endMs)));
@@ -117,20 +117,20 @@ private slots:
         QTest::addColumn<bool>("previous");
         QTest::addColumn<std::optional<int>>("target");
         // List order a(20 s), b(2 s), c(10 s); timeline order b, c, a.
-        QTest::newRow("down, none, playhead inside the last") << std::optional<int>() << 25000LL << false
-                                                              << std::optional<int>(1);
+        QTest::newRow("down, none, playhead inside the last")
+            << std::optional<int>() << 25000LL << false << std::optional<int>(1);
         QTest::newRow("up, none, playhead before all") << std::optional<int>() << 0LL << true << std::optional<int>(0);
         QTest::newRow("up, none, playhead at 12 s") << std::optional<int>() << 12000LL << true << std::optional<int>(2);
-        QTest::newRow("down, none, playhead at 12 s") << std::optional<int>() << 12000LL << false
-                                                      << std::optional<int>(0);
-        QTest::newRow("down, none, playhead on a start") << std::optional<int>() << 10000LL << false
-                                                         << std::optional<int>(2);
+        QTest::newRow("down, none, playhead at 12 s")
+            << std::optional<int>() << 12000LL << false << std::optional<int>(0);
+        QTest::newRow("down, none, playhead on a start")
+            << std::optional<int>() << 10000LL << false << std::optional<int>(2);
         QTest::newRow("down from the last stays") << std::optional<int>(0) << 0LL << false << std::optional<int>(0);
         QTest::newRow("up from the first stays") << std::optional<int>(1) << 0LL << true << std::optional<int>(1);
         QTest::newRow("down from the first") << std::optional<int>(1) << 0LL << false << std::optional<int>(2);
         QTest::newRow("up from the last") << std::optional<int>(0) << 0LL << true << std::optional<int>(2);
-        QTest::newRow("an index past the list counts as none") << std::optional<int>(7) << 0LL << true
-                                                               << std::optional<int>(0);
+        QTest::newRow("an index past the list counts as none")
+            << std::optional<int>(7) << 0LL << true << std::optional<int>(0);
     }
     void adjacentTarget()
     {
@@ -150,24 +150,22 @@ private slots:
         QTest::addColumn<std::optional<ClipStatus>>("currentStatus");  // none: the clip is gone now
         QTest::addColumn<bool>("exportRunsForIt");
         QTest::addColumn<ClipStatus>("restored");
-        QTest::newRow("running in the entry, complete now") << ClipStatus::running
-                                                            << std::optional<ClipStatus>(ClipStatus::complete) << false
-                                                            << ClipStatus::complete;
+        QTest::newRow("running in the entry, complete now")
+            << ClipStatus::running << std::optional<ClipStatus>(ClipStatus::complete) << false << ClipStatus::complete;
         QTest::newRow("failed in the entry, complete after a retry")
             << ClipStatus::failed << std::optional<ClipStatus>(ClipStatus::complete) << false << ClipStatus::complete;
-        QTest::newRow("idle in the entry, queued now") << ClipStatus::idle
-                                                       << std::optional<ClipStatus>(ClipStatus::queued) << true
-                                                       << ClipStatus::queued;
-        QTest::newRow("brought back running, export over") << ClipStatus::running << std::optional<ClipStatus>()
-                                                            << false << ClipStatus::idle;
-        QTest::newRow("brought back queued, export over") << ClipStatus::queued << std::optional<ClipStatus>()
-                                                          << false << ClipStatus::idle;
+        QTest::newRow("idle in the entry, queued now")
+            << ClipStatus::idle << std::optional<ClipStatus>(ClipStatus::queued) << true << ClipStatus::queued;
+        QTest::newRow("brought back running, export over")
+            << ClipStatus::running << std::optional<ClipStatus>() << false << ClipStatus::idle;
+        QTest::newRow("brought back queued, export over")
+            << ClipStatus::queued << std::optional<ClipStatus>() << false << ClipStatus::idle;
         QTest::newRow("brought back queued, export still runs for it")
             << ClipStatus::queued << std::optional<ClipStatus>() << true << ClipStatus::queued;
-        QTest::newRow("brought back failed keeps it") << ClipStatus::failed << std::optional<ClipStatus>() << false
-                                                      << ClipStatus::failed;
-        QTest::newRow("brought back complete keeps it") << ClipStatus::complete << std::optional<ClipStatus>()
-                                                        << false << ClipStatus::complete;
+        QTest::newRow("brought back failed keeps it")
+            << ClipStatus::failed << std::optional<ClipStatus>() << false << ClipStatus::failed;
+        QTest::newRow("brought back complete keeps it")
+            << ClipStatus::complete << std::optional<ClipStatus>() << false << ClipStatus::complete;
     }
     void exportStateMerge()
     {
@@ -234,8 +232,12 @@ private slots:
         const ReframePoint point(ReframePoint::Fields{.id = "p1", .time = 0s, .x = 0.2});
         const ClipItem source =
             clip("a", 1s, 2s, ClipStatus::failed)
-                .copyWith({.name = "intro", .enabled = false, .progress = 0.5, .message = "Failed: x",
-                           .outputPath = "/o.mp4", .outputFileNameOverride = "chosen",
+                .copyWith({.name = "intro",
+                           .enabled = false,
+                           .progress = 0.5,
+                           .message = "Failed: x",
+                           .outputPath = "/o.mp4",
+                           .outputFileNameOverride = "chosen",
                            .transform = ClipTransformSettings().copyWith(
                                {.motionCropEnabled = true, .reframePoints = QList<ReframePoint>{point}})});
         const ClipItem copy = clips::duplicateOf(source, "b");
@@ -255,8 +257,9 @@ private slots:
         const ReframePoint p1(ReframePoint::Fields{.id = "p1", .time = 0s});
         const ReframePoint p2(ReframePoint::Fields{.id = "p2", .time = 1s});
         const auto withPoints = [&](bool on, QList<ReframePoint> points) {
-            return clip("a", 0s, 5s).copyWith(
-                {.transform = ClipTransformSettings().copyWith({.motionCropEnabled = on, .reframePoints = points})});
+            return clip("a", 0s, 5s)
+                .copyWith({.transform =
+                               ClipTransformSettings().copyWith({.motionCropEnabled = on, .reframePoints = points})});
         };
         QCOMPARE(clips::validReframePointId(withPoints(true, {p1, p2}), "p2"), std::optional<QString>("p2"));
         QCOMPARE(clips::validReframePointId(withPoints(true, {p1, p2}), "gone"), std::optional<QString>("p1"));

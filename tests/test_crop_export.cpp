@@ -22,9 +22,10 @@ private slots:
         QTemporaryDir dir;
         const QString source = fixtures::avMedia();
         QVERIFY(!source.isEmpty());
-        const ClipItem clip = fixtures::clip(QStringLiteral("c1"), 0, 1000, QStringLiteral("left89"))
-                                  .copyWith({.transform = ClipTransformSettings::defaults().copyWith(
-                                                 {.cropLeft = 89, .cropEnabled = true})});
+        const ClipItem clip =
+            fixtures::clip(QStringLiteral("c1"), 0, 1000, QStringLiteral("left89"))
+                .copyWith(
+                    {.transform = ClipTransformSettings::defaults().copyWith({.cropLeft = 89, .cropEnabled = true})});
         FfmpegCommandBuilder::BuildOptions options;
         options.source = fixtures::sourceOf320x180();
         const ExportCommand command =

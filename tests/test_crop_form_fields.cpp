@@ -123,9 +123,13 @@ private slots:
         QFETCH(CropAspectRatioMode, to);
         QFETCH(int, termWidth);
         QFETCH(int, termHeight);
-        const auto t = ClipTransformSettings::defaults().copyWith(
-            {.cropLeft = 5, .cropRight = 6, .cropTop = 7, .cropBottom = 8, .cropAspectRatioMode = from,
-             .cropAspectRatioWidth = 5, .cropAspectRatioHeight = 4});
+        const auto t = ClipTransformSettings::defaults().copyWith({.cropLeft = 5,
+                                                                   .cropRight = 6,
+                                                                   .cropTop = 7,
+                                                                   .cropBottom = 8,
+                                                                   .cropAspectRatioMode = from,
+                                                                   .cropAspectRatioWidth = 5,
+                                                                   .cropAspectRatioHeight = 4});
         const auto next = withCropAspectRatioMode(t, to);
         QCOMPARE(next.cropAspectRatioMode(), to);
         QCOMPARE(next.cropAspectRatioWidth(), termWidth);
@@ -186,29 +190,47 @@ private slots:
         QTest::addColumn<QString>("heightShown");
         const QSizeF hd(1920, 1080);
         QTest::newRow("locked: 3840 wide") << hd << QSize() << true << "width:3840" << QSize(3840, 2160) << "3840"
-                                           << "3840" << "2160";
-        QTest::newRow("locked: 1 wide gives 28 x 16")
-            << hd << QSize() << true << "width:1" << QSize(28, 16) << "1" << "28" << "16";
-        QTest::newRow("locked height") << hd << QSize() << true << "height:720" << QSize(1280, 720) << "720" << "1280"
+                                           << "3840"
+                                           << "2160";
+        QTest::newRow("locked: 1 wide gives 28 x 16") << hd << QSize() << true << "width:1" << QSize(28, 16) << "1"
+                                                      << "28"
+                                                      << "16";
+        QTest::newRow("locked height") << hd << QSize() << true << "height:720" << QSize(1280, 720) << "720"
+                                       << "1280"
                                        << "720";
         QTest::newRow("portrait default, 8192 wide: the height is capped")
             << QSizeF(606, 1080) << QSize() << true << "width:8192" << QSize(4597, 8192) << "8192"
-            << "4596" << "8192";
+            << "4596"
+            << "8192";
         QTest::newRow("unlocked: 10 stores 16, height stays")
-            << hd << QSize(1920, 1080) << false << "width:10" << QSize(16, 1080) << "10" << "16" << "1080";
+            << hd << QSize(1920, 1080) << false << "width:10" << QSize(16, 1080) << "10"
+            << "16"
+            << "1080";
         QTest::newRow("unlocked: 20000 refused by the filter")
-            << hd << QSize(1920, 1080) << false << "width:20000" << QSize(2000, 1080) << "2000" << "2000" << "1080";
+            << hd << QSize(1920, 1080) << false << "width:20000" << QSize(2000, 1080) << "2000"
+            << "2000"
+            << "1080";
         QTest::newRow("turning the lock on refits the height")
-            << hd << QSize(1920, 1920) << false << "lock:on" << QSize(1920, 1080) << "" << "1920" << "1080";
+            << hd << QSize(1920, 1920) << false << "lock:on" << QSize(1920, 1080) << ""
+            << "1920"
+            << "1080";
         QTest::newRow("turning the lock off keeps the size")
-            << hd << QSize(1000, 1000) << true << "lock:off" << QSize(1000, 1000) << "" << "1000" << "1000";
+            << hd << QSize(1000, 1000) << true << "lock:off" << QSize(1000, 1000) << ""
+            << "1000"
+            << "1000";
         // The whole lock row toggles, its "Max 8192 px" end too.
         QTest::newRow("a click on Max 8192 px turns the lock on")
-            << hd << QSize(1920, 1920) << false << "max:on" << QSize(1920, 1080) << "" << "1920" << "1080";
+            << hd << QSize(1920, 1920) << false << "max:on" << QSize(1920, 1080) << ""
+            << "1920"
+            << "1080";
         QTest::newRow("a click on Max 8192 px turns the lock off")
-            << hd << QSize(1000, 1000) << true << "max:off" << QSize(1000, 1000) << "" << "1000" << "1000";
+            << hd << QSize(1000, 1000) << true << "max:off" << QSize(1000, 1000) << ""
+            << "1000"
+            << "1000";
         QTest::newRow("a click between the box and Max 8192 px toggles")
-            << hd << QSize(1920, 1920) << false << "row:on" << QSize(1920, 1080) << "" << "1920" << "1080";
+            << hd << QSize(1920, 1920) << false << "row:on" << QSize(1920, 1080) << ""
+            << "1920"
+            << "1080";
     }
     void outputResolution()
     {
@@ -227,8 +249,7 @@ private slots:
         if (stored.isValid()) t = t.copyWith({.outputWidth = stored.width(), .outputHeight = stored.height()});
         OutputResolutionControls* controls = nullptr;
         controls = new OutputResolutionControls(
-            t,
-            defaultSize,
+            t, defaultSize,
             [&](const ClipTransformSettings& next) {
                 t = next;
                 controls->setTransform(t, defaultSize);
@@ -240,7 +261,8 @@ private slots:
         const QStringList parts = step.split(':');
         QLineEdit* typed = nullptr;
         if (parts[0] == "lock") {
-            QTest::mouseClick(controls->lockBox(), Qt::LeftButton, {}, controls->lockBox()->rect().bottomRight() - QPoint(2, 2));
+            QTest::mouseClick(controls->lockBox(), Qt::LeftButton, {},
+                              controls->lockBox()->rect().bottomRight() - QPoint(2, 2));
             QCOMPARE(t.outputResolutionAspectLocked(), parts[1] == "on");
         } else if (parts[0] == "max" || parts[0] == "row") {
             QWidget* row = controls->lockRow();
@@ -264,7 +286,8 @@ private slots:
     {
         Host host;
         QList<bool> asked;
-        auto* box = buildCompactCheckbox("Flip horizontally", [&](bool on) { asked << on; }, false, &host.window);
+        auto* box = buildCompactCheckbox(
+            "Flip horizontally", [&](bool on) { asked << on; }, false, &host.window);
         host.layout->addWidget(box);
         host.show();
         // On the label: the opposite of the shown state.

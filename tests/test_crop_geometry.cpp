@@ -37,10 +37,9 @@ private slots:
         QTest::newRow("none") << QSize(1920, 1080) << QList<int>{0, 0, 0, 0} << QRect(0, 0, 1920, 1080);
         QTest::newRow("inside") << QSize(1920, 1080) << QList<int>{192, 192, 108, 108} << QRect(192, 108, 1536, 864);
         QTest::newRow("left beyond the frame") << QSize(100, 80) << QList<int>{500, 10, 0, 0} << QRect(96, 0, 4, 80);
-        QTest::newRow("right eats what is left") << QSize(100, 80) << QList<int>{50, 90, 70, 70}
-                                                 << QRect(50, 70, 4, 4);
-        QTest::newRow("negative edges count as zero") << QSize(100, 80) << QList<int>{-5, -5, -5, -5}
-                                                      << QRect(0, 0, 100, 80);
+        QTest::newRow("right eats what is left") << QSize(100, 80) << QList<int>{50, 90, 70, 70} << QRect(50, 70, 4, 4);
+        QTest::newRow("negative edges count as zero")
+            << QSize(100, 80) << QList<int>{-5, -5, -5, -5} << QRect(0, 0, 100, 80);
     }
     void effectiveCrop()
     {

@@ -9,15 +9,22 @@ namespace {
 
 using Edges = QList<int>;  // left, right, top, bottom
 
-Edges edgesOf(const ClipTransformSettings& t) { return {t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()}; }
+Edges edgesOf(const ClipTransformSettings& t)
+{
+    return {t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()};
+}
 
 CropDragMode dragModeNamed(const QString& name)
 {
     static const QHash<QString, CropDragMode> modes{
-        {"move", CropDragMode::move},         {"left", CropDragMode::left},
-        {"right", CropDragMode::right},       {"top", CropDragMode::top},
-        {"bottom", CropDragMode::bottom},     {"topLeft", CropDragMode::topLeft},
-        {"topRight", CropDragMode::topRight}, {"bottomLeft", CropDragMode::bottomLeft},
+        {"move", CropDragMode::move},
+        {"left", CropDragMode::left},
+        {"right", CropDragMode::right},
+        {"top", CropDragMode::top},
+        {"bottom", CropDragMode::bottom},
+        {"topLeft", CropDragMode::topLeft},
+        {"topRight", CropDragMode::topRight},
+        {"bottomLeft", CropDragMode::bottomLeft},
         {"bottomRight", CropDragMode::bottomRight},
     };
     return modes.value(name);
@@ -31,7 +38,10 @@ CropSide sideNamed(const QString& name)
     return CropSide::bottom;
 }
 
-std::optional<int> sideOf(int v) { return v < 0 ? std::nullopt : std::optional<int>(v); }
+std::optional<int> sideOf(int v)
+{
+    return v < 0 ? std::nullopt : std::optional<int>(v);
+}
 
 }  // namespace
 
@@ -87,8 +97,7 @@ private slots:
         QTest::newRow("1:1 turned on: centred square")
             << 1920 << 1080 << M::ratio1x1 << Edges{0, 0, 0, 0} << QStringList{"fit"} << Edges{420, 420, 0, 0};
         QTest::newRow("16:9, Top 100: height kept, width centred")
-            << 1920 << 1080 << M::ratio16x9 << Edges{0, 0, 0, 0} << QStringList{"edit:top:100"}
-            << Edges{89, 89, 100, 0};
+            << 1920 << 1080 << M::ratio16x9 << Edges{0, 0, 0, 0} << QStringList{"edit:top:100"} << Edges{89, 89, 100, 0};
         QTest::newRow("top-left corner keeps the bottom-right corner")
             << 1920 << 1080 << M::ratio16x9 << Edges{160, 160, 90, 90} << QStringList{"drag:topLeft:160:10"}
             << Edges{320, 160, 180, 90};
@@ -104,20 +113,19 @@ private slots:
         QTest::newRow("left past the right edge stops 4 px wide")
             << 1920 << 1080 << M::unlocked << Edges{0, 0, 0, 0} << QStringList{"drag:left:5000:0"}
             << Edges{1916, 0, 0, 0};
-        QTest::newRow("unlocked edges move alone")
-            << 1920 << 1080 << M::unlocked << Edges{0, 0, 0, 0} << QStringList{"drag:bottomRight:-10:-20"}
-            << Edges{0, 10, 0, 20};
+        QTest::newRow("unlocked edges move alone") << 1920 << 1080 << M::unlocked << Edges{0, 0, 0, 0}
+                                                   << QStringList{"drag:bottomRight:-10:-20"} << Edges{0, 10, 0, 20};
         QTest::newRow("a drag past a limit and back returns")
-            << 1920 << 1080 << M::unlocked << Edges{10, 10, 10, 10}
-            << QStringList{"drag:left:4000:0", "drag:left:90:0"} << Edges{100, 10, 10, 10};
+            << 1920 << 1080 << M::unlocked << Edges{10, 10, 10, 10} << QStringList{"drag:left:4000:0", "drag:left:90:0"}
+            << Edges{100, 10, 10, 10};
 
         // An edge moved outward is followed.
         QTest::newRow("right edge outward widens, height follows centred")
             << 1920 << 1080 << M::ratio16x9 << Edges{160, 160, 90, 90} << QStringList{"drag:right:100:0"}
             << Edges{160, 60, 62, 62};
         QTest::newRow("Left typed 1600, then corrected to 160")
-            << 1920 << 1080 << M::ratio16x9 << Edges{160, 160, 90, 90}
-            << QStringList{"edit:left:1600", "edit:left:160"} << Edges{160, 160, 90, 90};
+            << 1920 << 1080 << M::ratio16x9 << Edges{160, 160, 90, 90} << QStringList{"edit:left:1600", "edit:left:160"}
+            << Edges{160, 160, 90, 90};
         QTest::newRow("left edge outward to the frame's edge")
             << 1920 << 1080 << M::ratio16x9 << Edges{160, 160, 90, 90} << QStringList{"drag:left:-1000:0"}
             << Edges{0, 160, 45, 45};
@@ -129,12 +137,10 @@ private slots:
         QTest::newRow("3:2 half pixel: the anchored right edge stays")
             << 1920 << 1080 << M::ratio3x2 << Edges{150, 150, 0, 0} << QStringList{"drag:topLeft:0:101"}
             << Edges{301, 150, 101, 0};
-        QTest::newRow("3:2 half pixel from a typed top")
-            << 1920 << 1080 << M::ratio3x2 << Edges{150, 150, 0, 0} << QStringList{"edit:top:101"}
-            << Edges{226, 225, 101, 0};
-        QTest::newRow("zero drag returns the start values")
-            << 1920 << 1080 << M::ratio3x2 << Edges{0, 0, 0, 0} << QStringList{"drag:bottomLeft:0:0"}
-            << Edges{0, 0, 0, 0};
+        QTest::newRow("3:2 half pixel from a typed top") << 1920 << 1080 << M::ratio3x2 << Edges{150, 150, 0, 0}
+                                                         << QStringList{"edit:top:101"} << Edges{226, 225, 101, 0};
+        QTest::newRow("zero drag returns the start values") << 1920 << 1080 << M::ratio3x2 << Edges{0, 0, 0, 0}
+                                                            << QStringList{"drag:bottomLeft:0:0"} << Edges{0, 0, 0, 0};
 
         // Values stored for a larger picture.
         QTest::newRow("out of range: unlocked left drag from the frame's edge")
@@ -152,8 +158,8 @@ private slots:
         // Sizes the lock cannot work with.
         QTest::newRow("4 px wide: no fitting")
             << 4 << 100 << M::ratio1x1 << Edges{0, 0, 0, 0} << QStringList{"fit"} << Edges{0, 0, 0, 0};
-        QTest::newRow("3 px wide: an edit keeps the value") << 3 << 100 << M::unlocked << Edges{0, 0, 0, 0}
-                                                            << QStringList{"edit:left:2"} << Edges{2, 0, 0, 0};
+        QTest::newRow("3 px wide: an edit keeps the value")
+            << 3 << 100 << M::unlocked << Edges{0, 0, 0, 0} << QStringList{"edit:left:2"} << Edges{2, 0, 0, 0};
         QTest::newRow("unknown size: no fitting")
             << -1 << -1 << M::ratio1x1 << Edges{10, 20, 30, 40} << QStringList{"fit"} << Edges{10, 20, 30, 40};
         QTest::newRow("unknown size: an edit is kept within 999999")
@@ -168,9 +174,12 @@ private slots:
         QFETCH(Edges, start);
         QFETCH(QStringList, steps);
         QFETCH(Edges, expected);
-        ClipTransformSettings t = ClipTransformSettings::defaults().copyWith(
-            {.cropLeft = start[0], .cropRight = start[1], .cropTop = start[2], .cropBottom = start[3],
-             .cropEnabled = true, .cropAspectRatioMode = mode});
+        ClipTransformSettings t = ClipTransformSettings::defaults().copyWith({.cropLeft = start[0],
+                                                                              .cropRight = start[1],
+                                                                              .cropTop = start[2],
+                                                                              .cropBottom = start[3],
+                                                                              .cropEnabled = true,
+                                                                              .cropAspectRatioMode = mode});
         const ClipTransformSettings origin = t;
         for (const QString& step : steps) {
             const QStringList parts = step.split(':');
@@ -180,8 +189,8 @@ private slots:
                 t = constrainStandardCropAspectRatio(t, sideOf(width), sideOf(height), dm);
             } else if (parts[0] == "drag") {
                 // Every update of a drag starts from the values it began with.
-                t = transformForCropDrag(origin, dragModeNamed(parts[1]),
-                                         parts[2].toInt(), parts[3].toInt(), width, height);
+                t = transformForCropDrag(origin, dragModeNamed(parts[1]), parts[2].toInt(), parts[3].toInt(), width,
+                                         height);
             } else {
                 t = transformForCropSideEdit(t, sideNamed(parts[1]), parts[2].toInt(), sideOf(width), sideOf(height));
             }
@@ -203,9 +212,12 @@ private slots:
         int moved = 0;
         for (int left = 0; left < 600; left += 7) {
             for (int top = 0; top < 300; top += 11) {
-                auto t = ClipTransformSettings::defaults().copyWith(
-                    {.cropLeft = left, .cropRight = 37, .cropTop = top, .cropBottom = 5,
-                     .cropAspectRatioMode = CropAspectRatioMode::ratio3x2});
+                auto t =
+                    ClipTransformSettings::defaults().copyWith({.cropLeft = left,
+                                                                .cropRight = 37,
+                                                                .cropTop = top,
+                                                                .cropBottom = 5,
+                                                                .cropAspectRatioMode = CropAspectRatioMode::ratio3x2});
                 t = constrainStandardCropAspectRatio(t, 1920, 1080, CropDragMode::topLeft);
                 const auto again = constrainStandardCropAspectRatio(t, 1920, 1080, CropDragMode::topLeft);
                 if (edgesOf(again) != edgesOf(t)) ++moved;
@@ -259,8 +271,8 @@ private slots:
         QTest::addColumn<QSize>("fallback");
         QTest::newRow("whole frame") << 1920 << 1080 << false << false << QSize(1920, 1080) << QSize(1920, 1080);
         QTest::newRow("crop on") << 1920 << 1080 << true << false << QSize(1536, 864) << QSize(1536, 864);
-        QTest::newRow("portrait of the whole frame") << 1920 << 1080 << false << true << QSize(606, 1080)
-                                                     << QSize(606, 1080);
+        QTest::newRow("portrait of the whole frame")
+            << 1920 << 1080 << false << true << QSize(606, 1080) << QSize(606, 1080);
         QTest::newRow("portrait of the crop") << 1920 << 1080 << true << true << QSize(486, 864) << QSize(486, 864);
         QTest::newRow("unknown size") << -1 << -1 << true << false << QSize() << QSize(1920, 1080);
     }
@@ -272,9 +284,12 @@ private slots:
         QFETCH(bool, portrait);
         QFETCH(QSize, defaultSize);
         QFETCH(QSize, fallback);
-        const auto t = ClipTransformSettings::defaults().copyWith(
-            {.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108, .cropEnabled = cropOn,
-             .motionCropEnabled = portrait});
+        const auto t = ClipTransformSettings::defaults().copyWith({.cropLeft = 192,
+                                                                   .cropRight = 192,
+                                                                   .cropTop = 108,
+                                                                   .cropBottom = 108,
+                                                                   .cropEnabled = cropOn,
+                                                                   .motionCropEnabled = portrait});
         const auto got = defaultOutputResolutionSize(t, sideOf(width), sideOf(height));
         QCOMPARE(got.value_or(QSize()), defaultSize);
         QCOMPARE(fallbackOutputResolutionSize(t, sideOf(width), sideOf(height)), fallback);
@@ -294,8 +309,8 @@ private slots:
         QTest::newRow("portrait turned") << ClipRotation::clockwise90 << 1.0 << true << QSize(1080, 606);
         QTest::newRow("wide pixels") << ClipRotation::none << 4.0 / 3.0 << false << QSize(2560, 1080);
         QTest::newRow("tall pixels, turned") << ClipRotation::clockwise90 << 0.5 << false << QSize(2160, 1920);
-        QTest::newRow("unusable aspect counts as square") << ClipRotation::none << std::nan("") << false
-                                                           << QSize(1920, 1080);
+        QTest::newRow("unusable aspect counts as square")
+            << ClipRotation::none << std::nan("") << false << QSize(1920, 1080);
     }
     void outputDefaultsFollowTheShownPicture()
     {
@@ -315,8 +330,8 @@ private slots:
         QTest::addColumn<ClipTransformSettings>("transform");
         QTest::addColumn<QString>("summary");
         const auto base = ClipTransformSettings::defaults();
-        const auto odd = base.copyWith({.cropLeft = 200, .cropRight = 200, .cropTop = 41, .cropBottom = 40,
-                                        .cropEnabled = true});
+        const auto odd =
+            base.copyWith({.cropLeft = 200, .cropRight = 200, .cropTop = 41, .cropBottom = 40, .cropEnabled = true});
         QTest::newRow("odd crop") << odd << "Original 1920x1080  ->  Output 1520x998";
         QTest::newRow("odd crop, 90 ccw") << odd.copyWith({.rotation = ClipRotation::counterClockwise90})
                                           << "Original 1920x1080  ->  Output 998x1520";
@@ -326,8 +341,10 @@ private slots:
             << odd.copyWith({.rotation = ClipRotation::clockwise90, .motionCropEnabled = true})
             << "Original 1920x1080  ->  Static 1520x998  ->  Portrait 9:16 998x560";
         QTest::newRow("turned with an odd override")
-            << base.copyWith({.rotation = ClipRotation::clockwise90, .outputResolutionOverrideEnabled = true,
-                              .outputWidth = 607, .outputHeight = 1081})
+            << base.copyWith({.rotation = ClipRotation::clockwise90,
+                              .outputResolutionOverrideEnabled = true,
+                              .outputWidth = 607,
+                              .outputHeight = 1081})
             << "Original 1920x1080  ->  Crop disabled  ->  Output 1080x1920  ->  Override 606x1080";
     }
     void summaryShowsTheExportedSizes()

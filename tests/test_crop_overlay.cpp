@@ -44,8 +44,8 @@ private slots:
     {
         CropOverlay overlay({});
         overlay.resize(960, 540);
-        const ClipTransformSettings t({.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108,
-                                       .cropEnabled = true});
+        const ClipTransformSettings t(
+            {.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108, .cropEnabled = true});
         CropOverlayModel model;
         model.geometry = CropOverlayGeometry::from({}, QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080), t, 1, 0.5);
         model.showStaticFrame = true;

@@ -10,8 +10,12 @@ namespace {
 
 ClipTransformSettings cropped(int l, int r, int t, int b, bool motion = false)
 {
-    return ClipTransformSettings({.cropLeft = l, .cropRight = r, .cropTop = t, .cropBottom = b,
-                                  .cropEnabled = l || r || t || b, .motionCropEnabled = motion});
+    return ClipTransformSettings({.cropLeft = l,
+                                  .cropRight = r,
+                                  .cropTop = t,
+                                  .cropBottom = b,
+                                  .cropEnabled = l || r || t || b,
+                                  .motionCropEnabled = motion});
 }
 
 CropOverlayGeometry geometryOf(int w, int h, QSizeF displayed, QSizeF area, const ClipTransformSettings& t,
@@ -86,10 +90,10 @@ private slots:
         QTest::newRow("portrait does not pan sideways")
             << QSizeF(1080, 1920) << 2.0 << QPointF(300, 1000) << QPointF(0, 270);
         // 720 x 576 shown as 1024 x 576: the full +-480, not +-195.
-        QTest::newRow("anamorphic") << displayedPictureSize(720, 576, 64.0 / 45.0, false) << 2.0
-                                    << QPointF(-2000, 2000) << QPointF(-480, 270);
-        QTest::newRow("rotated anamorphic") << displayedPictureSize(240, 320, 2.0, true) << 2.0
-                                            << QPointF(500, 500) << QPointF(0, 270);
+        QTest::newRow("anamorphic") << displayedPictureSize(720, 576, 64.0 / 45.0, false) << 2.0 << QPointF(-2000, 2000)
+                                    << QPointF(-480, 270);
+        QTest::newRow("rotated anamorphic")
+            << displayedPictureSize(240, 320, 2.0, true) << 2.0 << QPointF(500, 500) << QPointF(0, 270);
         QTest::newRow("unknown picture") << QSizeF() << 2.0 << QPointF(10, 10) << QPointF(0, 0);
     }
     void clampPan()
@@ -131,9 +135,9 @@ private slots:
         QTest::newRow("standard crop") << 1920 << 1080 << hd << area << 1.0 << cropped(192, 192, 108, 108)
                                        << QRectF(0, 0, 960, 540) << QRectF(96, 54, 768, 432) << QRectF()
                                        << QSize(1536, 864);
-        QTest::newRow("portrait centred") << 1920 << 1080 << hd << area << 1.0 << cropped(0, 0, 0, 0, true)
-                                          << QRectF(0, 0, 960, 540) << QRectF(0, 0, 960, 540)
-                                          << QRectF(328.5, 0, 303, 540) << QSize(606, 1080);
+        QTest::newRow("portrait centred")
+            << 1920 << 1080 << hd << area << 1.0 << cropped(0, 0, 0, 0, true) << QRectF(0, 0, 960, 540)
+            << QRectF(0, 0, 960, 540) << QRectF(328.5, 0, 303, 540) << QSize(606, 1080);
         QTest::newRow("zoom 2") << 1920 << 1080 << hd << area << 2.0 << cropped(192, 192, 108, 108)
                                 << QRectF(-480, -270, 1920, 1080) << QRectF(-288, -162, 1536, 864) << QRectF()
                                 << QSize(1536, 864);
@@ -142,16 +146,14 @@ private slots:
             << QRectF(-3360, -1890, 7680, 4320) << QRectF() << QSize(1920, 1080);
         // Stored 320 x 240 shown 640 x 240: x doubles, y does not.
         QTest::newRow("sar 2") << 320 << 240 << QSizeF(640, 240) << QSizeF(640, 480) << 1.0 << cropped(40, 40, 20, 20)
-                               << QRectF(0, 120, 640, 240) << QRectF(80, 140, 480, 200) << QRectF()
-                               << QSize(240, 200);
+                               << QRectF(0, 120, 640, 240) << QRectF(80, 140, 480, 200) << QRectF() << QSize(240, 200);
         QTest::newRow("sar 8:9") << 720 << 480 << QSizeF(720, 540) << QSizeF(720, 540) << 1.0 << cropped(0, 0, 80, 0)
-                                 << QRectF(0, 0, 720, 540) << QRectF(0, 90, 720, 450) << QRectF()
-                                 << QSize(720, 400);
+                                 << QRectF(0, 0, 720, 540) << QRectF(0, 90, 720, 450) << QRectF() << QSize(720, 400);
         // 1440 x 1080 with 4:3 pixels is shown 1920 x 1080; the portrait
         // window (stored 606 x 1080) lies at stored 417, shown at 556.
-        QTest::newRow("sar 4:3 portrait") << 1440 << 1080 << hd << hd << 1.0 << cropped(0, 0, 0, 0, true)
-                                          << QRectF(0, 0, 1920, 1080) << QRectF(0, 0, 1920, 1080)
-                                          << QRectF(556, 0, 808, 1080) << QSize(606, 1080);
+        QTest::newRow("sar 4:3 portrait")
+            << 1440 << 1080 << hd << hd << 1.0 << cropped(0, 0, 0, 0, true) << QRectF(0, 0, 1920, 1080)
+            << QRectF(0, 0, 1920, 1080) << QRectF(556, 0, 808, 1080) << QSize(606, 1080);
         QTest::newRow("values beyond the frame")
             << 1920 << 1080 << hd << area << 1.0 << cropped(5000, 5000, 0, 9000) << QRectF(0, 0, 960, 540)
             << QRectF(958, 0, 2, 2) << QRectF() << QSize(4, 4);
@@ -223,9 +225,8 @@ private slots:
         QTest::newRow("zoomed inside pans") << 1.5 << true << false << QPointF(150, 270) << pan << no;
         QTest::newRow("zoomed with ctrl moves")
             << 1.5 << true << true << QPointF(150, 270) << drag << std::optional(CropDragMode::move);
-        QTest::newRow("zoomed on a handle resizes")
-            << 1.5 << true << false << standard(true, 1.5).cropRect.topLeft() << drag
-            << std::optional(CropDragMode::topLeft);
+        QTest::newRow("zoomed on a handle resizes") << 1.5 << true << false << standard(true, 1.5).cropRect.topLeft()
+                                                    << drag << std::optional(CropDragMode::topLeft);
         QTest::newRow("portrait wins inside both")
             << 1.0 << true << false << QPointF(420, 270) << drag << std::optional(CropDragMode::motionCrop);
         QTest::newRow("standard outside the portrait")
@@ -241,9 +242,9 @@ private slots:
         QFETCH(QPointF, p);
         QFETCH(int, kind);
         QFETCH(std::optional<CropDragMode>, mode);
-        const CropPress got = cropPressAt(standard(true, zoom), p,
-                                          {.zoom = zoom, .validClip = validClip, .staticCropOn = validClip,
-                                           .ctrlHeld = ctrl, .interfaceScale = 1});
+        const CropPress got = cropPressAt(
+            standard(true, zoom), p,
+            {.zoom = zoom, .validClip = validClip, .staticCropOn = validClip, .ctrlHeld = ctrl, .interfaceScale = 1});
         QCOMPARE(int(got.kind), kind);
         QCOMPARE(got.mode, mode);
     }
@@ -262,8 +263,8 @@ private slots:
 
     void tooltip()
     {
-        const CropOverlayGeometry g = geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540),
-                                                 cropped(100, 100, 100, 100));
+        const CropOverlayGeometry g =
+            geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540), cropped(100, 100, 100, 100));
         QCOMPARE(cropOverlayTooltipLines(g, true, false, 0.5),
                  QStringList({"Static L 100  T 100  R 100  B 100", "1720 x 880"}));
         QCOMPARE(cropOverlayTooltipLines(g, false, false, 0.5), QStringList());
@@ -272,24 +273,23 @@ private slots:
                  QStringList({"Static L 192  T 108  R 192  B 108", "Move crop frame", "Portrait 9:16 reframe 13%",
                               "486 x 864"}));
         QCOMPARE(cropOverlayTooltipPosition(p), QPointF(p.portraitRect->left() + 8, 62));
-        const CropOverlayGeometry edge = geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540),
-                                                    cropped(1800, 0, 1000, 0));
+        const CropOverlayGeometry edge =
+            geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540), cropped(1800, 0, 1000, 0));
         QCOMPARE(cropOverlayTooltipPosition(edge), QPointF(700, 468));
     }
 
     void drags()
     {
         // SAR 2: 20 preview pixels across are 10 stored pixels, 10 down are 10.
-        const CropOverlayGeometry g =
-            geometryOf(320, 240, QSizeF(640, 240), QSizeF(640, 480), cropped(40, 40, 20, 20));
+        const CropOverlayGeometry g = geometryOf(320, 240, QSizeF(640, 240), QSizeF(640, 480), cropped(40, 40, 20, 20));
         const ClipTransformSettings t = cropDragTransform(g, g.clipTransform, CropDragMode::move, QPointF(20, 10));
         QCOMPARE(QList<int>({t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()}), QList<int>({50, 30, 30, 10}));
         const CropOverlayGeometry p = standard(true);
         QCOMPARE(motionCropDragX(p, 0.5, p.portraitTravel / 4), std::optional(0.75));
         QCOMPARE(motionCropDragX(p, 0.5, 10 * p.portraitTravel), std::optional(1.0));
         // A crop narrower than 9:16 leaves the portrait frame no travel.
-        const CropOverlayGeometry narrow = geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540),
-                                                      cropped(800, 800, 0, 0, true));
+        const CropOverlayGeometry narrow =
+            geometryOf(1920, 1080, QSizeF(1920, 1080), QSizeF(960, 540), cropped(800, 800, 0, 0, true));
         QCOMPARE(motionCropDragX(narrow, 0.5, 50), std::optional<double>());
         QVERIFY(!passedDragStartDistance(QPointF(10, 10), QPointF(11, 11)));
         QVERIFY(passedDragStartDistance(QPointF(10, 10), QPointF(12, 10)));

@@ -23,14 +23,12 @@ namespace {
 
 bool near(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) < 48 && std::abs(a.green() - b.green()) < 48 &&
-           std::abs(a.blue() - b.blue()) < 48;
+    return std::abs(a.red() - b.red()) < 48 && std::abs(a.green() - b.green()) < 48 && std::abs(a.blue() - b.blue()) < 48;
 }
 
 // Whether the frame colour lies on the grab within 3 px of `p` (overlay
 // coordinates) across the line.
-bool strokeAt(const QImage& shot, const QWidget* overlay, const QWidget* window, QPointF p, bool vertical,
-              QColor color)
+bool strokeAt(const QImage& shot, const QWidget* overlay, const QWidget* window, QPointF p, bool vertical, QColor color)
 {
     const QPoint at = overlay->mapTo(window, p.toPoint());
     for (int d = -3; d <= 3; ++d) {
@@ -40,8 +38,7 @@ bool strokeAt(const QImage& shot, const QWidget* overlay, const QWidget* window,
     return false;
 }
 
-ReframePoint point(const QString& id, std::chrono::microseconds time, double x, ReframeEasing easing,
-                   bool locked = false)
+ReframePoint point(const QString& id, std::chrono::microseconds time, double x, ReframeEasing easing, bool locked = false)
 {
     return ReframePoint({.id = id, .time = time, .x = x, .easing = easing, .locked = locked});
 }
@@ -59,16 +56,17 @@ private slots:
         QTest::addColumn<QSize>("displayed");
         QTest::addColumn<bool>("zoomed");
         QTest::newRow("zoomed and panned, both frames")
-            << "crop-overlay-zoomed.png"
-            << QStringList{"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=20", "-c:v", "libx264", "-preset",
-                           "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}
+            << "crop-overlay-zoomed.png" << QStringList{"-f",   "lavfi",   "-i",       "testsrc2=s=1920x1080:r=25:d=20",
+                                                        "-c:v", "libx264", "-preset",  "ultrafast",
+                                                        "-g",   "25",      "-pix_fmt", "yuv420p"}
             << QSize(1920, 1080) << QSize(1920, 1080) << true;
         // PAL widescreen: 720 x 576 stored, shown 1024 x 576.
-        QTest::newRow("anamorphic")
-            << "crop-overlay-anamorphic.png"
-            << QStringList{"-f", "lavfi", "-i", "testsrc2=s=720x576:r=25:d=20", "-vf", "setsar=64/45", "-c:v",
-                           "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"}
-            << QSize(720, 576) << QSize(1024, 576) << false;
+        QTest::newRow("anamorphic") << "crop-overlay-anamorphic.png"
+                                    << QStringList{"-f",       "lavfi",        "-i",   "testsrc2=s=720x576:r=25:d=20",
+                                                   "-vf",      "setsar=64/45", "-c:v", "libx264",
+                                                   "-preset",  "ultrafast",    "-g",   "25",
+                                                   "-pix_fmt", "yuv420p"}
+                                    << QSize(720, 576) << QSize(1024, 576) << false;
     }
     void framesOverTheDecodedPicture()
     {
@@ -99,8 +97,8 @@ private slots:
         QCOMPARE(probe.clips().size(), 1);
 
         const int w = stored.width(), h = stored.height();
-        ClipTransformSettings::Patch patch{.cropLeft = w / 5, .cropRight = w / 10, .cropTop = h / 6,
-                                           .cropBottom = h / 8, .cropEnabled = true};
+        ClipTransformSettings::Patch patch{
+            .cropLeft = w / 5, .cropRight = w / 10, .cropTop = h / 6, .cropBottom = h / 8, .cropEnabled = true};
         if (zoomed) {
             patch.motionCropEnabled = true;
             patch.reframePoints = QList<ReframePoint>{point("s", 0s, 0.15, ReframeEasing::easeInOut, true),
@@ -149,7 +147,8 @@ private slots:
         const QList<std::pair<QPointF, bool>> standardEdges{{{g.cropRect.left(), shown.center().y()}, true},
                                                             {{g.cropRect.right(), shown.center().y()}, true},
                                                             {{shown.left() + shown.width() / 8, g.cropRect.top()}, false},
-                                                            {{shown.left() + shown.width() / 8, g.cropRect.bottom()}, false}};
+                                                            {{shown.left() + shown.width() / 8, g.cropRect.bottom()},
+                                                             false}};
         int seen = 0;
         for (const auto& [p, vertical] : standardEdges) {
             if (!onPreview(p)) continue;
@@ -161,7 +160,7 @@ private slots:
         if (g.portraitRect) {
             const QRectF r = *g.portraitRect;
             for (const auto& [p, vertical] : QList<std::pair<QPointF, bool>>{{{r.left(), r.center().y()}, true},
-                                                                              {{r.right(), r.center().y()}, true}}) {
+                                                                             {{r.right(), r.center().y()}, true}}) {
                 QVERIFY(onPreview(p));
                 QVERIFY2(strokeAt(shot, overlay, &window, p, vertical, probe.portraitColor()),
                          qPrintable(QString("portrait edge at %1,%2").arg(p.x()).arg(p.y())));

@@ -73,12 +73,11 @@ private slots:
         QTest::addColumn<double>("toX");
         QTest::addColumn<bool>("exact");  // nothing unchanged is repainted
         QTest::newRow("left edge in") << cropped(0, 0, 0, 0) << cropped(480, 0, 0, 0) << 0.5 << 0.5 << true;
-        QTest::newRow("every edge out") << cropped(300, 200, 150, 120) << cropped(120, 90, 30, 10) << 0.5 << 0.5
-                                         << true;
-        QTest::newRow("odd sizes, locked ratio refit") << cropped(89, 89, 50, 50) << cropped(123, 123, 69, 69) << 0.5
-                                                       << 0.5 << true;
-        QTest::newRow("portrait window moves") << cropped(100, 100, 0, 0, true) << cropped(100, 100, 0, 0, true)
-                                               << 0.2 << 0.7 << true;
+        QTest::newRow("every edge out") << cropped(300, 200, 150, 120) << cropped(120, 90, 30, 10) << 0.5 << 0.5 << true;
+        QTest::newRow("odd sizes, locked ratio refit")
+            << cropped(89, 89, 50, 50) << cropped(123, 123, 69, 69) << 0.5 << 0.5 << true;
+        QTest::newRow("portrait window moves")
+            << cropped(100, 100, 0, 0, true) << cropped(100, 100, 0, 0, true) << 0.2 << 0.7 << true;
         QTest::newRow("portrait window inside a changed crop")
             << cropped(100, 100, 0, 0, true) << cropped(240, 40, 60, 20, true) << 0.4 << 0.4 << false;
     }

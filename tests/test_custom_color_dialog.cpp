@@ -96,11 +96,21 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fourth digit") << "123" << "4" << "123";
-        QTest::newRow("above 255") << "25" << "6" << "25";
-        QTest::newRow("255 itself") << "25" << "5" << "255";
-        QTest::newRow("letters dropped") << "1" << "a" << "1";
-        QTest::newRow("leading zero kept") << "" << "07" << "07";
+        QTest::newRow("fourth digit") << "123"
+                                      << "4"
+                                      << "123";
+        QTest::newRow("above 255") << "25"
+                                   << "6"
+                                   << "25";
+        QTest::newRow("255 itself") << "25"
+                                    << "5"
+                                    << "255";
+        QTest::newRow("letters dropped") << "1"
+                                         << "a"
+                                         << "1";
+        QTest::newRow("leading zero kept") << ""
+                                           << "07"
+                                           << "07";
     }
 
     void overlongOrTooLargeEditsAreRefused()

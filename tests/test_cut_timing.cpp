@@ -45,9 +45,9 @@ QStringList pictures(const char* size, const char* rate, int seconds, const QStr
 QString bFrameMp4(int seconds = 6)
 {
     return fixtures::media(QStringLiteral("cut_bframes_%1.mp4").arg(seconds),
-                           pictures("320x180", "30000/1001", seconds) + sound(seconds)
-                               + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3",
-                                       "-sc_threshold", "0", "-c:a", "aac", "-shortest"}));
+                           pictures("320x180", "30000/1001", seconds) + sound(seconds) +
+                               args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3", "-sc_threshold",
+                                     "0", "-c:a", "aac", "-shortest"}));
 }
 
 // The media of a kind; "long ..." is 14 s of it instead of 6.
@@ -61,12 +61,14 @@ QString input(QString kind, int seconds = 6)
     const QStringList x264{"-c:v", "libx264", "-preset", "veryfast", "-sc_threshold", "0"};
     const QStringList aac{"-c:a", "aac", "-shortest"};
     if (kind == "mp4") return bFrameMp4(seconds);
-    if (kind == "mkv") return fixtures::media("cut_bframes_" + n + ".mkv", QStringList{"-i", bFrameMp4(seconds)} + args({"-c", "copy"}));
+    if (kind == "mkv")
+        return fixtures::media("cut_bframes_" + n + ".mkv",
+                               QStringList{"-i", bFrameMp4(seconds)} + args({"-c", "copy"}));
     if (kind == "ts") {
-        return fixtures::media("cut_offset_" + n + ".ts", QStringList{"-i", bFrameMp4(seconds)}
-                                                              + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb",
-                                                                      "-output_ts_offset", "1.5", "-muxdelay", "0",
-                                                                      "-muxpreload", "0"}));
+        return fixtures::media("cut_offset_" + n + ".ts",
+                               QStringList{"-i", bFrameMp4(seconds)} +
+                                   args({"-c", "copy", "-bsf:v", "h264_mp4toannexb", "-output_ts_offset", "1.5",
+                                         "-muxdelay", "0", "-muxpreload", "0"}));
     }
     if (kind == "one keyframe") {
         return fixtures::media("cut_onekey_" + n + ".mp4",
@@ -75,13 +77,12 @@ QString input(QString kind, int seconds = 6)
     if (kind == "vfr mkv") {
         // 30 fps for two seconds, then every third frame.
         return fixtures::media("cut_vfr_" + n + ".mkv",
-                               pictures("320x180", "30", seconds, ",select='lt(t\\,2)+not(mod(n\\,3))'") + sound(seconds)
-                                   + x264 + args({"-g", "30", "-fps_mode", "vfr"}) + aac);
+                               pictures("320x180", "30", seconds, ",select='lt(t\\,2)+not(mod(n\\,3))'") +
+                                   sound(seconds) + x264 + args({"-g", "30", "-fps_mode", "vfr"}) + aac);
     }
     if (kind == "anamorphic mkv") {
-        return fixtures::media("cut_anamorphic_" + n + ".mkv",
-                               pictures("320x180", "25", seconds, ",setsar=4/3") + sound(seconds) + x264
-                                   + args({"-g", "25"}) + aac);
+        return fixtures::media("cut_anamorphic_" + n + ".mkv", pictures("320x180", "25", seconds, ",setsar=4/3") +
+                                                                   sound(seconds) + x264 + args({"-g", "25"}) + aac);
     }
     return {};
 }
@@ -89,7 +90,8 @@ QString input(QString kind, int seconds = 6)
 Json probeJson(const QString& path, const QStringList& extra = {})
 {
     QByteArray out;
-    const QStringList a = args({"-v", "error", "-show_format", "-show_streams", "-of", "json"}) + extra + QStringList{path};
+    const QStringList a =
+        args({"-v", "error", "-show_format", "-show_streams", "-of", "json"}) + extra + QStringList{path};
     if (fixtures::run(fixtures::ffprobe(), a, &out) != 0) return Json();
     return json::parse(out);
 }
@@ -154,7 +156,8 @@ QList<double> keyframes(const QString& path)
     const double origin = number(listing.value("format", Json::object()), "start_time", 0);
     QList<double> times;
     for (const Json& packet : listing.value("packets", Json::array())) {
-        if (QString::fromStdString(packet.value("flags", "")).contains('K')) times << number(packet, "pts_time") - origin;
+        if (QString::fromStdString(packet.value("flags", "")).contains('K'))
+            times << number(packet, "pts_time") - origin;
     }
     std::sort(times.begin(), times.end());
     return times;
@@ -169,7 +172,10 @@ double keyframeAtOrBefore(const QList<double>& keys, double t)
     return found;
 }
 
-ExportSource sourceOf(const QString& path) { return ExportSource::fromMediaInfo(MediaInfo::fromJson(path, probeJson(path))); }
+ExportSource sourceOf(const QString& path)
+{
+    return ExportSource::fromMediaInfo(MediaInfo::fromJson(path, probeJson(path)));
+}
 
 ClipItem clipAt(const QString& id, qint64 startMs, qint64 lengthMs)
 {
@@ -185,7 +191,8 @@ QList<Chapter> chapters(const QString& path)
 {
     QList<Chapter> result;
     const Json probed = probeJson(path, {"-show_chapters"});
-    for (const Json& c : probed.value("chapters", Json::array())) result << Chapter{number(c, "start_time"), number(c, "end_time")};
+    for (const Json& c : probed.value("chapters", Json::array()))
+        result << Chapter{number(c, "start_time"), number(c, "end_time")};
     return result;
 }
 
@@ -212,7 +219,8 @@ QByteArray packetListing(double from, double to, const QList<double>& keys, std:
     };
     if (first) add(*first, true);
     for (const double t : times) add(t, keys.contains(t));
-    const Json listing = {{"packets", packets}, {"format", {{"start_time", QString::number(origin, 'f', 6).toStdString()}}}};
+    const Json listing = {{"packets", packets},
+                          {"format", {{"start_time", QString::number(origin, 'f', 6).toStdString()}}}};
     return QByteArray::fromStdString(listing.dump());
 }
 
@@ -311,8 +319,9 @@ private slots:
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'600)), std::optional<microseconds>(1'000'600));
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, microseconds(1'000'400)), std::optional<microseconds>(0));
         QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(3000)), std::optional<microseconds>(2'001'500));
-        QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "2", "flags": "__"}, {"pts_time": "4", "flags": "K_"}]})",
-                                              milliseconds(3000)),
+        QCOMPARE(fastcopy::keyframeAtOrBefore(
+                     R"({"packets": [{"pts_time": "2", "flags": "__"}, {"pts_time": "4", "flags": "K_"}]})",
+                     milliseconds(3000)),
                  std::nullopt);
         // The video starts after the clip: from the file's start.
         QCOMPARE(fastcopy::keyframeAtOrBefore(R"({"packets": [{"pts_time": "4", "flags": "K_"}]})", milliseconds(3000)),
@@ -340,8 +349,9 @@ private slots:
         QVERIFY(scan.cutListing);
         const fastcopy::KeyframeListing& listing = *scan.cutListing;
         QVERIFY(!listing.keyframes.empty());
-        QList<microseconds> starts{microseconds(0),      milliseconds(5'000),  milliseconds(10'001), milliseconds(13'900),
-                                   milliseconds(21'337), milliseconds(39'900), milliseconds(45'000)};
+        QList<microseconds> starts{microseconds(0),      milliseconds(5'000),  milliseconds(10'001),
+                                   milliseconds(13'900), milliseconds(21'337), milliseconds(39'900),
+                                   milliseconds(45'000)};
         // Keyframes before, near and past the window's reach (10 s).
         const std::size_t count = listing.keyframes.size();
         for (const std::size_t i : {std::size_t(1), count / 3, count / 2, count - 1}) {
@@ -433,7 +443,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("joined");
         QTest::addColumn<bool>("scanned");  // given the media's keyframe scan: no listing at all
-        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"}) QTest::newRow(kind) << QString::fromLatin1(kind) << false << false;
+        for (const char* kind : {"mp4", "mkv", "ts", "vfr mkv"})
+            QTest::newRow(kind) << QString::fromLatin1(kind) << false << false;
         QTest::newRow("ts scanned") << "ts" << false << true;
         QTest::newRow("vfr mkv scanned") << "vfr mkv" << false << true;
         QTest::newRow("mp4 joined") << "mp4" << true << false;
@@ -449,8 +460,9 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QTemporaryDir dir;
         const QString calls = dir.filePath("ffprobe calls");
-        const QString ffprobe = fixtures::writeScript(
-            dir.path(), "ffprobe", QStringLiteral("echo \"$*\" >> '%1'\nexec '%2' \"$@\"").arg(calls, fixtures::ffprobe()));
+        const QString ffprobe =
+            fixtures::writeScript(dir.path(), "ffprobe",
+                                  QStringLiteral("echo \"$*\" >> '%1'\nexec '%2' \"$@\"").arg(calls, fixtures::ffprobe()));
         QList<ClipItem> clips;
         int n = 0;
         for (const qint64 ms : {21000, 25500, 3000, 2000, 14000, 22300, 33000, 500, 12700, 6000, 38500, 38000, 24000}) {
@@ -490,7 +502,8 @@ private slots:
                           .arguments());
             QVERIFY2(cutOf(commands[i]) == expected,
                      qPrintable(QStringLiteral("%1 at %2 ms: \"%3\", fresh \"%4\"")
-                                    .arg(tag, QString::number(clips[i].start().count() / 1000), cutOf(commands[i]), expected)));
+                                    .arg(tag, QString::number(clips[i].start().count() / 1000), cutOf(commands[i]),
+                                         expected)));
         }
         // No file: ffprobe never ran.
         QFile file(calls);
@@ -674,7 +687,8 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
         const QList<double> frames = frameTimes(joined);
         QVERIFY(!frames.isEmpty());
         QVERIFY2(std::abs((frames.last() + frame - frames.first()) - s.duration) <= 2 * frame,
-                 qPrintable(QStringLiteral("%1 s of frames in %2 s").arg(frames.last() + frame - frames.first()).arg(s.duration)));
+                 qPrintable(
+                     QStringLiteral("%1 s of frames in %2 s").arg(frames.last() + frame - frames.first()).arg(s.duration)));
     }
 };
 

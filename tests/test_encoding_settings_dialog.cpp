@@ -57,8 +57,8 @@ private slots:
         QTest::newRow("500x400, first") << QSize(500, 400) << std::optional<double>() << 500 << 376.0 << 376.0 << 376.0;
         QTest::newRow("tall window, first at most 820")
             << QSize(1200, 1400) << std::optional<double>() << 720 << 460.0 << 1376.0 << 820.0;
-        QTest::newRow("small saved height") << QSize(1000, 700) << std::optional<double>(200) << 720 << 460.0 << 676.0
-                                            << 460.0;
+        QTest::newRow("small saved height")
+            << QSize(1000, 700) << std::optional<double>(200) << 720 << 460.0 << 676.0 << 460.0;
         QTest::newRow("saved too tall") << QSize(1000, 700) << std::optional<double>(900) << 720 << 460.0 << 676.0
                                         << 676.0;
         QTest::newRow("tiny window") << QSize(300, 200) << std::optional<double>() << 420 << 320.0 << 320.0 << 320.0;
@@ -128,9 +128,8 @@ private slots:
         Home h;
         PellorinHomeProbe p = h.probe();
         QTRY_VERIFY_WITH_TIMEOUT(h.started(), 20000);
-        p.setExportSettings(ExportSettings::defaults().copyWith({.mode = ProcessingMode::accurateEncode,
-                                                           .encoder = VideoEncoder::libx264,
-                                                           .useAdvancedSettings = true}));
+        p.setExportSettings(ExportSettings::defaults().copyWith(
+            {.mode = ProcessingMode::accurateEncode, .encoder = VideoEncoder::libx264, .useAdvancedSettings = true}));
         p.openEncodingSettings();
         EncodingSettingsDialog* d = p.encodingDialog();
         QLineEdit* crf = d->customCrfField();
@@ -185,10 +184,11 @@ private slots:
     {
         QTemporaryDir programDir;
         const AppSettings saved = AppSettings::defaults().copyWith(
-            {.exportSettings = ExportSettings::defaults().copyWith({.customCrf = 21, .encoderPreset = QStringLiteral("slow"),
-                                                                    .subtitleFontSize = 36})});
-        PellorinHome home(fixtures::homeEnvironment(
-            programDir.path(), std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()))));
+            {.exportSettings = ExportSettings::defaults().copyWith(
+                 {.customCrf = 21, .encoderPreset = QStringLiteral("slow"), .subtitleFontSize = 36})});
+        PellorinHome home(
+            fixtures::homeEnvironment(programDir.path(),
+                                      std::make_shared<MemoryStore>(QString::fromStdString(saved.toJson().dump()))));
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe p{home};
@@ -208,14 +208,15 @@ private slots:
             ExportSettings settings;
             const char* name;
         } shots[] = {
-            {ExportSettings::defaults().copyWith({.mode = ProcessingMode::fastCopy}), "encoding-settings-fast-copy.png"},
-            {ExportSettings::defaults().copyWith({.mode = ProcessingMode::accurateEncode, .useAdvancedSettings = true,
-                                                  .copyAudio = false}),
+            {ExportSettings::defaults().copyWith({.mode = ProcessingMode::fastCopy}),
+             "encoding-settings-fast-copy.png"},
+            {ExportSettings::defaults().copyWith(
+                 {.mode = ProcessingMode::accurateEncode, .useAdvancedSettings = true, .copyAudio = false}),
              "encoding-settings-accurate.png"},
             {ExportSettings::defaults().copyWith({.mode = ProcessingMode::burnSubtitles, .overrideSubtitleStyle = true}),
              "encoding-settings-subtitles.png"},
-            {ExportSettings::defaults().copyWith({.mode = ProcessingMode::accurateEncode,
-                                                  .exportStreamMode = ExportStreamMode::audioOnly}),
+            {ExportSettings::defaults().copyWith(
+                 {.mode = ProcessingMode::accurateEncode, .exportStreamMode = ExportStreamMode::audioOnly}),
              "encoding-settings-audio-only.png"},
         };
         for (const auto& shot : shots) {
@@ -243,7 +244,8 @@ private slots:
         p.openEncodingSettings();
         QTRY_VERIFY(!p.rebuildPending());
         QCoreApplication::processEvents();
-        QVERIFY(p.home.window()->grab().save(QDir(dir).filePath(QStringLiteral("encoding-settings-disabled-1280.png"))));
+        QVERIFY(
+            p.home.window()->grab().save(QDir(dir).filePath(QStringLiteral("encoding-settings-disabled-1280.png"))));
         p.encodingDialog()->cancelButton()->click();
         QTRY_VERIFY(!p.encodingDialog());
     }

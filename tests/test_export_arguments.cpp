@@ -14,7 +14,10 @@ Q_DECLARE_METATYPE(ClipTransformSettings)
 
 namespace {
 
-ExportSettings settingsWith(const Patch& patch) { return ExportSettings::defaults().copyWith(patch); }
+ExportSettings settingsWith(const Patch& patch)
+{
+    return ExportSettings::defaults().copyWith(patch);
+}
 
 ClipItem clipNamed(const QString& name, const ClipTransformSettings& transform = ClipTransformSettings::defaults())
 {
@@ -25,7 +28,10 @@ ClipItem clipNamed(const QString& name, const ClipTransformSettings& transform =
                      .transform = transform});
 }
 
-QStringList split(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList split(const char* text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 // Mean luma of each frame of a video, decoded to 8-bit grey.
 QList<double> frameBrightness(const QString& path, int width, int height)
@@ -59,30 +65,30 @@ private slots:
 
         QTest::newRow("x264 mp4") << ExportSettings::defaults()
                                   << split("-c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p");
-        QTest::newRow("x264 advanced, blank bit rate")
-            << settingsWith({.useAdvancedSettings = true, .videoBitrate = QStringLiteral("   "),
-                             .encoderPreset = QStringLiteral("slow")})
-            << split("-c:v libx264 -crf 23 -preset slow -pix_fmt yuv420p");
-        QTest::newRow("x264 advanced, bit rate") << settingsWith({.useAdvancedSettings = true,
-                                                                  .videoBitrate = QStringLiteral(" 6M ")})
-                                                 << split("-c:v libx264 -b:v 6M -preset medium -pix_fmt yuv420p");
+        QTest::newRow("x264 advanced, blank bit rate") << settingsWith({.useAdvancedSettings = true,
+                                                                        .videoBitrate = QStringLiteral("   "),
+                                                                        .encoderPreset = QStringLiteral("slow")})
+                                                       << split("-c:v libx264 -crf 23 -preset slow -pix_fmt yuv420p");
+        QTest::newRow("x264 advanced, bit rate")
+            << settingsWith({.useAdvancedSettings = true, .videoBitrate = QStringLiteral(" 6M ")})
+            << split("-c:v libx264 -b:v 6M -preset medium -pix_fmt yuv420p");
         QTest::newRow("x264 bit rate without advanced settings")
             << settingsWith({.videoBitrate = QStringLiteral("6M")})
             << split("-c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p");
         QTest::newRow("x264 custom crf") << settingsWith({.customCrf = 17})
                                          << split("-c:v libx264 -crf 17 -preset medium -pix_fmt yuv420p");
-        QTest::newRow("x265 mkv high quality")
-            << settingsWith({.container = OutputContainer::mkv, .encoder = VideoEncoder::libx265,
-                             .quality = QualityPreset::highQuality})
-            << split("-c:v libx265 -crf 22 -preset medium");
+        QTest::newRow("x265 mkv high quality") << settingsWith({.container = OutputContainer::mkv,
+                                                                .encoder = VideoEncoder::libx265,
+                                                                .quality = QualityPreset::highQuality})
+                                               << split("-c:v libx265 -crf 22 -preset medium");
         QTest::newRow("aom avif") << settingsWith({.container = OutputContainer::avif})
                                   << split("-c:v libaom-av1 -crf 32 -cpu-used 6 -row-mt 1 -tiles 2x2 -pix_fmt yuv420p");
         QTest::newRow("aom mkv") << settingsWith({.container = OutputContainer::mkv, .encoder = VideoEncoder::libaomAv1})
                                  << split("-c:v libaom-av1 -crf 32 -cpu-used 6");
-        QTest::newRow("aom mp4 custom bit rate")
-            << settingsWith({.encoder = VideoEncoder::libaomAv1, .useAdvancedSettings = true,
-                             .videoBitrate = QStringLiteral("900k")})
-            << split("-c:v libaom-av1 -b:v 900k -cpu-used 6 -pix_fmt yuv420p");
+        QTest::newRow("aom mp4 custom bit rate") << settingsWith({.encoder = VideoEncoder::libaomAv1,
+                                                                  .useAdvancedSettings = true,
+                                                                  .videoBitrate = QStringLiteral("900k")})
+                                                 << split("-c:v libaom-av1 -b:v 900k -cpu-used 6 -pix_fmt yuv420p");
         const struct {
             const char* row;
             VideoEncoder encoder;
@@ -105,10 +111,11 @@ private slots:
             QTest::newRow(row.row) << settingsWith({.container = row.container, .encoder = row.encoder})
                                    << split(row.expected);
         }
-        QTest::newRow("nvenc small with a custom bit rate")
-            << settingsWith({.encoder = VideoEncoder::h264Nvenc, .quality = QualityPreset::small,
-                             .useAdvancedSettings = true, .videoBitrate = QStringLiteral("8000k")})
-            << split("-c:v h264_nvenc -b:v 8000k -pix_fmt yuv420p");
+        QTest::newRow("nvenc small with a custom bit rate") << settingsWith({.encoder = VideoEncoder::h264Nvenc,
+                                                                             .quality = QualityPreset::small,
+                                                                             .useAdvancedSettings = true,
+                                                                             .videoBitrate = QStringLiteral("8000k")})
+                                                            << split("-c:v h264_nvenc -b:v 8000k -pix_fmt yuv420p");
         QTest::newRow("ffv1 mkv") << settingsWith({.container = OutputContainer::mkv, .encoder = VideoEncoder::ffv1})
                                   << split("-c:v ffv1");
         QTest::newRow("apng") << settingsWith({.container = OutputContainer::apng}) << split("-c:v apng -pix_fmt rgba");
@@ -116,12 +123,12 @@ private slots:
                                     << split("-c:v libwebp_anim -quality 60 -pix_fmt yuv420p");
         QTest::newRow("webp balanced") << settingsWith({.container = OutputContainer::webp})
                                        << split("-c:v libwebp_anim -quality 80 -pix_fmt yuv420p");
-        QTest::newRow("webp high") << settingsWith({.container = OutputContainer::webp,
-                                                    .quality = QualityPreset::highQuality})
+        QTest::newRow("webp high") << settingsWith(
+                                          {.container = OutputContainer::webp, .quality = QualityPreset::highQuality})
                                    << split("-c:v libwebp_anim -quality 92 -pix_fmt yuv420p");
-        QTest::newRow("webp near lossless") << settingsWith({.container = OutputContainer::webp,
-                                                             .quality = QualityPreset::nearLossless})
-                                            << split("-c:v libwebp_anim -lossless 1 -pix_fmt yuv420p");
+        QTest::newRow("webp near lossless")
+            << settingsWith({.container = OutputContainer::webp, .quality = QualityPreset::nearLossless})
+            << split("-c:v libwebp_anim -lossless 1 -pix_fmt yuv420p");
     }
     void videoEncodeArguments()
     {
@@ -141,43 +148,46 @@ private slots:
                                         << split("-c:a aac -b:a 192k");
         QTest::newRow("mp3 cbr") << settingsWith({.audioFormat = AudioFormat::mp3, .audioBitrate = AudioBitrate::k128})
                                  << 0 << split("-c:a libmp3lame -b:a 128k");
-        const std::pair<AudioBitrate, int> mp3[] = {
-            {AudioBitrate::k320, 0}, {AudioBitrate::k256, 2}, {AudioBitrate::k224, 2}, {AudioBitrate::k192, 3},
-            {AudioBitrate::k160, 4}, {AudioBitrate::k128, 5}, {AudioBitrate::k112, 7}, {AudioBitrate::k96, 7},
-            {AudioBitrate::k80, 9},  {AudioBitrate::k64, 9}};
+        const std::pair<AudioBitrate, int> mp3[] = {{AudioBitrate::k320, 0}, {AudioBitrate::k256, 2},
+                                                    {AudioBitrate::k224, 2}, {AudioBitrate::k192, 3},
+                                                    {AudioBitrate::k160, 4}, {AudioBitrate::k128, 5},
+                                                    {AudioBitrate::k112, 7}, {AudioBitrate::k96, 7},
+                                                    {AudioBitrate::k80, 9},  {AudioBitrate::k64, 9}};
         for (const auto& [bitrate, quality] : mp3) {
             QTest::addRow("mp3 vbr %s", qPrintable(enumLabel(bitrate)))
-                << settingsWith({.audioFormat = AudioFormat::mp3, .audioBitrate = bitrate,
-                                 .audioRateMode = AudioRateMode::vbr})
+                << settingsWith(
+                       {.audioFormat = AudioFormat::mp3, .audioBitrate = bitrate, .audioRateMode = AudioRateMode::vbr})
                 << 0 << QStringList{"-c:a", "libmp3lame", "-q:a", QString::number(quality)};
         }
-        const std::pair<AudioBitrate, int> vorbis[] = {
-            {AudioBitrate::k512, 10}, {AudioBitrate::k384, 9}, {AudioBitrate::k320, 8}, {AudioBitrate::k256, 7},
-            {AudioBitrate::k192, 6},  {AudioBitrate::k160, 5}, {AudioBitrate::k128, 4}, {AudioBitrate::k96, 3},
-            {AudioBitrate::k64, 2}};
+        const std::pair<AudioBitrate, int> vorbis[] = {{AudioBitrate::k512, 10}, {AudioBitrate::k384, 9},
+                                                       {AudioBitrate::k320, 8},  {AudioBitrate::k256, 7},
+                                                       {AudioBitrate::k192, 6},  {AudioBitrate::k160, 5},
+                                                       {AudioBitrate::k128, 4},  {AudioBitrate::k96, 3},
+                                                       {AudioBitrate::k64, 2}};
         for (const auto& [bitrate, quality] : vorbis) {
             QTest::addRow("vorbis vbr %s", qPrintable(enumLabel(bitrate)))
-                << settingsWith({.audioFormat = AudioFormat::vorbis, .audioBitrate = bitrate,
-                                 .audioRateMode = AudioRateMode::vbr})
+                << settingsWith(
+                       {.audioFormat = AudioFormat::vorbis, .audioBitrate = bitrate, .audioRateMode = AudioRateMode::vbr})
                 << 0 << QStringList{"-c:a", "libvorbis", "-q:a", QString::number(quality)};
         }
         QTest::newRow("vorbis cbr") << settingsWith({.audioFormat = AudioFormat::vorbis}) << 0
                                     << split("-c:a libvorbis -b:a 192k");
         QTest::newRow("opus cbr") << settingsWith({.audioFormat = AudioFormat::opus}) << 0
                                   << split("-c:a libopus -b:a 192k -vbr off");
-        QTest::newRow("opus vbr") << settingsWith({.audioFormat = AudioFormat::opus, .audioBitrate = AudioBitrate::k96,
+        QTest::newRow("opus vbr") << settingsWith({.audioFormat = AudioFormat::opus,
+                                                   .audioBitrate = AudioBitrate::k96,
                                                    .audioRateMode = AudioRateMode::vbr})
                                   << 0 << split("-c:a libopus -b:a 96k -vbr on");
-        QTest::newRow("opus 640k falls back") << settingsWith({.audioFormat = AudioFormat::opus,
-                                                               .audioBitrate = AudioBitrate::k640})
-                                              << 0 << split("-c:a libopus -b:a 128k -vbr off");
+        QTest::newRow("opus 640k falls back")
+            << settingsWith({.audioFormat = AudioFormat::opus, .audioBitrate = AudioBitrate::k640}) << 0
+            << split("-c:a libopus -b:a 128k -vbr off");
         QTest::newRow("flac") << settingsWith({.audioFormat = AudioFormat::flac}) << 0
                               << split("-c:a flac -compression_level 8");
-        QTest::newRow("flac 16 bit") << settingsWith({.audioFormat = AudioFormat::flac,
-                                                      .audioBitDepth = AudioBitDepth::bit16})
+        QTest::newRow("flac 16 bit") << settingsWith(
+                                            {.audioFormat = AudioFormat::flac, .audioBitDepth = AudioBitDepth::bit16})
                                      << 0 << split("-c:a flac -compression_level 8 -sample_fmt s16");
-        QTest::newRow("flac 24 bit") << settingsWith({.audioFormat = AudioFormat::flac,
-                                                      .audioBitDepth = AudioBitDepth::bit24})
+        QTest::newRow("flac 24 bit") << settingsWith(
+                                            {.audioFormat = AudioFormat::flac, .audioBitDepth = AudioBitDepth::bit24})
                                      << 0 << split("-c:a flac -compression_level 8 -sample_fmt s32");
         QTest::newRow("ac3 stored 64k uses its fallback")
             << ExportSettings({.audioFormat = AudioFormat::ac3, .audioBitrate = AudioBitrate::k64}) << 0
@@ -197,10 +207,10 @@ private slots:
                                                              .audioBitDepth = AudioBitDepth::bit24})
                                             << 0 << split("-c:a flac -compression_level 8 -ar 96000 -sample_fmt s32");
         // loudnorm resamples to 192 kHz: the source's rate is kept.
-        QTest::newRow("normalized at the source rate") << settingsWith({.audioNormalization = true}) << 44100
-                                                       << split("-c:a aac -b:a 192k -ar 44100");
-        QTest::newRow("normalized, source rate unknown") << settingsWith({.audioNormalization = true}) << 0
-                                                         << split("-c:a aac -b:a 192k -ar 48000");
+        QTest::newRow("normalized at the source rate")
+            << settingsWith({.audioNormalization = true}) << 44100 << split("-c:a aac -b:a 192k -ar 44100");
+        QTest::newRow("normalized, source rate unknown")
+            << settingsWith({.audioNormalization = true}) << 0 << split("-c:a aac -b:a 192k -ar 48000");
         QTest::newRow("normalized at a chosen rate")
             << settingsWith({.audioSampleRate = AudioSampleRate::hz22050, .audioNormalization = true}) << 44100
             << split("-c:a aac -b:a 192k -ar 22050");
@@ -223,10 +233,9 @@ private slots:
         QTest::newRow("no style") << ExportSettings::defaults() << 1080 << file;
         QTest::newRow("style") << settingsWith({.overrideSubtitleStyle = true}) << 1080
                                << file + ":force_style='Fontsize=28,Alignment=2,MarginV=40,Outline=2,Shadow=0'";
-        QTest::newRow("margin 600 fits 1080") << settingsWith({.overrideSubtitleStyle = true,
-                                                               .subtitleVerticalMargin = 600})
-                                              << 1080
-                                              << file + ":force_style='Fontsize=28,Alignment=2,MarginV=600,Outline=2,Shadow=0'";
+        QTest::newRow("margin 600 fits 1080")
+            << settingsWith({.overrideSubtitleStyle = true, .subtitleVerticalMargin = 600}) << 1080
+            << file + ":force_style='Fontsize=28,Alignment=2,MarginV=600,Outline=2,Shadow=0'";
         QTest::newRow("low frame clamps to 0")
             << settingsWith({.overrideSubtitleStyle = true, .subtitleFontSize = 80, .subtitleVerticalMargin = 50})
             << 120 << file + ":force_style='Fontsize=80,Alignment=2,MarginV=0,Outline=2,Shadow=0'";
@@ -234,21 +243,20 @@ private slots:
             << settingsWith({.overrideSubtitleStyle = true, .subtitleFontSize = 100, .subtitleVerticalMargin = 500})
             << 606 << file + ":force_style='Fontsize=100,Alignment=2,MarginV=406,Outline=2,Shadow=0'";
         QTest::newRow("unknown frame keeps the margin")
-            << settingsWith({.overrideSubtitleStyle = true, .subtitleFontSize = 80, .subtitleVerticalMargin = 500})
-            << 0 << file + ":force_style='Fontsize=80,Alignment=2,MarginV=500,Outline=2,Shadow=0'";
-        QTest::newRow("clamped values, top") << settingsWith({.overrideSubtitleStyle = true,
-                                                              .subtitleFontSize = 4,
-                                                              .subtitlePosition = SubtitleVerticalPosition::top,
-                                                              .subtitleVerticalMargin = 900,
-                                                              .subtitleOutline = 30,
-                                                              .subtitleShadow = -3})
-                                             << 2160
-                                             << file + ":force_style='Fontsize=8,Alignment=8,MarginV=600,Outline=20,Shadow=0'";
+            << settingsWith({.overrideSubtitleStyle = true, .subtitleFontSize = 80, .subtitleVerticalMargin = 500}) << 0
+            << file + ":force_style='Fontsize=80,Alignment=2,MarginV=500,Outline=2,Shadow=0'";
+        QTest::newRow("clamped values, top")
+            << settingsWith({.overrideSubtitleStyle = true,
+                             .subtitleFontSize = 4,
+                             .subtitlePosition = SubtitleVerticalPosition::top,
+                             .subtitleVerticalMargin = 900,
+                             .subtitleOutline = 30,
+                             .subtitleShadow = -3})
+            << 2160 << file + ":force_style='Fontsize=8,Alignment=8,MarginV=600,Outline=20,Shadow=0'";
         QTest::newRow("center") << settingsWith({.overrideSubtitleStyle = true,
                                                  .subtitlePosition = SubtitleVerticalPosition::center,
                                                  .subtitleShadow = 3})
-                                << 1080
-                                << file + ":force_style='Fontsize=28,Alignment=5,MarginV=40,Outline=2,Shadow=3'";
+                                << 1080 << file + ":force_style='Fontsize=28,Alignment=5,MarginV=40,Outline=2,Shadow=3'";
     }
     void subtitleFilter()
     {
@@ -279,41 +287,33 @@ private slots:
         QTest::newRow("unknown height") << 1920 << 0 << plain << 0;
         QTest::newRow("plain") << 1920 << 1080 << plain << 1080;
         QTest::newRow("rotated clockwise") << 1920 << 1080 << with({.rotation = ClipRotation::clockwise90}) << 1920;
-        QTest::newRow("rotated counter-clockwise") << 1920 << 1080
-                                                   << with({.rotation = ClipRotation::counterClockwise90}) << 1920;
+        QTest::newRow("rotated counter-clockwise")
+            << 1920 << 1080 << with({.rotation = ClipRotation::counterClockwise90}) << 1920;
         QTest::newRow("rotated 180") << 1920 << 1080 << with({.rotation = ClipRotation::rotate180}) << 1080;
-        QTest::newRow("crop") << 1920 << 1080
-                              << with({.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108,
-                                       .cropEnabled = true})
-                              << 864;
+        QTest::newRow("crop")
+            << 1920 << 1080
+            << with({.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108, .cropEnabled = true}) << 864;
         QTest::newRow("crop switched off") << 1920 << 1080 << with({.cropTop = 108, .cropEnabled = false}) << 1080;
         QTest::newRow("crop rotated") << 1920 << 1080
-                                      << with({.rotation = ClipRotation::clockwise90, .cropLeft = 320,
-                                               .cropEnabled = true})
+                                      << with({.rotation = ClipRotation::clockwise90, .cropLeft = 320, .cropEnabled = true})
                                       << 1600;
-        QTest::newRow("crop beyond the frame") << 1920 << 1080 << with({.cropTop = 900, .cropBottom = 900,
-                                                                        .cropEnabled = true})
-                                               << 4;
+        QTest::newRow("crop beyond the frame")
+            << 1920 << 1080 << with({.cropTop = 900, .cropBottom = 900, .cropEnabled = true}) << 4;
         QTest::newRow("portrait") << 1920 << 1080 << with({.motionCropEnabled = true}) << 1080;
-        QTest::newRow("portrait rotated") << 1920 << 1080
-                                          << with({.rotation = ClipRotation::clockwise90, .motionCropEnabled = true})
-                                          << 606;
+        QTest::newRow("portrait rotated")
+            << 1920 << 1080 << with({.rotation = ClipRotation::clockwise90, .motionCropEnabled = true}) << 606;
         QTest::newRow("portrait of a portrait source") << 1080 << 1920 << with({.motionCropEnabled = true}) << 1920;
-        QTest::newRow("portrait inside a crop") << 1920 << 1080
-                                                << with({.cropTop = 540, .cropEnabled = true,
-                                                         .motionCropEnabled = true})
-                                                << 540;
+        QTest::newRow("portrait inside a crop")
+            << 1920 << 1080 << with({.cropTop = 540, .cropEnabled = true, .motionCropEnabled = true}) << 540;
         QTest::newRow("output size") << 1920 << 1080
                                      << with({.rotation = ClipRotation::clockwise90,
-                                              .outputResolutionOverrideEnabled = true, .outputWidth = 1281,
+                                              .outputResolutionOverrideEnabled = true,
+                                              .outputWidth = 1281,
                                               .outputHeight = 721})
                                      << 720;
-        QTest::newRow("output size off") << 1920 << 1080
-                                         << with({.outputWidth = 1280, .outputHeight = 720}) << 1080;
-        QTest::newRow("output size with one side") << 1920 << 1080
-                                                   << with({.outputResolutionOverrideEnabled = true,
-                                                            .outputHeight = 720})
-                                                   << 1080;
+        QTest::newRow("output size off") << 1920 << 1080 << with({.outputWidth = 1280, .outputHeight = 720}) << 1080;
+        QTest::newRow("output size with one side")
+            << 1920 << 1080 << with({.outputResolutionOverrideEnabled = true, .outputHeight = 720}) << 1080;
     }
     void subtitleFrameHeight()
     {
@@ -331,31 +331,60 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Intro" << "Intro";
-        QTest::newRow("trimmed") << "  Intro  " << "Intro";
-        QTest::newRow("reserved characters") << "a<b>c:d\"e/f\\g|h?i*j" << "a_b_c_d_e_f_g_h_i_j";
-        QTest::newRow("runs of underscores") << "a__b_<>_c" << "a_b_c";
-        QTest::newRow("control characters") << QString::fromUtf8("a\x01" "b\x1f" "c") << "a_b_c";
-        QTest::newRow("tab is a control character") << "a\tb" << "a_b";
-        QTest::newRow("two spaces") << "a  b" << "a b";
+        QTest::newRow("plain") << "Intro"
+                               << "Intro";
+        QTest::newRow("trimmed") << "  Intro  "
+                                 << "Intro";
+        QTest::newRow("reserved characters") << "a<b>c:d\"e/f\\g|h?i*j"
+                                             << "a_b_c_d_e_f_g_h_i_j";
+        QTest::newRow("runs of underscores") << "a__b_<>_c"
+                                             << "a_b_c";
+        QTest::newRow("control characters") << QString::fromUtf8(
+                                                   "a\x01"
+                                                   "b\x1f"
+                                                   "c")
+                                            << "a_b_c";
+        QTest::newRow("tab is a control character") << "a\tb"
+                                                    << "a_b";
+        QTest::newRow("two spaces") << "a  b"
+                                    << "a b";
         QTest::newRow("unicode spaces") << QString::fromUtf8("a\u00a0\u2003b") << "a b";
-        QTest::newRow("trailing dots, spaces and underscores") << "take 1. _ ." << "take 1";
-        QTest::newRow("leading dot kept") << ".hidden" << ".hidden";
-        QTest::newRow("only dots") << "...." << "clip";
-        QTest::newRow("only spaces") << "    " << "clip";
-        QTest::newRow("empty") << "" << "clip";
-        QTest::newRow("only reserved") << "???" << "clip";
+        QTest::newRow("trailing dots, spaces and underscores") << "take 1. _ ."
+                                                               << "take 1";
+        QTest::newRow("leading dot kept") << ".hidden"
+                                          << ".hidden";
+        QTest::newRow("only dots") << "...."
+                                   << "clip";
+        QTest::newRow("only spaces") << "    "
+                                     << "clip";
+        QTest::newRow("empty") << ""
+                               << "clip";
+        QTest::newRow("only reserved") << "???"
+                                       << "clip";
         // Names that need nothing come back as they are; one character more
         // and they do not.
-        QTest::newRow("clean: words, digits, punctuation") << "clip 12 (take-3) #a.b_c" << "clip 12 (take-3) #a.b_c";
-        QTest::newRow("clean: single spaces and underscores") << "_a b_c d" << "_a b_c d";
-        QTest::newRow("clean: one character") << "x" << "x";
-        QTest::newRow("ends with an underscore") << "a b_" << "a b";
-        QTest::newRow("ends with a space") << "a b " << "a b";
-        QTest::newRow("starts with a space") << " a b" << "a b";
-        QTest::newRow("underscore run at the end") << "a__" << "a";
-        QTest::newRow("delete character kept") << QString::fromUtf8("a" "b") << QString::fromUtf8("a" "b");
-        QTest::newRow("non-ASCII letters kept") << QString::fromUtf8("Café ünd 東京") << QString::fromUtf8("Café ünd 東京");
+        QTest::newRow("clean: words, digits, punctuation") << "clip 12 (take-3) #a.b_c"
+                                                           << "clip 12 (take-3) #a.b_c";
+        QTest::newRow("clean: single spaces and underscores") << "_a b_c d"
+                                                              << "_a b_c d";
+        QTest::newRow("clean: one character") << "x"
+                                              << "x";
+        QTest::newRow("ends with an underscore") << "a b_"
+                                                 << "a b";
+        QTest::newRow("ends with a space") << "a b "
+                                           << "a b";
+        QTest::newRow("starts with a space") << " a b"
+                                             << "a b";
+        QTest::newRow("underscore run at the end") << "a__"
+                                                   << "a";
+        QTest::newRow("delete character kept") << QString::fromUtf8(
+                                                      "a"
+                                                      "b")
+                                               << QString::fromUtf8(
+                                                      "a"
+                                                      "b");
+        QTest::newRow("non-ASCII letters kept")
+            << QString::fromUtf8("Café ünd 東京") << QString::fromUtf8("Café ünd 東京");
         QTest::newRow("non-ASCII space at the end") << QString::fromUtf8("a　") << "a";
     }
     void sanitizeFileName()
@@ -374,50 +403,66 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString none;
         const auto fastCopy = settingsWith({.mode = ProcessingMode::fastCopy});
-        QTest::newRow("accurate mp4") << "/media/My Movie.mkv" << "Intro: part 1" << none << ExportSettings::defaults()
+        QTest::newRow("accurate mp4") << "/media/My Movie.mkv"
+                                      << "Intro: part 1" << none << ExportSettings::defaults()
                                       << "/out/My Movie_Intro_ part 1.mp4";
-        QTest::newRow("mkv container") << "/media/a.mp4" << "x" << none
-                                       << settingsWith({.container = OutputContainer::mkv}) << "/out/a_x.mkv";
-        QTest::newRow("webp container") << "/media/a.mp4" << "x" << none
-                                        << settingsWith({.container = OutputContainer::webp}) << "/out/a_x.webp";
-        QTest::newRow("fast copy keeps the case") << "/media/clip.MOV" << "x" << none << fastCopy << "/out/clip_x.MOV";
-        QTest::newRow("fast copy without extension") << "/media/raw" << "x" << none << fastCopy << "/out/raw_x.mkv";
-        QTest::newRow("fast copy, leading dot") << "/media/.take" << "x" << none << fastCopy << "/out/.take_x.mkv";
+        QTest::newRow("mkv container") << "/media/a.mp4"
+                                       << "x" << none << settingsWith({.container = OutputContainer::mkv})
+                                       << "/out/a_x.mkv";
+        QTest::newRow("webp container") << "/media/a.mp4"
+                                        << "x" << none << settingsWith({.container = OutputContainer::webp})
+                                        << "/out/a_x.webp";
+        QTest::newRow("fast copy keeps the case") << "/media/clip.MOV"
+                                                  << "x" << none << fastCopy << "/out/clip_x.MOV";
+        QTest::newRow("fast copy without extension") << "/media/raw"
+                                                     << "x" << none << fastCopy << "/out/raw_x.mkv";
+        QTest::newRow("fast copy, leading dot") << "/media/.take"
+                                                << "x" << none << fastCopy << "/out/.take_x.mkv";
         QTest::newRow("fast copy audio only")
-            << "/media/a.webm" << "x" << none
+            << "/media/a.webm"
+            << "x" << none
             << settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
             << "/out/a_x.webm";
-        const std::pair<AudioFormat, const char*> audio[] = {
-            {AudioFormat::aac, "m4a"},  {AudioFormat::mp3, "mp3"}, {AudioFormat::opus, "opus"},
-            {AudioFormat::flac, "flac"}, {AudioFormat::ac3, "ac3"}, {AudioFormat::vorbis, "ogg"}};
+        const std::pair<AudioFormat, const char*> audio[] = {{AudioFormat::aac, "m4a"},   {AudioFormat::mp3, "mp3"},
+                                                             {AudioFormat::opus, "opus"}, {AudioFormat::flac, "flac"},
+                                                             {AudioFormat::ac3, "ac3"},   {AudioFormat::vorbis, "ogg"}};
         for (const auto& [format, ext] : audio) {
             QTest::addRow("audio only %s", ext)
-                << "/media/a.mp4" << "x" << none
-                << settingsWith({.audioFormat = format, .exportStreamMode = ExportStreamMode::audioOnly})
+                << "/media/a.mp4"
+                << "x" << none << settingsWith({.audioFormat = format, .exportStreamMode = ExportStreamMode::audioOnly})
                 << QStringLiteral("/out/a_x.") + ext;
         }
-        QTest::newRow("clip name of dots") << "/media/a.mp4" << "..." << none << ExportSettings::defaults()
-                                           << "/out/a_clip.mp4";
-        QTest::newRow("clip name of spaces") << "/media/a.mp4" << "   " << none << ExportSettings::defaults()
-                                             << "/out/a_clip.mp4";
-        QTest::newRow("clip name with a tab") << "/media/a.mp4" << "b\tc  d" << none << ExportSettings::defaults()
-                                              << "/out/a_b_c d.mp4";
-        QTest::newRow("input name sanitized") << "/media/a:b?.mp4" << "x" << none << ExportSettings::defaults()
-                                              << "/out/a_b_x.mp4";
+        QTest::newRow("clip name of dots") << "/media/a.mp4"
+                                           << "..." << none << ExportSettings::defaults() << "/out/a_clip.mp4";
+        QTest::newRow("clip name of spaces") << "/media/a.mp4"
+                                             << "   " << none << ExportSettings::defaults() << "/out/a_clip.mp4";
+        QTest::newRow("clip name with a tab") << "/media/a.mp4"
+                                              << "b\tc  d" << none << ExportSettings::defaults() << "/out/a_b_c d.mp4";
+        QTest::newRow("input name sanitized") << "/media/a:b?.mp4"
+                                              << "x" << none << ExportSettings::defaults() << "/out/a_b_x.mp4";
         QTest::newRow("override takes the output extension")
-            << "/media/a.mp4" << "x" << "final cut.mov" << ExportSettings::defaults() << "/out/final cut.mp4";
-        QTest::newRow("override keeps only the name") << "/media/a.mp4" << "x" << "a/b" << ExportSettings::defaults()
-                                                      << "/out/b.mp4";
-        QTest::newRow("override trimmed") << "/media/a.mp4" << "x" << "  take.mkv  " << ExportSettings::defaults()
-                                          << "/out/take.mp4";
-        QTest::newRow("override sanitized") << "/media/a.mp4" << "x" << "q?r.mp4" << ExportSettings::defaults()
-                                            << "/out/q_r.mp4";
-        QTest::newRow("blank override ignored") << "/media/a.mp4" << "x" << "   " << ExportSettings::defaults()
-                                                << "/out/a_x.mp4";
-        QTest::newRow("override in fast copy") << "/media/a.MOV" << "x" << "b.mp4" << fastCopy << "/out/b.MOV";
+            << "/media/a.mp4"
+            << "x"
+            << "final cut.mov" << ExportSettings::defaults() << "/out/final cut.mp4";
+        QTest::newRow("override keeps only the name") << "/media/a.mp4"
+                                                      << "x"
+                                                      << "a/b" << ExportSettings::defaults() << "/out/b.mp4";
+        QTest::newRow("override trimmed") << "/media/a.mp4"
+                                          << "x"
+                                          << "  take.mkv  " << ExportSettings::defaults() << "/out/take.mp4";
+        QTest::newRow("override sanitized") << "/media/a.mp4"
+                                            << "x"
+                                            << "q?r.mp4" << ExportSettings::defaults() << "/out/q_r.mp4";
+        QTest::newRow("blank override ignored") << "/media/a.mp4"
+                                                << "x"
+                                                << "   " << ExportSettings::defaults() << "/out/a_x.mp4";
+        QTest::newRow("override in fast copy") << "/media/a.MOV"
+                                               << "x"
+                                               << "b.mp4" << fastCopy << "/out/b.MOV";
 #ifndef Q_OS_WIN
-        QTest::newRow("backslash is no folder here") << "/media/a.mp4" << "x" << "a\\b.mov" << ExportSettings::defaults()
-                                                     << "/out/a_b.mp4";
+        QTest::newRow("backslash is no folder here") << "/media/a.mp4"
+                                                     << "x"
+                                                     << "a\\b.mov" << ExportSettings::defaults() << "/out/a_b.mp4";
 #endif
     }
     void outputPath()
@@ -440,7 +485,8 @@ private slots:
     {
         const FfmpegCommandBuilder builder;
         const auto mkv = settingsWith({.container = OutputContainer::mkv});
-        QCOMPARE(builder.makeJoinedOutputPath("/m/show.mp4", std::nullopt, "/out", mkv), QStringLiteral("/out/show_Vesked.mkv"));
+        QCOMPARE(builder.makeJoinedOutputPath("/m/show.mp4", std::nullopt, "/out", mkv),
+                 QStringLiteral("/out/show_Vesked.mkv"));
         QCOMPARE(builder.makeJoinedOutputPath("/m/show.mp4", QStringLiteral("Best of.mov"), "/out/", mkv),
                  QStringLiteral("/out/Best of.mkv"));
         QCOMPARE(builder.makeJoinedOutputPath("/m/show.mp4", QStringLiteral(" "), "/out", mkv),
@@ -490,16 +536,18 @@ private slots:
             << "/m/a.mp4" << QString(232, QLatin1Char('x')) + " ._zzzz" << none << false
             << "a_" + QString(232, QLatin1Char('x')) + ".mp4";
         QTest::newRow("a long input name leaves the clip name out")
-            << "/m/" + QString(250, QLatin1Char('v')) + ".mp4" << "intro" << none << false
-            << QString(235, QLatin1Char('v')) + ".mp4";
-        QTest::newRow("long override") << "/m/a.mp4" << "x" << QString(300, QLatin1Char('o')) + ".mov" << false
+            << "/m/" + QString(250, QLatin1Char('v')) + ".mp4"
+            << "intro" << none << false << QString(235, QLatin1Char('v')) + ".mp4";
+        QTest::newRow("long override") << "/m/a.mp4"
+                                       << "x" << QString(300, QLatin1Char('o')) + ".mov" << false
                                        << QString(235, QLatin1Char('o')) + ".mp4";
         QTest::newRow("joined, long input name")
-            << "/m/" + QString(300, QLatin1Char('v')) + ".mp4" << "x" << none << true
-            << QString(228, QLatin1Char('v')) + "_Vesked.mp4";
-        QTest::newRow("joined, long override")
-            << "/m/a.mp4" << "x" << emoji + emoji << true << QString();
-        QTest::newRow("short names as they were") << "/m/a.mp4" << "intro" << none << false << "a_intro.mp4";
+            << "/m/" + QString(300, QLatin1Char('v')) + ".mp4"
+            << "x" << none << true << QString(228, QLatin1Char('v')) + "_Vesked.mp4";
+        QTest::newRow("joined, long override") << "/m/a.mp4"
+                                               << "x" << emoji + emoji << true << QString();
+        QTest::newRow("short names as they were") << "/m/a.mp4"
+                                                  << "intro" << none << false << "a_intro.mp4";
     }
     void longNamesAreCutToFit()
     {
@@ -513,7 +561,7 @@ private slots:
         QTemporaryDir dir;
         const FfmpegCommandBuilder builder;
         const QString path = joined ? builder.makeJoinedOutputPath(input, clip.outputFileNameOverride(), dir.path(),
-                                                                    ExportSettings::defaults())
+                                                                   ExportSettings::defaults())
                                     : builder.makeOutputPath(clip, input, dir.path(), ExportSettings::defaults());
         const QString name = path.mid(dir.path().size() + 1);
         QCOMPARE(path, dir.filePath(name));
@@ -533,15 +581,16 @@ private slots:
 
     void displayCommand()
     {
-        const ExportCommand command({.outputPath = "/out/a b.mp4",
-                                     .arguments = {"-i", "/in/My Movie.mp4", "-vf", "crop=w=10", "say \"hi\" now",
-                                                   "x\"y", "/out/a b.mp4"}});
+        const ExportCommand command(
+            {.outputPath = "/out/a b.mp4",
+             .arguments = {"-i", "/in/My Movie.mp4", "-vf", "crop=w=10", "say \"hi\" now", "x\"y", "/out/a b.mp4"}});
         QCOMPARE(command.asDisplayCommand("/opt/my tools/ffmpeg"),
                  QStringLiteral("\"/opt/my tools/ffmpeg\" -i \"/in/My Movie.mp4\" -vf crop=w=10 "
                                 "\"say \\\"hi\\\" now\" x\"y \"/out/a b.mp4\""));
         QCOMPARE(ExportCommand().asDisplayCommand("ffmpeg"), QStringLiteral("ffmpeg"));
         QCOMPARE(FfmpegCommandBuilder()
-                     .build(clipNamed("x"), "/in/a.mp4", "/out", settingsWith({.encodingPriority = EncodingPriority::high}), {})
+                     .build(clipNamed("x"), "/in/a.mp4", "/out",
+                            settingsWith({.encodingPriority = EncodingPriority::high}), {})
                      .priority(),
                  EncodingPriority::high);
     }
@@ -550,9 +599,9 @@ private slots:
     // treats specially; ffmpeg must open that file and draw its cue.
     void burnsSubtitleWithAwkwardFileName()
     {
-        const QString source = fixtures::media(
-            QStringLiteral("black_320x240.mp4"),
-            {"-f", "lavfi", "-i", "color=c=black:s=320x240:r=10:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        const QString source = fixtures::media(QStringLiteral("black_320x240.mp4"),
+                                               {"-f", "lavfi", "-i", "color=c=black:s=320x240:r=10:d=2", "-c:v",
+                                                "libx264", "-pix_fmt", "yuv420p"});
         QVERIFY(!source.isEmpty());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -564,11 +613,12 @@ private slots:
         file.write("1\n00:00:00,500 --> 00:00:01,500\nHELLO WORLD\n\n");
         file.close();
 
-        const auto settings = settingsWith({.mode = ProcessingMode::burnSubtitles, .overrideSubtitleStyle = true,
-                                            .subtitleFontSize = 48});
-        const ExportCommand command = FfmpegCommandBuilder().build(
-            clipNamed("burn"), source, dir.path(), settings,
-            {.source = {.frameRate = 10, .width = 320, .height = 240}, .subtitleFilePath = srt});
+        const auto settings =
+            settingsWith({.mode = ProcessingMode::burnSubtitles, .overrideSubtitleStyle = true, .subtitleFontSize = 48});
+        const ExportCommand command =
+            FfmpegCommandBuilder().build(clipNamed("burn"), source, dir.path(), settings,
+                                         {.source = {.frameRate = 10, .width = 320, .height = 240},
+                                          .subtitleFilePath = srt});
         QByteArray err;
         QCOMPARE(fixtures::run(fixtures::ffmpeg(), command.arguments(), nullptr, &err), 0);
         QVERIFY2(err.isEmpty() || !err.contains("Unable to open"), err.constData());

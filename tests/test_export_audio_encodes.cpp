@@ -43,27 +43,73 @@ Source source(const QString& name)
     };
     static const QList<std::pair<QString, Made>> table{
         {QStringLiteral("stereo44"),
-         {QStringLiteral("stereo44.mp4"), {QStringLiteral("sine=r=44100:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac")}, 44100, 2, QStringLiteral("aac"), mp4Format}},
+         {QStringLiteral("stereo44.mp4"),
+          {QStringLiteral("sine=r=44100:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+           QStringLiteral("aac")},
+          44100,
+          2,
+          QStringLiteral("aac"),
+          mp4Format}},
         {QStringLiteral("mono44"),
-         {QStringLiteral("mono44.mp4"), {QStringLiteral("sine=r=44100:d=1"), QStringLiteral("-c:a"), QStringLiteral("aac")}, 44100, 1, QStringLiteral("aac"), mp4Format}},
+         {QStringLiteral("mono44.mp4"),
+          {QStringLiteral("sine=r=44100:d=1"), QStringLiteral("-c:a"), QStringLiteral("aac")},
+          44100,
+          1,
+          QStringLiteral("aac"),
+          mp4Format}},
         {QStringLiteral("stereo48"),
-         {QStringLiteral("stereo48.mp4"), {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac")}, 48000, 2, QStringLiteral("aac"), mp4Format}},
+         {QStringLiteral("stereo48.mp4"),
+          {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+           QStringLiteral("aac")},
+          48000,
+          2,
+          QStringLiteral("aac"),
+          mp4Format}},
         {QStringLiteral("stereo96"),
-         {QStringLiteral("stereo96.mkv"), {QStringLiteral("sine=r=96000:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac")}, 96000, 2, QStringLiteral("aac"), mkvFormat}},
+         {QStringLiteral("stereo96.mkv"),
+          {QStringLiteral("sine=r=96000:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+           QStringLiteral("aac")},
+          96000,
+          2,
+          QStringLiteral("aac"),
+          mkvFormat}},
         {QStringLiteral("stereo22"),
-         {QStringLiteral("stereo22.mkv"), {QStringLiteral("sine=r=22050:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac")}, 22050, 2, QStringLiteral("aac"), mkvFormat}},
+         {QStringLiteral("stereo22.mkv"),
+          {QStringLiteral("sine=r=22050:d=1"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+           QStringLiteral("aac")},
+          22050,
+          2,
+          QStringLiteral("aac"),
+          mkvFormat}},
         {QStringLiteral("flac"),
-         {QStringLiteral("flac48.mkv"), {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("flac")}, 48000, 1, QStringLiteral("flac"), mkvFormat}},
+         {QStringLiteral("flac48.mkv"),
+          {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("flac")},
+          48000,
+          1,
+          QStringLiteral("flac"),
+          mkvFormat}},
         {QStringLiteral("flacmp4"),
-         {QStringLiteral("flac48.mp4"), {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-strict"), QStringLiteral("experimental")}, 48000, 1, QStringLiteral("flac"), mp4Format}},
+         {QStringLiteral("flac48.mp4"),
+          {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("flac"),
+           QStringLiteral("-strict"), QStringLiteral("experimental")},
+          48000,
+          1,
+          QStringLiteral("flac"),
+          mp4Format}},
         {QStringLiteral("pcm"),
-         {QStringLiteral("pcm48.mov"), {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}, 48000, 1, QStringLiteral("pcm_s16le"), mp4Format}},
+         {QStringLiteral("pcm48.mov"),
+          {QStringLiteral("sine=r=48000:d=1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+          48000,
+          1,
+          QStringLiteral("pcm_s16le"),
+          mp4Format}},
     };
     for (const auto& [key, made] : table) {
         if (key != name) continue;
         QStringList args = pictureArgs();
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << made.audio.front();
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast");
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast");
         args << made.audio.mid(1) << QStringLiteral("-shortest");
         Source s;
         s.path = fixtures::media(made.file, args);
@@ -85,8 +131,8 @@ FfmpegValidation found()
                              .ffprobeOk = true,
                              .loudnorm = true,
                              .encoders = {QStringLiteral("libx264"), QStringLiteral("libx265"), QStringLiteral("aac"),
-                                          QStringLiteral("libmp3lame"), QStringLiteral("libopus"), QStringLiteral("flac"),
-                                          QStringLiteral("ac3"), QStringLiteral("libvorbis")},
+                                          QStringLiteral("libmp3lame"), QStringLiteral("libopus"),
+                                          QStringLiteral("flac"), QStringLiteral("ac3"), QStringLiteral("libvorbis")},
                              .muxers = {QStringLiteral("mp4"), QStringLiteral("matroska")}});
 }
 
@@ -95,9 +141,9 @@ QString codecOf(const QString& path, const QString& type)
 {
     QByteArray out;
     fixtures::run(fixtures::ffprobe(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), type.left(1) + QStringLiteral(":0"),
-                   QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-                   QStringLiteral("csv=p=0"), path},
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   type.left(1) + QStringLiteral(":0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=codec_name"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
                   &out);
     return QString::fromUtf8(out).trimmed();
 }
@@ -143,31 +189,32 @@ void TestExportAudioEncodes::combination_data()
 
     // Chosen rates and bit rates the encoders refuse: the adaptation leaves
     // a choice they take.
-    QTest::newRow("opus at 44.1 kHz chosen") << "stereo48" << audio(AudioFormat::opus, {.audioSampleRate = R::hz44100})
-                                             << false << "opus";
-    QTest::newRow("mp3 at 96 kHz chosen") << "stereo48" << audio(AudioFormat::mp3, {.audioSampleRate = R::hz96000})
-                                          << false << "mp3";
-    QTest::newRow("ac3 at 22.05 kHz chosen") << "stereo48" << audio(AudioFormat::ac3, {.audioSampleRate = R::hz22050})
-                                             << false << "ac3";
-    QTest::newRow("ac3 at 96 kHz chosen") << "stereo48" << audio(AudioFormat::ac3, {.audioSampleRate = R::hz96000})
-                                          << false << "ac3";
+    QTest::newRow("opus at 44.1 kHz chosen")
+        << "stereo48" << audio(AudioFormat::opus, {.audioSampleRate = R::hz44100}) << false << "opus";
+    QTest::newRow("mp3 at 96 kHz chosen")
+        << "stereo48" << audio(AudioFormat::mp3, {.audioSampleRate = R::hz96000}) << false << "mp3";
+    QTest::newRow("ac3 at 22.05 kHz chosen")
+        << "stereo48" << audio(AudioFormat::ac3, {.audioSampleRate = R::hz22050}) << false << "ac3";
+    QTest::newRow("ac3 at 96 kHz chosen")
+        << "stereo48" << audio(AudioFormat::ac3, {.audioSampleRate = R::hz96000}) << false << "ac3";
     QTest::newRow("mono opus at 512k chosen")
         << "stereo48" << audio(AudioFormat::opus, {.audioBitrate = B::k512, .audioChannelMode = AudioChannelMode::mono})
         << false << "opus";
-    QTest::newRow("vorbis cbr 512k stereo") << "stereo48" << audio(AudioFormat::vorbis, {.audioBitrate = B::k512})
-                                            << false << "vorbis";
+    QTest::newRow("vorbis cbr 512k stereo")
+        << "stereo48" << audio(AudioFormat::vorbis, {.audioBitrate = B::k512}) << false << "vorbis";
     QTest::newRow("vorbis cbr 320k mono chosen")
-        << "stereo48" << audio(AudioFormat::vorbis, {.audioBitrate = B::k320, .audioChannelMode = AudioChannelMode::mono})
-        << false << "vorbis";
+        << "stereo48"
+        << audio(AudioFormat::vorbis, {.audioBitrate = B::k320, .audioChannelMode = AudioChannelMode::mono}) << false
+        << "vorbis";
     QTest::newRow("vorbis vbr 512k mono")
-        << "mono44"
-        << audio(AudioFormat::vorbis, {.audioBitrate = B::k512, .audioRateMode = AudioRateMode::vbr}) << false << "vorbis";
+        << "mono44" << audio(AudioFormat::vorbis, {.audioBitrate = B::k512, .audioRateMode = AudioRateMode::vbr})
+        << false << "vorbis";
 
     // What depends on the source is refused before ffmpeg.
-    QTest::newRow("opus 320k on a mono source") << "mono44" << audio(AudioFormat::opus, {.audioBitrate = B::k320})
-                                                << true << "";
-    QTest::newRow("opus 256k on a mono source") << "mono44" << audio(AudioFormat::opus, {.audioBitrate = B::k256})
-                                                << false << "opus";
+    QTest::newRow("opus 320k on a mono source")
+        << "mono44" << audio(AudioFormat::opus, {.audioBitrate = B::k320}) << true << "";
+    QTest::newRow("opus 256k on a mono source")
+        << "mono44" << audio(AudioFormat::opus, {.audioBitrate = B::k256}) << false << "opus";
     QTest::newRow("vorbis cbr 320k on a mono source")
         << "mono44" << audio(AudioFormat::vorbis, {.audioBitrate = B::k320}) << true << "";
     QTest::newRow("vorbis cbr on a 96 kHz source") << "stereo96" << audio(AudioFormat::vorbis, {}) << true << "";
@@ -176,15 +223,16 @@ void TestExportAudioEncodes::combination_data()
     QTest::newRow("flac encoded into mp4")
         << "stereo44" << d.copyWith({.copyAudio = false, .audioFormat = AudioFormat::flac}) << false << "flac";
     QTest::newRow("flac copied into mp4") << "flac" << d << false << "flac";
-    QTest::newRow("flac mp4 by fast copy") << "flacmp4" << d.copyWith({.mode = ProcessingMode::fastCopy}) << false
-                                           << "flac";
+    QTest::newRow("flac mp4 by fast copy")
+        << "flacmp4" << d.copyWith({.mode = ProcessingMode::fastCopy}) << false << "flac";
     QTest::newRow("pcm copied into mp4 is encoded") << "pcm" << d << false << "aac";
-    QTest::newRow("pcm copied into mkv stays") << "pcm" << d.copyWith({.container = OutputContainer::mkv}) << false
-                                               << "pcm_s16le";
+    QTest::newRow("pcm copied into mkv stays")
+        << "pcm" << d.copyWith({.container = OutputContainer::mkv}) << false << "pcm_s16le";
 
     // Video encoder settings stored out of range.
     QTest::newRow("crf 60 on x265") << "stereo44"
-                                    << d.copyWith({.codec = VideoCodec::h265, .useAdvancedSettings = true, .customCrf = 60})
+                                    << d.copyWith(
+                                           {.codec = VideoCodec::h265, .useAdvancedSettings = true, .customCrf = 60})
                                     << false << "aac";
     QTest::newRow("crf -5 on x264") << "stereo44" << d.copyWith({.useAdvancedSettings = true, .customCrf = -5}) << false
                                     << "aac";
@@ -205,7 +253,8 @@ void TestExportAudioEncodes::combination()
 
     ExportCheckSnapshot snapshot{.validation = found(),
                                  .inputPath = src.path,
-                                 .clips = {ClipItem({.id = QStringLiteral("a"), .start = 0s, .end = 1s, .name = QStringLiteral("a")})},
+                                 .clips = {ClipItem(
+                                     {.id = QStringLiteral("a"), .start = 0s, .end = 1s, .name = QStringLiteral("a")})},
                                  .settings = adapted,
                                  .effectiveOutputFolder = QDir::tempPath()};
     const Json probe = json::parse(QStringLiteral(R"({"format": {"format_name": "%1"}, "streams": [
@@ -242,16 +291,16 @@ void TestExportAudioEncodes::joined_data()
     QTest::addColumn<QString>("sourceName");  // empty: the shared 44.1 kHz AAC media
     QTest::addColumn<ExportSettings>("settings");
     QTest::addColumn<QString>("audioCodec");
-    const ExportSettings joined =
-        fixtures::quickSettings({.exportOutputType = ExportOutputType::joined});
-    QTest::newRow("opus normalized from 44.1 kHz")
-        << QString()
-        << joined.copyWith({.container = OutputContainer::mkv, .copyAudio = false, .audioFormat = AudioFormat::opus,
-                            .audioNormalization = true})
-        << "opus";
+    const ExportSettings joined = fixtures::quickSettings({.exportOutputType = ExportOutputType::joined});
+    QTest::newRow("opus normalized from 44.1 kHz") << QString()
+                                                   << joined.copyWith({.container = OutputContainer::mkv,
+                                                                       .copyAudio = false,
+                                                                       .audioFormat = AudioFormat::opus,
+                                                                       .audioNormalization = true})
+                                                   << "opus";
     QTest::newRow("flac encoded into mp4, normalized")
-        << QString() << joined.copyWith({.copyAudio = false, .audioFormat = AudioFormat::flac, .audioNormalization = true})
-        << "flac";
+        << QString()
+        << joined.copyWith({.copyAudio = false, .audioFormat = AudioFormat::flac, .audioNormalization = true}) << "flac";
     QTest::newRow("flac copied into mp4") << "flac" << joined << "flac";
 }
 
@@ -267,8 +316,9 @@ void TestExportAudioEncodes::joined()
     fixtures::ExportRecording rec;
     ExportRunner runner;
     runner.setTemporaryFolder(dir.path());
-    ExportArguments args = rec.arguments({fixtures::clip(QStringLiteral("a"), 0, 1000), fixtures::clip(QStringLiteral("b"), 0, 1000)},
-                                         input, dir.filePath(QStringLiteral("out")), settings);
+    ExportArguments args =
+        rec.arguments({fixtures::clip(QStringLiteral("a"), 0, 1000), fixtures::clip(QStringLiteral("b"), 0, 1000)},
+                      input, dir.filePath(QStringLiteral("out")), settings);
     if (!sourceName.isEmpty()) args.source = src.info;
     runner.exportJoinedClips(std::move(args), rec.completion());
     QVERIFY(rec.waitForEnd());

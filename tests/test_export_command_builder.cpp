@@ -19,7 +19,10 @@ namespace {
 const QString mp4Input = QStringLiteral("/in/a.mp4");  // seeks exactly: cut before the input
 const QString tsInput = QStringLiteral("/in/a.ts");    // cut by a trim in the chain
 
-ExportSettings settingsWith(const ExportSettings::Patch& patch) { return ExportSettings::defaults().copyWith(patch); }
+ExportSettings settingsWith(const ExportSettings::Patch& patch)
+{
+    return ExportSettings::defaults().copyWith(patch);
+}
 
 ClipTransformSettings transformWith(const TransformPatch& patch)
 {
@@ -36,7 +39,10 @@ ClipItem clip(const ClipTransformSettings& transform = ClipTransformSettings::de
                      .transform = transform});
 }
 
-QStringList split(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList split(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 const QString prefix = QStringLiteral("-hide_banner -y -nostdin -progress pipe:1 ");
 const QString x264 = QStringLiteral(" -c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p ");
@@ -84,62 +90,81 @@ private slots:
         QTest::newRow("fast copy, video only, transform ignored")
             << mp4Input
             << settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::videoOnly})
-            << transformWith({.rotation = ClipRotation::clockwise90, .cropLeft = 10, .cropEnabled = true,
-                              .motionCropEnabled = true})
+            << transformWith(
+                   {.rotation = ClipRotation::clockwise90, .cropLeft = 10, .cropEnabled = true, .motionCropEnabled = true})
             << 25.0 << false
             << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -map 0:v:0 -an -sn -map_chapters -1 -c copy /out/a_c.mp4";
         QTest::newRow("fast copy, full, of a ts input without its keyframe: seeked before the input")
-            << tsInput << fastCopy << plain << 25.0 << false
-            << "-ss 00:00:10.000 -i /in/a.ts -t 00:00:05.000 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -c copy /out/a_c.ts";
+            << tsInput << fastCopy << plain << 25.0
+            << false << "-ss 00:00:10.000 -i /in/a.ts -t 00:00:05.000 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -c copy /out/a_c.ts";
         QTest::newRow("fast copy, audio only")
-            << mp4Input << settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
-            << plain << 25.0 << false
-            << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -vn -map 0:a? -sn -map_chapters -1 -c copy -copypriorss 0 /out/a_c.mp4";
+            << mp4Input
+            << settingsWith({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
+            << plain << 25.0
+            << false << "-ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -vn -map 0:a? -sn -map_chapters -1 -c copy -copypriorss 0 /out/a_c.mp4";
 
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("webp: no audio, no shortest, no faststart")
             << mp4Input << settingsWith({.container = OutputContainer::webp}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1 -c:v libwebp_anim -quality 80 -pix_fmt yuv420p /out/a_c.webp";
+            << seek +
+                   "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1 -c:v libwebp_anim -quality 80 -pix_fmt yuv420p "
+                   "/out/a_c.webp";
         QTest::newRow("audio only: no video filters")
             << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::audioOnly})
             << transformWith({.flipHorizontal = true}) << 25.0 << false
             << seek + "-i /in/a.mp4 -vn -map 0:a? -sn -map_chapters -1 -c:a aac -b:a 192k /out/a_c.m4a";
-        QTest::newRow("video only")
-            << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::videoOnly}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1" + x264 + "-movflags +faststart /out/a_c.mp4";
+        QTest::newRow("video only") << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::videoOnly})
+                                    << plain << 25.0 << false
+                                    << seek + "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1" + x264 +
+                                           "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("encoded audio with loudnorm at the source rate")
             << mp4Input << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -shortest -movflags +faststart "
+                   "/out/a_c.mp4";
         QTest::newRow("loudnorm of a ts input runs on the clip only")
             << tsInput << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest -movflags +faststart /out/a_c.mp4";
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest "
+                   "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
             << mp4Input << settingsWith({.container = OutputContainer::mkv})
-            << transformWith({.flipHorizontal = true, .flipVertical = true, .rotation = ClipRotation::rotate180,
-                              .cropLeft = 1, .cropRight = 2, .cropTop = 3, .cropBottom = 4, .cropEnabled = true,
-                              .outputResolutionOverrideEnabled = true, .outputWidth = 1281, .outputHeight = 721})
+            << transformWith({.flipHorizontal = true,
+                              .flipVertical = true,
+                              .rotation = ClipRotation::rotate180,
+                              .cropLeft = 1,
+                              .cropRight = 2,
+                              .cropTop = 3,
+                              .cropBottom = 4,
+                              .cropEnabled = true,
+                              .outputResolutionOverrideEnabled = true,
+                              .outputWidth = 1281,
+                              .outputHeight = 721})
             << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                      "-vf crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
-                      "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy -copypriorss:a 0 -shortest /out/a_c.mkv";
+            << seek +
+                   "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
+                   "-vf "
+                   "crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
+                   "2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
+                   "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy "
+                   "-copypriorss:a 0 -shortest /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
+            << "-i /in/a.ts" + seek +
+                   "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                    "-vf trim=start=10:duration=5,setpts=PTS-10/TB,transpose=dir=cclock,setpts=PTS+10/TB "
                    "-c:v libx264 -crf 23 -preset medium -c:a copy -shortest /out/a_c.mkv";
 
@@ -148,64 +173,72 @@ private slots:
         };
         QTest::newRow("24 to 30 fps with rubberband")
             << mp4Input << ExportSettings::defaults() << retime(30) << 24.0 << true
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264
-                   + "-r 30 -c:a aac -b:a 192k -af rubberband=tempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
+                   "-r 30 -c:a aac -b:a 192k -af rubberband=tempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("24 to 30 fps with atempo")
             << mp4Input << ExportSettings::defaults() << retime(30) << 24.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264
-                   + "-r 30 -c:a aac -b:a 192k -af atempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
+                   "-r 30 -c:a aac -b:a 192k -af atempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("24 to 30 fps of a ts input: trim filters")
             << tsInput << ExportSettings::defaults() << retime(30) << 24.0 << false
             << "-i /in/a.ts -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-               "-vf trim=start=10:duration=5,setpts=PTS-10/TB,setpts=0.8*PTS" + x264
-                   + "-r 30 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS,atempo=1.25 "
-                     "-shortest -movflags +faststart /out/a_c.mp4";
+               "-vf trim=start=10:duration=5,setpts=PTS-10/TB,setpts=0.8*PTS" +
+                   x264 +
+                   "-r 30 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS,atempo=1.25 "
+                   "-shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("60 to 15 fps without rubberband")
             << mp4Input << ExportSettings::defaults() << retime(15) << 60.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264
-                   + "-r 15 -c:a aac -b:a 192k -af atempo=0.5,atempo=0.5 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264 +
+                   "-r 15 -c:a aac -b:a 192k -af atempo=0.5,atempo=0.5 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("60 to 15 fps with rubberband")
             << mp4Input << ExportSettings::defaults() << retime(15) << 60.0 << true
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264
-                   + "-r 15 -c:a aac -b:a 192k -af rubberband=tempo=0.25 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264 +
+                   "-r 15 -c:a aac -b:a 192k -af rubberband=tempo=0.25 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("10 to 50 fps: atempo above 2")
             << mp4Input << ExportSettings::defaults() << retime(50) << 10.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.2*PTS" + x264
-                   + "-r 50 -c:a aac -b:a 192k -af atempo=2,atempo=2,atempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.2*PTS" + x264 +
+                   "-r 50 -c:a aac -b:a 192k -af atempo=2,atempo=2,atempo=1.25 -shortest -movflags +faststart "
+                   "/out/a_c.mp4";
         QTest::newRow("equal rate: still retimed, no tempo")
             << mp4Input << ExportSettings::defaults() << retime(25) << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=1*PTS" + x264
-                   + "-r 25 -c:a aac -b:a 192k -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=1*PTS" + x264 +
+                   "-r 25 -c:a aac -b:a 192k -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("equal rate of a ts input")
             << tsInput << ExportSettings::defaults() << retime(25) << 25.0 << false
-            << "-i /in/a.ts -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf trim=start=10:duration=5,setpts=PTS-10/TB,setpts=1*PTS"
-                   + x264 + "-r 25 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS "
-                            "-shortest -movflags +faststart /out/a_c.mp4";
+            << "-i /in/a.ts -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf "
+               "trim=start=10:duration=5,setpts=PTS-10/TB,setpts=1*PTS" +
+                   x264 +
+                   "-r 25 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS "
+                   "-shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("retimed, normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << retime(30) << 24.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264
-                   + "-r 30 -c:a aac -b:a 192k -ar 44100 -af atempo=1.25,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest "
-                     "-movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
+                   "-r 30 -c:a aac -b:a 192k -ar 44100 -af atempo=1.25,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest "
+                   "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("custom rate, source rate unknown: not retimed")
             << mp4Input << ExportSettings::defaults() << retime(30) << 0.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264
-                   + "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
 
-        const auto interpolated = transformWith({.flipHorizontal = true, .rotation = ClipRotation::clockwise90,
+        const auto interpolated = transformWith({.flipHorizontal = true,
+                                                 .rotation = ClipRotation::clockwise90,
                                                  .frameRateMode = ClipFrameRateMode::motionInterpolation,
                                                  .customFrameRate = 59.94,
                                                  .motionEstimationAlgorithm = ClipMotionEstimationAlgorithm::epzs});
         QTest::newRow("motion interpolation")
             << mp4Input << ExportSettings::defaults() << interpolated << 25.0 << false
             << " -ss 00:00:10.000 -i /in/a.mp4 -t 00:00:05.000 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                      "-vf hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs"
-                   + x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+               "-vf "
+               "hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:"
+               "me_mode=bidir:me=epzs" +
+                   x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
         QTest::newRow("motion interpolation of a ts input never sees earlier frames")
             << tsInput << ExportSettings::defaults() << interpolated << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
+            << "-i /in/a.ts" + seek +
+                   "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                    "-vf trim=start=10,setpts=PTS-10/TB,hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,"
-                   "minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs,setpts=PTS+10/TB"
-                   + x264 + "-r 59.94 -c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   "minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs,setpts=PTS+10/TB" +
+                   x264 + "-r 59.94 -c:a copy -shortest -movflags +faststart /out/a_c.mp4";
     }
     void build()
     {
@@ -267,8 +300,8 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::newRow("odd left edge placed exactly, width even")
             << QSize(320, 180) << QList<int>{89, 0, 0, 0} << "crop=w=230:h=180:x=89:y=0:exact=1";
-        QTest::newRow("odd height floored to even") << QSize(1920, 1080) << QList<int>{160, 160, 91, 90}
-                                                    << "crop=w=1600:h=898:x=160:y=91:exact=1";
+        QTest::newRow("odd height floored to even")
+            << QSize(1920, 1080) << QList<int>{160, 160, 91, 90} << "crop=w=1600:h=898:x=160:y=91:exact=1";
         QTest::newRow("values stored for a larger picture stay inside")
             << QSize(640, 360) << QList<int>{1000, 500, 10, 20} << "crop=w=4:h=330:x=636:y=10:exact=1";
     }
@@ -291,8 +324,10 @@ private slots:
     {
         FfmpegCommandBuilder::BuildOptions options;
         options.supportsZscale = true;
-        const auto transform = transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 17, .outputHeight = 9001});
-        const QStringList args = FfmpegCommandBuilder().build(clip(transform), mp4Input, "/out", ExportSettings::defaults(), options).arguments();
+        const auto transform =
+            transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 17, .outputHeight = 9001});
+        const QStringList args =
+            FfmpegCommandBuilder().build(clip(transform), mp4Input, "/out", ExportSettings::defaults(), options).arguments();
         QCOMPARE(args.at(args.indexOf("-vf") + 1), QStringLiteral("zscale=w=16:h=8192:filter=lanczos,setsar=1"));
     }
 
@@ -301,10 +336,13 @@ private slots:
     void widestClipLengthSaturates()
     {
         constexpr qint64 limitUs = std::numeric_limits<qint64>::max() / 1000 * 1000;
-        const ClipItem wide({.id = QStringLiteral("w"), .start = microseconds(-limitUs), .end = microseconds(limitUs),
-                             .name = QStringLiteral("w"),
-                             .transform = transformWith({.motionCropEnabled = true,
-                                                         .reframePoints = QList<ReframePoint>{point(0, 0.2), point(4000, 0.8)}})});
+        const ClipItem wide(
+            {.id = QStringLiteral("w"),
+             .start = microseconds(-limitUs),
+             .end = microseconds(limitUs),
+             .name = QStringLiteral("w"),
+             .transform = transformWith(
+                 {.motionCropEnabled = true, .reframePoints = QList<ReframePoint>{point(0, 0.2), point(4000, 0.8)}})});
         const FfmpegCommandBuilder builder;
         const QStringList accurate = builder.build(wide, mp4Input, "/out", settingsWith({}), {}).arguments();
         QCOMPARE(accurate.at(accurate.indexOf("-t") + 1), QStringLiteral("2562047788:00:54.775"));
@@ -323,14 +361,22 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("mp4 probed") << "/in/a.bin" << "mov,mp4,m4a,3gp,3g2,mj2" << true;
-        QTest::newRow("matroska probed") << "/in/a.bin" << "matroska,webm" << true;
-        QTest::newRow("mpegts probed") << "/in/a.mp4" << "mpegts" << false;
-        QTest::newRow("avi probed") << "/in/a.mkv" << "avi" << false;
-        QTest::newRow("unknown format, mkv") << "/in/a.MKV" << "" << true;
-        QTest::newRow("unknown format, mov") << "/in/a.mov" << "unknown" << true;
-        QTest::newRow("unknown format, ts") << "/in/a.ts" << "" << false;
-        QTest::newRow("unknown format, none") << "/in/a" << "" << false;
+        QTest::newRow("mp4 probed") << "/in/a.bin"
+                                    << "mov,mp4,m4a,3gp,3g2,mj2" << true;
+        QTest::newRow("matroska probed") << "/in/a.bin"
+                                         << "matroska,webm" << true;
+        QTest::newRow("mpegts probed") << "/in/a.mp4"
+                                       << "mpegts" << false;
+        QTest::newRow("avi probed") << "/in/a.mkv"
+                                    << "avi" << false;
+        QTest::newRow("unknown format, mkv") << "/in/a.MKV"
+                                             << "" << true;
+        QTest::newRow("unknown format, mov") << "/in/a.mov"
+                                             << "unknown" << true;
+        QTest::newRow("unknown format, ts") << "/in/a.ts"
+                                            << "" << false;
+        QTest::newRow("unknown format, none") << "/in/a"
+                                              << "" << false;
     }
     void seekForm()
     {
@@ -352,14 +398,14 @@ private slots:
                                                     << "setpts=PTS+10/TB," + subtitles + ",setpts=PTS-10/TB";
         QTest::newRow("clip times, seeked input") << mp4Input << true << ClipTransformSettings::defaults() << subtitles;
         QTest::newRow("source times, trimmed input")
-            << tsInput << false << ClipTransformSettings::defaults()
-            << "trim=start=10:duration=5," + subtitles;
+            << tsInput << false << ClipTransformSettings::defaults() << "trim=start=10:duration=5," + subtitles;
         QTest::newRow("clip times, trimmed input")
             << tsInput << true << ClipTransformSettings::defaults()
             << "trim=start=10:duration=5,setpts=PTS-10/TB," + subtitles + ",setpts=PTS+10/TB";
         QTest::newRow("retimed, clip times") << mp4Input << true << retimed << "setpts=0.5*PTS," + subtitles;
         QTest::newRow("retimed, source times")
-            << mp4Input << false << retimed << "setpts=0.5*PTS,setpts=PTS*2+10/TB," + subtitles + ",setpts=(PTS-10/TB)*0.5";
+            << mp4Input << false << retimed
+            << "setpts=0.5*PTS,setpts=PTS*2+10/TB," + subtitles + ",setpts=(PTS-10/TB)*0.5";
     }
     void subtitlesOnTheRightClock()
     {
@@ -372,7 +418,8 @@ private slots:
         options.subtitleFilePath = QStringLiteral("/w/s.srt");
         options.subtitlesClipRelative = clipRelative;
         const auto settings = settingsWith({.mode = ProcessingMode::burnSubtitles});
-        const QStringList args = FfmpegCommandBuilder().build(clip(transform), input, "/out", settings, options).arguments();
+        const QStringList args =
+            FfmpegCommandBuilder().build(clip(transform), input, "/out", settings, options).arguments();
         QCOMPARE(args.at(args.indexOf("-vf") + 1), filters);
 
         // Outside the burn-in mode the file is not used.
@@ -400,10 +447,12 @@ private slots:
         QCOMPARE(builder.reframePositionExpression(portrait({point(500, 0, ReframeEasing::easeIn), point(2000, 1)})),
                  QStringLiteral("if(lte(t\\,2)\\,if(lte(t\\,0.5)\\,0\\,0+(1-0)*((((t-0.5)/1.5)*((t-0.5)/1.5))))\\,1)"));
         QCOMPARE(builder.reframePositionExpression(portrait({point(0, 0, ReframeEasing::easeOut), point(1000, 1)})),
-                 QStringLiteral("if(lte(t\\,1)\\,if(lte(t\\,0)\\,0\\,0+(1-0)*((1-((1-((t-0)/1))*(1-((t-0)/1))))))\\,1)"));
+                 QStringLiteral(
+                     "if(lte(t\\,1)\\,if(lte(t\\,0)\\,0\\,0+(1-0)*((1-((1-((t-0)/1))*(1-((t-0)/1))))))\\,1)"));
         QCOMPARE(builder.reframePositionExpression(portrait({point(0, 0, ReframeEasing::easeInOut), point(1000, 1)})),
-                 QStringLiteral("if(lte(t\\,1)\\,if(lte(t\\,0)\\,0\\,0+(1-0)*(if(lt(((t-0)/1)\\,0.5)\\,(2*((t-0)/1)*((t-0)/1))"
-                                "\\,(1-((-2*((t-0)/1)+2)*(-2*((t-0)/1)+2))/2))))\\,1)"));
+                 QStringLiteral(
+                     "if(lte(t\\,1)\\,if(lte(t\\,0)\\,0\\,0+(1-0)*(if(lt(((t-0)/1)\\,0.5)\\,(2*((t-0)/1)*((t-0)/1))"
+                     "\\,(1-((-2*((t-0)/1)+2)*(-2*((t-0)/1)+2))/2))))\\,1)"));
         // Two points at the same millisecond, then a third: the way to the third is kept.
         const QString twin = builder.reframePositionExpression(
             portrait({point(0, 0.1), point(1000, 0.3), point(1000, 0.6), point(2000, 0.9)}));
@@ -464,7 +513,8 @@ private slots:
     {
         FfmpegCommandBuilder::BuildOptions options;
         options.outputPathOverride = QStringLiteral("/tmp/segment_0001.mp4");
-        const ExportCommand command = FfmpegCommandBuilder().build(clip(), mp4Input, "/out", ExportSettings::defaults(), options);
+        const ExportCommand command =
+            FfmpegCommandBuilder().build(clip(), mp4Input, "/out", ExportSettings::defaults(), options);
         QCOMPARE(command.outputPath(), QStringLiteral("/tmp/segment_0001.mp4"));
         QCOMPARE(command.arguments().back(), QStringLiteral("/tmp/segment_0001.mp4"));
     }

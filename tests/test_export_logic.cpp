@@ -22,7 +22,10 @@ Q_DECLARE_METATYPE(AudioSampleRate)
 Q_DECLARE_METATYPE(AudioBitrate)
 
 namespace pellorin {
-char* toString(const ExportSettings& settings) { return qstrdup(qPrintable(json::dumpCompact(settings.toJson()))); }
+char* toString(const ExportSettings& settings)
+{
+    return qstrdup(qPrintable(json::dumpCompact(settings.toJson())));
+}
 }  // namespace pellorin
 
 namespace {
@@ -92,7 +95,8 @@ ExportCheckSnapshot ready(ExportSettings::Patch settings = {})
     return {.validation = validation(),
             .inputPath = input,
             .subtitlePath = srt,
-            .clips = {clip(QStringLiteral("a"), QStringLiteral("intro")), clip(QStringLiteral("b"), QStringLiteral("outro"))},
+            .clips = {clip(QStringLiteral("a"), QStringLiteral("intro")),
+                      clip(QStringLiteral("b"), QStringLiteral("outro"))},
             .mediaInfo = media(input),
             .settings = ExportSettings::defaults().copyWith(settings),
             .subtitleSource = SubtitleSource::externalSource(),
@@ -105,7 +109,10 @@ ExportCheckSnapshot withClips(ExportCheckSnapshot s, QList<ClipItem> clips)
     return s;
 }
 
-ExportSettings settings(ExportSettings::Fields fields) { return ExportSettings(fields); }
+ExportSettings settings(ExportSettings::Fields fields)
+{
+    return ExportSettings(fields);
+}
 
 }  // namespace
 
@@ -181,167 +188,166 @@ void TestExportLogic::checks_data()
         << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("  "), {}, 5s, 5s),
                                clip(QStringLiteral("b"), QStringLiteral("off")).copyWith({.enabled = false})})
         << both
-        << QStringList{QStringLiteral("  : start time must be before end time."), QStringLiteral("A clip name is empty.")};
+        << QStringList{QStringLiteral("  : start time must be before end time."),
+                       QStringLiteral("A clip name is empty.")};
 
-    QTest::newRow("chapter name empty")
-        << withClips(ready({.exportOutputType = ExportOutputType::joined}), {clip(QStringLiteral("a"), QString())})
-        << both << QStringList{QStringLiteral("A chapter name is empty.")};
+    QTest::newRow("chapter name empty") << withClips(ready({.exportOutputType = ExportOutputType::joined}),
+                                                     {clip(QStringLiteral("a"), QString())})
+                                        << both << QStringList{QStringLiteral("A chapter name is empty.")};
 
-    QTest::newRow("fast copy transform")
-        << withClips(ready({.mode = ProcessingMode::fastCopy}), {clip(QStringLiteral("a"), QStringLiteral("x"), {.flipHorizontal = true})})
-        << both << QStringList{QStringLiteral("x: video transforms require Accurate mode.")};
+    QTest::newRow("fast copy transform") << withClips(ready({.mode = ProcessingMode::fastCopy}),
+                                                      {clip(QStringLiteral("a"), QStringLiteral("x"),
+                                                            {.flipHorizontal = true})})
+                                         << both
+                                         << QStringList{QStringLiteral("x: video transforms require Accurate mode.")};
 
     QTest::newRow("fast copy audio only skips transform and crop")
         << withClips(ready({.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly}),
-                     {clip(QStringLiteral("a"), QStringLiteral("x"), {.cropLeft = 1900, .cropRight = 900, .cropEnabled = true})})
+                     {clip(QStringLiteral("a"), QStringLiteral("x"),
+                           {.cropLeft = 1900, .cropRight = 900, .cropEnabled = true})})
         << both << QStringList{};
 
     QTest::newRow("crop 960+960 on 1920")
-        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"), {.cropLeft = 960, .cropRight = 960, .cropEnabled = true})})
+        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
+                                    {.cropLeft = 960, .cropRight = 960, .cropEnabled = true})})
         << both << QStringList{QStringLiteral("x: horizontal crop exceeds video width.")};
     QTest::newRow("crop 959+960 on 1920")
-        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"), {.cropLeft = 959, .cropRight = 960, .cropEnabled = true})})
+        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
+                                    {.cropLeft = 959, .cropRight = 960, .cropEnabled = true})})
         << both << QStringList{};
     QTest::newRow("crop sums past INT_MAX")
-        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
-                                    {.cropLeft = INT_MAX, .cropRight = INT_MAX, .cropTop = INT_MAX, .cropBottom = 1,
-                                     .cropEnabled = true})})
+        << withClips(
+               ready(),
+               {clip(QStringLiteral("a"), QStringLiteral("x"),
+                     {.cropLeft = INT_MAX, .cropRight = INT_MAX, .cropTop = INT_MAX, .cropBottom = 1, .cropEnabled = true})})
         << both
         << QStringList{QStringLiteral("x: horizontal crop exceeds video width."),
                        QStringLiteral("x: vertical crop exceeds video height.")};
-    QTest::newRow("crop switched off")
-        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"), {.cropLeft = 960, .cropRight = 960})})
-        << both << QStringList{};
+    QTest::newRow("crop switched off") << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
+                                                                   {.cropLeft = 960, .cropRight = 960})})
+                                       << both << QStringList{};
 
     QTest::newRow("subtitles: srt missing, no burn-in")
-        << [] {
-               ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
-               s.validation = FfmpegValidation([] {
-                   auto f = validationFields();
-                   f.subtitles = false;
-                   return f;
-               }());
-               return s;
-           }()
+        <<
+        [] {
+            ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
+            s.validation = FfmpegValidation([] {
+                auto f = validationFields();
+                f.subtitles = false;
+                return f;
+            }());
+            return s;
+        }()
         << QStringList{input}
         << QStringList{QStringLiteral("Select an external SRT file or an internal subtitle track."),
                        QStringLiteral("The selected FFmpeg build does not support subtitle burn-in.")};
-    QTest::newRow("subtitles: internal stream 2 present")
-        << [] {
-               ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
-               s.subtitleSource = SubtitleSource::internalStream(2);
-               return s;
-           }()
-        << QStringList{input} << QStringList{};
-    QTest::newRow("subtitles: internal stream 5 absent")
-        << [] {
-               ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
-               s.subtitleSource = SubtitleSource::internalStream(5);
-               return s;
-           }()
-        << QStringList{input} << QStringList{QStringLiteral("Selected internal subtitle track is not available.")};
+    QTest::newRow("subtitles: internal stream 2 present") << [] {
+        ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
+        s.subtitleSource = SubtitleSource::internalStream(2);
+        return s;
+    }() << QStringList{input} << QStringList{};
+    QTest::newRow("subtitles: internal stream 5 absent") << [] {
+        ExportCheckSnapshot s = ready({.mode = ProcessingMode::burnSubtitles});
+        s.subtitleSource = SubtitleSource::internalStream(5);
+        return s;
+    }() << QStringList{input} << QStringList{QStringLiteral("Selected internal subtitle track is not available.")};
 
     QTest::newRow("encoders not detected")
-        << [] {
-               ExportCheckSnapshot s = ready({.copyAudio = false, .audioFormat = AudioFormat::opus});
-               s.validation = validation(true, {QStringLiteral("aac")});
-               return s;
-           }()
+        <<
+        [] {
+            ExportCheckSnapshot s = ready({.copyAudio = false, .audioFormat = AudioFormat::opus});
+            s.validation = validation(true, {QStringLiteral("aac")});
+            return s;
+        }()
         << both
         << QStringList{QStringLiteral("x264 (libx264) was not detected in FFmpeg."),
                        QStringLiteral("Opus audio encoder was not detected in FFmpeg.")};
 
-    QTest::newRow("retimed clip with copy audio needs the audio encoder")
-        << [] {
-               ExportCheckSnapshot s = withClips(
-                   ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
-                                  {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 50.0})});
-               s.validation = validation(true, {QStringLiteral("libx264")});
-               return s;
-           }()
-        << both << QStringList{QStringLiteral("AAC audio encoder was not detected in FFmpeg.")};
+    QTest::newRow("retimed clip with copy audio needs the audio encoder") << [] {
+        ExportCheckSnapshot s =
+            withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
+                                     {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 50.0})});
+        s.validation = validation(true, {QStringLiteral("libx264")});
+        return s;
+    }() << both << QStringList{QStringLiteral("AAC audio encoder was not detected in FFmpeg.")};
 
-    QTest::newRow("PCM copied into MP4 is encoded")
-        << [] {
-               ExportCheckSnapshot s = ready();
-               s.mediaInfo = media(input, 1920, 1080, 48000, 2, QStringLiteral("pcm_s16le"));
-               s.validation = validation(true, {QStringLiteral("libx264")});
-               return s;
-           }()
-        << both << QStringList{QStringLiteral("AAC audio encoder was not detected in FFmpeg.")};
+    QTest::newRow("PCM copied into MP4 is encoded") << [] {
+        ExportCheckSnapshot s = ready();
+        s.mediaInfo = media(input, 1920, 1080, 48000, 2, QStringLiteral("pcm_s16le"));
+        s.validation = validation(true, {QStringLiteral("libx264")});
+        return s;
+    }() << both << QStringList{QStringLiteral("AAC audio encoder was not detected in FFmpeg.")};
 
     QTest::newRow("source rate refused only where written: opus 44.1 kHz chosen")
         << ready({.copyAudio = false, .audioFormat = AudioFormat::opus, .audioSampleRate = AudioSampleRate::hz44100})
         << both << QStringList{QStringLiteral("Opus does not support 44.1 kHz.")};
 
-    QTest::newRow("mono source at opus 320k")
-        << [] {
-               ExportCheckSnapshot s = ready({.copyAudio = false, .audioFormat = AudioFormat::opus,
-                                              .audioBitrate = AudioBitrate::k320});
-               s.mediaInfo = media(input, 1920, 1080, 44100, 1);
-               return s;
-           }()
-        << both << QStringList{QStringLiteral("Opus does not support 320k with 1 channels.")};
+    QTest::newRow("mono source at opus 320k") << [] {
+        ExportCheckSnapshot s =
+            ready({.copyAudio = false, .audioFormat = AudioFormat::opus, .audioBitrate = AudioBitrate::k320});
+        s.mediaInfo = media(input, 1920, 1080, 44100, 1);
+        return s;
+    }() << both << QStringList{QStringLiteral("Opus does not support 320k with 1 channels.")};
 
-    QTest::newRow("joined loudness pass in fast copy: opus on 44.1 kHz is written at 48 kHz")
-        << [] {
-               ExportCheckSnapshot s = ready({.mode = ProcessingMode::fastCopy, .container = OutputContainer::mkv,
-                                              .audioFormat = AudioFormat::opus, .audioNormalization = true,
-                                              .exportOutputType = ExportOutputType::joined});
-               s.inputPath = QStringLiteral("/media/talk.mkv");
-               s.mediaInfo = media(s.inputPath, 1920, 1080, 44100, 2);
-               return s;
-           }()
-        << QStringList{QStringLiteral("/media/talk.mkv")} << QStringList{};
+    QTest::newRow("joined loudness pass in fast copy: opus on 44.1 kHz is written at 48 kHz") << [] {
+        ExportCheckSnapshot s = ready({.mode = ProcessingMode::fastCopy,
+                                       .container = OutputContainer::mkv,
+                                       .audioFormat = AudioFormat::opus,
+                                       .audioNormalization = true,
+                                       .exportOutputType = ExportOutputType::joined});
+        s.inputPath = QStringLiteral("/media/talk.mkv");
+        s.mediaInfo = media(s.inputPath, 1920, 1080, 44100, 2);
+        return s;
+    }() << QStringList{QStringLiteral("/media/talk.mkv")} << QStringList{};
 
     QTest::newRow("joined loudness pass: AAC into a WebM input's file")
-        << [] {
-               ExportCheckSnapshot s = ready({.mode = ProcessingMode::fastCopy, .audioNormalization = true,
-                                              .exportOutputType = ExportOutputType::joined});
-               s.inputPath = QStringLiteral("/media/talk.webm");
-               s.mediaInfo = media(s.inputPath);
-               auto f = validationFields(true, {QStringLiteral("libx264")});
-               f.loudnorm = false;
-               s.validation = FfmpegValidation(f);
-               return s;
-           }()
+        <<
+        [] {
+            ExportCheckSnapshot s = ready({.mode = ProcessingMode::fastCopy,
+                                           .audioNormalization = true,
+                                           .exportOutputType = ExportOutputType::joined});
+            s.inputPath = QStringLiteral("/media/talk.webm");
+            s.mediaInfo = media(s.inputPath);
+            auto f = validationFields(true, {QStringLiteral("libx264")});
+            f.loudnorm = false;
+            s.validation = FfmpegValidation(f);
+            return s;
+        }()
         << QStringList{QStringLiteral("/media/talk.webm")}
         << QStringList{QStringLiteral("AAC audio encoder was not detected in FFmpeg."),
                        QStringLiteral("AAC audio cannot be written into a .webm file."),
                        QStringLiteral("The selected FFmpeg build does not support audio normalization.")};
 
-    QTest::newRow("normalization without loudnorm where it does not run")
-        << [] {
-               ExportCheckSnapshot s = ready({.audioNormalization = true});  // copy audio, separate clips
-               auto f = validationFields();
-               f.loudnorm = false;
-               s.validation = FfmpegValidation(f);
-               return s;
-           }()
-        << both << QStringList{};
+    QTest::newRow("normalization without loudnorm where it does not run") << [] {
+        ExportCheckSnapshot s = ready({.audioNormalization = true});  // copy audio, separate clips
+        auto f = validationFields();
+        f.loudnorm = false;
+        s.validation = FfmpegValidation(f);
+        return s;
+    }() << both << QStringList{};
 
-    QTest::newRow("motion interpolation without minterpolate")
-        << [] {
-               ExportCheckSnapshot s = withClips(
-                   ready(), {clip(QStringLiteral("a"), QStringLiteral("x"),
-                                  {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 60.0})});
-               auto f = validationFields();
-               f.minterpolate = false;
-               s.validation = FfmpegValidation(f);
-               return s;
-           }()
-        << both << QStringList{QStringLiteral("The selected FFmpeg build does not support motion interpolation.")};
+    QTest::newRow("motion interpolation without minterpolate") << [] {
+        ExportCheckSnapshot s =
+            withClips(ready(),
+                      {clip(QStringLiteral("a"), QStringLiteral("x"),
+                            {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 60.0})});
+        auto f = validationFields();
+        f.minterpolate = false;
+        s.validation = FfmpegValidation(f);
+        return s;
+    }() << both << QStringList{QStringLiteral("The selected FFmpeg build does not support motion interpolation.")};
 
     QTest::newRow("duplicate names differing in case")
-        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("Intro")), clip(QStringLiteral("b"), QStringLiteral("intro")),
+        << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("Intro")),
+                               clip(QStringLiteral("b"), QStringLiteral("intro")),
                                clip(QStringLiteral("c"), QStringLiteral("INTRO"))})
         << both
         << QStringList{QStringLiteral("Duplicate output filename: talk_intro.mp4"),
                        QStringLiteral("Duplicate output filename: talk_intro.mp4")};
-    QTest::newRow("no duplicate check when joined")
-        << withClips(ready({.exportOutputType = ExportOutputType::joined}),
-                     {clip(QStringLiteral("a"), QStringLiteral("Intro")), clip(QStringLiteral("b"), QStringLiteral("intro"))})
-        << both << QStringList{};
+    QTest::newRow("no duplicate check when joined") << withClips(ready({.exportOutputType = ExportOutputType::joined}),
+                                                                 {clip(QStringLiteral("a"), QStringLiteral("Intro")),
+                                                                  clip(QStringLiteral("b"), QStringLiteral("intro"))})
+                                                    << both << QStringList{};
 }
 
 void TestExportLogic::checks()
@@ -393,20 +399,21 @@ void TestExportLogic::audioCombination_data()
         << QStringLiteral("Vorbis does not support 96.0 kHz.");
     QTest::newRow("opus normalized on a 44.1 kHz source")
         << s(AudioFormat::opus, {.audioNormalization = true}) << std::optional<qint64>(44100) << none << QString();
-    QTest::newRow("vorbis vbr on a 96 kHz source")
-        << s(AudioFormat::vorbis, {.audioRateMode = AudioRateMode::vbr}) << std::optional<qint64>(96000) << none << QString();
+    QTest::newRow("vorbis vbr on a 96 kHz source") << s(AudioFormat::vorbis, {.audioRateMode = AudioRateMode::vbr})
+                                                   << std::optional<qint64>(96000) << none << QString();
     QTest::newRow("opus 512k stereo") << s(AudioFormat::opus, {.audioBitrate = AudioBitrate::k512}) << none
                                       << std::optional<qint64>(2) << QString();
     QTest::newRow("opus 320k mono chosen")
-        << s(AudioFormat::opus, {.audioBitrate = AudioBitrate::k320, .audioChannelMode = AudioChannelMode::mono}) << none
-        << std::optional<qint64>(2) << QStringLiteral("Opus does not support 320k with 1 channels.");
+        << s(AudioFormat::opus, {.audioBitrate = AudioBitrate::k320, .audioChannelMode = AudioChannelMode::mono})
+        << none << std::optional<qint64>(2) << QStringLiteral("Opus does not support 320k with 1 channels.");
     QTest::newRow("vorbis 512k stereo cbr")
         << s(AudioFormat::vorbis, {.audioBitrate = AudioBitrate::k512}) << std::optional<qint64>(48000)
         << std::optional<qint64>(2) << QStringLiteral("Vorbis does not support 512k with 2 channels.");
     QTest::newRow("vorbis 256k mono source cbr")
         << s(AudioFormat::vorbis, {.audioBitrate = AudioBitrate::k256}) << std::optional<qint64>(44100)
         << std::optional<qint64>(1) << QStringLiteral("Vorbis does not support 256k with 1 channels.");
-    QTest::newRow("vorbis 512k vbr") << s(AudioFormat::vorbis, {.audioBitrate = AudioBitrate::k512, .audioRateMode = AudioRateMode::vbr})
+    QTest::newRow("vorbis 512k vbr") << s(AudioFormat::vorbis,
+                                          {.audioBitrate = AudioBitrate::k512, .audioRateMode = AudioRateMode::vbr})
                                      << std::optional<qint64>(48000) << std::optional<qint64>(1) << QString();
 }
 
@@ -429,7 +436,8 @@ void TestExportLogic::compatibility_data()
     QTest::addColumn<QStringList>("codes");
     const ExportSettings accurate = ExportSettings::defaults();
     const auto two = [](ClipTransformSettings::Patch a, ClipTransformSettings::Patch b) {
-        return QList<ClipItem>{clip(QStringLiteral("a"), QStringLiteral("a"), a), clip(QStringLiteral("b"), QStringLiteral("b"), b)};
+        return QList<ClipItem>{clip(QStringLiteral("a"), QStringLiteral("a"), a),
+                               clip(QStringLiteral("b"), QStringLiteral("b"), b)};
     };
 
     QTest::newRow("same") << two({}, {}) << accurate << QStringList{};
@@ -439,15 +447,15 @@ void TestExportLogic::compatibility_data()
                                  << accurate << QStringList{QStringLiteral("crop")};
     QTest::newRow("flip and rotation") << two({.flipVertical = true, .rotation = ClipRotation::rotate180}, {})
                                        << accurate << QStringList{QStringLiteral("flip"), QStringLiteral("rotation")};
-    QTest::newRow("portrait") << two({.motionCropEnabled = true}, {}) << accurate << QStringList{QStringLiteral("portrait")};
+    QTest::newRow("portrait") << two({.motionCropEnabled = true}, {}) << accurate
+                              << QStringList{QStringLiteral("portrait")};
     QTest::newRow("unused sizes with the override off")
         << two({.outputWidth = 640, .outputHeight = 360}, {.outputWidth = 1280, .outputHeight = 720}) << accurate
         << QStringList{};
     QTest::newRow("unused aspect lock") << two({.outputResolutionAspectLocked = false}, {}) << accurate << QStringList{};
-    QTest::newRow("used sizes")
-        << two({.outputResolutionOverrideEnabled = true, .outputWidth = 640, .outputHeight = 360},
-               {.outputResolutionOverrideEnabled = true, .outputWidth = 1280, .outputHeight = 720})
-        << accurate << QStringList{QStringLiteral("resolution")};
+    QTest::newRow("used sizes") << two({.outputResolutionOverrideEnabled = true, .outputWidth = 640, .outputHeight = 360},
+                                       {.outputResolutionOverrideEnabled = true, .outputWidth = 1280, .outputHeight = 720})
+                                << accurate << QStringList{QStringLiteral("resolution")};
     QTest::newRow("unused motion algorithm in the default mode")
         << two({.motionEstimationAlgorithm = ClipMotionEstimationAlgorithm::diamond}, {}) << accurate << QStringList{};
     QTest::newRow("custom rates") << two({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 30.0}, {})
@@ -475,8 +483,9 @@ void TestExportLogic::containerNote_data()
     QTest::addColumn<QString>("inputPath");
     QTest::addColumn<ExportSettings>("settings");
     QTest::addColumn<bool>("note");
-    const ExportSettings fastMp4 = ExportSettings::defaults().copyWith(
-        {.mode = ProcessingMode::fastCopy, .container = OutputContainer::mp4, .exportOutputType = ExportOutputType::joined});
+    const ExportSettings fastMp4 = ExportSettings::defaults().copyWith({.mode = ProcessingMode::fastCopy,
+                                                                        .container = OutputContainer::mp4,
+                                                                        .exportOutputType = ExportOutputType::joined});
     const ExportSettings fastMkv = fastMp4.copyWith({.container = OutputContainer::mkv});
     QTest::newRow("fast copy, MP4 chosen, MKV input: the file is .mkv") << QStringLiteral("/m/a.mkv") << fastMp4 << false;
     QTest::newRow("fast copy, MKV chosen, MP4 input: the file is .mp4") << QStringLiteral("/m/a.mp4") << fastMkv << true;
@@ -494,14 +503,19 @@ void TestExportLogic::containerNote()
 
 void TestExportLogic::disableClearsEveryReportedConflict()
 {
-    const QList<ClipItem> clips{
-        clip(QStringLiteral("a"), QStringLiteral("a"),
-             {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 60.0,
-              .motionEstimationAlgorithm = ClipMotionEstimationAlgorithm::diamond, .cropLeft = 4, .cropEnabled = true,
-              .motionCropEnabled = true, .outputResolutionOverrideEnabled = true, .outputResolutionAspectLocked = false,
-              .outputWidth = 640, .outputHeight = 360}),
-        clip(QStringLiteral("b"), QStringLiteral("b"),
-             {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 60.0})};
+    const QList<ClipItem> clips{clip(QStringLiteral("a"), QStringLiteral("a"),
+                                     {.frameRateMode = ClipFrameRateMode::motionInterpolation,
+                                      .customFrameRate = 60.0,
+                                      .motionEstimationAlgorithm = ClipMotionEstimationAlgorithm::diamond,
+                                      .cropLeft = 4,
+                                      .cropEnabled = true,
+                                      .motionCropEnabled = true,
+                                      .outputResolutionOverrideEnabled = true,
+                                      .outputResolutionAspectLocked = false,
+                                      .outputWidth = 640,
+                                      .outputHeight = 360}),
+                                clip(QStringLiteral("b"), QStringLiteral("b"),
+                                     {.frameRateMode = ClipFrameRateMode::motionInterpolation, .customFrameRate = 60.0})};
     const ExportSettings s = ExportSettings::defaults();
     const QStringList codes = joinedTransformConflictCodes(clips, s);
     QCOMPARE(codes, (QStringList{QStringLiteral("crop"), QStringLiteral("portrait"), QStringLiteral("resolution"),
@@ -521,11 +535,13 @@ void TestExportLogic::joinSettings()
              joinSettingsSignature(d.copyWith({.cropLeft = 10, .cropRight = 10})));
     QVERIFY(joinSettingsSignature(d.copyWith({.cropLeft = 10, .cropEnabled = true})) != joinSettingsSignature(d));
 
-    const ClipTransformSettings source =
-        d.copyWith({.flipHorizontal = true, .cropLeft = 8, .cropEnabled = true, .motionCropEnabled = true,
-                    .outputResolutionOverrideEnabled = true, .outputWidth = 720});
-    const ClipTransformSettings target =
-        d.copyWith({.customFrameRate = 30.0, .outputWidth = 640, .outputHeight = 360});
+    const ClipTransformSettings source = d.copyWith({.flipHorizontal = true,
+                                                     .cropLeft = 8,
+                                                     .cropEnabled = true,
+                                                     .motionCropEnabled = true,
+                                                     .outputResolutionOverrideEnabled = true,
+                                                     .outputWidth = 720});
+    const ClipTransformSettings target = d.copyWith({.customFrameRate = 30.0, .outputWidth = 640, .outputHeight = 360});
     const ClipTransformSettings copied = copyJoinSettingsToClip(source, target);
     QCOMPARE(joinSettingsSignature(copied), joinSettingsSignature(source.copyWith({.clearOutputResolution = true})));
     QVERIFY(!copied.customFrameRate());
@@ -537,7 +553,8 @@ void TestExportLogic::joinSettings()
     QCOMPARE(start.x(), 0.5);
     QCOMPARE(start.easing(), ReframeEasing::easeInOut);
 
-    const ClipTransformSettings withPoints = copyJoinSettingsToClip(source, d.copyWith({.reframePoints = QList<ReframePoint>{point}}));
+    const ClipTransformSettings withPoints =
+        copyJoinSettingsToClip(source, d.copyWith({.reframePoints = QList<ReframePoint>{point}}));
     QCOMPARE(withPoints.reframePoints(), QList<ReframePoint>{point});
 }
 
@@ -580,10 +597,10 @@ void TestExportLogic::adaptation_data()
     QTest::newRow("image container when joined")
         << d.copyWith({.container = C::apng, .exportOutputType = ExportOutputType::joined}) << none
         << d.copyWith({.exportOutputType = ExportOutputType::joined});
-    QTest::newRow("h265 with only nvenc") << d.copyWith({.codec = V::h265}) << nvencOnly
-                                          << d.copyWith({.codec = V::h265, .encoder = E::hevcNvenc});
-    QTest::newRow("declaration order wins") << d.copyWith({.encoder = E::h264Qsv}) << x264AndQsv
-                                            << d.copyWith({.encoder = E::h264Qsv});
+    QTest::newRow("h265 with only nvenc")
+        << d.copyWith({.codec = V::h265}) << nvencOnly << d.copyWith({.codec = V::h265, .encoder = E::hevcNvenc});
+    QTest::newRow("declaration order wins")
+        << d.copyWith({.encoder = E::h264Qsv}) << x264AndQsv << d.copyWith({.encoder = E::h264Qsv});
     QTest::newRow("undetected encoder kept when the codec has none")
         << d.copyWith({.codec = V::av1}) << nvencOnly << d.copyWith({.codec = V::av1});
     const ExportSettings h266 = d.copyWith({.container = C::mkv, .codec = V::h266});
@@ -602,19 +619,23 @@ void TestExportLogic::adaptation_data()
     QTest::newRow("ac3 22.05 kHz to source")
         << d.copyWith({.audioFormat = AudioFormat::ac3, .audioSampleRate = AudioSampleRate::hz22050}) << all
         << d.copyWith({.audioFormat = AudioFormat::ac3});
-    QTest::newRow("mono opus 512k to 256k")
-        << d.copyWith({.audioFormat = AudioFormat::opus, .audioBitrate = AudioBitrate::k512,
-                       .audioChannelMode = AudioChannelMode::mono})
-        << all
-        << d.copyWith({.audioFormat = AudioFormat::opus, .audioBitrate = AudioBitrate::k256,
-                       .audioChannelMode = AudioChannelMode::mono});
+    QTest::newRow("mono opus 512k to 256k") << d.copyWith({.audioFormat = AudioFormat::opus,
+                                                           .audioBitrate = AudioBitrate::k512,
+                                                           .audioChannelMode = AudioChannelMode::mono})
+                                            << all
+                                            << d.copyWith({.audioFormat = AudioFormat::opus,
+                                                           .audioBitrate = AudioBitrate::k256,
+                                                           .audioChannelMode = AudioChannelMode::mono});
     QTest::newRow("vorbis cbr 512k stereo to 384k")
         << d.copyWith({.audioFormat = AudioFormat::vorbis, .audioBitrate = AudioBitrate::k512}) << all
         << d.copyWith({.audioFormat = AudioFormat::vorbis, .audioBitrate = AudioBitrate::k384});
-    QTest::newRow("vorbis vbr 512k kept")
-        << d.copyWith({.audioFormat = AudioFormat::vorbis, .audioBitrate = AudioBitrate::k512, .audioRateMode = AudioRateMode::vbr})
-        << all
-        << d.copyWith({.audioFormat = AudioFormat::vorbis, .audioBitrate = AudioBitrate::k512, .audioRateMode = AudioRateMode::vbr});
+    QTest::newRow("vorbis vbr 512k kept") << d.copyWith({.audioFormat = AudioFormat::vorbis,
+                                                         .audioBitrate = AudioBitrate::k512,
+                                                         .audioRateMode = AudioRateMode::vbr})
+                                          << all
+                                          << d.copyWith({.audioFormat = AudioFormat::vorbis,
+                                                         .audioBitrate = AudioBitrate::k512,
+                                                         .audioRateMode = AudioRateMode::vbr});
 }
 
 void TestExportLogic::adaptation()
@@ -638,17 +659,19 @@ void TestExportLogic::patches_data()
     QTest::newRow("crf empty") << withCrf.copyWith(customCrfPatch(withCrf, QString())) << d;
     QTest::newRow("crf 99 on x265") << x265.copyWith(customCrfPatch(x265, QStringLiteral("99")))
                                     << x265.copyWith({.customCrf = 51});
-    QTest::newRow("crf huge on av1")
-        << d.copyWith({.codec = VideoCodec::av1}).copyWith(customCrfPatch(d.copyWith({.codec = VideoCodec::av1}),
-                                                                          QStringLiteral("99999999999999999999999")))
-        << d.copyWith({.codec = VideoCodec::av1, .customCrf = 63});
+    QTest::newRow("crf huge on av1") << d.copyWith({.codec = VideoCodec::av1})
+                                            .copyWith(customCrfPatch(d.copyWith({.codec = VideoCodec::av1}),
+                                                                     QStringLiteral("99999999999999999999999")))
+                                     << d.copyWith({.codec = VideoCodec::av1, .customCrf = 63});
     QTest::newRow("crf 23") << d.copyWith(customCrfPatch(d, QStringLiteral("23"))) << d.copyWith({.customCrf = 23});
     QTest::newRow("preset trimmed") << d.copyWith(encoderPresetPatch(QStringLiteral(" slow ")))
                                     << d.copyWith({.encoderPreset = QStringLiteral("slow")});
-    QTest::newRow("preset blank") << d.copyWith({.encoderPreset = QStringLiteral("fast")}).copyWith(encoderPresetPatch(QStringLiteral("  ")))
-                                  << d;
-    QTest::newRow("bitrate trimmed") << d.copyWith(videoBitratePatch(QStringLiteral(" 6M "))) << d.copyWith({.videoBitrate = QStringLiteral("6M")});
-    QTest::newRow("bitrate blank") << d.copyWith({.videoBitrate = QStringLiteral("6M")}).copyWith(videoBitratePatch(QStringLiteral(" "))) << d;
+    QTest::newRow("preset blank")
+        << d.copyWith({.encoderPreset = QStringLiteral("fast")}).copyWith(encoderPresetPatch(QStringLiteral("  "))) << d;
+    QTest::newRow("bitrate trimmed") << d.copyWith(videoBitratePatch(QStringLiteral(" 6M ")))
+                                     << d.copyWith({.videoBitrate = QStringLiteral("6M")});
+    QTest::newRow("bitrate blank")
+        << d.copyWith({.videoBitrate = QStringLiteral("6M")}).copyWith(videoBitratePatch(QStringLiteral(" "))) << d;
 
     const FfmpegValidation nvenc = validation(true, {QStringLiteral("libx264"), QStringLiteral("h264_nvenc")});
     const ExportSettings hw = d.copyWith({.encoder = VideoEncoder::h264Nvenc});
@@ -702,11 +725,14 @@ void TestExportLogic::queueSummary_data()
     QTest::addColumn<QString>("expected");
     const ClipItem on = clip(QStringLiteral("a"), QStringLiteral("a"));
     const ClipItem off = on.copyWith({.enabled = false});
-    QTest::newRow("no input") << QStringLiteral("  ") << true << QList<ClipItem>{on} << QStringLiteral("Select media to prepare clips.");
+    QTest::newRow("no input") << QStringLiteral("  ") << true << QList<ClipItem>{on}
+                              << QStringLiteral("Select media to prepare clips.");
     QTest::newRow("no ffmpeg") << input << false << QList<ClipItem>{on}
                                << QStringLiteral("Press Settings to set up FFmpeg before exporting.");
-    QTest::newRow("one") << input << true << QList<ClipItem>{on, off} << QStringLiteral("1 enabled clip ready to export.");
-    QTest::newRow("three") << input << true << QList<ClipItem>{on, on, on} << QStringLiteral("3 enabled clips ready to export.");
+    QTest::newRow("one") << input << true << QList<ClipItem>{on, off}
+                         << QStringLiteral("1 enabled clip ready to export.");
+    QTest::newRow("three") << input << true << QList<ClipItem>{on, on, on}
+                           << QStringLiteral("3 enabled clips ready to export.");
     QTest::newRow("none enabled") << input << true << QList<ClipItem>{off} << QStringLiteral("No enabled clips.");
 }
 
@@ -768,15 +794,15 @@ void TestExportLogic::conflictRename_data()
     const QString taken = QStringLiteral("A file with that name already exists.");
     QTest::newRow("extension replaced") << QStringLiteral("clip_b.mkv") << QStringList{} << QStringList{}
                                         << QStringLiteral("clip_b.mp4") << QString();
-    QTest::newRow("exists") << QStringLiteral("clip_b.mkv") << QStringList{} << QStringList{QStringLiteral("/out/clip_b.mp4")}
-                            << QString() << taken;
+    QTest::newRow("exists") << QStringLiteral("clip_b.mkv") << QStringList{}
+                            << QStringList{QStringLiteral("/out/clip_b.mp4")} << QString() << taken;
     QTest::newRow("blank") << QStringLiteral("   ") << QStringList{} << QStringList{} << QString()
                            << QStringLiteral("Enter a file name.");
     QTest::newRow("sanitized") << QStringLiteral("a?b*") << QStringList{} << QStringList{} << QStringLiteral("a_b.mp4")
                                << QString();
     QTest::newRow("another clip of the export writes it, other case")
-        << QStringLiteral("Talk_Outro") << QStringList{QStringLiteral("/out/talk_outro.mp4")} << QStringList{} << QString()
-        << taken;
+        << QStringLiteral("Talk_Outro") << QStringList{QStringLiteral("/out/talk_outro.mp4")} << QStringList{}
+        << QString() << taken;
     // Cut to what the file system takes before it is compared and tested.
     const QString longName = QString(300, QLatin1Char('n'));
     const QString cut = QString(235, QLatin1Char('n')) + QStringLiteral(".mp4");
@@ -806,8 +832,12 @@ void TestExportLogic::audioLabels()
     QCOMPARE(formatSampleRate(44100), QStringLiteral("44.1 kHz"));
     QCOMPARE(formatSampleRate(800), QStringLiteral("800 Hz"));
     QCOMPARE(formatSampleRate(std::nullopt), QString());
-    const MediaStreamInfo surround({.index = 1, .codecType = QStringLiteral("audio"), .sampleRate = 48000, .channels = 6,
-                                    .channelLayout = QStringLiteral("5.1"), .sampleFormat = QStringLiteral("fltp")});
+    const MediaStreamInfo surround({.index = 1,
+                                    .codecType = QStringLiteral("audio"),
+                                    .sampleRate = 48000,
+                                    .channels = 6,
+                                    .channelLayout = QStringLiteral("5.1"),
+                                    .sampleFormat = QStringLiteral("fltp")});
     const MediaStreamInfo bare({.index = 1, .codecType = QStringLiteral("audio"), .channels = 2});
     QCOMPARE(audioChannelLabel(AudioChannelMode::source, surround), QStringLiteral("Source (6 ch, 5.1)"));
     QCOMPARE(audioChannelLabel(AudioChannelMode::source, bare), QStringLiteral("Source (2 ch)"));

@@ -152,8 +152,8 @@ private slots:
         QTest::newRow("h264") << VideoCodec::h264
                               << QList<V>{V::libx264, V::h264Nvenc, V::h264Qsv, V::h264Amf, V::h264Mf, V::libopenh264}
                               << V::libx264;
-        QTest::newRow("h265") << VideoCodec::h265 << QList<V>{V::libx265, V::hevcNvenc, V::hevcQsv, V::hevcAmf, V::hevcMf}
-                              << V::libx265;
+        QTest::newRow("h265") << VideoCodec::h265
+                              << QList<V>{V::libx265, V::hevcNvenc, V::hevcQsv, V::hevcAmf, V::hevcMf} << V::libx265;
         QTest::newRow("av1") << VideoCodec::av1 << QList<V>{V::libaomAv1, V::av1Nvenc} << V::libaomAv1;
         QTest::newRow("h266") << VideoCodec::h266 << QList<V>{V::libvvenc} << V::libvvenc;
         QTest::newRow("ffv1") << VideoCodec::ffv1 << QList<V>{V::ffv1} << V::ffv1;
@@ -217,8 +217,8 @@ private slots:
         QCOMPARE(supportedBitrates(AudioFormat::aac), aacList);
         QCOMPARE(supportedBitrates(AudioFormat::opus), aacList);
         QCOMPARE(supportedBitrates(AudioFormat::vorbis), aacList);
-        QCOMPARE(supportedBitrates(AudioFormat::mp3), (QList<B>{B::k64, B::k80, B::k96, B::k112, B::k128, B::k160,
-                                                                B::k192, B::k224, B::k256, B::k320}));
+        QCOMPARE(supportedBitrates(AudioFormat::mp3),
+                 (QList<B>{B::k64, B::k80, B::k96, B::k112, B::k128, B::k160, B::k192, B::k224, B::k256, B::k320}));
         QCOMPARE(supportedBitrates(AudioFormat::flac), QList<B>{B::k320});
         QCOMPARE(supportedBitrates(AudioFormat::ac3), (QList<B>{B::k192, B::k384, B::k448, B::k640}));
         QCOMPARE(bitrateKbps(B::k64), 64);

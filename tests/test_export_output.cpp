@@ -31,7 +31,8 @@ ClipTransformSettings transformWith(const TransformPatch& patch)
     return ClipTransformSettings::defaults().copyWith(patch);
 }
 
-ClipItem clipAt(qint64 startMs, qint64 lengthMs, const ClipTransformSettings& transform = ClipTransformSettings::defaults())
+ClipItem clipAt(qint64 startMs, qint64 lengthMs,
+                const ClipTransformSettings& transform = ClipTransformSettings::defaults())
 {
     static int counter = 0;
     return ClipItem({.id = QStringLiteral("clip%1").arg(++counter),
@@ -100,11 +101,11 @@ QList<QByteArray> lumaPlanes(const QString& path, int width, int height)
 {
     QByteArray raw;
     if (fixtures::run(fixtures::ffmpeg(),
-                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                       QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                       QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"),
+                       QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-")},
-                      &raw)
-        != 0) {
+                      &raw) != 0) {
         return {};
     }
     const qsizetype luma = qsizetype(width) * height;
@@ -127,10 +128,9 @@ QStringList frameChecksums(const QString& path)
     QByteArray out;
     if (fixtures::run(fixtures::ffmpeg(),
                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                       QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
-                       QStringLiteral("framemd5"), QStringLiteral("-")},
-                      &out)
-        != 0) {
+                       QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                       QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")},
+                      &out) != 0) {
         return {};
     }
     QStringList sums;
@@ -199,7 +199,8 @@ class ExportOutputTest : public QObject {
         QStringList a{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("testsrc2=s=%1x%2:r=%3:d=%4").arg(width).arg(height).arg(rate).arg(seconds)};
         if (audio) a << args({"-f", "lavfi", "-i"}) << QStringLiteral("sine=f=440:r=44100:d=%1").arg(seconds);
-        a << QStringLiteral("-c:v") << QString::fromLatin1(codec) << args({"-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+        a << QStringLiteral("-c:v") << QString::fromLatin1(codec)
+          << args({"-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
         if (audio) a << args({"-c:a", "aac", "-shortest"});
         return fixtures::media(QString::fromLatin1(name), a);
     }
@@ -208,8 +209,8 @@ class ExportOutputTest : public QObject {
     // source. Lossless, 25 fps, 6 s.
     static QString rampSource(bool transportStream)
     {
-        const QStringList source = args({"-f", "lavfi", "-i", "nullsrc=s=256x144:r=25:d=6", "-vf",
-                                         "geq=lum=X:cb=128:cr=128,format=yuv420p"});
+        const QStringList source =
+            args({"-f", "lavfi", "-i", "nullsrc=s=256x144:r=25:d=6", "-vf", "geq=lum=X:cb=128:cr=128,format=yuv420p"});
         if (!transportStream) return fixtures::media(QStringLiteral("ramp.mkv"), source + args({"-c:v", "ffv1"}));
         return fixtures::media(QStringLiteral("ramp.ts"),
                                source + args({"-c:v", "libx264", "-qp", "0", "-preset", "ultrafast", "-g", "25",
@@ -218,9 +219,11 @@ class ExportOutputTest : public QObject {
 
     static QString blackSource(bool transportStream)
     {
-        const QStringList source = args({"-f", "lavfi", "-i", "color=c=black:s=320x180:r=25:d=6", "-f", "lavfi", "-i",
-                                         "anullsrc=r=44100:cl=stereo", "-t", "6", "-c:v", "libx264", "-preset",
-                                         "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        const QStringList source = args({"-f",       "lavfi",     "-i",   "color=c=black:s=320x180:r=25:d=6",
+                                         "-f",       "lavfi",     "-i",   "anullsrc=r=44100:cl=stereo",
+                                         "-t",       "6",         "-c:v", "libx264",
+                                         "-preset",  "ultrafast", "-g",   "25",
+                                         "-pix_fmt", "yuv420p",   "-c:a", "aac"});
         if (!transportStream) return fixtures::media(QStringLiteral("black.mp4"), source);
         return fixtures::media(QStringLiteral("black.ts"),
                                source + args({"-output_ts_offset", "1.5", "-muxdelay", "0", "-muxpreload", "0"}));
@@ -240,8 +243,9 @@ private slots:
             return QSize(f.width, f.height);
         };
         const QString cropped = exportClip(
-            clipAt(0, 500, transformWith({.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108,
-                                          .cropEnabled = true})),
+            clipAt(0, 500,
+                   transformWith(
+                       {.cropLeft = 192, .cropRight = 192, .cropTop = 108, .cropBottom = 108, .cropEnabled = true})),
             fullHd, quickMp4());
         QCOMPARE(size(cropped), QSize(1536, 864));
         QCOMPARE(size(exportClip(clipAt(0, 500, transformWith({.motionCropEnabled = true})), small, quickMp4())),
@@ -249,7 +253,8 @@ private slots:
         QCOMPARE(size(exportClip(clipAt(0, 500, transformWith({.rotation = ClipRotation::clockwise90})), small,
                                  quickMp4())),
                  QSize(360, 640));
-        const auto odd = transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 1281, .outputHeight = 721});
+        const auto odd =
+            transformWith({.outputResolutionOverrideEnabled = true, .outputWidth = 1281, .outputHeight = 721});
         QCOMPARE(size(exportClip(clipAt(0, 500, odd), small, quickMp4())), QSize(1280, 720));
         FfmpegCommandBuilder::BuildOptions zscale;
         zscale.supportsZscale = true;
@@ -259,15 +264,17 @@ private slots:
     void rotatedSourceIsCroppedAsDisplayed()
     {
         const QString coded = testSource("coded_320x180.mp4", 320, 180, 10, 1, "libx264", false);
-        const QString rotated = fixtures::media(
-            QStringLiteral("rotated_90.mp4"), QStringList{"-i", coded} + args({"-c", "copy", "-metadata:s:v:0", "rotate=90"}));
+        const QString rotated =
+            fixtures::media(QStringLiteral("rotated_90.mp4"),
+                            QStringList{"-i", coded} + args({"-c", "copy", "-metadata:s:v:0", "rotate=90"}));
         QVERIFY(!rotated.isEmpty());
         const ExportSource source = ExportSource::fromMediaInfo(MediaInfo::fromJson(rotated, probe(rotated)));
         QCOMPARE(source.width, std::optional<int>(180));
         QCOMPARE(source.height, std::optional<int>(320));
 
-        const ClipItem clip = clipAt(0, 500, transformWith({.cropLeft = 20, .cropRight = 20, .cropEnabled = true,
-                                                            .motionCropEnabled = false}));
+        const ClipItem clip =
+            clipAt(0, 500,
+                   transformWith({.cropLeft = 20, .cropRight = 20, .cropEnabled = true, .motionCropEnabled = false}));
         const VideoFacts facts = videoFacts(exportClip(clip, rotated, quickMp4(), {.source = source}));
         QCOMPARE(QSize(facts.width, facts.height), QSize(140, 320));
     }
@@ -291,16 +298,18 @@ private slots:
         const QString source = testSource("src_360.mp4", 640, 360, 24, 1, "libx264", true);
         const ExportSource facts = ExportSource::fromMediaInfo(MediaInfo::fromJson(source, probe(source)));
         QCOMPARE(facts.audioSampleRate, std::optional<int>(44100));
-        const QString output = exportClip(clipAt(0, 800), source, quickMp4({.copyAudio = false, .audioNormalization = true}),
-                                          {.source = facts});
-        QCOMPARE(QString::fromStdString(firstStream(probe(output), "audio").value("sample_rate", "")), QStringLiteral("44100"));
-        const QString flac = exportClip(
-            clipAt(0, 800), source,
-            quickMp4({.audioFormat = AudioFormat::flac, .audioNormalization = true,
-                      .exportStreamMode = ExportStreamMode::audioOnly}),
-            {.source = facts});
+        const QString output = exportClip(clipAt(0, 800), source,
+                                          quickMp4({.copyAudio = false, .audioNormalization = true}), {.source = facts});
+        QCOMPARE(QString::fromStdString(firstStream(probe(output), "audio").value("sample_rate", "")),
+                 QStringLiteral("44100"));
+        const QString flac = exportClip(clipAt(0, 800), source,
+                                        quickMp4({.audioFormat = AudioFormat::flac,
+                                                  .audioNormalization = true,
+                                                  .exportStreamMode = ExportStreamMode::audioOnly}),
+                                        {.source = facts});
         QVERIFY(flac.endsWith(".flac"));
-        QCOMPARE(QString::fromStdString(firstStream(probe(flac), "audio").value("sample_rate", "")), QStringLiteral("44100"));
+        QCOMPARE(QString::fromStdString(firstStream(probe(flac), "audio").value("sample_rate", "")),
+                 QStringLiteral("44100"));
     }
 
     // The portrait window of each exported frame stands where the reframe
@@ -327,7 +336,8 @@ private slots:
         QVERIFY(!source.isEmpty());
 
         QList<ReframePoint> points{
-            ReframePoint({.id = "s", .time = milliseconds(0), .x = 0.1, .easing = ReframeEasing::easeInOut, .locked = true}),
+            ReframePoint(
+                {.id = "s", .time = milliseconds(0), .x = 0.1, .easing = ReframeEasing::easeInOut, .locked = true}),
             ReframePoint({.id = "a", .time = milliseconds(1000), .x = 0.9, .easing = ReframeEasing::linear}),
             ReframePoint({.id = "b", .time = milliseconds(2000), .x = 0.3, .easing = ReframeEasing::easeIn}),
             ReframePoint({.id = "c", .time = milliseconds(3000), .x = 0.8, .easing = ReframeEasing::easeOut}),
@@ -339,8 +349,8 @@ private slots:
             const ReframeEasing easings[] = {ReframeEasing::linear, ReframeEasing::easeIn, ReframeEasing::easeOut,
                                              ReframeEasing::easeInOut};
             for (int i = 0; i < 1000; ++i) {
-                points << ReframePoint({.id = QString::number(i), .time = milliseconds(i * 4),
-                                        .x = x(random), .easing = easings[i % 4]});
+                points << ReframePoint(
+                    {.id = QString::number(i), .time = milliseconds(i * 4), .x = x(random), .easing = easings[i % 4]});
             }
         }
         TransformPatch patch{.motionCropEnabled = true, .reframePoints = points};
@@ -393,8 +403,8 @@ private slots:
         QFETCH(bool, clipRelative);
         const QString source = blackSource(transportStream);
         QVERIFY(!source.isEmpty());
-        const QString srt = m_dir.filePath(QStringLiteral("cue_%1%2%3%4.srt")
-                                               .arg(transportStream).arg(portrait).arg(retimed).arg(clipRelative));
+        const QString srt = m_dir.filePath(
+            QStringLiteral("cue_%1%2%3%4.srt").arg(transportStream).arg(portrait).arg(retimed).arg(clipRelative));
         if (retimed) writeText(srt, "1\n00:00:00,500 --> 00:00:00,750\nXX\n");
         else if (clipRelative) writeText(srt, "1\n00:00:01,000 --> 00:00:01,500\nXX\n");
         else writeText(srt, "1\n00:00:03,000 --> 00:00:03,500\nXX\n");
@@ -405,8 +415,10 @@ private slots:
             patch.customFrameRate = 50;
         }
         const ClipItem clip = clipAt(2000, 3000, transformWith(patch));
-        const auto settings = lossless({.mode = ProcessingMode::burnSubtitles, .overrideSubtitleStyle = true,
-                                        .subtitleFontSize = 60, .subtitlePosition = SubtitleVerticalPosition::center});
+        const auto settings = lossless({.mode = ProcessingMode::burnSubtitles,
+                                        .overrideSubtitleStyle = true,
+                                        .subtitleFontSize = 60,
+                                        .subtitlePosition = SubtitleVerticalPosition::center});
         const QString output = exportClip(clip, source, settings,
                                           {.source = {.frameRate = 25, .width = 320, .height = 180},
                                            .subtitleFilePath = srt,
@@ -451,9 +463,9 @@ private slots:
             source = fixtures::media(QStringLiteral("ref.mkv"), QStringList{"-i", mp4} + args({"-c", "copy"}));
         } else if (container == "ts") {
             source = fixtures::media(QStringLiteral("ref.ts"),
-                                     QStringList{"-i", mp4}
-                                         + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb", "-output_ts_offset", "1.5",
-                                                 "-muxdelay", "0", "-muxpreload", "0"}));
+                                     QStringList{"-i", mp4} +
+                                         args({"-c", "copy", "-bsf:v", "h264_mp4toannexb", "-output_ts_offset", "1.5",
+                                               "-muxdelay", "0", "-muxpreload", "0"}));
         }
         QVERIFY(!source.isEmpty());
 
@@ -466,12 +478,14 @@ private slots:
             referenceVideo = "crop=w=iw-10-20:h=ih-30-40:x=10:y=30";
         } else if (kind == "portrait") {
             patch = {.motionCropEnabled = true};
-            referenceVideo = "setpts=PTS-STARTPTS,crop=w=trunc(min(iw\\,ih*9/16)/2)*2:h=trunc(min(ih\\,iw*16/9)/2)*2"
-                             ":x=(0.5)*(iw-ow):y=(ih-oh)/2:exact=1";
+            referenceVideo =
+                "setpts=PTS-STARTPTS,crop=w=trunc(min(iw\\,ih*9/16)/2)*2:h=trunc(min(ih\\,iw*16/9)/2)*2"
+                ":x=(0.5)*(iw-ow):y=(ih-oh)/2:exact=1";
         } else if (kind == "retimed") {
             patch = {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 30};
             referenceVideo = "trim=start=2.02:duration=2,setpts=0.833333*(PTS-STARTPTS)";
-            referenceAudio = args({"-c:a", "aac", "-b:a", "192k", "-af", "atrim=start=2.02:duration=2,asetpts=PTS-STARTPTS,atempo=1.2"});
+            referenceAudio = args(
+                {"-c:a", "aac", "-b:a", "192k", "-af", "atrim=start=2.02:duration=2,asetpts=PTS-STARTPTS,atempo=1.2"});
             referenceSeek = false;
         }
         // Starts between two frames.
@@ -487,7 +501,8 @@ private slots:
         if (!referenceVideo.isEmpty()) reference << QStringLiteral("-vf") << referenceVideo;
         reference << args({"-c:v", "ffv1"});
         if (kind == "retimed") reference << args({"-r", "30"});
-        reference << referenceAudio << QStringLiteral("-shortest") << m_dir.filePath("reference_" + container + kind + ".mkv");
+        reference << referenceAudio << QStringLiteral("-shortest")
+                  << m_dir.filePath("reference_" + container + kind + ".mkv");
         QVERIFY(runCommand(reference));
 
         const QStringList ours = frameChecksums(output);

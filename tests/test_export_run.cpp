@@ -98,12 +98,12 @@ struct Screen {
         window.show();
         if (!QTest::qWaitFor([&] { return probe->ffmpegOk(); }, 60000)) return false;
         input = QDir(folder.path()).filePath("talk.mp4");
-        const QString source = media.isEmpty() ? fixtures::media("export_run_talk.mp4",
-                                                                 {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
-                                                                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                                                                  "-t", "4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                                                  "-c:a", "aac", "-shortest"})
-                                               : media;
+        const QString source =
+            media.isEmpty() ? fixtures::media("export_run_talk.mp4",
+                                              {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi",
+                                               "-i", "sine=frequency=440:sample_rate=48000", "-t", "4", "-c:v",
+                                               "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
+                            : media;
         if (source.isEmpty() || !QFile::copy(source, input)) return false;
         probe->outputFolder().setText(output);
         return probe->loadInput(input);
@@ -145,7 +145,10 @@ private slots:
         // applies both at once.
         p.progress(ClipProgress::running("b", "Exporting", 0.3));
         QCOMPARE(p.clip("b").progress(), 0.0);
-        p.progress(ClipProgress({.id = "a", .status = ClipStatus::complete, .progress = 1.0, .message = "Complete",
+        p.progress(ClipProgress({.id = "a",
+                                 .status = ClipStatus::complete,
+                                 .progress = 1.0,
+                                 .message = "Complete",
                                  .outputPath = QString("/x/a.mp4")}));
         QCOMPARE(p.clip("b").progress(), 0.3);
         QCOMPARE(p.clip("a").status(), ClipStatus::complete);
@@ -295,8 +298,8 @@ private slots:
         Screen s;
         QVERIFY(s.start());
         PellorinHomeProbe& p = *s.probe;
-        p.setClips({clip("a", "intro", 0ms, 1000ms), clip("b", "outro", 1000ms, 2000ms),
-                    clip("c", "end", 2000ms, 3000ms)});
+        p.setClips(
+            {clip("a", "intro", 0ms, 1000ms), clip("b", "outro", 1000ms, 2000ms), clip("c", "end", 2000ms, 3000ms)});
         // intro's and end's outputs exist; outro's does not yet.
         for (const QString id : {"a", "c"}) {
             QFile f(p.plannedPath(p.clip(id)));
@@ -432,8 +435,7 @@ private slots:
 
         p.exportEnabledClips();
         QTRY_VERIFY(openDialog(s.home, "joinedCompatibilityDialog"));
-        dialogButton(openDialog(s.home, "joinedCompatibilityDialog"),
-                     "Disable inconsistent clip settings and Encode")
+        dialogButton(openDialog(s.home, "joinedCompatibilityDialog"), "Disable inconsistent clip settings and Encode")
             ->click();
         QVERIFY(!p.clip("b").transform().flipHorizontal());
         QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
@@ -635,8 +637,8 @@ private slots:
         QVERIFY(s.start());
         PellorinHomeProbe& p = *s.probe;
         QCOMPARE(p.queueBar()->summaryLabel()->text(), QString("No enabled clips."));
-        p.setClips({clip("a", "intro", 0ms, 1000ms), clip("b", "middle", 1000ms, 2000ms),
-                    clip("c", "outro", 2000ms, 3500ms)});
+        p.setClips(
+            {clip("a", "intro", 0ms, 1000ms), clip("b", "middle", 1000ms, 2000ms), clip("c", "outro", 2000ms, 3500ms)});
         QTRY_COMPARE(p.queueBar()->summaryLabel()->text(), QString("3 enabled clips ready to export."));
 
         // Every state a card was given, as the screen showed it.
@@ -680,7 +682,8 @@ private slots:
             QCOMPARE(p.clip(id).status(), ClipStatus::idle);
         }
         QByteArray chapters;
-        QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_chapters", "-of", "csv", joined}, &chapters), 0);
+        QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_chapters", "-of", "csv", joined}, &chapters),
+                 0);
         QCOMPARE(chapters.count("chapter,"), 3);
 
         // Separate again, one clip cannot be written: it fails, then a retry
@@ -736,8 +739,7 @@ private slots:
         p.exportEnabledClips();
         QTRY_VERIFY(openDialog(s.home, "outputConflictDialog"));
         OverlayDialog* dialog = openDialog(s.home, "outputConflictDialog");
-        dialog->findChild<QLineEdit*>("conflictFileName")->setText(
-            QFileInfo(p.plannedPath(p.clip("b"))).fileName());
+        dialog->findChild<QLineEdit*>("conflictFileName")->setText(QFileInfo(p.plannedPath(p.clip("b"))).fileName());
         dialogButton(dialog, "Rename")->click();
         QTRY_VERIFY(dialog->findChild<QLabel*>("conflictError")->isVisible());
         QVERIFY(s.window.grab().save(QDir(dir).filePath("export-conflict-dialog.png")));

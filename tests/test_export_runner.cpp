@@ -27,7 +27,10 @@ using fixtures::ExportRecording;
 using fixtures::retimed;
 using Recording = ExportRecording;
 
-ExportSettings quick(const ExportSettings::Patch& patch = {}) { return fixtures::quickSettings(patch); }
+ExportSettings quick(const ExportSettings::Patch& patch = {})
+{
+    return fixtures::quickSettings(patch);
+}
 
 class FailingSetter final : public ProcessPrioritySetter {
 public:
@@ -211,7 +214,8 @@ private slots:
         const QString out = m_dir.filePath("failing");
         // A retimed clip encodes its audio; AC-3 cannot open at 96 kHz. The
         // other clip copies its audio and exports.
-        const ExportSettings settings = quick({.audioFormat = AudioFormat::ac3, .audioSampleRate = AudioSampleRate::hz96000});
+        const ExportSettings settings =
+            quick({.audioFormat = AudioFormat::ac3, .audioSampleRate = AudioSampleRate::hz96000});
         const QList<ClipItem> clips{retimed(clip("1", 0, 1000, "bad"), 30), clip("2", 1000, 2000, "good")};
 
         Recording rec;
@@ -236,7 +240,11 @@ private slots:
         QTemporaryDir dir;
         const QString input = dir.filePath("source.mp4");
         QVERIFY(QFile::copy(fixtures::avMedia(), input));
-        const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(input);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         ClipItem named = clip("1", 0, 1000).copyWith({.outputFileNameOverride = QStringLiteral("source")});
 
         Recording rec;
@@ -264,7 +272,8 @@ private slots:
         blocker.close();
         Recording rec;
         ExportRunner runner;
-        runner.exportClips(arguments(rec, {clip("1", 0, 1000)}, fixtures::avMedia(), dir.filePath("file/out"), ExportSettings()),
+        runner.exportClips(arguments(rec, {clip("1", 0, 1000)}, fixtures::avMedia(), dir.filePath("file/out"),
+                                     ExportSettings()),
                            rec.completion());
         QVERIFY(rec.waitForEnd());
         QVERIFY(!rec.end->ok());
@@ -300,8 +309,8 @@ private slots:
         if (retime) noCues = retimed(noCues, 50);
 
         Recording rec;
-        ExportArguments args = arguments(rec, {withCues, noCues}, input, out,
-                                         quick({.mode = ProcessingMode::burnSubtitles}));
+        ExportArguments args =
+            arguments(rec, {withCues, noCues}, input, out, quick({.mode = ProcessingMode::burnSubtitles}));
         args.subtitlePath = fixtures::dataPath("subtitles/cues.srt");
         args.subtitleSource = internal ? SubtitleSource::internalStream(1) : SubtitleSource::externalSource();
         ExportRunner runner;
@@ -315,7 +324,8 @@ private slots:
         QVERIFY2(rec.logHas(QStringLiteral("Prepared %1 subtitle burn-in from %2: 2 cue(s).").arg(timing, from)),
                  qPrintable(rec.log.join('\n')));
         QVERIFY(rec.logHas(QStringLiteral("Prepared %1 subtitle burn-in from %2: 0 cue(s).").arg(timing, from)));
-        QCOMPARE(rec.log.count(QStringLiteral("Warning: the selected subtitle source has no cues inside this clip range.")),
+        QCOMPARE(rec.log.count(
+                     QStringLiteral("Warning: the selected subtitle source has no cues inside this clip range.")),
                  1);
         // The clip with cues burns its file in; the one without runs without
         // the subtitles filter.
@@ -344,12 +354,14 @@ private slots:
     // output and ends its output without a final line feed.
     QString fakeFfmpeg(const QString& folder, const QString& extra = {})
     {
-        return fixtures::writeScript(folder, "ffmpeg", QStringLiteral(R"(for last; do :; done
+        return fixtures::writeScript(folder, "ffmpeg",
+                                     QStringLiteral(R"(for last; do :; done
 %1
 printf 'frame=1\nout_time_us=250000\nprogress=continue\n'
 echo "fake log line" >&2
 printf 'made' > "$last"
-printf 'out_time_us=500000\nprogress=end')").arg(extra));
+printf 'out_time_us=500000\nprogress=end')")
+                                         .arg(extra));
     }
 
     void clipListChangesDuringTheRun()
@@ -363,8 +375,8 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(rec, chosen, fixtures::avMedia(), dir.filePath("out"), quick({.mode = ProcessingMode::fastCopy}),
-                                         &current);
+        ExportArguments args = arguments(rec, chosen, fixtures::avMedia(), dir.filePath("out"),
+                                         quick({.mode = ProcessingMode::fastCopy}), &current);
         args.ffmpegPath = fakeFfmpeg(dir.path());
         auto progress = args.onProgress;
         args.onProgress = [&, progress](const ClipProgress& e) {
@@ -392,8 +404,11 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
                                   ClipProgress::running("a", "Exporting.", 0.25),
                                   ClipProgress::running("a", "Exporting.", 0.5),
                                   ClipProgress::running("a", "Exporting.", 1.0),
-                                  ClipProgress({.id = "a", .status = ClipStatus::complete, .progress = 1.0,
-                                                .message = "Complete", .outputPath = rec.of("a").last().outputPath()}),
+                                  ClipProgress({.id = "a",
+                                                .status = ClipStatus::complete,
+                                                .progress = 1.0,
+                                                .message = "Complete",
+                                                .outputPath = rec.of("a").last().outputPath()}),
                               }));
         QCOMPARE(rec.log.count("fake log line"), 3);
     }
@@ -436,8 +451,10 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
     {
         QTest::addColumn<QString>("script");  // empty: no program at all
         QTest::addColumn<QString>("message");
-        QTest::newRow("exit code") << "echo bad >&2; exit 3" << "FFmpeg exited with code 3.";
-        QTest::newRow("crash") << "kill -SEGV $$" << "FFmpeg crashed.";
+        QTest::newRow("exit code") << "echo bad >&2; exit 3"
+                                   << "FFmpeg exited with code 3.";
+        QTest::newRow("crash") << "kill -SEGV $$"
+                               << "FFmpeg crashed.";
         QTest::newRow("cannot start") << QString() << QString();
     }
     void processFailures()
@@ -448,9 +465,10 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = arguments(rec, {clip("a", 0, 1000), clip("b", 0, 1000)}, fixtures::avMedia(), dir.filePath("out"),
-                                         quick({.mode = ProcessingMode::fastCopy}));
-        args.ffmpegPath = script.isEmpty() ? dir.filePath("missing-ffmpeg") : fixtures::writeScript(dir.path(), "ffmpeg", script);
+        ExportArguments args = arguments(rec, {clip("a", 0, 1000), clip("b", 0, 1000)}, fixtures::avMedia(),
+                                         dir.filePath("out"), quick({.mode = ProcessingMode::fastCopy}));
+        args.ffmpegPath =
+            script.isEmpty() ? dir.filePath("missing-ffmpeg") : fixtures::writeScript(dir.path(), "ffmpeg", script);
         runner.exportClips(args, rec.completion());
         QVERIFY(rec.waitForEnd(30000));
         QVERIFY(rec.end->ok());
@@ -474,8 +492,9 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        ExportArguments args = arguments(rec, clips, input, m_dir.filePath("cancel"),
-                                         ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")}), &current);
+        ExportArguments args =
+            arguments(rec, clips, input, m_dir.filePath("cancel"),
+                      ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")}), &current);
         qint64 pid = 0;
         auto progress = args.onProgress;
         args.onProgress = [&, progress](const ClipProgress& e) {
@@ -495,7 +514,8 @@ printf 'out_time_us=500000\nprogress=end')").arg(extra));
 
         QCOMPARE(rec.ids(ClipStatus::skipped), (QStringList{"a", "c", "b"}));
         for (const QString id : {"a", "b", "c"}) {
-            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::skipped, .message = "Export canceled."}));
+            QCOMPARE(rec.of(id).last(),
+                     ClipProgress({.id = id, .status = ClipStatus::skipped, .message = "Export canceled."}));
         }
         QVERIFY(rec.ids(ClipStatus::failed).isEmpty());
     }
@@ -534,7 +554,8 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         QCOMPARE(a[2], ClipProgress::running("a", "Preparing export.", 0.05));
         QCOMPARE(a[3].status(), ClipStatus::skipped);
         QCOMPARE(a[3].message(), QStringLiteral("Export canceled."));
-        QCOMPARE(rec.of("b"), (QList<ClipProgress>{ClipProgress({.id = "b", .status = ClipStatus::skipped, .message = "Export canceled."})}));
+        QCOMPARE(rec.of("b"), (QList<ClipProgress>{ClipProgress(
+                                  {.id = "b", .status = ClipStatus::skipped, .message = "Export canceled."})}));
         QVERIFY(rec.log.filter("-hide_banner -y -nostdin").isEmpty());  // no export command ran
     }
 
@@ -545,9 +566,9 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        ExportArguments args = arguments(
-            rec, {clip("p", 0, 20000)}, input, m_dir.filePath("priority"),
-            ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow"), .encodingPriority = EncodingPriority::belowNormal}));
+        ExportArguments args = arguments(rec, {clip("p", 0, 20000)}, input, m_dir.filePath("priority"),
+                                         ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow"),
+                                                                    .encodingPriority = EncodingPriority::belowNormal}));
         const int parentNice = ::getpriority(PRIO_PROCESS, 0);
         QList<int> nice;
         auto progress = args.onProgress;
@@ -573,13 +594,15 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         ExportRunner runner;
         runner.setPrioritySetter(setter);
         runner.setTemporaryFolder(m_dir.filePath("temp"));
-        runner.exportClips(arguments(rec, {clip("1", 0, 500, "Intro")}, fixtures::avMedia(), m_dir.filePath("failing-priority"),
+        runner.exportClips(arguments(rec, {clip("1", 0, 500, "Intro")}, fixtures::avMedia(),
+                                     m_dir.filePath("failing-priority"),
                                      ExportSettings().copyWith({.mode = ProcessingMode::fastCopy,
                                                                 .encodingPriority = EncodingPriority::high})),
                            rec.completion());
         QVERIFY(rec.waitForEnd());
         QCOMPARE(setter->applied, 1);
-        QVERIFY(rec.log.contains("Could not set Intro priority to High: continuing with the current process priority."));
+        QVERIFY(
+            rec.log.contains("Could not set Intro priority to High: continuing with the current process priority."));
         QCOMPARE(rec.of("1").last().status(), ClipStatus::complete);
     }
 
@@ -590,7 +613,8 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         QTest::newRow("two dots") << "/out/a.b.mkv";
         QTest::newRow("hidden name") << "/out/.clip.mp4";
         QTest::newRow("at the name limit") << "/out/" + QString(251, u'x') + ".mp4";
-        QTest::newRow("wide characters at the limit") << "/out/" + QString(80, QChar(0x00e9)) + QString(20, QChar(0x6f22)) + ".mov";
+        QTest::newRow("wide characters at the limit")
+            << "/out/" + QString(80, QChar(0x00e9)) + QString(20, QChar(0x6f22)) + ".mov";
     }
     void theTemporaryNameKeepsTheFolderAndExtension()
     {
@@ -704,9 +728,8 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         const ExportSettings settings =
             joined ? quick({.audioNormalization = how == "kill", .exportOutputType = ExportOutputType::joined})
                    : ExportSettings().copyWith({.encoderPreset = QStringLiteral("veryslow")});
-        const QList<ClipItem> clips =
-            joined ? QList<ClipItem>{clip("a", 0, 2000, "one"), clip("b", 2000, 4000, "two")}
-                   : QList<ClipItem>{clip("a", 0, 20000, "one")};
+        const QList<ClipItem> clips = joined ? QList<ClipItem>{clip("a", 0, 2000, "one"), clip("b", 2000, 4000, "two")}
+                                             : QList<ClipItem>{clip("a", 0, 20000, "one")};
         const FfmpegCommandBuilder builder;
         const QString target = joined ? builder.makeJoinedOutputPath(input, std::nullopt, out, settings)
                                       : builder.makeOutputPath(clips[0], input, out, settings);
@@ -760,15 +783,13 @@ printf '1\n00:00:00,000 --> 00:00:09,000\nx\n' > "$last")");
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
         // A retimed clip encodes its audio, and AC-3 cannot open at 96 kHz.
-        const ExportSettings settings =
-            outcome == "failed"
-                ? quick({.audioFormat = AudioFormat::ac3,
-                         .audioSampleRate = AudioSampleRate::hz96000,
-                         .exportOutputType = ExportOutputType::joined})
-                : quick({.exportOutputType = ExportOutputType::joined});
-        const QList<ClipItem> clips{clip("a", 0, 1000, "one"),
-                                    outcome == "failed" ? retimed(clip("b", 1000, 2000, "two"), 30)
-                                                        : clip("b", 1000, 2000, "two")};
+        const ExportSettings settings = outcome == "failed" ? quick({.audioFormat = AudioFormat::ac3,
+                                                                     .audioSampleRate = AudioSampleRate::hz96000,
+                                                                     .exportOutputType = ExportOutputType::joined})
+                                                            : quick({.exportOutputType = ExportOutputType::joined});
+        const QList<ClipItem> clips{clip("a", 0, 1000, "one"), outcome == "failed"
+                                                                   ? retimed(clip("b", 1000, 2000, "two"), 30)
+                                                                   : clip("b", 1000, 2000, "two")};
         Recording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());

@@ -43,8 +43,9 @@ class FfmpegDiscoveryTest : public QObject {
     {
         std::optional<Outcome<FfmpegPaths>> result;
         QObject context;
-        FfmpegService(environment).discover(ffmpegText, ffprobeText, &context,
-                                            [&](const Outcome<FfmpegPaths>& r) { result = r; });
+        FfmpegService(environment).discover(ffmpegText, ffprobeText, &context, [&](const Outcome<FfmpegPaths>& r) {
+            result = r;
+        });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000)) qFatal("discovery did not end");
         if (!result->ok()) qFatal("discovery failed: %s", qPrintable(result->error()));
         return result->value();
@@ -69,8 +70,8 @@ private slots:
         QCOMPARE(discover(environment, ffmpegIn(given)), FfmpegPaths(ffmpegIn(given), ffprobeIn(given)));
         QCOMPARE(discover(environment, {}, ffprobeIn(given)), FfmpegPaths(ffmpegIn(given), ffprobeIn(given)));
         // A folder given instead of a file is not a valid path.
-        QCOMPARE(discover(environment, given), FfmpegPaths(ffmpegIn(environment.executableDirectory),
-                                                           ffprobeIn(environment.executableDirectory)));
+        QCOMPARE(discover(environment, given),
+                 FfmpegPaths(ffmpegIn(environment.executableDirectory), ffprobeIn(environment.executableDirectory)));
     }
 
     void preferredFoldersInOrder()

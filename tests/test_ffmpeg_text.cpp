@@ -31,13 +31,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("graph");
-        QTest::newRow("plain") << "/tmp/a b.srt" << "/tmp/a b.srt" << "/tmp/a b.srt";
-        QTest::newRow("quote") << "it's" << "it\\'s" << "it\\\\\\'s";
-        QTest::newRow("colon") << "a:b" << "a\\:b" << "a\\\\:b";
-        QTest::newRow("backslash") << "a\\b" << "a\\\\b" << "a\\\\\\\\b";
-        QTest::newRow("graph specials") << "x,y[;]" << "x,y[;]" << "x\\,y\\[\\;\\]";
-        QTest::newRow("percent stays") << "100%" << "100%" << "100%";
-        QTest::newRow("trailing space") << "a " << "a\\ " << "a\\\\\\ ";
+        QTest::newRow("plain") << "/tmp/a b.srt"
+                               << "/tmp/a b.srt"
+                               << "/tmp/a b.srt";
+        QTest::newRow("quote") << "it's"
+                               << "it\\'s"
+                               << "it\\\\\\'s";
+        QTest::newRow("colon") << "a:b"
+                               << "a\\:b"
+                               << "a\\\\:b";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a\\\\b"
+                                   << "a\\\\\\\\b";
+        QTest::newRow("graph specials") << "x,y[;]"
+                                        << "x,y[;]"
+                                        << "x\\,y\\[\\;\\]";
+        QTest::newRow("percent stays") << "100%"
+                                       << "100%"
+                                       << "100%";
+        QTest::newRow("trailing space") << "a "
+                                        << "a\\ "
+                                        << "a\\\\\\ ";
     }
     void escaping()
     {
@@ -57,18 +71,48 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("simple") << "/m/My Movie.mkv" << "My Movie.mkv" << "My Movie" << "mkv";
-        QTest::newRow("last suffix") << "/m/a.b.c" << "a.b.c" << "a.b" << "c";
-        QTest::newRow("upper case") << "/m/CLIP.MOV" << "CLIP.MOV" << "CLIP" << "MOV";
-        QTest::newRow("none") << "/m/README" << "README" << "README" << "";
-        QTest::newRow("leading dot") << "/m/.hidden" << ".hidden" << ".hidden" << "";
-        QTest::newRow("leading dot with suffix") << "/m/.cut.mp4" << ".cut.mp4" << ".cut.mp4" << "";
-        QTest::newRow("dot in folder") << "/m.d/file" << "file" << "file" << "";
-        QTest::newRow("bare name") << "a/b" << "b" << "b" << "";
+        QTest::newRow("simple") << "/m/My Movie.mkv"
+                                << "My Movie.mkv"
+                                << "My Movie"
+                                << "mkv";
+        QTest::newRow("last suffix") << "/m/a.b.c"
+                                     << "a.b.c"
+                                     << "a.b"
+                                     << "c";
+        QTest::newRow("upper case") << "/m/CLIP.MOV"
+                                    << "CLIP.MOV"
+                                    << "CLIP"
+                                    << "MOV";
+        QTest::newRow("none") << "/m/README"
+                              << "README"
+                              << "README"
+                              << "";
+        QTest::newRow("leading dot") << "/m/.hidden"
+                                     << ".hidden"
+                                     << ".hidden"
+                                     << "";
+        QTest::newRow("leading dot with suffix") << "/m/.cut.mp4"
+                                                 << ".cut.mp4"
+                                                 << ".cut.mp4"
+                                                 << "";
+        QTest::newRow("dot in folder") << "/m.d/file"
+                                       << "file"
+                                       << "file"
+                                       << "";
+        QTest::newRow("bare name") << "a/b"
+                                   << "b"
+                                   << "b"
+                                   << "";
 #ifdef Q_OS_WIN
-        QTest::newRow("backslash separates") << "D:\\Media\\x.mkv" << "x.mkv" << "x" << "mkv";
+        QTest::newRow("backslash separates") << "D:\\Media\\x.mkv"
+                                             << "x.mkv"
+                                             << "x"
+                                             << "mkv";
 #else
-        QTest::newRow("backslash is a character") << "/m/a\\b.mkv" << "a\\b.mkv" << "a\\b" << "mkv";
+        QTest::newRow("backslash is a character") << "/m/a\\b.mkv"
+                                                  << "a\\b.mkv"
+                                                  << "a\\b"
+                                                  << "mkv";
 #endif
     }
     void fileNames()

@@ -49,7 +49,10 @@ class FfmpegValidationTest : public QObject {
 
     QString log() const { return m_dir->filePath("runs.log"); }
 
-    void writeText(const QString& name, const QString& text) { QVERIFY(fixtures::writeFile(m_dir->filePath(name), text.toUtf8())); }
+    void writeText(const QString& name, const QString& text)
+    {
+        QVERIFY(fixtures::writeFile(m_dir->filePath(name), text.toUtf8()));
+    }
 
     FfmpegPaths install(const FakeBuild& build)
     {
@@ -57,7 +60,8 @@ class FfmpegValidationTest : public QObject {
         writeText("encoders.txt", build.encoders);
         writeText("muxers.txt", build.muxers);
         const QString dir = m_dir->path();
-        const QString ffmpeg = fixtures::writeScript(dir, ffmpegFileName(), QStringLiteral(R"(
+        const QString ffmpeg = fixtures::writeScript(dir, ffmpegFileName(),
+                                                     QStringLiteral(R"(
 echo "start $*" >> '%1/runs.log'
 sleep %2
 echo "end $*" >> '%1/runs.log'
@@ -78,17 +82,18 @@ case " %6 " in
 esac
 exit 0
 )")
-                                                     .arg(dir, build.delay)
-                                                     .arg(build.ffmpegVersionExit)
-                                                     .arg(build.filtersExit)
-                                                     .arg(build.encodersExit)
-                                                     .arg(build.failingTrials.join(' ')));
-        const QString ffprobe = fixtures::writeScript(dir, ffprobeFileName(),
-                                                      QStringLiteral("echo \"start probe $*\" >> '%1/runs.log'\n"
-                                                                     "sleep %2\necho \"end probe $*\" >> '%1/runs.log'\n"
-                                                                     "exit %3")
-                                                          .arg(dir, build.delay)
-                                                          .arg(build.ffprobeVersionExit));
+                                                         .arg(dir, build.delay)
+                                                         .arg(build.ffmpegVersionExit)
+                                                         .arg(build.filtersExit)
+                                                         .arg(build.encodersExit)
+                                                         .arg(build.failingTrials.join(' ')));
+        const QString ffprobe =
+            fixtures::writeScript(dir, ffprobeFileName(),
+                                  QStringLiteral("echo \"start probe $*\" >> '%1/runs.log'\n"
+                                                 "sleep %2\necho \"end probe $*\" >> '%1/runs.log'\n"
+                                                 "exit %3")
+                                      .arg(dir, build.delay)
+                                      .arg(build.ffprobeVersionExit));
         return {ffmpeg, ffprobe};
     }
 
@@ -255,16 +260,17 @@ private slots:
         v = validate({m_dir->filePath("missing-ffmpeg"), fake.ffprobePath()});
         QVERIFY(!v.ffmpegOk() && !v.ffprobeOk() && !v.subtitles());
         QVERIFY(v.encoders().isEmpty() && v.muxers().isEmpty());
-        QCOMPARE(v.message(), (QStringList{notCallable(ffmpegFileName()), notCallable(ffprobeFileName()),
-                                           "subtitle burn-in is unavailable",
-                                           "no configured video encoders were detected"}
-                                   .join("; ")));
+        QCOMPARE(v.message(),
+                 (QStringList{notCallable(ffmpegFileName()), notCallable(ffprobeFileName()),
+                              "subtitle burn-in is unavailable", "no configured video encoders were detected"}
+                      .join("; ")));
     }
 
     void incompletePathsRunNothing()
     {
         const FfmpegPaths fake = install({});
-        for (const FfmpegPaths& paths : {FfmpegPaths(), FfmpegPaths(fake.ffmpegPath(), ""), FfmpegPaths("", fake.ffprobePath())}) {
+        for (const FfmpegPaths& paths :
+             {FfmpegPaths(), FfmpegPaths(fake.ffmpegPath(), ""), FfmpegPaths("", fake.ffprobePath())}) {
             QCOMPARE(validate(paths), FfmpegValidation::empty("FFmpeg and ffprobe are not configured."));
         }
         QVERIFY(logLines().isEmpty());
@@ -272,11 +278,12 @@ private slots:
 
     void queries()
     {
-        const FfmpegValidation v({.encoders = {"libx264", "h264_qsv", "libaom-av1", "aac", "libopus"},
-                                  .muxers = {"matroska", "webp"}});
+        const FfmpegValidation v(
+            {.encoders = {"libx264", "h264_qsv", "libaom-av1", "aac", "libopus"}, .muxers = {"matroska", "webp"}});
         QVERIFY(v.supportsEncoder(VideoEncoder::libx264));
         QVERIFY(!v.supportsEncoder(VideoEncoder::libx265));
-        QCOMPARE(v.availableEncodersFor(VideoCodec::h264), (QList<VideoEncoder>{VideoEncoder::libx264, VideoEncoder::h264Qsv}));
+        QCOMPARE(v.availableEncodersFor(VideoCodec::h264),
+                 (QList<VideoEncoder>{VideoEncoder::libx264, VideoEncoder::h264Qsv}));
         QCOMPARE(v.availableEncodersFor(VideoCodec::av1), QList<VideoEncoder>{VideoEncoder::libaomAv1});
         QVERIFY(v.availableEncodersFor(VideoCodec::h266).isEmpty());
         QVERIFY(v.supportsAudioFormat(AudioFormat::aac));
@@ -293,8 +300,8 @@ private slots:
         QCOMPARE(v.message(), QStringLiteral("FFmpeg is ready."));
         QVERIFY(v.ffmpegOk() && v.ffprobeOk());
         QVERIFY(v.subtitles() && v.rubberband() && v.loudnorm() && v.minterpolate() && v.zscale());
-        for (const QString name : {"libx264", "libx265", "libaom-av1", "aac", "libmp3lame", "libopus", "flac", "ac3",
-                                   "libvorbis"}) {
+        for (const QString name :
+             {"libx264", "libx265", "libaom-av1", "aac", "libmp3lame", "libopus", "flac", "ac3", "libvorbis"}) {
             QVERIFY2(v.encoders().contains(name), qPrintable(name));
         }
         QVERIFY(v.muxers().contains("mp4"));

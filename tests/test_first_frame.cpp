@@ -36,10 +36,13 @@ private slots:
         window.winId();
         int runs = 0;
         int paintsAtRun = -1;
-        runAfterFirstFrame(&window, &window, [&] {
-            ++runs;
-            paintsAtRun = counter.paints;
-        }, 60000);
+        runAfterFirstFrame(
+            &window, &window,
+            [&] {
+                ++runs;
+                paintsAtRun = counter.paints;
+            },
+            60000);
         QTest::qWait(50);
         QCOMPARE(runs, 0);  // not shown yet
         window.show();
@@ -67,7 +70,8 @@ private slots:
         QWidget window;
         window.winId();  // made, never shown
         bool ran = false;
-        runAfterFirstFrame(&window, &window, [&] { ran = true; }, 100);
+        runAfterFirstFrame(
+            &window, &window, [&] { ran = true; }, 100);
         QTest::qWait(20);
         QVERIFY(!ran);
         QTRY_VERIFY_WITH_TIMEOUT(ran, 2000);
@@ -81,7 +85,8 @@ private slots:
         bool ran = false;
         {
             auto context = std::make_unique<QObject>();
-            runAfterFirstFrame(&window, context.get(), [&] { ran = true; }, 100);
+            runAfterFirstFrame(
+                &window, context.get(), [&] { ran = true; }, 100);
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -26,7 +26,10 @@ namespace {
 
 ClipItem clipWith(const QString& id, const ClipTransformSettings::Patch& patch)
 {
-    return ClipItem({.id = id, .start = microseconds(0), .end = microseconds(4'000'000), .name = id,
+    return ClipItem({.id = id,
+                     .start = microseconds(0),
+                     .end = microseconds(4'000'000),
+                     .name = id,
                      .transform = ClipTransformSettings::defaults().copyWith(patch)});
 }
 
@@ -49,8 +52,8 @@ private slots:
     void toggleFitsALockedRatioAndKeepsValues()
     {
         Home h;
-        h.probe().seed({clipWith("a", {}), clipWith("b", {.cropAspectRatioMode = CropAspectRatioMode::ratio1x1})},
-                       1920, 1080);
+        h.probe().seed({clipWith("a", {}), clipWith("b", {.cropAspectRatioMode = CropAspectRatioMode::ratio1x1})}, 1920,
+                       1080);
         h.probe().toggleStaticCropFrame(1);
         QVERIFY(h.probe().clips()[1].transform().cropEnabled());
         QCOMPARE(edgesOf(h.probe().clips()[1]), QList<int>({420, 420, 0, 0}));
@@ -79,7 +82,9 @@ private slots:
     void resetAsksFirst()
     {
         Home h;
-        h.probe().seed({clipWith("a", {.cropLeft = 10, .cropBottom = 5, .cropEnabled = true,
+        h.probe().seed({clipWith("a", {.cropLeft = 10,
+                                       .cropBottom = 5,
+                                       .cropEnabled = true,
                                        .cropAspectRatioMode = CropAspectRatioMode::ratio4x3})},
                        1920, 1080);
         h.probe().setSelected(0);

@@ -22,8 +22,8 @@ namespace {
 
 ClipItem clipWith(const QString& id, const ClipTransformSettings::Patch& patch)
 {
-    return ClipItem({.id = id, .start = 0s, .end = 10s, .name = id,
-                     .transform = ClipTransformSettings::defaults().copyWith(patch)});
+    return ClipItem(
+        {.id = id, .start = 0s, .end = 10s, .name = id, .transform = ClipTransformSettings::defaults().copyWith(patch)});
 }
 
 ClipTransformSettings::Patch croppedBy(int v)
@@ -138,9 +138,10 @@ private slots:
     void stripShowsPointsAndItsMenuActsById()
     {
         Home h;
-        h.probe().seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
-                        clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)}))},
-                       1920, 1080);
+        h.probe().seedSelected({clipWith("a",
+                                         portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
+                                clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)}))},
+                               1920, 1080);
         const int before = h.probe().rebuildCount();
         h.probe().rebuild();
         QTRY_VERIFY(h.probe().rebuildCount() > before);
@@ -181,26 +182,21 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QList<int>>("targetsMs");
-        QTest::addColumn<bool>("wiggle");  // 1 px first
+        QTest::addColumn<bool>("wiggle");        // 1 px first
         QTest::addColumn<QString>("interrupt");  // after the first target
-        QTest::addColumn<int>("timeMs");  // the point's time in clip a after the drag, -1 when gone
+        QTest::addColumn<int>("timeMs");         // the point's time in clip a after the drag, -1 when gone
         QTest::addColumn<int>("undoSteps");
         QTest::addColumn<int>("playheadMs");
-        QTest::newRow("one step for the drag") << "m" << QList<int>{2600, 3000, 4500} << false << "" << 4500 << 1
-                                               << 4500;
-        QTest::newRow("stops at the clip's end") << "m" << QList<int>{9000, 12000} << false << "" << 10000 << 1
-                                                 << 10000;
+        QTest::newRow("one step for the drag") << "m" << QList<int>{2600, 3000, 4500} << false << "" << 4500 << 1 << 4500;
+        QTest::newRow("stops at the clip's end") << "m" << QList<int>{9000, 12000} << false << "" << 10000 << 1 << 10000;
         QTest::newRow("past its neighbour") << "m" << QList<int>{6000} << true << "" << 6000 << 1 << 6000;
         QTest::newRow("back where it began") << "m" << QList<int>{3000, 2000} << false << "" << 2000 << 0 << 2000;
         QTest::newRow("a click") << "m" << QList<int>{} << true << "" << 2000 << 0 << 2000;
         QTest::newRow("the fixed start point") << "s" << QList<int>{3000} << false << "" << 0 << 0 << 0;
-        QTest::newRow("its clip deleted") << "m" << QList<int>{3000, 5000} << false << "deleteClip" << -1 << 1
-                                          << 3000;
-        QTest::newRow("its point deleted") << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1
-                                           << 3000;
+        QTest::newRow("its clip deleted") << "m" << QList<int>{3000, 5000} << false << "deleteClip" << -1 << 1 << 3000;
+        QTest::newRow("its point deleted") << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1 << 3000;
         QTest::newRow("undone") << "m" << QList<int>{3000, 5000} << false << "undo" << 2000 << 0 << 3000;
-        QTest::newRow("the strip hidden") << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1
-                                          << 3000;
+        QTest::newRow("the strip hidden") << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1 << 3000;
     }
     void pointDragAlongTheStrip()
     {
@@ -214,9 +210,8 @@ private slots:
         Home h;
         auto p = h.probe();
         p.seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
-                clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)})),
-                clipWith("c", {})},
-               1920, 1080);
+                        clipWith("b", portrait({point("s2", 0s, 0.5, true), point("m", 3s, 0.4)})), clipWith("c", {})},
+                       1920, 1080);
         p.rebuild();
         QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible() && p.reframeStrip()->model().markers.size() == 3);
         const ClipItem seeded = p.clips()[0];
@@ -241,7 +236,8 @@ private slots:
         if (!interrupt.isEmpty()) QVERIFY(!p.timelineDragging());  // the drag ended with its point
         // The playhead follows a moving point at once, to the clip's end at most.
         if (interrupt.isEmpty() && id != "s" && !targetsMs.isEmpty())
-            QCOMPARE(p.position(), std::chrono::microseconds(std::chrono::milliseconds(std::min(targetsMs.last(), 10000))));
+            QCOMPARE(p.position(),
+                     std::chrono::microseconds(std::chrono::milliseconds(std::min(targetsMs.last(), 10000))));
         p.stripMouse(QEvent::MouseButtonRelease, p.stripX(targetsMs.value(targetsMs.size() - 1, int(startMs))),
                      Qt::LeftButton, Qt::NoButton);
         QVERIFY(!p.timelineDragging());
@@ -271,8 +267,12 @@ private slots:
         Home h;
         h.probe().seedSelected({}, 1920, 1080);
         h.probe().seedClips({ClipItem()});
-        h.probe().clips()[0] = clipWith("a", {.cropLeft = 100, .cropRight = 100, .cropTop = 100, .cropBottom = 100,
-                                              .cropEnabled = true, .motionCropEnabled = true,
+        h.probe().clips()[0] = clipWith("a", {.cropLeft = 100,
+                                              .cropRight = 100,
+                                              .cropTop = 100,
+                                              .cropBottom = 100,
+                                              .cropEnabled = true,
+                                              .motionCropEnabled = true,
                                               .reframePoints = QList<ReframePoint>{point("s", 0s, 0.5, true)}});
         h.probe().setPosition(5s);
         const double cx = h.probe().geometry().portraitRect->center().x();

@@ -74,8 +74,8 @@ private slots:
     {
         // A saved H.266 choice stays while no FFmpeg is usable; audio choices
         // the format refuses do not.
-        ExportSettings saved = ExportSettings::defaults().copyWith(
-            {.container = OutputContainer::mkv, .codec = VideoCodec::h266});
+        ExportSettings saved =
+            ExportSettings::defaults().copyWith({.container = OutputContainer::mkv, .codec = VideoCodec::h266});
         Json document = Json::object();
         document["exportSettings"] = saved.toJson();
         Fixture f(QString::fromStdString(document.dump()));

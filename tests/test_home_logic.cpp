@@ -11,7 +11,9 @@ namespace {
 
 DisplayInfo display(const QString& id, QRectF visible)
 {
-    return DisplayInfo{.id = id, .size = visible.size(), .visiblePosition = visible.topLeft(),
+    return DisplayInfo{.id = id,
+                       .size = visible.size(),
+                       .visiblePosition = visible.topLeft(),
                        .visibleSize = visible.size()};
 }
 
@@ -75,16 +77,26 @@ private slots:
         QTest::addColumn<bool>("windows");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("drive root") << "E:\\clip.mp4" << true << "clip.mp4" << "E:\\";
-        QTest::newRow("windows folder") << "E:\\work\\in\\clip.mp4" << true << "clip.mp4" << "E:\\work\\in";
-        QTest::newRow("bare name windows") << "clip.mp4" << true << "clip.mp4" << "clip.mp4";
-        QTest::newRow("unc") << "\\\\srv\\share\\clip.mp4" << true << "clip.mp4" << "\\\\srv\\share\\";
-        QTest::newRow("posix root") << "/clip.mp4" << false << "clip.mp4" << "/";
-        QTest::newRow("posix folder") << "/home/u/clip.mp4" << false << "clip.mp4" << "/home/u";
-        QTest::newRow("posix backslash is a name") << "/home/a\\b.mp4" << false << "a\\b.mp4" << "/home";
-        QTest::newRow("bare name posix") << "clip.mp4" << false << "clip.mp4" << "clip.mp4";
-        QTest::newRow("trailing separator") << "/home/u/dir/" << false << "dir" << "/home/u";
-        QTest::newRow("root only") << "/" << false << "/" << "/";
+        QTest::newRow("drive root") << "E:\\clip.mp4" << true << "clip.mp4"
+                                    << "E:\\";
+        QTest::newRow("windows folder") << "E:\\work\\in\\clip.mp4" << true << "clip.mp4"
+                                        << "E:\\work\\in";
+        QTest::newRow("bare name windows") << "clip.mp4" << true << "clip.mp4"
+                                           << "clip.mp4";
+        QTest::newRow("unc") << "\\\\srv\\share\\clip.mp4" << true << "clip.mp4"
+                             << "\\\\srv\\share\\";
+        QTest::newRow("posix root") << "/clip.mp4" << false << "clip.mp4"
+                                    << "/";
+        QTest::newRow("posix folder") << "/home/u/clip.mp4" << false << "clip.mp4"
+                                      << "/home/u";
+        QTest::newRow("posix backslash is a name") << "/home/a\\b.mp4" << false << "a\\b.mp4"
+                                                   << "/home";
+        QTest::newRow("bare name posix") << "clip.mp4" << false << "clip.mp4"
+                                         << "clip.mp4";
+        QTest::newRow("trailing separator") << "/home/u/dir/" << false << "dir"
+                                            << "/home/u";
+        QTest::newRow("root only") << "/" << false << "/"
+                                   << "/";
     }
     void historyFileLines()
     {
@@ -118,17 +130,20 @@ private slots:
         QTest::addColumn<bool>("ffprobeOk");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ready") << true << true << "FFmpeg is ready." << "FFmpeg is ready.";
+        QTest::newRow("ready") << true << true << "FFmpeg is ready."
+                               << "FFmpeg is ready.";
         QTest::newRow("ready with problems") << true << true << "subtitle burn-in is unavailable"
                                              << "subtitle burn-in is unavailable";
         QTest::newRow("only ffprobe") << false << true << "ffmpeg is not callable"
                                       << "Press Settings to set up FFmpeg. ffmpeg is not callable";
         QTest::newRow("not checked") << false << false << "FFmpeg has not been checked yet."
                                      << "Press Settings to set up FFmpeg.";
-        QTest::newRow("blank") << false << false << "   " << "Press Settings to set up FFmpeg.";
+        QTest::newRow("blank") << false << false << "   "
+                               << "Press Settings to set up FFmpeg.";
         QTest::newRow("not configured") << false << false << "FFmpeg and ffprobe are not configured."
                                         << "Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.";
-        QTest::newRow("trimmed") << false << false << " x " << "Press Settings to set up FFmpeg. x";
+        QTest::newRow("trimmed") << false << false << " x "
+                                 << "Press Settings to set up FFmpeg. x";
     }
     void setupStatus()
     {
@@ -169,14 +184,17 @@ private slots:
         QTest::newRow("empty") << QString() << QList<QList<QString>>{};
         QTest::newRow("empty lines first") << QString() << QList<QList<QString>>{{"", "", "a"}, {""}};
         QTest::newRow("many blocks") << QString() << manyLines;
-        QTest::newRow("after a set text") << "Preview decoders could not be initialized: x"
-                                          << QList<QList<QString>>{{"a", " b "}};
+        QTest::newRow("after a set text")
+            << "Preview decoders could not be initialized: x" << QList<QList<QString>>{{"a", " b "}};
         QTest::newRow("line of a block exactly")
             << QString() << QList<QList<QString>>{{block}, {block.left(LogText::kBlockChars - 1)}, {"tail"}};
         QTest::newRow("line past a block") << "old" << QList<QList<QString>>{{"a", block + block, "b"}, {"c"}};
         QTest::newRow("blank lines in the last blocks")
-            << QString() << QList<QList<QString>>{{"last words"}, {block.left(10), QString(LogText::kBlockChars, ' ')},
-                                                  {"  ", "\t"}, {QString(LogText::kBlockChars, ' ')}};
+            << QString()
+            << QList<QList<QString>>{{"last words"},
+                                     {block.left(10), QString(LogText::kBlockChars, ' ')},
+                                     {"  ", "\t"},
+                                     {QString(LogText::kBlockChars, ' ')}};
         QTest::newRow("all blank") << QString() << QList<QList<QString>>{{" ", QString(LogText::kBlockChars, ' ')}};
         QTest::newRow("lines holding newlines") << QString() << QList<QList<QString>>{{"one\ntwo\n", " \n"}};
     }

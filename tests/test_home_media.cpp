@@ -42,7 +42,8 @@ struct Programs {
     Programs()
     {
         QDir().mkpath(gates);
-        ffprobe = fixtures::writeScript(dir.path(), "ffprobe", QStringLiteral(R"(
+        ffprobe = fixtures::writeScript(dir.path(), "ffprobe",
+                                        QStringLiteral(R"(
 for a in "$@"; do last="$a"; done
 name=$(basename "$last")
 echo "probe-start $name" >> "%1"
@@ -59,8 +60,10 @@ esac
 "%3" "$@"
 rc=$?
 echo "probe-end $name $rc" >> "%1"
-exit $rc)").arg(log, gates, fixtures::ffprobe()));
-        ffmpeg = fixtures::writeScript(dir.path(), "ffmpeg", QStringLiteral(R"(
+exit $rc)")
+                                            .arg(log, gates, fixtures::ffprobe()));
+        ffmpeg = fixtures::writeScript(dir.path(), "ffmpeg",
+                                       QStringLiteral(R"(
 kind=thumbs
 case "$*" in *showwavespic*) kind=wave;; esac
 echo "$kind-start" >> "%1"
@@ -77,12 +80,16 @@ fi
 "%3" "$@"
 rc=$?
 echo "$kind-end $rc" >> "%1"
-exit $rc)").arg(log, gates, fixtures::ffmpeg()));
+exit $rc)")
+                                           .arg(log, gates, fixtures::ffmpeg()));
     }
 
     void hold(const QString& name) { fixtures::writeFile(gates + "/hold-" + name); }
     void release(const QString& name) { QFile::remove(gates + "/hold-" + name); }
-    void failRuns(const QString& kind, int runs) { fixtures::writeFile(gates + "/fail-" + kind, QByteArray::number(runs)); }
+    void failRuns(const QString& kind, int runs)
+    {
+        fixtures::writeFile(gates + "/fail-" + kind, QByteArray::number(runs));
+    }
     QStringList runs() const
     {
         QFile file(log);
@@ -117,16 +124,32 @@ QString clip(double seconds)
 {
     return fixtures::media(QStringLiteral("clip_%1.mp4").arg(seconds),
                            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x90:rate=10:duration=%1").arg(seconds),
-                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac", "-shortest"});
+                            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v",
+                            "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac", "-shortest"});
 }
 
 QString taggedClip()
 {
-    return fixtures::media("tagged.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-f",
-                                          "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-c:v",
-                                          "libx264", "-preset", "ultrafast", "-c:a", "aac", "-b:a", "64k", "-metadata",
-                                          "title=<b>x</b>", "-metadata:s:a:0", "language=eng"});
+    return fixtures::media("tagged.mkv", {"-f",
+                                          "lavfi",
+                                          "-i",
+                                          "testsrc2=size=160x90:rate=25:duration=1",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=frequency=440:sample_rate=48000:duration=1",
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-c:a",
+                                          "aac",
+                                          "-b:a",
+                                          "64k",
+                                          "-metadata",
+                                          "title=<b>x</b>",
+                                          "-metadata:s:a:0",
+                                          "language=eng"});
 }
 
 // The main window with the home screen, shown, once the start-up FFmpeg
@@ -136,8 +159,7 @@ struct Window {
     PellorinHome* home;
     PellorinHomeProbe probe;
 
-    explicit Window(Fixture& f, bool ffmpeg = true)
-        : home(new PellorinHome(f.environment())), probe{*home}
+    explicit Window(Fixture& f, bool ffmpeg = true) : home(new PellorinHome(f.environment())), probe{*home}
     {
         window.setHome(home);
         window.resize(1280, 800);
@@ -211,8 +233,8 @@ private slots:
         QVERIFY(w.probe.waveformFile());
         QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
         QCOMPARE(w.probe.waveformImage().size(), QSize(24000, 360));
-        QVERIFY(w.probe.waveformImage().format() == QImage::Format_Alpha8
-                || w.probe.waveformImage().format() == QImage::Format_Grayscale8);
+        QVERIFY(w.probe.waveformImage().format() == QImage::Format_Alpha8 ||
+                w.probe.waveformImage().format() == QImage::Format_Grayscale8);
         QVERIFY(!w.probe.logText().contains("failed"));
     }
 
@@ -232,8 +254,8 @@ private slots:
         f.programs.release("typed.mp4");
         // The field no longer names the file: what the probe found is dropped.
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-end typed.mp4 0"), 1, kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty()
-                                     && w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty() &&
+                                     w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
                                  kTimeout);
         QVERIFY(!w.probe.mediaInfo());
         QVERIFY(w.probe.clips().isEmpty());
@@ -282,8 +304,8 @@ private slots:
         Fixture f;
         Window w(f);
         const QString path = f.media("movie.mp4", clip(3));
-        const ClipItem queued(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "queued",
-                                               .status = ClipStatus::queued});
+        const ClipItem queued(
+            ClipItem::Fields{.id = "1", .end = std::chrono::seconds(2), .name = "queued", .status = ClipStatus::queued});
         w.probe.setClips({queued});
         w.probe.setExporting(true);
         w.probe.load(path);
@@ -294,8 +316,8 @@ private slots:
 
         // So is a project.
         const QString project = f.mediaDir.filePath("p.pellorin.json");
-        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
-                                                 ClipProject::Fields{.inputPath = path}))));
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(
+                                                 ClipProject(ClipProject::Fields{.inputPath = path}))));
         std::optional<Outcome<bool>> outcome;
         w.probe.loadProjectFile(project, outcome);
         QTRY_VERIFY(outcome);
@@ -493,7 +515,7 @@ private slots:
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         QTRY_VERIFY(!w.probe.loading());
-        QCOMPARE(w.probe.inputPath().text(), path);  // the media being opened, not the project's
+        QCOMPARE(w.probe.inputPath().text(), path);       // the media being opened, not the project's
         QCOMPARE(w.probe.clips(), QList<ClipItem>{one});  // kept: no first clip
         QCOMPARE(w.probe.selected(), 0);
     }
@@ -507,8 +529,8 @@ private slots:
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         // The log takes its lines in batches.
-        QTRY_VERIFY(w.probe.logText().contains("Could not load companion project "
-                                               + f.mediaDir.filePath("movie.pellorin.json") + ": "));
+        QTRY_VERIFY(w.probe.logText().contains("Could not load companion project " +
+                                               f.mediaDir.filePath("movie.pellorin.json") + ": "));
     }
 
     void slowCompanionLookUpThenAnotherLoad()
@@ -578,7 +600,8 @@ private slots:
         f.programs.release("thumbs");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingThumbnails(), kTimeout);
         QCOMPARE(w.probe.waitingJobs(), 0);
-        QCOMPARE(f.programs.runs().filter("thumbs-"), (QStringList{"thumbs-start", "thumbs-end 1", "thumbs-start", "thumbs-end 0"}));
+        QCOMPARE(f.programs.runs().filter("thumbs-"),
+                 (QStringList{"thumbs-start", "thumbs-end 1", "thumbs-start", "thumbs-end 0"}));
         QCOMPARE(w.probe.thumbnails().size(), 12);
         for (const QString& file : w.probe.thumbnails()) QVERIFY(QFileInfo(file).isFile());
         QCOMPARE(w.probe.thumbnailProgress(), 1.0);
@@ -601,8 +624,8 @@ private slots:
         fixtures::writeFile(f.programs.gates + "/release-scan");
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("probe-end movie.mp4 scan 1"), 1, kTimeout);
         // Once no program runs and no result is on its way, that scan has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty()
-                                     && w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(w.home->findChildren<QProcess*>().isEmpty() &&
+                                     w.home->findChildren<QFutureWatcherBase*>().isEmpty(),
                                  kTimeout);
         QCOMPARE(w.probe.keyframes().size(), 5);
         QVERIFY(!w.probe.scanning());

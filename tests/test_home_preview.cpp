@@ -76,10 +76,9 @@ private slots:
         const Micros step(stepUs);
         const Micros nudge = std::min(step / 2, Micros(4ms));
         for (int i = 0; i < 3; ++i) p.seekFrame(true);
-        QCOMPARE(h.player->callsStartingWith("seek"),
-                 QStringList({FakePreviewPlayer::seekLine(1s + step + nudge),
-                              FakePreviewPlayer::seekLine(1s + 2 * step + nudge),
-                              FakePreviewPlayer::seekLine(1s + 3 * step + nudge)}));
+        QCOMPARE(h.player->callsStartingWith("seek"), QStringList({FakePreviewPlayer::seekLine(1s + step + nudge),
+                                                                   FakePreviewPlayer::seekLine(1s + 2 * step + nudge),
+                                                                   FakePreviewPlayer::seekLine(1s + 3 * step + nudge)}));
         // Positions from before the player took the seeks do not move the
         // playhead, neither while they settle nor once they have.
         h.player->emitPosition(1s);

@@ -39,14 +39,14 @@ struct AreaHome {
 
     explicit AreaHome(bool playerFails = false, QSize size = QSize(1280, 820))
     {
-        HomeEnvironment env = fixtures::previewEnvironment(
-            programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
-            [this, playerFails]() -> std::unique_ptr<PreviewPlayer> {
-                if (playerFails) throw std::runtime_error("no decoders here");
-                auto fake = std::make_unique<FakePreviewPlayer>();
-                player = fake.get();
-                return fake;
-            });
+        HomeEnvironment env =
+            fixtures::previewEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                         [this, playerFails]() -> std::unique_ptr<PreviewPlayer> {
+                                             if (playerFails) throw std::runtime_error("no decoders here");
+                                             auto fake = std::make_unique<FakePreviewPlayer>();
+                                             player = fake.get();
+                                             return fake;
+                                         });
         env.dialogs = dialogs;
         home = std::make_unique<PellorinHome>(env);
         home->resize(size);
@@ -55,7 +55,10 @@ struct AreaHome {
     PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
 };
 
-QRect geometryIn(const QWidget* w, const QWidget* ancestor) { return QRect(w->mapTo(ancestor, QPoint()), w->size()); }
+QRect geometryIn(const QWidget* w, const QWidget* ancestor)
+{
+    return QRect(w->mapTo(ancestor, QPoint()), w->size());
+}
 
 void saveShot(QWidget* widget, const QString& name)
 {
@@ -85,11 +88,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("surface");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("no media") << "none" << "Select or drop a media file" << false << false;
-        QTest::newRow("no player") << "disabled" << "Preview disabled, decoders not installed" << false << false;
-        QTest::newRow("not opened") << "unavailable" << "Preview unavailable for this media" << false << false;
-        QTest::newRow("loading") << "loading" << "" << false << true;
-        QTest::newRow("opened") << "video" << "" << true << false;
+        QTest::newRow("no media") << "none"
+                                  << "Select or drop a media file" << false << false;
+        QTest::newRow("no player") << "disabled"
+                                   << "Preview disabled, decoders not installed" << false << false;
+        QTest::newRow("not opened") << "unavailable"
+                                    << "Preview unavailable for this media" << false << false;
+        QTest::newRow("loading") << "loading"
+                                 << "" << false << true;
+        QTest::newRow("opened") << "video"
+                                << "" << true << false;
     }
     void eachStateShowsItsText()
     {
@@ -287,9 +295,8 @@ private slots:
             QVERIFY2(w->width() >= w->minimumSizeHint().width(),
                      qPrintable(QString("%1: %2 x %3").arg(name).arg(w->width()).arg(w->height())));
             if (qobject_cast<QToolButton*>(w))
-                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(QString("%1: %2 of %3").arg(name)
-                                                                          .arg(w->width())
-                                                                          .arg(w->sizeHint().width())));
+                QVERIFY2(w->width() >= w->sizeHint().width(),
+                         qPrintable(QString("%1: %2 of %3").arg(name).arg(w->width()).arg(w->sizeHint().width())));
             for (QWidget* other : controls) {
                 if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
                 QVERIFY2(!at.intersects(geometryIn(other, row)),
@@ -298,16 +305,24 @@ private slots:
         }
         QCOMPARE(row->findChild<QWidget*>("volumeControl")->width(), 152);
         for (QLabel* label : {row->positionLabel(), row->selectionLabel()})
-            QTRY_VERIFY2(label->width() >= label->sizeHint().width(),
-                         qPrintable(QString("%1: %2 of %3").arg(label->text()).arg(label->width()).arg(label->sizeHint().width())));
+            QTRY_VERIFY2(
+                label->width() >= label->sizeHint().width(),
+                qPrintable(QString("%1: %2 of %3").arg(label->text()).arg(label->width()).arg(label->sizeHint().width())));
         // The row's order is kept: left to right, on one line or on two.
-        const QList<QWidget*> order = {row->playButton(), row->clipPreviewButton(), row->muteButton(),
-                                       row->volumeSlider(), row->seekButtons().first(), row->seekButtons().last(),
-                                       row->previousKeyframeButton(), row->nextKeyframeButton(),
-                                       row->clipStartButton(), row->clipEndButton(),
+        const QList<QWidget*> order = {row->playButton(),
+                                       row->clipPreviewButton(),
+                                       row->muteButton(),
+                                       row->volumeSlider(),
+                                       row->seekButtons().first(),
+                                       row->seekButtons().last(),
+                                       row->previousKeyframeButton(),
+                                       row->nextKeyframeButton(),
+                                       row->clipStartButton(),
+                                       row->clipEndButton(),
                                        row->findChild<QWidget*>("positionReadout"),
                                        row->findChild<QWidget*>("previewZoomOut"),
-                                       row->findChild<QWidget*>("previewZoomIn"), row->sidePanelButton()};
+                                       row->findChild<QWidget*>("previewZoomIn"),
+                                       row->sidePanelButton()};
         for (int i = 1; i < order.size(); ++i) {
             const QRect before = geometryIn(order[i - 1], row), at = geometryIn(order[i], row);
             const bool sameLine = at.top() < before.bottom() && before.top() < at.bottom();

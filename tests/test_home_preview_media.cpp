@@ -43,8 +43,8 @@ struct MediaHome {
 
 QString videoFile()
 {
-    return fixtures::media("area-landscape.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=4", "-c:v",
-                                                  "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+    return fixtures::media("area-landscape.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=4", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 
 QString rotatedFile()
@@ -181,7 +181,9 @@ private slots:
         // sideways one libmpv decodes is 320 x 180. Which way up it turns is
         // the player's own test below.
         QByteArray rgb;
-        QCOMPARE(fixtures::run(fixtures::ffmpeg(), {"-v", "error", "-i", rotatedFile(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+        QCOMPARE(fixtures::run(fixtures::ffmpeg(),
+                               {"-v", "error", "-i", rotatedFile(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                "gray", "-"},
                                &rgb),
                  0);
         QCOMPARE(rgb.size(), 180 * 320);
@@ -208,11 +210,10 @@ private slots:
             first.arm();
             p.loadBare(rotatedFile(), ended);
             QTRY_VERIFY_WITH_TIMEOUT(!first.frame.isNull(), 30000);
-            QVERIFY2(first.frame.size() == upright,
-                     qPrintable(QString("round %1: first frame %2 x %3")
-                                    .arg(round)
-                                    .arg(first.frame.width())
-                                    .arg(first.frame.height())));
+            QVERIFY2(first.frame.size() == upright, qPrintable(QString("round %1: first frame %2 x %3")
+                                                                   .arg(round)
+                                                                   .arg(first.frame.width())
+                                                                   .arg(first.frame.height())));
             QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened(), 30000);
             // What the surface keeps is upright too.
             QTRY_COMPARE(p.surface()->model().frame.size(), upright);

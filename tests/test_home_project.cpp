@@ -81,10 +81,17 @@ ClipProject fullProject(const QString& media, const QString& folder)
         .outputWidth = 1080,
         .outputHeight = 1920,
     });
-    const ClipItem intro({.id = QStringLiteral("c1"), .start = 1500ms, .end = 12250ms,
-                          .name = QStringLiteral("Intro <b>cold</b>"), .transform = transform});
-    const ClipItem outro({.id = QStringLiteral("c2"), .start = 20s, .end = 25s, .name = QStringLiteral("Outro"),
-                          .enabled = false, .outputFileNameOverride = QStringLiteral("outro-final")});
+    const ClipItem intro({.id = QStringLiteral("c1"),
+                          .start = 1500ms,
+                          .end = 12250ms,
+                          .name = QStringLiteral("Intro <b>cold</b>"),
+                          .transform = transform});
+    const ClipItem outro({.id = QStringLiteral("c2"),
+                          .start = 20s,
+                          .end = 25s,
+                          .name = QStringLiteral("Outro"),
+                          .enabled = false,
+                          .outputFileNameOverride = QStringLiteral("outro-final")});
     return ClipProject({
         .inputPath = media,
         .outputFolder = folder,
@@ -263,14 +270,14 @@ private slots:
         QTest::addColumn<QByteArray>("document");
         QTest::newRow("not JSON") << QByteArray("{ broken");
         QTest::newRow("wrong type") << QByteArray("{\"version\":1,\"clips\":\"many\"}");
-        QTest::newRow("av protocol")
-            << QByteArray("{\"version\":1,\"inputPath\":\"av://lavfi:sine\",\"clips\":[{\"id\":\"x\",\"start\":0,\"end\":1000}]}");
+        QTest::newRow("av protocol") << QByteArray(
+            "{\"version\":1,\"inputPath\":\"av://lavfi:sine\",\"clips\":[{\"id\":\"x\",\"start\":0,\"end\":1000}]}");
         QTest::newRow("URL") << QByteArray("{\"version\":1,\"inputPath\":\"http://example.com/a.mp4\"}");
         QTest::newRow("relative media") << QByteArray("{\"version\":1,\"inputPath\":\"movie.mp4\"}");
         QTest::newRow("option-like media") << QByteArray("{\"version\":1,\"inputPath\":\"-version\"}");
-        QTest::newRow("clip longer than the time range")
-            << QByteArray("{\"version\":1,\"clips\":[{\"id\":\"x\",\"startMs\":-9223372036854775,"
-                          "\"endMs\":9223372036854775}]}");
+        QTest::newRow("clip longer than the time range") << QByteArray(
+            "{\"version\":1,\"clips\":[{\"id\":\"x\",\"startMs\":-9223372036854775,"
+            "\"endMs\":9223372036854775}]}");
         QTest::newRow("subtitle protocol")
             << QByteArray("{\"version\":1,\"inputPath\":\"/m/a.mp4\",\"subtitlePath\":\"av://lavfi:x\"}");
     }
@@ -311,10 +318,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("far.pellorin.json");
-        QVERIFY(writeFile(file, "{\"version\":1,\"clips\":["
-                                "{\"id\":\"low\",\"name\":\"low\",\"startMs\":-9223372036854775,\"endMs\":0},"
-                                "{\"id\":\"high\",\"name\":\"high\",\"startMs\":0,\"endMs\":9223372036854775},"
-                                "{\"id\":\"back\",\"name\":\"back\",\"startMs\":9223372036854775,\"endMs\":0}]}"));
+        QVERIFY(writeFile(file,
+                          "{\"version\":1,\"clips\":["
+                          "{\"id\":\"low\",\"name\":\"low\",\"startMs\":-9223372036854775,\"endMs\":0},"
+                          "{\"id\":\"high\",\"name\":\"high\",\"startMs\":0,\"endMs\":9223372036854775},"
+                          "{\"id\":\"back\",\"name\":\"back\",\"startMs\":9223372036854775,\"endMs\":0}]}"));
         Home h;
         QVERIFY(h.settled());
         h.probe().loadedMedia("/media/loaded.mp4");

@@ -51,9 +51,15 @@ UiSettingsValues savedValues()
     };
 }
 
-AppSettings settingsWith(const UiSettingsValues& v) { return v.appliedTo(AppSettings::defaults()); }
+AppSettings settingsWith(const UiSettingsValues& v)
+{
+    return v.appliedTo(AppSettings::defaults());
+}
 
-UiSettingsValues valuesOf(const AppSettings& s) { return UiSettingsValues::of(s); }
+UiSettingsValues valuesOf(const AppSettings& s)
+{
+    return UiSettingsValues::of(s);
+}
 
 struct Home {
     QTemporaryDir programDir;
@@ -65,8 +71,8 @@ struct Home {
     explicit Home(const AppSettings& settings = AppSettings::defaults())
     {
         store->write(SettingsRepository::settingsKey, QString::fromStdString(settings.toJson().dump()));
-        home = new PellorinHome(
-            fixtures::homeEnvironment(programDir.path(), store, {.visibleSize = QSizeF(1920, 1040), .dialogs = browser}));
+        home = new PellorinHome(fixtures::homeEnvironment(programDir.path(), store,
+                                                          {.visibleSize = QSizeF(1920, 1040), .dialogs = browser}));
         window.setHome(home);
         window.setGeometry(0, 0, 1280, 800);
         window.show();
@@ -263,7 +269,7 @@ private slots:
             QCOMPARE(shot.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
             if (!dir.isEmpty())
                 QVERIFY(shot.save(QDir(dir).filePath(index == 0 ? QStringLiteral("settings-dialog-graphite-dark.png")
-                                                                 : QStringLiteral("settings-dialog-sage-light.png"))));
+                                                                : QStringLiteral("settings-dialog-sage-light.png"))));
         }
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
     }
@@ -313,7 +319,8 @@ private slots:
         const auto labels = open.last()->findChildren<QLabel*>();
         bool found = false;
         for (QLabel* l : labels)
-            found = found || l->text() == QStringLiteral("Could not open the Tolvanex website:\nhttps://tolvanex.example/");
+            found =
+                found || l->text() == QStringLiteral("Could not open the Tolvanex website:\nhttps://tolvanex.example/");
         QVERIFY(found);
     }
 };

@@ -36,7 +36,10 @@ struct Home : fixtures::HomeFixture {
 
 ClipItem clip(const QString& id, int cropLeft = 0)
 {
-    return ClipItem({.id = id, .start = 0us, .end = 4s, .name = id,
+    return ClipItem({.id = id,
+                     .start = 0us,
+                     .end = 4s,
+                     .name = id,
                      .transform = ClipTransformSettings::defaults().copyWith({.cropLeft = cropLeft})});
 }
 
@@ -161,9 +164,8 @@ private slots:
         QCOMPARE(h.openDialogs().size(), 1);
 
         d->filterField()->setText("  CTRL ");
-        QCOMPARE(d->shownKeys(),
-                 QList<QString>({"Ctrl + Z", "Ctrl + Y", "Ctrl + Keypad +", "Ctrl + Keypad -", "Ctrl + Right Arrow",
-                                 "Ctrl + Left Arrow"}));
+        QCOMPARE(d->shownKeys(), QList<QString>({"Ctrl + Z", "Ctrl + Y", "Ctrl + Keypad +", "Ctrl + Keypad -",
+                                                 "Ctrl + Right Arrow", "Ctrl + Left Arrow"}));
         d->filterField()->setText("xyz");
         QVERIFY(d->shownKeys().isEmpty());
         QVERIFY(d->showsNoMatch());

@@ -40,8 +40,8 @@ struct Screen {
             fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>()));
         home->resize(1280, 820);
         probe().inputPath().setText(QStringLiteral("/media/holiday.mp4"));
-        probe().seedMediaInfo(MediaInfo(MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"),
-                                                          .duration = milliseconds(kMediaMs)}));
+        probe().seedMediaInfo(MediaInfo(
+            MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"), .duration = milliseconds(kMediaMs)}));
         probe().playerDuration() = milliseconds(kMediaMs);
         home->show();
     }
@@ -69,7 +69,8 @@ Shown whereShown(QWidget* window, const QString& name)
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (!label->isVisible() || !label->text().contains(name)) continue;
         ++shown.places;
-        if (label->textFormat() != Qt::PlainText) shown.markup << label->objectName() + QLatin1Char(':') + label->text();
+        if (label->textFormat() != Qt::PlainText)
+            shown.markup << label->objectName() + QLatin1Char(':') + label->text();
     }
     for (ElidedLabel* label : window->findChildren<ElidedLabel*>())
         if (label->isVisible() && label->text().contains(name)) ++shown.places;
@@ -80,11 +81,14 @@ Shown whereShown(QWidget* window, const QString& name)
 
 ClipItem namedClip(const QString& name)
 {
-    const ReframePoint start({.id = QStringLiteral("p0"), .time = milliseconds(0), .x = 0.5,
-                              .easing = ReframeEasing::easeInOut, .locked = true});
-    return ClipItem({.id = QStringLiteral("c1"), .start = seconds(60), .end = seconds(240), .name = name,
-                     .transform = ClipTransformSettings({.cropLeft = 10, .motionCropEnabled = true,
-                                                         .reframePoints = {start}})});
+    const ReframePoint start(
+        {.id = QStringLiteral("p0"), .time = milliseconds(0), .x = 0.5, .easing = ReframeEasing::easeInOut, .locked = true});
+    return ClipItem(
+        {.id = QStringLiteral("c1"),
+         .start = seconds(60),
+         .end = seconds(240),
+         .name = name,
+         .transform = ClipTransformSettings({.cropLeft = 10, .motionCropEnabled = true, .reframePoints = {start}})});
 }
 
 }  // namespace
@@ -154,7 +158,7 @@ private slots:
         QVERIFY(!s.probe().footer()->shownWarnings().isEmpty());
         check("export footer warnings");
         s.probe().showMessage(QStringLiteral("Fix these issues before exporting:\n\n") + name +
-                          QStringLiteral(": start time must be before end time."));
+                              QStringLiteral(": start time must be before end time."));
         check("message dialog");
         s.closeDialogs();
     }

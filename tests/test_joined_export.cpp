@@ -81,22 +81,29 @@ private slots:
 
         QTest::newRow("truncated sums") << QStringList{"A", "B", "C", "D"}
                                         << QList<qint64>{10'000'000, 5'000'000, 400, 0}
-                                        << QByteArray(";FFMETADATA1\n"
-                                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=10000\ntitle=A\n"
-                                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=15000\ntitle=B\n"
-                                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=15000\nEND=15000\ntitle=C\n"
-                                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=15000\nEND=15001\ntitle=D\n");
-        QTest::newRow("titles") << QStringList{"  a=b;c#d  ", "", "x\\y", "line1\nline2\r", "end\\\\", " \\ ",
+                                        << QByteArray(
+                                               ";FFMETADATA1\n"
+                                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=10000\ntitle=A\n"
+                                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=15000\ntitle=B\n"
+                                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=15000\nEND=15000\ntitle=C\n"
+                                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=15000\nEND=15001\ntitle=D\n");
+        QTest::newRow("titles") << QStringList{"  a=b;c#d  ",
+                                               "",
+                                               "x\\y",
+                                               "line1\nline2\r",
+                                               "end\\\\",
+                                               " \\ ",
                                                QString("nul") + QChar(0) + "\ttab" + QChar(0x7f)}
                                 << QList<qint64>{1000, 1000, 1000, 1000, 1000, 1000, 1000}
-                                << QByteArray(";FFMETADATA1\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1\ntitle=a\\=b\\;c\\#d\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1\nEND=2\ntitle=Chapter 2\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2\nEND=3\ntitle=x\\\\y\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3\nEND=4\ntitle=line1\\\nline2\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4\nEND=5\ntitle=end\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=5\nEND=6\ntitle=Chapter 6\n"
-                                              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=6\nEND=7\ntitle=nultab\n");
+                                << QByteArray(
+                                       ";FFMETADATA1\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1\ntitle=a\\=b\\;c\\#d\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1\nEND=2\ntitle=Chapter 2\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2\nEND=3\ntitle=x\\\\y\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3\nEND=4\ntitle=line1\\\nline2\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4\nEND=5\ntitle=end\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=5\nEND=6\ntitle=Chapter 6\n"
+                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=6\nEND=7\ntitle=nultab\n");
     }
     void chapterMetadata()
     {
@@ -143,10 +150,10 @@ private slots:
                                         << QStringList{"video", "audio,44100"};
         QTest::newRow("mkv") << OutputContainer::mkv << ExportStreamMode::full << false << "mkv"
                              << QStringList{"video", "audio,44100"};
-        QTest::newRow("m4a audio only normalized") << OutputContainer::mp4 << ExportStreamMode::audioOnly << true
-                                                   << "m4a" << QStringList{"audio,44100"};
-        QTest::newRow("video only, normalization ignored") << OutputContainer::mkv << ExportStreamMode::videoOnly << true
-                                                           << "mkv" << QStringList{"video"};
+        QTest::newRow("m4a audio only normalized")
+            << OutputContainer::mp4 << ExportStreamMode::audioOnly << true << "m4a" << QStringList{"audio,44100"};
+        QTest::newRow("video only, normalization ignored")
+            << OutputContainer::mkv << ExportStreamMode::videoOnly << true << "mkv" << QStringList{"video"};
     }
     void joinsThreeClips()
     {
@@ -199,8 +206,11 @@ private slots:
 
         const QString final = QDir(out).filePath("runner_av_Vesked." + extension);
         for (const QString id : {"1", "2", "3"}) {
-            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::complete, .progress = 1.0,
-                                                      .message = "Complete", .outputPath = final}));
+            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id,
+                                                      .status = ClipStatus::complete,
+                                                      .progress = 1.0,
+                                                      .message = "Complete",
+                                                      .outputPath = final}));
         }
         QVERIFY(rec.of("4").isEmpty());
         QCOMPARE(streamsOf(final), expectedStreams);
@@ -238,8 +248,8 @@ private slots:
         runner.setTemporaryFolder(m_dir.path());
         const QList<ClipItem> clips{clip("a", 0, 1000), clip("b", 1000, 2000)};
         runner.exportJoinedClips(rec.arguments(clips, fixtures::avMedia(), m_dir.filePath("events"),
-                                               fixtures::quickSettings({.mode = ProcessingMode::fastCopy,
-                                                                        .audioNormalization = true})),
+                                               fixtures::quickSettings(
+                                                   {.mode = ProcessingMode::fastCopy, .audioNormalization = true})),
                                  rec.completion());
         QVERIFY(rec.waitForEnd());
         QVERIFY(rec.end->ok());
@@ -247,7 +257,8 @@ private slots:
         // Shape of the sequence: messages in order, "Exporting." folded.
         QStringList shape;
         for (const ClipProgress& e : rec.events) {
-            const QString step = e.id() + ":" + e.message() + (e.message() == "Exporting." ? "" : "@" + QString::number(e.progress()));
+            const QString step =
+                e.id() + ":" + e.message() + (e.message() == "Exporting." ? "" : "@" + QString::number(e.progress()));
             if (shape.isEmpty() || shape.last() != step) shape.append(step);
         }
         QCOMPARE(shape, (QStringList{"a:Preparing segment 1 of 2.@0.02", "a:Exporting.", "a:Ready to join.@0.92",
@@ -261,9 +272,12 @@ private slots:
     {
         QTest::addColumn<QString>("ffprobe");  // "fail": a program that exits 1
         QTest::addColumn<QString>("logged");
-        QTest::newRow("no ffprobe") << "" << "";
-        QTest::newRow("failing ffprobe") << "fail" << "Could not measure joined segment duration; using clip duration.";
-        QTest::newRow("ffprobe that cannot start") << "missing" << "Could not measure joined segment duration: ";
+        QTest::newRow("no ffprobe") << ""
+                                    << "";
+        QTest::newRow("failing ffprobe") << "fail"
+                                         << "Could not measure joined segment duration; using clip duration.";
+        QTest::newRow("ffprobe that cannot start") << "missing"
+                                                   << "Could not measure joined segment duration: ";
     }
     void segmentLengthsWithoutFfprobe()
     {
@@ -271,8 +285,9 @@ private slots:
         QFETCH(QString, logged);
         QTemporaryDir dir;
         fixtures::ExportRecording rec;
-        ExportArguments args = rec.arguments({clip("a", 0, 1000), clip("b", 1000, 2500)}, fixtures::avMedia(),
-                                             dir.filePath("out"), fixtures::quickSettings({.mode = ProcessingMode::fastCopy}));
+        ExportArguments args =
+            rec.arguments({clip("a", 0, 1000), clip("b", 1000, 2500)}, fixtures::avMedia(), dir.filePath("out"),
+                          fixtures::quickSettings({.mode = ProcessingMode::fastCopy}));
         if (ffprobe.isEmpty()) args.ffprobePath = "  ";
         if (ffprobe == "fail") args.ffprobePath = fixtures::writeScript(dir.path(), "ffprobe", "exit 1");
         if (ffprobe == "missing") args.ffprobePath = dir.filePath("no-such-ffprobe");
@@ -298,8 +313,8 @@ private slots:
             QVERIFY(measured[0].startsWith(logged));
         }
         QCOMPARE(chapters, QByteArray(";FFMETADATA1\n"
-                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=a\n"
-                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=b\n"));
+                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=a\n"
+                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=b\n"));
     }
 
     void failingSegmentFailsEveryClip()
@@ -310,12 +325,14 @@ private slots:
         runner.setTemporaryFolder(dir.path());
         // No hardware here: the encoder cannot open.
         runner.exportJoinedClips(rec.arguments({clip("a", 0, 1000), clip("b", 1000, 2000)}, fixtures::avMedia(),
-                                               dir.filePath("out"), fixtures::quickSettings({.encoder = VideoEncoder::h264Nvenc})),
+                                               dir.filePath("out"),
+                                               fixtures::quickSettings({.encoder = VideoEncoder::h264Nvenc})),
                                  rec.completion());
         QVERIFY(rec.waitForEnd());
         QVERIFY(rec.end->ok());
         for (const QString id : {"a", "b"}) {
-            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::failed, .message = "FFmpeg exited with code 1."}));
+            QCOMPARE(rec.of(id).last(),
+                     ClipProgress({.id = id, .status = ClipStatus::failed, .message = "FFmpeg exited with code 1."}));
         }
         QVERIFY(!rec.logHas("-f concat"));
     }
@@ -345,9 +362,9 @@ private slots:
         fixtures::ExportRecording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(dir.path());
-        ExportArguments args = rec.arguments({clip("a", 0, 500), clip("b", 0, 20000), clip("c", 0, 500)},
-                                             fixtures::longMedia(), dir.filePath("out"),
-                                             fixtures::quickSettings({.encoderPreset = QStringLiteral("veryslow")}));
+        ExportArguments args =
+            rec.arguments({clip("a", 0, 500), clip("b", 0, 20000), clip("c", 0, 500)}, fixtures::longMedia(),
+                          dir.filePath("out"), fixtures::quickSettings({.encoderPreset = QStringLiteral("veryslow")}));
         qint64 pid = 0;
         auto progress = args.onProgress;
         args.onProgress = [&, progress](const ClipProgress& e) {
@@ -365,7 +382,8 @@ private slots:
         QVERIFY(fixtures::processGone(pid));
         QCOMPARE(rec.ids(ClipStatus::skipped), (QStringList{"a", "b", "c"}));
         for (const QString id : {"a", "b", "c"}) {
-            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::skipped, .message = "Export canceled."}));
+            QCOMPARE(rec.of(id).last(),
+                     ClipProgress({.id = id, .status = ClipStatus::skipped, .message = "Export canceled."}));
         }
         QVERIFY(!rec.logHas("-f concat"));
         QVERIFY(!runner.isRunning());

@@ -42,10 +42,10 @@ QString largerMedia()
 QString videoSize(const QString& path)
 {
     QByteArray out;
-    if (fixtures::run(fixtures::ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=width,height", "-of", "csv=p=0", path},
-                      &out)
-        != 0) {
+    if (fixtures::run(fixtures::ffprobe(),
+                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
+                       "csv=p=0", path},
+                      &out) != 0) {
         return QString();
     }
     return QString::fromUtf8(out).trimmed();
@@ -65,9 +65,9 @@ struct Screen {
 
     Screen()
     {
-        home = new PellorinHome(fixtures::homeEnvironment(
-            folder.path(), std::make_shared<fixtures::MemorySettingsStore>(),
-            {.dialogs = dialogs, .programPath = QFileInfo(fixtures::ffmpeg()).absolutePath()}));
+        home = new PellorinHome(
+            fixtures::homeEnvironment(folder.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                      {.dialogs = dialogs, .programPath = QFileInfo(fixtures::ffmpeg()).absolutePath()}));
         window.setHome(home);
         window.resize(1400, 860);
         probe = std::make_unique<PellorinHomeProbe>(PellorinHomeProbe{*home});
@@ -134,7 +134,8 @@ struct Screen {
         const auto ended = [&] {
             return (probe->statusText() == "Export finished." && !probe->busy()) || !messages().isEmpty();
         };
-        if (!QTest::qWaitFor(ended, 120000)) return {QStringLiteral("<export did not finish: %1>").arg(probe->statusText())};
+        if (!QTest::qWaitFor(ended, 120000))
+            return {QStringLiteral("<export did not finish: %1>").arg(probe->statusText())};
         if (!messages().isEmpty()) return {QStringLiteral("<refused: %1>").arg(messages().join('|'))};
         return QDir(output).entryList(QDir::Files, QDir::Name);
     }
@@ -228,7 +229,8 @@ private slots:
 
         QTest::newRow("media present") << "<other>" << QString() << 0 << QString();
         QTest::newRow("media missing") << "<gone>" << QString() << 0 << "Media file was not found:\n<gone>";
-        QTest::newRow("subtitle file missing") << "<other>" << "<folder>/missing.srt" << 0 << QString();
+        QTest::newRow("subtitle file missing") << "<other>"
+                                               << "<folder>/missing.srt" << 0 << QString();
         QTest::newRow("relative media") << "other.mp4" << QString() << 0
                                         << "Enter the full path of the media file, starting at its drive or root "
                                            "folder:\nother.mp4";
@@ -277,11 +279,12 @@ private slots:
         }
         const ClipItem first({.id = "p1", .start = 500ms, .end = 1500ms, .name = "from project", .transform = transform});
         const ClipItem second({.id = "p2", .start = 2s, .end = 3s, .name = "second"});
-        const ClipProject project({.inputPath = media,
-                                   .outputFolder = s.output,
-                                   .subtitlePath = subtitles,
-                                   .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv}),
-                                   .clips = {first, second}});
+        const ClipProject project(
+            {.inputPath = media,
+             .outputFolder = s.output,
+             .subtitlePath = subtitles,
+             .exportSettings = ExportSettings::defaults().copyWith({.container = OutputContainer::mkv}),
+             .clips = {first, second}});
         const QString file = QDir(s.folder.path()).filePath("project.pellorin.json");
         SettingsRepository::writeProjectFile(file, project);
         s.dialogs->openAnswer = file;
@@ -313,7 +316,8 @@ private slots:
         for (const QString& name : names) QVERIFY2(name.startsWith("other") && name.endsWith(".mkv"), qPrintable(name));
         const QStringList warnings = s.footerWarnings();
         if (cropSides > 0) {
-            QVERIFY2(warnings.contains("from project: horizontal crop exceeds video width."), qPrintable(warnings.join('|')));
+            QVERIFY2(warnings.contains("from project: horizontal crop exceeds video width."),
+                     qPrintable(warnings.join('|')));
             QVERIFY(warnings.contains("from project: vertical crop exceeds video height."));
         } else {
             QCOMPARE(warnings, QStringList());
@@ -321,7 +325,8 @@ private slots:
 
         // Saved again, the project keeps its own media and its clips as read.
         QCOMPARE(s.saveAgain("again.pellorin.json"), media);
-        const ClipProject again = SettingsRepository::readProjectFile(QDir(s.folder.path()).filePath("again.pellorin.json"));
+        const ClipProject again =
+            SettingsRepository::readProjectFile(QDir(s.folder.path()).filePath("again.pellorin.json"));
         QCOMPARE(again.clips(), (QList<ClipItem>{first, second}));
         QCOMPARE(again.subtitlePath(), subtitles);
     }

@@ -9,10 +9,10 @@ using namespace std::chrono_literals;
 namespace {
 
 const QStringList videoAndAudioInputs{
-    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-    QStringLiteral("testsrc2=size=160x90:rate=30000/1001:duration=1"),
-    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"),
+    QStringLiteral("-f"), QStringLiteral("lavfi"),
+    QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x90:rate=30000/1001:duration=1"),
+    QStringLiteral("-f"), QStringLiteral("lavfi"),
+    QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"),
 };
 
 QStringList withSubtitles(const QString& subtitleCodec)
@@ -27,7 +27,10 @@ QStringList withSubtitles(const QString& subtitleCodec)
     return args;
 }
 
-QString mkvFixture() { return fixtures::media(QStringLiteral("h264-aac-srt.mkv"), withSubtitles(QStringLiteral("srt"))); }
+QString mkvFixture()
+{
+    return fixtures::media(QStringLiteral("h264-aac-srt.mkv"), withSubtitles(QStringLiteral("srt")));
+}
 
 QString mp4Fixture()
 {
@@ -38,18 +41,24 @@ MediaInfo probe(const QString& path)
 {
     QByteArray out;
     QByteArray err;
-    const int code = fixtures::run(fixtures::ffprobe(),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                                    QStringLiteral("json"), QStringLiteral("-show_format"),
-                                    QStringLiteral("-show_streams"), path},
-                                   &out, &err);
+    const int code =
+        fixtures::run(fixtures::ffprobe(),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                       QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path},
+                      &out, &err);
     if (code != 0) qFatal("ffprobe failed on %s: %s", qPrintable(path), err.constData());
     return MediaInfo::fromJson(path, json::parse(out));
 }
 
-MediaInfo read(const char* document) { return MediaInfo::fromJson(QStringLiteral("/media/in.mkv"), json::parse(QByteArray(document))); }
+MediaInfo read(const char* document)
+{
+    return MediaInfo::fromJson(QStringLiteral("/media/in.mkv"), json::parse(QByteArray(document)));
+}
 
-MediaStreamInfo readStream(const QByteArray& stream) { return MediaStreamInfo::fromJson(json::parse(stream)); }
+MediaStreamInfo readStream(const QByteArray& stream)
+{
+    return MediaStreamInfo::fromJson(json::parse(stream));
+}
 
 }  // namespace
 
@@ -153,10 +162,12 @@ private slots:
     void displayLabel()
     {
         QCOMPARE(readStream(R"({"index": 2, "codec_name": "subrip",
-            "tags": {"language": "eng", "title": "Commentary"}})").displayLabel(),
+            "tags": {"language": "eng", "title": "Commentary"}})")
+                     .displayLabel(),
                  QStringLiteral("#2 | subrip | eng | Commentary"));
         QCOMPARE(readStream(R"({"index": 2, "codec_name": "subrip",
-            "tags": {"language": "eng", "title": ""}})").displayLabel(),
+            "tags": {"language": "eng", "title": ""}})")
+                     .displayLabel(),
                  QStringLiteral("#2 | subrip | eng"));
     }
 
@@ -212,9 +223,11 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("none") << QByteArray() << 999.0 << 1920 << 1080;
-        QTest::newRow("side data -90") << QByteArray(R"("side_data_list": [{"side_data_type": "Display Matrix", "rotation": -90}])")
-                                       << -90.0 << 1080 << 1920;
-        QTest::newRow("side data 90 as text") << QByteArray(R"("side_data_list": [{"rotation": "90"}])") << 90.0 << 1080 << 1920;
+        QTest::newRow("side data -90")
+            << QByteArray(R"("side_data_list": [{"side_data_type": "Display Matrix", "rotation": -90}])") << -90.0
+            << 1080 << 1920;
+        QTest::newRow("side data 90 as text")
+            << QByteArray(R"("side_data_list": [{"rotation": "90"}])") << 90.0 << 1080 << 1920;
         QTest::newRow("side data 270") << QByteArray(R"("side_data_list": [{"rotation": 270}])") << 270.0 << 1080 << 1920;
         QTest::newRow("side data 180") << QByteArray(R"("side_data_list": [{"rotation": 180}])") << 180.0 << 1920 << 1080;
         QTest::newRow("side data 0") << QByteArray(R"("side_data_list": [{"rotation": 0}])") << 0.0 << 1920 << 1080;
@@ -224,7 +237,8 @@ private slots:
         QTest::newRow("older rotate tag") << QByteArray(R"("tags": {"rotate": "90"})") << -90.0 << 1080 << 1920;
         QTest::newRow("side data wins over tag")
             << QByteArray(R"("side_data_list": [{"rotation": 180}], "tags": {"rotate": "90"})") << 180.0 << 1920 << 1080;
-        QTest::newRow("unreadable rotation") << QByteArray(R"("side_data_list": [{"rotation": "nan"}])") << 999.0 << 1920 << 1080;
+        QTest::newRow("unreadable rotation")
+            << QByteArray(R"("side_data_list": [{"rotation": "nan"}])") << 999.0 << 1920 << 1080;
         QTest::newRow("side data not a list") << QByteArray(R"("side_data_list": 5)") << 999.0 << 1920 << 1080;
     }
     void rotationSwapsSize()
@@ -299,11 +313,10 @@ private slots:
 
     void probesAudioOnly()
     {
-        const QString path = fixtures::media(
-            QStringLiteral("tone.wav"),
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=330:sample_rate=44100:duration=1"), QStringLiteral("-c:a"),
-             QStringLiteral("pcm_s16le")});
+        const QString path = fixtures::media(QStringLiteral("tone.wav"),
+                                             {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                              QStringLiteral("sine=frequency=330:sample_rate=44100:duration=1"),
+                                              QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
         QVERIFY(!path.isEmpty());
         const MediaInfo info = probe(path);
         QCOMPARE(info.formatName(), QStringLiteral("wav"));

@@ -24,7 +24,10 @@ MediaInfo probe(const QString& path)
     return MediaInfo::fromJson(path, json::parse(out));
 }
 
-MediaStreamInfo stream(MediaStreamInfo::Fields fields) { return MediaStreamInfo(std::move(fields)); }
+MediaStreamInfo stream(MediaStreamInfo::Fields fields)
+{
+    return MediaStreamInfo(std::move(fields));
+}
 
 }  // namespace
 
@@ -44,12 +47,18 @@ private slots:
         QTest::newRow("concat protocol") << "concat:/a.mp4|/b.mp4" << scheme;
         QTest::newRow("upper-case scheme") << "HTTPS://x/a.mp4" << scheme;
         QTest::newRow("one-letter scheme") << "x:a.mp4" << scheme;
-        QTest::newRow("empty") << "" << "Enter the full path of the media file";
-        QTest::newRow("relative") << "a.mp4" << "Enter the full path of the media file";
-        QTest::newRow("dot relative") << "./a.mp4" << "Enter the full path of the media file";
-        QTest::newRow("option-like") << "-x.mp4" << "A media path cannot start with \"-\"";
-        QTest::newRow("option-like version") << "-version" << "A media path cannot start with \"-\"";
-        QTest::newRow("drive letter here") << "C:/media/a.mp4" << "Enter the full path of the media file";
+        QTest::newRow("empty") << ""
+                               << "Enter the full path of the media file";
+        QTest::newRow("relative") << "a.mp4"
+                                  << "Enter the full path of the media file";
+        QTest::newRow("dot relative") << "./a.mp4"
+                                      << "Enter the full path of the media file";
+        QTest::newRow("option-like") << "-x.mp4"
+                                     << "A media path cannot start with \"-\"";
+        QTest::newRow("option-like version") << "-version"
+                                             << "A media path cannot start with \"-\"";
+        QTest::newRow("drive letter here") << "C:/media/a.mp4"
+                                           << "Enter the full path of the media file";
     }
     void refusedPathTexts()
     {
@@ -213,16 +222,23 @@ private slots:
 
     void reportRows()
     {
-        const MediaInfo info(MediaInfo::Fields{
-            .path = "/m/a.mkv",
-            .duration = milliseconds(61500),
-            .formatName = "matroska,webm",
-            .formatLongName = "",
-            .streams = {stream({.index = 0, .codecType = "video", .codecName = "h264", .codecLongName = "",
-                                .frameRate = 30000.0 / 1001.0, .duration = microseconds(0),
-                                .pixelFormat = "  "}),
-                        stream({.index = 1, .codecType = "audio", .codecName = "aac", .sampleRate = 800,
-                                .channels = 2, .tags = {{"a_very_long_tag_key_here", "v"}}})}});
+        const MediaInfo info(MediaInfo::Fields{.path = "/m/a.mkv",
+                                               .duration = milliseconds(61500),
+                                               .formatName = "matroska,webm",
+                                               .formatLongName = "",
+                                               .streams = {stream({.index = 0,
+                                                                   .codecType = "video",
+                                                                   .codecName = "h264",
+                                                                   .codecLongName = "",
+                                                                   .frameRate = 30000.0 / 1001.0,
+                                                                   .duration = microseconds(0),
+                                                                   .pixelFormat = "  "}),
+                                                           stream({.index = 1,
+                                                                   .codecType = "audio",
+                                                                   .codecName = "aac",
+                                                                   .sampleRate = 800,
+                                                                   .channels = 2,
+                                                                   .tags = {{"a_very_long_tag_key_here", "v"}}})}});
         const QString report = formatMediaInfo(info);
         const QStringList lines = report.split('\n');
         QCOMPARE(lines.value(0), "File");
@@ -252,11 +268,26 @@ private slots:
 
     void reportOfTaggedFile()
     {
-        const QString path = fixtures::media(
-            "tagged.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-f", "lavfi", "-i",
-                           "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx264", "-preset",
-                           "ultrafast", "-c:a", "aac", "-b:a", "64k", "-metadata", "title=<b>x</b>",
-                           "-metadata:s:a:0", "language=eng"});
+        const QString path = fixtures::media("tagged.mkv", {"-f",
+                                                            "lavfi",
+                                                            "-i",
+                                                            "testsrc2=size=160x90:rate=25:duration=1",
+                                                            "-f",
+                                                            "lavfi",
+                                                            "-i",
+                                                            "sine=frequency=440:sample_rate=48000:duration=1",
+                                                            "-c:v",
+                                                            "libx264",
+                                                            "-preset",
+                                                            "ultrafast",
+                                                            "-c:a",
+                                                            "aac",
+                                                            "-b:a",
+                                                            "64k",
+                                                            "-metadata",
+                                                            "title=<b>x</b>",
+                                                            "-metadata:s:a:0",
+                                                            "language=eng"});
         QVERIFY(!path.isEmpty());
         const MediaInfo info = probe(path);
         const QString report = formatMediaInfo(info);

@@ -17,8 +17,8 @@ namespace {
 
 QString tenSecondVideo()
 {
-    return fixtures::media("pictures_10s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=10",
-                                                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    return fixtures::media("pictures_10s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=10", "-c:v",
+                                                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
 QString oneSecondVideo()
@@ -86,7 +86,8 @@ private slots:
         QTest::newRow("hold-back at most 1 s") << qint64(100'000'000) << 3 << QList<qint64>{0, 50000, 99000};
         QTest::newRow("microseconds cut") << qint64(2'999'999) << 2 << QList<qint64>{0, 2850};
         QTest::newRow("under a millisecond") << qint64(400) << 4 << QList<qint64>{0};
-        QTest::newRow("halves away from zero") << qint64(1'000'000) << 9 << QList<qint64>{0, 125, 250, 375, 500, 625, 750, 875, 950};
+        QTest::newRow("halves away from zero")
+            << qint64(1'000'000) << 9 << QList<qint64>{0, 125, 250, 375, 500, 625, 750, 875, 950};
     }
     void targets()
     {
@@ -98,14 +99,14 @@ private slots:
 
     void batchArguments()
     {
-        const QStringList args = FfmpegService::thumbnailBatchArguments({1500, 3723004}, 12, "/w/thumbs", 90, "/m/in.mp4");
-        QCOMPARE(args.join('|'),
-                 QStringLiteral("-v|error|-y|-nostdin|-threads|1|-ss|00:00:01.500|-i|/m/in.mp4|"
-                                "-threads|1|-ss|01:02:03.004|-i|/m/in.mp4|"
-                                "-filter_complex|[0:v:0]scale=-2:90,format=yuvj420p,setsar=1[v0];"
-                                "[1:v:0]scale=-2:90,format=yuvj420p,setsar=1[v1]|"
-                                "-map|[v0]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0012.jpg|"
-                                "-map|[v1]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0013.jpg"));
+        const QStringList args =
+            FfmpegService::thumbnailBatchArguments({1500, 3723004}, 12, "/w/thumbs", 90, "/m/in.mp4");
+        QCOMPARE(args.join('|'), QStringLiteral("-v|error|-y|-nostdin|-threads|1|-ss|00:00:01.500|-i|/m/in.mp4|"
+                                                "-threads|1|-ss|01:02:03.004|-i|/m/in.mp4|"
+                                                "-filter_complex|[0:v:0]scale=-2:90,format=yuvj420p,setsar=1[v0];"
+                                                "[1:v:0]scale=-2:90,format=yuvj420p,setsar=1[v1]|"
+                                                "-map|[v0]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0012.jpg|"
+                                                "-map|[v1]|-frames:v|1|-q:v|3|-update|1|/w/thumbs/thumb_0013.jpg"));
         QCOMPARE(FfmpegService::thumbnailFileName(7), QStringLiteral("thumb_0007.jpg"));
         QCOMPARE(FfmpegService::thumbnailFileName(12345), QStringLiteral("thumb_12345.jpg"));
     }
@@ -121,7 +122,8 @@ private slots:
         QCOMPARE(batches[2].targets, targets.mid(24));
         QCOMPARE(batches[1].startNumber, 12);
         QCOMPARE(batches[2].startNumber, 24);
-        QCOMPARE(batches[2].arguments, FfmpegService::thumbnailBatchArguments(targets.mid(24), 24, "/w", 90, "/m/in.mp4"));
+        QCOMPARE(batches[2].arguments,
+                 FfmpegService::thumbnailBatchArguments(targets.mid(24), 24, "/w", 90, "/m/in.mp4"));
     }
 
     void batchesCloseOnTheTextLimit()
@@ -141,10 +143,9 @@ private slots:
             if (joined.size() + batch.targets.size() < targets.size()) {
                 QList<qint64> grown = batch.targets;
                 grown.append(targets[joined.size() + batch.targets.size()]);
-                QVERIFY(FfmpegService::thumbnailBatchArguments(grown, batch.startNumber, "/w", 90, longInput)
-                            .join(' ')
-                            .size()
-                        > FfmpegService::maxThumbnailBatchCharacters);
+                QVERIFY(
+                    FfmpegService::thumbnailBatchArguments(grown, batch.startNumber, "/w", 90, longInput).join(' ').size() >
+                    FfmpegService::maxThumbnailBatchCharacters);
             }
             QCOMPARE(batch.startNumber, next);
             next += int(batch.targets.size());
@@ -176,7 +177,8 @@ private slots:
             QCOMPARE(reader.size().width(), 128);
         }
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                 (QStringList{"thumb_0000.jpg", "thumb_0001.jpg", "thumb_0002.jpg", "thumb_0003.jpg", "thumb_0004.jpg"}));
+                 (QStringList{"thumb_0000.jpg", "thumb_0001.jpg", "thumb_0002.jpg", "thumb_0003.jpg",
+                              "thumb_0004.jpg"}));
         QVERIFY(QFile::exists(outside));
 
         // Before the first batch, after the only batch, at the end.
@@ -202,13 +204,14 @@ private slots:
         // The first batch is slow and writes its files; the second fails at
         // once. The failure comes only after the first has ended, and its
         // files stay.
-        const QString ffmpeg = fixtures::writeScript(m_dir->filePath("bin"), "ffmpeg",
-                                                     "case \"$*\" in *thumb_0000.jpg*)\n"
-                                                     "  sleep 1\n"
-                                                     "  for a in \"$@\"; do case \"$a\" in *.jpg) : > \"$a\";; esac; done\n"
-                                                     "  exit 0;;\n"
-                                                     "esac\n"
-                                                     "echo 'broken batch' >&2\nexit 1\n");
+        const QString ffmpeg =
+            fixtures::writeScript(m_dir->filePath("bin"), "ffmpeg",
+                                  "case \"$*\" in *thumb_0000.jpg*)\n"
+                                  "  sleep 1\n"
+                                  "  for a in \"$@\"; do case \"$a\" in *.jpg) : > \"$a\";; esac; done\n"
+                                  "  exit 0;;\n"
+                                  "esac\n"
+                                  "echo 'broken batch' >&2\nexit 1\n");
         QVERIFY(!ffmpeg.isEmpty());
         const QString folder = m_dir->filePath("thumbs_14_h32");
         std::optional<Outcome<QStringList>> outcome;
@@ -263,7 +266,8 @@ private slots:
                      .outcome->ok());
         const ThumbnailResult blocked = thumbnails(garbage + "/sub", 5, seconds(10), 72, tenSecondVideo());
         QVERIFY(!blocked.outcome->ok());
-        QVERIFY2(blocked.outcome->error().startsWith("Could not create the folder"), qPrintable(blocked.outcome->error()));
+        QVERIFY2(blocked.outcome->error().startsWith("Could not create the folder"),
+                 qPrintable(blocked.outcome->error()));
     }
 
     void waveformOfAMinute()
@@ -308,21 +312,24 @@ private slots:
 
     void waveformFallsBackToPlainerFilters()
     {
-        QCOMPARE(FfmpegService::waveformFilters(24000),
-                 (QStringList{"aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt:draw=full",
-                              "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt",
-                              "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8"}));
+        QCOMPARE(
+            FfmpegService::waveformFilters(24000),
+            (QStringList{"aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt:draw=full",
+                         "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt",
+                         "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8"}));
         // A build without draw=full: it writes a broken image and fails, then
         // the second text draws.
         const QString dir = m_dir->path();
-        const QString fake = fixtures::writeScript(dir, "ffmpeg", QStringLiteral(R"(
+        const QString fake = fixtures::writeScript(dir, "ffmpeg",
+                                                   QStringLiteral(R"(
 for last; do :; done
 echo "$6" >> '%1/filters.log'
 case "$6" in
   *draw=full*) echo partial > "$last"; echo "Option 'draw' not found" >&2; exit 1 ;;
 esac
 echo image > "$last"
-)").arg(dir));
+)")
+                                                       .arg(dir));
         const auto result = waveform(m_dir->filePath("w"), "/m/in.mp4", 24000, fake);
         QVERIFY2(result.ok(), qPrintable(result.error()));
         QCOMPARE(result.value(), std::optional<QString>(m_dir->filePath("w/waveform.png")));
@@ -331,7 +338,8 @@ echo image > "$last"
         QCOMPARE(image.readAll(), QByteArray("image\n"));
         QFile log(dir + "/filters.log");
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts), FfmpegService::waveformFilters(24000).mid(0, 2));
+        QCOMPARE(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts),
+                 FfmpegService::waveformFilters(24000).mid(0, 2));
     }
 
     void waveformStartFailure()

@@ -17,10 +17,9 @@ namespace {
 // keyframe's dts is negative).
 QString keyframeVideo()
 {
-    return fixtures::media("keyframes_bf.mp4",
-                           {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=20", "-c:v", "libx264",
-                            "-preset", "veryfast", "-bf", "3", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0",
-                            "-pix_fmt", "yuv420p"});
+    return fixtures::media("keyframes_bf.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=20", "-c:v",
+                                                "libx264", "-preset", "veryfast", "-bf", "3", "-g", "50", "-keyint_min",
+                                                "50", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
 }
 
 // Matroska with AAC audio: the video starts 23 ms after the file.
@@ -177,8 +176,7 @@ private slots:
             R"({"streams":["x",{"start_time":"N/A"},{"start_time":"0.5"}],"format":{"start_time":"N/A"},
                 "packets":[{"pts_time":"0.5","flags":"K"},{"pts_time":"1.0","flags":"K"}]})",
             {0, 500});
-        row("no start time anywhere",
-            R"({"streams":[{}],"packets":[{"pts_time":"1.0","flags":"K_"}]})", {1000});
+        row("no start time anywhere", R"({"streams":[{}],"packets":[{"pts_time":"1.0","flags":"K_"}]})", {1000});
         row("format start of zero, stream start unreadable",
             R"({"streams":[{"start_time":"abc"}],"format":{"start_time":0},"packets":[{"pts_time":0.25,"flags":"K"}]})",
             {250});
@@ -213,7 +211,8 @@ private slots:
         row("packets that are not a list", R"({"packets":{"pts_time":"1","flags":"K"}})", {});
         row("elements that are not objects", R"({"packets":[1,"K",null,{"pts_time":"2","flags":"K"}]})", {2000});
         row("format that is not an object", R"({"format":"0.5","streams":[{"start_time":"0.5"}],
-                "packets":[{"pts_time":"1","flags":"K"}]})", {500});
+                "packets":[{"pts_time":"1","flags":"K"}]})",
+            {500});
     }
     void keyframeListing()
     {
@@ -242,7 +241,8 @@ private slots:
             FfmpegService::keyframeMilliseconds(document);
             QFAIL("a listing nested too deeply was read");
         } catch (const FfmpegException& error) {
-            QCOMPARE(error.message(), QStringLiteral("ffprobe's output could not be read: Invalid JSON: nested too deeply"));
+            QCOMPARE(error.message(),
+                     QStringLiteral("ffprobe's output could not be read: Invalid JSON: nested too deeply"));
         }
     }
 

@@ -48,7 +48,8 @@ std::optional<PlayerResult> openAndWait(MpvPlayer& player, const QString& path, 
 QList<Micros> frameTimes(const QString& path)
 {
     QByteArray out;
-    fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path}, &out);
+    fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path},
+                  &out);
     const double start = QString::fromLatin1(out).trimmed().toDouble();
     out.clear();
     fixtures::run(fixtures::ffprobe(),
@@ -76,9 +77,10 @@ QString halvesMp4()
 // The home screen's surroundings with the real player.
 pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
 {
-    return fixtures::homeEnvironment(
-        programDir, std::make_shared<fixtures::MemorySettingsStore>(),
-        {.preview = true, .createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> { return makePlayer(); }});
+    return fixtures::homeEnvironment(programDir, std::make_shared<fixtures::MemorySettingsStore>(),
+                                     {.preview = true, .createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> {
+                                          return makePlayer();
+                                      }});
 }
 
 // A frame's luma as 8-bit samples in BT.601 studio range, as the decoder's
@@ -98,8 +100,14 @@ QByteArray luma(const QImage& frame)
     return out;
 }
 
-bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qBlue(pixel) < 100; }
-bool bluish(QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 100; }
+bool reddish(QRgb pixel)
+{
+    return qRed(pixel) > 150 && qBlue(pixel) < 100;
+}
+bool bluish(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qRed(pixel) < 100;
+}
 
 }  // namespace
 
@@ -115,9 +123,12 @@ private slots:
     {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << "missing" << "The playback library could not be loaded: ";
-        QTest::newRow("another library") << "other" << "The playback library lacks the function mpv_create";
-        QTest::newRow("none found") << "" << "The playback library was not found";
+        QTest::newRow("missing") << "missing"
+                                 << "The playback library could not be loaded: ";
+        QTest::newRow("another library") << "other"
+                                         << "The playback library lacks the function mpv_create";
+        QTest::newRow("none found") << ""
+                                    << "The playback library was not found";
     }
     void failedLibraryLoadGivesTheError()
     {
@@ -260,8 +271,8 @@ private slots:
     // after many is still the decoder's frame at its time.
     void framesStayRightWhileBuffersAreReused()
     {
-        const QString path = fixtures::media("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=8",
-                                                            "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"});
+        const QString path = fixtures::media("moving.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=8", "-c:v",
+                                                            "libx264", "-g", "25", "-pix_fmt", "yuv420p"});
         QVERIFY(!path.isEmpty());
         auto player = makePlayer();
         QVERIFY(player);
@@ -384,14 +395,13 @@ private slots:
     {
         QFETCH(QString, tag);
         QFETCH(int, rotation);
-        const QString path = fixtures::media("rot" + tag + ".mp4",
-                                             {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=" + tag});
+        const QString path =
+            fixtures::media("rot" + tag + ".mp4", {"-i", halvesMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=" + tag});
         QVERIFY(!path.isEmpty());
         // FFmpeg's own upright picture: which colour is on top.
         QByteArray rgb;
-        fixtures::run(fixtures::ffmpeg(), {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                           "rgb24", "-"},
-                      &rgb);
+        fixtures::run(fixtures::ffmpeg(),
+                      {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &rgb);
         QCOMPARE(rgb.size(), 120 * 160 * 3);
         const bool redOnTop = uchar(rgb[(5 * 120 + 60) * 3]) > 150;
 
@@ -420,12 +430,13 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, rotation);
-        const QString landscape = fixtures::media(
-            "shot.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=20", "-c:v", "libx264", "-preset",
-                         "ultrafast", "-pix_fmt", "yuv420p"});
-        const QString path = rotation == 0 ? landscape
-                                           : fixtures::media("shot-rot90.mp4", {"-i", landscape, "-c", "copy",
-                                                                                "-metadata:s:v:0", "rotate=90"});
+        const QString landscape =
+            fixtures::media("shot.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=20", "-c:v", "libx264",
+                                         "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString path =
+            rotation == 0
+                ? landscape
+                : fixtures::media("shot-rot90.mp4", {"-i", landscape, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
         QTemporaryDir dir;
         QFile srt(dir.filePath("cues.srt"));
         QVERIFY(srt.open(QIODevice::WriteOnly));
@@ -471,13 +482,13 @@ private slots:
         QTest::addColumn<int>("startMs");
         QTest::addColumn<bool>("transportStream");
         QTest::newRow("mpeg-ts with a start offset")
-            << fixtures::media("steps.ts", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=8", "-c:v", "libx264",
-                                            "-g", "100", "-pix_fmt", "yuv420p", "-output_ts_offset", "10"})
+            << fixtures::media("steps.ts", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=8", "-c:v", "libx264", "-g",
+                                            "100", "-pix_fmt", "yuv420p", "-output_ts_offset", "10"})
             << 25.0 << 3000 << true;
-        QTest::newRow("240 fps")
-            << fixtures::media("steps240.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=240:d=2", "-c:v",
-                                                "libx264", "-g", "240", "-pix_fmt", "yuv420p"})
-            << 240.0 << 1000 << false;
+        QTest::newRow("240 fps") << fixtures::media("steps240.mp4",
+                                                    {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=240:d=2", "-c:v",
+                                                     "libx264", "-g", "240", "-pix_fmt", "yuv420p"})
+                                 << 240.0 << 1000 << false;
     }
     void frameStepsLandOnConsecutiveFrames()
     {

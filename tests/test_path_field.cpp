@@ -17,8 +17,9 @@ private slots:
     {
         TextController controller(QStringLiteral("/media/a.mp4"));
         QStringList submitted;
-        PathField field({.label = "Input media", .controller = &controller,
-                         .onSubmitted = [&](const QString& text) { submitted << text; }});
+        PathField field({.label = "Input media", .controller = &controller, .onSubmitted = [&](const QString& text) {
+                             submitted << text;
+                         }});
         QCOMPARE(field.lineEdit()->text(), "/media/a.mp4");
 
         controller.setText(QStringLiteral("/media/b.mp4"));
@@ -35,8 +36,11 @@ private slots:
     {
         TextController controller;
         int browsed = 0;
-        PathField field({.label = "Input media", .controller = &controller, .onBrowse = [&] { ++browsed; },
-                         .history = {"/a.mp4"}, .onHistorySelected = [](const QString&) {}});
+        PathField field({.label = "Input media",
+                         .controller = &controller,
+                         .onBrowse = [&] { ++browsed; },
+                         .history = {"/a.mp4"},
+                         .onHistorySelected = [](const QString&) {}});
         QVERIFY(field.browseButton()->isEnabled());
         QVERIFY(field.historyButton()->isEnabled());
         QCOMPARE(field.browseButton()->toolTip(), "Browse");
@@ -54,8 +58,7 @@ private slots:
     void emptyHistoryDisablesTheMenu()
     {
         TextController controller;
-        PathField field({.label = "Input media", .controller = &controller,
-                         .onHistorySelected = [](const QString&) {}});
+        PathField field({.label = "Input media", .controller = &controller, .onHistorySelected = [](const QString&) {}});
         QVERIFY(!field.historyButton()->isEnabled());
         QCOMPARE(field.historyButton()->toolTip(), "No recent Input media entries");
         field.setHistory({"/x.mp4"});
@@ -74,10 +77,12 @@ private slots:
         TextController controller;
         QStringList chosen;
         int cleared = 0;
-        PathField field({.label = "Input media", .controller = &controller,
+        PathField field({.label = "Input media",
+                         .controller = &controller,
                          .history = {"/m/one.mp4", "/m/two.mp4"},
                          .onHistorySelected = [&](const QString& entry) { chosen << entry; },
-                         .onClearHistory = [&] { ++cleared; }, .showFileEntries = true});
+                         .onClearHistory = [&] { ++cleared; },
+                         .showFileEntries = true});
         std::unique_ptr<QMenu> menu(field.buildHistoryMenu(nullptr));
         const auto actions = menu->actions();
         QCOMPARE(actions.size(), 4);  // two entries, a divider, "Clear history"
@@ -101,7 +106,9 @@ private slots:
     void noClearEntryWithoutItsCallback()
     {
         TextController controller;
-        PathField field({.label = "Output folder", .controller = &controller, .history = {"/out"},
+        PathField field({.label = "Output folder",
+                         .controller = &controller,
+                         .history = {"/out"},
                          .onHistorySelected = [](const QString&) {}});
         std::unique_ptr<QMenu> menu(field.buildHistoryMenu(nullptr));
         QCOMPARE(menu->actions().size(), 1);

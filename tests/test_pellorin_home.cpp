@@ -40,7 +40,9 @@ using fixtures::ScriptedDialogs;
 
 DisplayInfo display(const QString& id, QRectF visible)
 {
-    return DisplayInfo{.id = id, .size = visible.size(), .visiblePosition = visible.topLeft(),
+    return DisplayInfo{.id = id,
+                       .size = visible.size(),
+                       .visiblePosition = visible.topLeft(),
                        .visibleSize = visible.size()};
 }
 
@@ -73,10 +75,10 @@ struct Fixture {
         env.dialogs = dialogs;
         env.displays = [] { return QList<DisplayInfo>{display("main", QRectF(0, 0, 1920, 1080))}; };
         env.settingsStore = store;
-        env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir.path(),
-                                                     .path = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath()
-                                                                        : QString(),
-                                                     .programFolders = {}};
+        env.programSearch =
+            ProgramSearchEnvironment{.executableDirectory = programDir.path(),
+                                     .path = findFfmpeg ? QFileInfo(fixtures::ffmpeg()).absolutePath() : QString(),
+                                     .programFolders = {}};
         return env;
     }
 };
@@ -114,7 +116,8 @@ private:
 };
 
 constexpr int kCheckTimeoutMs = 60000;
-const QString kNotConfigured = QStringLiteral("Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.");
+const QString kNotConfigured =
+    QStringLiteral("Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.");
 
 }  // namespace
 
@@ -581,7 +584,7 @@ private slots:
             emit w.control->moved();
             QTRY_VERIFY(dueWithin(450));  // 50 ms on
         }
-        QTRY_VERIFY(dueWithin(150));  // 300 ms on
+        QTRY_VERIFY(dueWithin(150));          // 300 ms on
         QCOMPARE(f.store->writes(), before);  // still within 500 ms of the last move
         QTRY_COMPARE(f.store->writes(), before + 1);
         QTRY_VERIFY(probe.settled(*f.store));
@@ -613,8 +616,8 @@ private slots:
         const int writes = f.store->writes();
         QTRY_VERIFY(!dueSave);  // the due save went with the window
         QCOMPARE(f.store->writes(), writes);
-        QVERIFY(!f.store->document()["windowPlacement"]["left"].is_number()
-                || f.store->document()["windowPlacement"]["left"].get<double>() != 50.0);
+        QVERIFY(!f.store->document()["windowPlacement"]["left"].is_number() ||
+                f.store->document()["windowPlacement"]["left"].get<double>() != 50.0);
     }
 
     void savedPlacementIsRestoredBeforeTheWindowShows()
@@ -648,10 +651,10 @@ private slots:
         bool disabledWhileOpen = false;
         f.dialogs->onOpenFile = [&]() -> std::optional<QString> {
             QCoreApplication::processEvents();  // the dialog's own event loop
-            disabledWhileOpen = !probe.inputField()->browseButton()->isEnabled()
-                                && !probe.outputField()->historyButton()->isEnabled()
-                                && !probe.subtitleField()->browseButton()->isEnabled();
-            probe.pickFfmpeg();  // a second Browse meanwhile
+            disabledWhileOpen = !probe.inputField()->browseButton()->isEnabled() &&
+                                !probe.outputField()->historyButton()->isEnabled() &&
+                                !probe.subtitleField()->browseButton()->isEnabled();
+            probe.pickFfmpeg();   // a second Browse meanwhile
             return std::nullopt;  // cancelled
         };
         probe.pickFfmpeg();

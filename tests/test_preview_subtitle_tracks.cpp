@@ -42,10 +42,13 @@ private slots:
         const QString first = writeSrt(dir.filePath("first.srt"), "First stream");
         const QString second = writeSrt(dir.filePath("second.srt"), "Second stream");
         // Streams: video 0, subtitles 1 and 2.
-        const QString mkv = fixtures::media(
-            "two-subtitle-streams.mkv",
-            {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-i", first, "-i", second, "-map", "0", "-map", "1",
-             "-map", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt"});
+        const QString mkv = fixtures::media("two-subtitle-streams.mkv",
+                                            {"-f",      "lavfi",     "-i",       "testsrc2=s=320x240:r=25:d=6",
+                                             "-i",      first,       "-i",       second,
+                                             "-map",    "0",         "-map",     "1",
+                                             "-map",    "2",         "-c:v",     "libx264",
+                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                             "-c:s",    "srt"});
         QVERIFY(!mkv.isEmpty());
 
         PellorinHome home(fixtures::realPreviewEnvironment(dir.path()));
@@ -72,9 +75,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString srt = writeSrt(dir.filePath("outside.srt"), "From the file");
-        const QString mp4 = fixtures::media("plain-for-subtitles.mp4",
-                                            {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-c:v", "libx264",
-                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString mp4 =
+            fixtures::media("plain-for-subtitles.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=6", "-c:v",
+                                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
         QVERIFY(!mp4.isEmpty());
 
         PellorinHome home(fixtures::realPreviewEnvironment(dir.path()));
@@ -87,8 +90,8 @@ private slots:
         QVERIFY(openAndWait(*player, mp4));
         probe.openedWithSubtitles(mp4, SubtitleSource::externalSource(), srt);
 
-        QTRY_COMPARE_WITH_TIMEOUT(probe.appliedKey(), std::optional<QString>(QStringLiteral("external-subtitle:") + srt),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.appliedKey(),
+                                  std::optional<QString>(QStringLiteral("external-subtitle:") + srt), 10000);
         const auto externalSelected = [&] {
             for (const PlayerTrack& t : player->observed().tracks)
                 if (t.type == "sub" && t.selected && t.external) return true;

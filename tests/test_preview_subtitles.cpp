@@ -91,8 +91,7 @@ private slots:
         const SubtitleSource source = SubtitleSource::internalStream(5);
         QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::burnSubtitles, source, {}, {}).key,
                  QStringLiteral("internal-subtitle-missing:5:0"));
-        QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::burnSubtitles, source, {}, twoSubtitleStreamTracks())
-                     .key,
+        QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::burnSubtitles, source, {}, twoSubtitleStreamTracks()).key,
                  QStringLiteral("internal-subtitle-missing:5:2"));
         QCOMPARE(preview::previewSubtitleSelection(ProcessingMode::accurateEncode, source, {}, {}).key,
                  QStringLiteral("preview-subtitles-off"));

@@ -8,7 +8,6 @@
 
 using namespace pellorin;
 
-
 class ProcessPriorityTest : public QObject {
     Q_OBJECT
 private slots:

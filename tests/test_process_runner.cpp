@@ -21,14 +21,16 @@ struct PipedRecord {
 PipedProcess::Handlers recordInto(const std::shared_ptr<PipedRecord>& record)
 {
     return {
-        .standardOutputLine = [record](const QString& line) {
-            if (record->finished) ++record->linesAfterFinish;
-            record->out.append(line);
-        },
-        .standardErrorLine = [record](const QString& line) {
-            if (record->finished) ++record->linesAfterFinish;
-            record->err.append(line);
-        },
+        .standardOutputLine =
+            [record](const QString& line) {
+                if (record->finished) ++record->linesAfterFinish;
+                record->out.append(line);
+            },
+        .standardErrorLine =
+            [record](const QString& line) {
+                if (record->finished) ++record->linesAfterFinish;
+                record->err.append(line);
+            },
         .finished = [record](const Outcome<ProcessExit>& outcome) { record->finished = outcome; },
     };
 }
@@ -120,11 +122,14 @@ private slots:
     {
         // Many small writes, as ffprobe makes them, and an error output that
         // stays on its pipe.
-        const QString program = script("many-writes.sh", "i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done; echo done >&2; exit 2");
+        const QString program =
+            script("many-writes.sh",
+                   "i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done; echo done >&2; exit 2");
         std::optional<Outcome<ProcessResult>> result;
         QObject context;
-        runProcess(program, {}, &context, [&](const Outcome<ProcessResult>& r) { result = r; }, {},
-                   OutputCapture::temporaryFile);
+        runProcess(
+            program, {}, &context, [&](const Outcome<ProcessResult>& r) { result = r; }, {},
+            OutputCapture::temporaryFile);
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
         QVERIFY(result->ok());
         QCOMPARE(result->value().exitCode(), 2);
@@ -147,8 +152,9 @@ private slots:
         QVERIFY(result->value().output().isEmpty());
 
         std::optional<Outcome<ProcessResult>> dropped;
-        runProcess(program, {}, &context, [&](const Outcome<ProcessResult>& r) { dropped = r; }, {},
-                   OutputCapture::temporaryFile);
+        runProcess(
+            program, {}, &context, [&](const Outcome<ProcessResult>& r) { dropped = r; }, {},
+            OutputCapture::temporaryFile);
         QTRY_VERIFY_WITH_TIMEOUT(dropped.has_value(), 30000);
         QVERIFY(dropped->ok() && dropped->value().outputFile);
         const QString droppedPath = dropped->value().outputFile->path();
@@ -202,8 +208,8 @@ private slots:
         // "é" is C3 A9 and "€" E2 82 AC: a character split between reads.
         QTest::newRow("utf-8 split") << QList<QByteArray>{"caf\xC3", "\xA9 \xE2\x82", "\xAC\n"}
                                      << QStringList{QString::fromUtf8("café €")};
-        QTest::newRow("cut character at the end") << QList<QByteArray>{"ok\n", "x\xE2\x82"}
-                                                   << QStringList{"ok", QStringLiteral("x\uFFFD")};
+        QTest::newRow("cut character at the end")
+            << QList<QByteArray>{"ok\n", "x\xE2\x82"} << QStringList{"ok", QStringLiteral("x\uFFFD")};
     }
     void splitter()
     {
@@ -281,10 +287,11 @@ private slots:
         auto* context = new QObject;
         bool sawLine = false;
         PipedProcess::Handlers handlers{
-            .standardOutputLine = [&](const QString&) {
-                sawLine = true;
-                delete context;
-            },
+            .standardOutputLine =
+                [&](const QString&) {
+                    sawLine = true;
+                    delete context;
+                },
         };
         PipedProcess::start(script("many.sh", "seq 1 50"), {}, context, handlers);
         QTRY_VERIFY_WITH_TIMEOUT(sawLine, 10000);

@@ -17,14 +17,22 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("target");
-        QTest::newRow("bare name") << "/p/clips" << "/p/clips.pellorin.json";
-        QTest::newRow("json kept") << "/p/clips.json" << "/p/clips.json";
-        QTest::newRow("upper-case json kept") << "/p/CLIPS.JSON" << "/p/CLIPS.JSON";
-        QTest::newRow("project name kept") << "/p/clips.pellorin.json" << "/p/clips.pellorin.json";
-        QTest::newRow("other extension") << "/p/clips.txt" << "/p/clips.txt.pellorin.json";
-        QTest::newRow("blanks trimmed first") << "  /p/clips  " << "/p/clips.pellorin.json";
-        QTest::newRow("blanks around json") << " /p/clips.json " << "/p/clips.json";
-        QTest::newRow("json inside the name") << "/p/clips.json.bak" << "/p/clips.json.bak.pellorin.json";
+        QTest::newRow("bare name") << "/p/clips"
+                                   << "/p/clips.pellorin.json";
+        QTest::newRow("json kept") << "/p/clips.json"
+                                   << "/p/clips.json";
+        QTest::newRow("upper-case json kept") << "/p/CLIPS.JSON"
+                                              << "/p/CLIPS.JSON";
+        QTest::newRow("project name kept") << "/p/clips.pellorin.json"
+                                           << "/p/clips.pellorin.json";
+        QTest::newRow("other extension") << "/p/clips.txt"
+                                         << "/p/clips.txt.pellorin.json";
+        QTest::newRow("blanks trimmed first") << "  /p/clips  "
+                                              << "/p/clips.pellorin.json";
+        QTest::newRow("blanks around json") << " /p/clips.json "
+                                            << "/p/clips.json";
+        QTest::newRow("json inside the name") << "/p/clips.json.bak"
+                                              << "/p/clips.json.bak.pellorin.json";
     }
 
     void savePath()

@@ -34,13 +34,13 @@ constexpr double kFps = 25;
 // 640 x 360, or 320 x 360 stored with 2:1 pixels (shown 640 x 360).
 QString columnsMedia(bool anamorphic)
 {
-    const QString pattern = QStringLiteral("geq=lum='128+55*sin(X*0.37)+40*sin(X*0.113+1)+20*sin(Y*0.05)':cb=128:cr=128")
-                            + (anamorphic ? QStringLiteral(",setsar=2") : QString());
+    const QString pattern =
+        QStringLiteral("geq=lum='128+55*sin(X*0.37)+40*sin(X*0.113+1)+20*sin(Y*0.05)':cb=128:cr=128") +
+        (anamorphic ? QStringLiteral(",setsar=2") : QString());
     return fixtures::media(
         anamorphic ? QStringLiteral("reframe_columns_sar2.mp4") : QStringLiteral("reframe_columns.mp4"),
-        {"-f", "lavfi", "-i",
-         QStringLiteral("nullsrc=s=%1x360:r=25:d=5,format=yuv420p").arg(anamorphic ? 320 : 640), "-vf", pattern,
-         "-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-g", "25", "-pix_fmt", "yuv420p"});
+        {"-f", "lavfi", "-i", QStringLiteral("nullsrc=s=%1x360:r=25:d=5,format=yuv420p").arg(anamorphic ? 320 : 640),
+         "-vf", pattern, "-c:v", "libx264", "-preset", "veryfast", "-crf", "10", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 
 // Where the overlay drew the portrait window, in source pixels.
@@ -125,10 +125,10 @@ private slots:
         QCOMPARE(probe.clips()[0].end(), Micros(4s));
         if (!crop.isEmpty()) {
             probe.setCrop(0, probe.clips()[0].transform().copyWith({.cropLeft = crop[0],
-                                                                     .cropRight = crop[1],
-                                                                     .cropTop = crop[2],
-                                                                     .cropBottom = crop[3],
-                                                                     .cropEnabled = true}));
+                                                                    .cropRight = crop[1],
+                                                                    .cropTop = crop[2],
+                                                                    .cropBottom = crop[3],
+                                                                    .cropEnabled = true}));
             QCOMPARE(probe.clips()[0].transform().cropLeft(), crop[0]);
         }
         probe.setPortrait(0);
@@ -172,10 +172,10 @@ private slots:
             const QPointF offset = overlay->mapTo(probe.surface(), QPoint(0, 0));
             QVERIFY(!probe.surface()->model().frame.isNull());
             QCOMPARE(probe.surface()->model().frame.size(), QSize(640, 360));  // as displayed
-            QVERIFY2(std::abs(g->videoRect.left() + offset.x() - picture.left()) < 0.5
-                         && std::abs(g->videoRect.top() + offset.y() - picture.top()) < 0.5
-                         && std::abs(g->videoRect.width() - picture.width()) < 0.5
-                         && std::abs(g->videoRect.height() - picture.height()) < 0.5,
+            QVERIFY2(std::abs(g->videoRect.left() + offset.x() - picture.left()) < 0.5 &&
+                         std::abs(g->videoRect.top() + offset.y() - picture.top()) < 0.5 &&
+                         std::abs(g->videoRect.width() - picture.width()) < 0.5 &&
+                         std::abs(g->videoRect.height() - picture.height()) < 0.5,
                      "the overlay's video rectangle is not the painted picture");
             const QRectF r = *g->portraitRect;
             drawn.append({QRectF((r.left() - g->videoRect.left()) / g->scaleX, (r.top() - g->videoRect.top()) / g->scaleY,
@@ -187,13 +187,15 @@ private slots:
         QTemporaryDir out;
         FfmpegCommandBuilder::BuildOptions options;
         options.source = ExportSource::fromMediaInfo(*probe.mediaInfo());
-        const ExportCommand command = FfmpegCommandBuilder().build(
-            clip, source, out.path(), fixtures::quickSettings({.quality = QualityPreset::nearLossless}), options);
+        const ExportCommand command =
+            FfmpegCommandBuilder().build(clip, source, out.path(),
+                                         fixtures::quickSettings({.quality = QualityPreset::nearLossless}), options);
         QByteArray err;
         QVERIFY2(fixtures::run(fixtures::ffmpeg(), command.arguments(), nullptr, &err) == 0, err.constData());
         QByteArray size;
-        QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                      "stream=width,height", "-of", "csv=p=0:s=x", command.outputPath()},
+        QCOMPARE(fixtures::run(fixtures::ffprobe(),
+                               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
+                                "csv=p=0:s=x", command.outputPath()},
                                &size),
                  0);
         const QStringList sides = QString::fromLatin1(size).trimmed().split(QLatin1Char('x'));
@@ -235,12 +237,11 @@ private slots:
             QVERIFY2(std::abs((drawn[i].playhead - clipStart - t).count()) <= 1000,
                      qPrintable(at + QStringLiteral(": playhead %1 us").arg(drawn[i].playhead.count())));
             // The exported frame is the size the overlay drew.
-            QVERIFY2(std::abs(w.width() - pw) <= 1 && std::abs(w.height() - ph) <= 1,
-                     qPrintable(at + QStringLiteral(": drawn %1 x %2, exported %3 x %4")
-                                         .arg(w.width())
-                                         .arg(w.height())
-                                         .arg(pw)
-                                         .arg(ph)));
+            QVERIFY2(
+                std::abs(w.width() - pw) <= 1 && std::abs(w.height() - ph) <= 1,
+                qPrintable(
+                    at +
+                    QStringLiteral(": drawn %1 x %2, exported %3 x %4").arg(w.width()).arg(w.height()).arg(pw).arg(ph)));
             const int sourceFrame = frames[i].sourceFrame;
             const QList<QRect>& candidates = frames[i].candidates;
             const auto [exported, crops] = frames[i].decoded.get();
@@ -279,7 +280,8 @@ private slots:
                         ? psnrs[key]
                         : fixtures::psnr(exported,
                                          fixtures::lumaCrops(source, sourceFrame, {QRect(x, best.y(), pw, ph)}).value(0));
-                QVERIFY2(shifted < bestPsnr - 10, qPrintable(detail + QStringLiteral("; x %1 %2 dB").arg(x).arg(shifted)));
+                QVERIFY2(shifted < bestPsnr - 10,
+                         qPrintable(detail + QStringLiteral("; x %1 %2 dB").arg(x).arg(shifted)));
             }
         }
     }

@@ -74,8 +74,8 @@ private slots:
     {
         QFETCH(qint64, relMs);
         QFETCH(QString, expected);
-        const ClipItem clip = clipWith({point("p0", 0s, 0.5, true), point("p2", 2s, 0.1), point("p3", 3s, 0.9),
-                                        point("p4", 3100ms, 0.3)});
+        const ClipItem clip =
+            clipWith({point("p0", 0s, 0.5, true), point("p2", 2s, 0.1), point("p3", 3s, 0.9), point("p4", 3100ms, 0.3)});
         const auto found = reframePointAtClipPosition(clip, std::chrono::milliseconds(relMs));
         QCOMPARE(found ? found->id() : QString(), expected);
     }
@@ -151,30 +151,30 @@ private slots:
         QTest::addColumn<double>("x");
         QTest::addColumn<qint64>("durationMs");
         QTest::addColumn<qint64>("clipStartUs");
-        QTest::addColumn<bool>("moves");     // a step at all
+        QTest::addColumn<bool>("moves");  // a step at all
         QTest::addColumn<qint64>("playheadMs");
         QTest::addColumn<qint64>("timeMs");  // the point's new time, -1 when the clip is unchanged
         QTest::addColumn<QStringList>("order");
         const QStringList kept{"s", "a", "b"};
         QTest::newRow("inside the clip") << "a" << 1400.0 << qint64(60000) << qint64(10'000'000) << true
                                          << qint64(14000) << qint64(4000) << kept;
-        QTest::newRow("rounded to the millisecond") << "a" << 1400.06 << qint64(60000) << qint64(10'000'000) << true
-                                                    << qint64(14001) << qint64(4001) << kept;
+        QTest::newRow("rounded to the millisecond")
+            << "a" << 1400.06 << qint64(60000) << qint64(10'000'000) << true << qint64(14001) << qint64(4001) << kept;
         QTest::newRow("past its neighbour") << "a" << 1800.0 << qint64(60000) << qint64(10'000'000) << true
                                             << qint64(18000) << qint64(8000) << QStringList{"s", "b", "a"};
-        QTest::newRow("past the clip's end stops there") << "b" << 4000.0 << qint64(60000) << qint64(10'000'000)
-                                                         << true << qint64(20000) << qint64(10000) << kept;
-        QTest::newRow("before the clip's start stops there") << "b" << 300.0 << qint64(60000) << qint64(10'000'000)
-                                                             << true << qint64(10000) << qint64(0)
-                                                             << QStringList{"s", "b", "a"};
-        QTest::newRow("no travel changes no clip") << "a" << 1200.0 << qint64(60000) << qint64(10'000'000) << true
-                                                   << qint64(12000) << qint64(-1) << kept;
+        QTest::newRow("past the clip's end stops there")
+            << "b" << 4000.0 << qint64(60000) << qint64(10'000'000) << true << qint64(20000) << qint64(10000) << kept;
+        QTest::newRow("before the clip's start stops there")
+            << "b" << 300.0 << qint64(60000) << qint64(10'000'000) << true << qint64(10000) << qint64(0)
+            << QStringList{"s", "b", "a"};
+        QTest::newRow("no travel changes no clip")
+            << "a" << 1200.0 << qint64(60000) << qint64(10'000'000) << true << qint64(12000) << qint64(-1) << kept;
         QTest::newRow("a start between milliseconds") << "a" << 1000.0 << qint64(60000) << qint64(10'000'400) << true
                                                       << qint64(10000) << qint64(0) << QStringList{"s", "a", "b"};
-        QTest::newRow("the fixed start point") << "s" << 1400.0 << qint64(60000) << qint64(10'000'000) << false
-                                               << qint64(0) << qint64(-1) << kept;
-        QTest::newRow("an unknown point") << "zz" << 1400.0 << qint64(60000) << qint64(10'000'000) << false
-                                          << qint64(0) << qint64(-1) << kept;
+        QTest::newRow("the fixed start point")
+            << "s" << 1400.0 << qint64(60000) << qint64(10'000'000) << false << qint64(0) << qint64(-1) << kept;
+        QTest::newRow("an unknown point")
+            << "zz" << 1400.0 << qint64(60000) << qint64(10'000'000) << false << qint64(0) << qint64(-1) << kept;
         QTest::newRow("no duration") << "a" << 1400.0 << qint64(0) << qint64(10'000'000) << false << qint64(0)
                                      << qint64(-1) << kept;
     }
@@ -188,9 +188,8 @@ private slots:
         QFETCH(qint64, playheadMs);
         QFETCH(qint64, timeMs);
         QFETCH(QStringList, order);
-        const ClipItem clip =
-            clipWith({point("s", 0s, 0.5, true), point("a", 2s, 0.2), point("b", 5s, 0.8)})
-                .copyWith({.start = std::chrono::microseconds(clipStartUs)});
+        const ClipItem clip = clipWith({point("s", 0s, 0.5, true), point("a", 2s, 0.2), point("b", 5s, 0.8)})
+                                  .copyWith({.start = std::chrono::microseconds(clipStartUs)});
         const auto move = reframePointMovedTo(clip, id, x, durationMs, 6000.0);
         QCOMPARE(move.has_value(), moves);
         if (!move) return;

@@ -11,18 +11,18 @@ namespace {
 ReframePoint point(const char* id, qint64 timeMs, double x, ReframeEasing easing = ReframeEasing::linear,
                    bool locked = false)
 {
-    return ReframePoint({.id = QString::fromLatin1(id), .time = milliseconds(timeMs), .x = x, .easing = easing,
-                         .locked = locked});
+    return ReframePoint(
+        {.id = QString::fromLatin1(id), .time = milliseconds(timeMs), .x = x, .easing = easing, .locked = locked});
 }
 
 ClipItem clipWith(const QList<ReframePoint>& points, microseconds length = microseconds(4'000'000))
 {
-    return ClipItem({.id = QStringLiteral("c"),
-                     .start = microseconds(10'000'000),
-                     .end = microseconds(10'000'000) + length,
-                     .name = QStringLiteral("c"),
-                     .transform = ClipTransformSettings::defaults().copyWith(
-                         {.motionCropEnabled = true, .reframePoints = points})});
+    return ClipItem(
+        {.id = QStringLiteral("c"),
+         .start = microseconds(10'000'000),
+         .end = microseconds(10'000'000) + length,
+         .name = QStringLiteral("c"),
+         .transform = ClipTransformSettings::defaults().copyWith({.motionCropEnabled = true, .reframePoints = points})});
 }
 
 }  // namespace
@@ -84,8 +84,8 @@ private slots:
 
     void pointsAtTheSameMillisecond()
     {
-        const ClipItem clip = clipWith({point("a", 0, 0.0), point("b", 1000, 0.4), point("c", 1000, 1.0),
-                                        point("d", 2000, 0.0)});
+        const ClipItem clip =
+            clipWith({point("a", 0, 0.0), point("b", 1000, 0.4), point("c", 1000, 1.0), point("d", 2000, 0.0)});
         const reframe::Path path = reframe::Path::of(clip);
         QCOMPARE(path.segments().size(), 2);
         QCOMPARE(path.at(microseconds(500'000)), 0.2);

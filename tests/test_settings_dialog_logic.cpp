@@ -29,14 +29,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("below 100 ms") << "00:00:00.050" << "Enter a duration from 100 ms to 24 hours.";
-        QTest::newRow("not a time") << "abc" << "Enter a valid duration.";
-        QTest::newRow("empty") << "" << "Enter a valid duration.";
-        QTest::newRow("24 hours") << "24:00:00" << "";
-        QTest::newRow("100 ms") << "00:00:00.100" << "";
-        QTest::newRow("just above 24 hours") << "24:00:00.001" << "Enter a duration from 100 ms to 24 hours.";
-        QTest::newRow("seconds alone") << "90" << "Enter a valid duration.";
-        QTest::newRow("ten seconds") << "00:00:10.000" << "";
+        QTest::newRow("below 100 ms") << "00:00:00.050"
+                                      << "Enter a duration from 100 ms to 24 hours.";
+        QTest::newRow("not a time") << "abc"
+                                    << "Enter a valid duration.";
+        QTest::newRow("empty") << ""
+                               << "Enter a valid duration.";
+        QTest::newRow("24 hours") << "24:00:00"
+                                  << "";
+        QTest::newRow("100 ms") << "00:00:00.100"
+                                << "";
+        QTest::newRow("just above 24 hours") << "24:00:00.001"
+                                             << "Enter a duration from 100 ms to 24 hours.";
+        QTest::newRow("seconds alone") << "90"
+                                       << "Enter a valid duration.";
+        QTest::newRow("ten seconds") << "00:00:10.000"
+                                     << "";
     }
 
     void durationRows()
@@ -83,7 +91,8 @@ private slots:
         QVERIFY(interfaceScaleForSliderIndex(6) >= 1.15);
         QCOMPARE(interfaceScaleForSliderIndex(15), 1.6);
         QCOMPARE(interfaceScaleForSliderIndex(99), 1.6);
-        for (int i = 0; i <= kScaleSliderSteps; ++i) QCOMPARE(sliderIndexForInterfaceScale(interfaceScaleForSliderIndex(i)), i);
+        for (int i = 0; i <= kScaleSliderSteps; ++i)
+            QCOMPARE(sliderIndexForInterfaceScale(interfaceScaleForSliderIndex(i)), i);
         QCOMPARE(sliderIndexForInterfaceScale(1.12), 5);
         QCOMPARE(sliderIndexForInterfaceScale(3.0), 15);
 

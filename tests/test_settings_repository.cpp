@@ -26,8 +26,12 @@ QString storedText(SettingsStore& store, const QString& key = SettingsRepository
 
 ClipProject smallProject(const QString& input)
 {
-    const ClipItem clip({.id = QStringLiteral("42"), .start = 0ms, .end = 1500ms, .name = QStringLiteral("first"),
-                         .status = ClipStatus::failed, .message = QStringLiteral("boom")});
+    const ClipItem clip({.id = QStringLiteral("42"),
+                         .start = 0ms,
+                         .end = 1500ms,
+                         .name = QStringLiteral("first"),
+                         .status = ClipStatus::failed,
+                         .message = QStringLiteral("boom")});
     return ClipProject({.inputPath = input, .outputFolder = QStringLiteral("/out"), .clips = {clip}});
 }
 
@@ -264,7 +268,8 @@ private slots:
         auto store = std::make_shared<TemporarySettingsStore>();
         {
             SettingsRepository repository(store);
-            for (int i = 0; i < 20; ++i) repository.saveSettings(AppSettings::defaults().copyWith({.volume = double(i)}));
+            for (int i = 0; i < 20; ++i)
+                repository.saveSettings(AppSettings::defaults().copyWith({.volume = double(i)}));
         }
         QCOMPARE(json::parse(storedText(*store))["volume"].get<double>(), 19.0);
     }
@@ -306,14 +311,16 @@ private slots:
         QCOMPARE(loaded->value().clips().first().status(), ClipStatus::idle);
         QCOMPARE(loaded->value().clips().first().message(), QString());
         const ClipItem fresh = project.clips().first().copyWith({.status = ClipStatus::idle, .message = QString()});
-        QVERIFY(loaded->value() == ClipProject({.inputPath = project.inputPath(), .outputFolder = project.outputFolder(), .clips = {fresh}}));
+        QVERIFY(loaded->value() ==
+                ClipProject({.inputPath = project.inputPath(), .outputFolder = project.outputFolder(), .clips = {fresh}}));
         QCOMPARE(fileBytes(path), SettingsRepository::projectFileText(project));
 
         // Saving again replaces the file whole and leaves nothing beside it.
         const ClipProject other = smallProject(QStringLiteral("/media/other.mkv"));
         QVERIFY(wait(repository.saveProject(path, other)).ok());
         QCOMPARE(fileBytes(path), SettingsRepository::projectFileText(other));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("trip.pellorin.json")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("trip.pellorin.json")});
     }
 
     void failedProjectSaveKeepsTheOldFile()
@@ -330,7 +337,8 @@ private slots:
         QVERIFY(!outcome.ok());
         QVERIFY(outcome.error().startsWith(QLatin1String("The project file could not be written: ")));
         QCOMPARE(fileBytes(path), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.pellorin.json")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("keep.pellorin.json")});
     }
 
     void projectSaveIntoAMissingFolderFails()
@@ -347,7 +355,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not UTF-8") << QByteArray("{\"inputPath\": \"caf\xe9\"}") << QStringLiteral("The project file is not valid UTF-8 text.");
+        QTest::newRow("not UTF-8") << QByteArray("{\"inputPath\": \"caf\xe9\"}")
+                                   << QStringLiteral("The project file is not valid UTF-8 text.");
         QTest::newRow("not JSON") << QByteArray("{\"inputPath\": ") << QStringLiteral("Invalid JSON");
         QTest::newRow("array") << QByteArray("[{}]") << QStringLiteral("The project file does not hold a JSON object.");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Invalid JSON");

@@ -47,8 +47,8 @@ struct Screen {
         combo = new QComboBox(editor);
         combo->addItems({"a", "b", "c"});
         button = new QPushButton("Button", editor);
-        for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(slider),
-                           static_cast<QWidget*>(combo), static_cast<QWidget*>(button)})
+        for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(slider), static_cast<QWidget*>(combo),
+                           static_cast<QWidget*>(button)})
             layout->addWidget(w);
         window.resize(640, 480);
         filter = std::make_unique<ShortcutFilter>(
@@ -113,8 +113,8 @@ PadKey padKey(int digit, bool numLock)
         if (digit == 10) return {Qt::Key_Period, "."};
         return {Qt::Key(Qt::Key_0 + digit), QString::number(digit)};
     }
-    static const Qt::Key off[] = {Qt::Key_Insert, Qt::Key_End,  Qt::Key_Down, Qt::Key_PageDown,
-                                  Qt::Key_Left,   Qt::Key_Clear, Qt::Key_Right, Qt::Key_Home,
+    static const Qt::Key off[] = {Qt::Key_Insert, Qt::Key_End,    Qt::Key_Down,  Qt::Key_PageDown,
+                                  Qt::Key_Left,   Qt::Key_Clear,  Qt::Key_Right, Qt::Key_Home,
                                   Qt::Key_Up,     Qt::Key_PageUp, Qt::Key_Delete};
     return {off[digit], QString()};
 }
@@ -232,8 +232,7 @@ private slots:
         QTRY_VERIFY(dialog->isVisible());
         for (QWidget* target : {static_cast<QWidget*>(edit), static_cast<QWidget*>(stay)}) {
             s.focus(target);
-            for (Qt::Key key : {Qt::Key_F1, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_C})
-                s.click(key);
+            for (Qt::Key key : {Qt::Key_F1, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_C}) s.click(key);
         }
         QVERIFY(s.actions.isEmpty());
         // Number-pad editing is not this dialog's.

@@ -9,7 +9,10 @@ namespace {
 
 constexpr int kNone = -1;
 
-int actionOf(std::optional<ShortcutAction> action) { return action ? int(*action) : kNone; }
+int actionOf(std::optional<ShortcutAction> action)
+{
+    return action ? int(*action) : kNone;
+}
 
 const Qt::KeyboardModifiers kNoMods = Qt::NoModifier;
 const Qt::KeyboardModifiers kPad = Qt::KeypadModifier;
@@ -112,8 +115,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, action);
-        QCOMPARE(actionOf(resolveShortcut(repeat ? KeyEventKind::repeat : KeyEventKind::down, key, modifiers)),
-                 action);
+        QCOMPARE(actionOf(resolveShortcut(repeat ? KeyEventKind::repeat : KeyEventKind::down, key, modifiers)), action);
     }
 
     void numpadEdits_data()

@@ -38,14 +38,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<SrtCue>>("expected");
 
-        QTest::newRow("plain") << QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"
-                                                 "2\n00:00:03,000 --> 00:00:04,000\nBye\n")
+        QTest::newRow("plain") << QStringLiteral(
+                                      "1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"
+                                      "2\n00:00:03,000 --> 00:00:04,000\nBye\n")
                                << QList<SrtCue>{cue(1000, 2500, "Hello\nworld"), cue(3000, 4000, "Bye")};
-        QTest::newRow("crlf") << QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n"
-                                                "2\r\n00:00:03,000 --> 00:00:04,000\r\nB\r\n")
+        QTest::newRow("crlf") << QStringLiteral(
+                                     "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n"
+                                     "2\r\n00:00:03,000 --> 00:00:04,000\r\nB\r\n")
                               << QList<SrtCue>{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
-        QTest::newRow("old mac cr") << QStringLiteral("1\r00:00:01,000 --> 00:00:02,000\rA\r\r"
-                                                      "2\r00:00:03,000 --> 00:00:04,000\rB\r")
+        QTest::newRow("old mac cr") << QStringLiteral(
+                                           "1\r00:00:01,000 --> 00:00:02,000\rA\r\r"
+                                           "2\r00:00:03,000 --> 00:00:04,000\rB\r")
                                     << QList<SrtCue>{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
         // A line of blanks is a line, so both cues stay one block and the
         // second timing line becomes text of the first cue.
@@ -56,21 +59,21 @@ private slots:
             << QStringLiteral("00:00:01,000 --> 00:00:02,000\nA\n\n00:00:05,000 --> 00:00:06,000\nB")
             << QList<SrtCue>{cue(1000, 2000, "A"), cue(5000, 6000, "B")};
         QTest::newRow("text before timing ignored")
-            << QStringLiteral("note\n7\n00:00:01,000 --> 00:00:02,000\nA\n")
-            << QList<SrtCue>{cue(1000, 2000, "A")};
+            << QStringLiteral("note\n7\n00:00:01,000 --> 00:00:02,000\nA\n") << QList<SrtCue>{cue(1000, 2000, "A")};
         QTest::newRow("position after end")
             << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000 X1:100 X2:200 Y1:10 Y2:20\nA\n")
             << QList<SrtCue>{cue(1000, 2000, "A")};
-        QTest::newRow("points instead of commas") << QStringLiteral("1\n00:00:01.250 --> 00:00:02.5\nA\n")
-                                                  << QList<SrtCue>{cue(1250, 2500, "A")};
+        QTest::newRow("points instead of commas")
+            << QStringLiteral("1\n00:00:01.250 --> 00:00:02.5\nA\n") << QList<SrtCue>{cue(1250, 2500, "A")};
         QTest::newRow("short forms") << QStringLiteral("1\n1:05 --> 1:07,5\nA\n")
                                      << QList<SrtCue>{cue(65000, 67500, "A")};
         QTest::newRow("no text") << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\n")
                                  << QList<SrtCue>{cue(1000, 2000, "")};
         QTest::newRow("bad blocks skipped")
-            << QStringLiteral("1\nno timing here\n\n2\n00:00:xx,000 --> 00:00:02,000\nbad start\n\n"
-                              "3\n00:00:01,000 --> 00:00:02,000 --> 00:00:03,000\nthree pieces\n\n"
-                              "4\n00:00:01,000 -->\nno end\n\n5\n00:00:09,000 --> 00:00:10,000\nok\n")
+            << QStringLiteral(
+                   "1\nno timing here\n\n2\n00:00:xx,000 --> 00:00:02,000\nbad start\n\n"
+                   "3\n00:00:01,000 --> 00:00:02,000 --> 00:00:03,000\nthree pieces\n\n"
+                   "4\n00:00:01,000 -->\nno end\n\n5\n00:00:09,000 --> 00:00:10,000\nok\n")
             << QList<SrtCue>{cue(9000, 10000, "ok")};
         QTest::newRow("order kept, no sort")
             << QStringLiteral("00:00:05,000 --> 00:00:06,000\nlater\n\n00:00:01,000 --> 00:00:02,000\nearlier\n")
@@ -108,20 +111,20 @@ private slots:
         QTest::addColumn<QList<SrtCue>>("expected");
 
         const QList<SrtCue> one{cue(5000, 9000, "A")};
-        QTest::newRow("source-timed cut") << one << qint64(7000) << qint64(20000) << false << 1.0
-                                          << QList<SrtCue>{cue(7000, 9000, "A")};
-        QTest::newRow("relative scale 1") << one << qint64(7000) << qint64(20000) << true << 1.0
-                                          << QList<SrtCue>{cue(0, 2000, "A")};
-        QTest::newRow("relative scale 2") << one << qint64(7000) << qint64(20000) << true << 2.0
-                                          << QList<SrtCue>{cue(0, 4000, "A")};
-        QTest::newRow("source-timed ignores scale") << one << qint64(7000) << qint64(20000) << false << 2.0
-                                                    << QList<SrtCue>{cue(7000, 9000, "A")};
+        QTest::newRow("source-timed cut")
+            << one << qint64(7000) << qint64(20000) << false << 1.0 << QList<SrtCue>{cue(7000, 9000, "A")};
+        QTest::newRow("relative scale 1")
+            << one << qint64(7000) << qint64(20000) << true << 1.0 << QList<SrtCue>{cue(0, 2000, "A")};
+        QTest::newRow("relative scale 2")
+            << one << qint64(7000) << qint64(20000) << true << 2.0 << QList<SrtCue>{cue(0, 4000, "A")};
+        QTest::newRow("source-timed ignores scale")
+            << one << qint64(7000) << qint64(20000) << false << 2.0 << QList<SrtCue>{cue(7000, 9000, "A")};
         QTest::newRow("cut at the end") << one << qint64(0) << qint64(6000) << true << 1.0
                                         << QList<SrtCue>{cue(5000, 6000, "A")};
         QTest::newRow("ends at the start") << one << qint64(9000) << qint64(12000) << false << 1.0 << QList<SrtCue>{};
         QTest::newRow("starts at the end") << one << qint64(1000) << qint64(5000) << false << 1.0 << QList<SrtCue>{};
-        QTest::newRow("reversed in source") << QList<SrtCue>{cue(6000, 5000, "R"), cue(5000, 5000, "Z")}
-                                            << qint64(0) << qint64(10000) << false << 1.0 << QList<SrtCue>{};
+        QTest::newRow("reversed in source") << QList<SrtCue>{cue(6000, 5000, "R"), cue(5000, 5000, "Z")} << qint64(0)
+                                            << qint64(10000) << false << 1.0 << QList<SrtCue>{};
         QTest::newRow("numbering input irrelevant")
             << QList<SrtCue>{cue(1000, 2000, "a"), cue(3000, 4000, "b"), cue(30000, 31000, "c")} << qint64(0)
             << qint64(10000) << true << 1.0 << QList<SrtCue>{cue(1000, 2000, "a"), cue(3000, 4000, "b")};
@@ -135,9 +138,8 @@ private slots:
         // microsecond range: it saturates and falls away.
         QTest::newRow("clip from the lowest start")
             << one << -(std::numeric_limits<qint64>::max() / 1000) << qint64(20000) << true << 1.0 << QList<SrtCue>{};
-        QTest::newRow("scaled to nothing")
-            << QList<SrtCue>{{microseconds(10'000), microseconds(10'001), "x"}} << qint64(10) << qint64(20) << true
-            << 0.4 << QList<SrtCue>{};
+        QTest::newRow("scaled to nothing") << QList<SrtCue>{{microseconds(10'000), microseconds(10'001), "x"}}
+                                           << qint64(10) << qint64(20) << true << 0.4 << QList<SrtCue>{};
     }
     void window()
     {
@@ -155,7 +157,8 @@ private slots:
     void scaled()
     {
         const QList<SrtCue> cues{cue(1000, 2000, "a"), {microseconds(3), microseconds(4), "b"}};
-        QCOMPARE(srt::scaled(cues, 1.25), (QList<SrtCue>{cue(1250, 2500, "a"), {microseconds(4), microseconds(5), "b"}}));
+        QCOMPARE(srt::scaled(cues, 1.25),
+                 (QList<SrtCue>{cue(1250, 2500, "a"), {microseconds(4), microseconds(5), "b"}}));
         QCOMPARE(srt::scaled(cues, 0.1), (QList<SrtCue>{cue(100, 200, "a")}));
         QCOMPARE(scaleDuration(microseconds(std::numeric_limits<qint64>::max() / 2), 4.0).count(),
                  std::numeric_limits<qint64>::max());
@@ -166,11 +169,10 @@ private slots:
         const QList<SrtCue> cues{{microseconds(3'725'678'999), microseconds(3'726'000'000), "one  \t"},
                                  {microseconds(-5), microseconds(1999), QStringLiteral("two\nlines é ")},
                                  cue(1000, 2000, "")};
-        QCOMPARE(srt::write(cues),
-                 QStringLiteral("1\n01:02:05,678 --> 01:02:06,000\none\n\n"
-                                "2\n00:00:00,000 --> 00:00:00,001\ntwo\nlines é\n\n"
-                                "3\n00:00:01,000 --> 00:00:02,000\n\n\n")
-                     .toUtf8());
+        QCOMPARE(srt::write(cues), QStringLiteral("1\n01:02:05,678 --> 01:02:06,000\none\n\n"
+                                                  "2\n00:00:00,000 --> 00:00:00,001\ntwo\nlines é\n\n"
+                                                  "3\n00:00:01,000 --> 00:00:02,000\n\n\n")
+                                       .toUtf8());
         QCOMPARE(srt::write({}), QByteArray());
     }
 

@@ -31,10 +31,10 @@ QString writeFile(const QString& path, const QByteArray& bytes)
 // delay would shift the file's times.
 QString mediaWithSubtitles()
 {
-    return fixtures::media(
-        QStringLiteral("subtitled.mkv"),
-        {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=6", "-i", fixtures::dataPath("subtitles/cues.srt"),
-         "-map", "0", "-map", "1", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:s", "srt"});
+    return fixtures::media(QStringLiteral("subtitled.mkv"),
+                           {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=6", "-i",
+                            fixtures::dataPath("subtitles/cues.srt"), "-map", "0", "-map", "1", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-g", "25", "-c:s", "srt"});
 }
 
 }  // namespace
@@ -62,18 +62,16 @@ private slots:
         const QString folder = dir.filePath("made/on/demand");
         const ClipItem c = clip("1712345678901234", 1000, 4500);
 
-        auto source = await<QString>([&](QObject* ctx, auto done) {
-            m_service.writeSourceTimedSubtitle(c, srt, folder, ctx, done);
-        });
+        auto source = await<QString>(
+            [&](QObject* ctx, auto done) { m_service.writeSourceTimedSubtitle(c, srt, folder, ctx, done); });
         QVERIFY2(source.ok(), qPrintable(source.error()));
         QCOMPARE(source.value(), QDir(folder).filePath("1712345678901234_source_timed.srt"));
         QCOMPARE(readAll(source.value()), QByteArray("1\n00:00:01,000 --> 00:00:01,500\nFirst\n\n"
                                                      "2\n00:00:02,000 --> 00:00:03,000\nSecond\n\n"
                                                      "3\n00:00:04,000 --> 00:00:04,500\nThird line\n\n"));
 
-        auto shifted = await<QString>([&](QObject* ctx, auto done) {
-            m_service.writeShiftedSubtitle(c, srt, folder, 1.25, ctx, done);
-        });
+        auto shifted = await<QString>(
+            [&](QObject* ctx, auto done) { m_service.writeShiftedSubtitle(c, srt, folder, 1.25, ctx, done); });
         QVERIFY2(shifted.ok(), qPrintable(shifted.error()));
         QCOMPARE(shifted.value(), QDir(folder).filePath("1712345678901234.srt"));
         QCOMPARE(readAll(shifted.value()), QByteArray("1\n00:00:00,000 --> 00:00:00,625\nFirst\n\n"
@@ -122,7 +120,8 @@ private slots:
         });
         QVERIFY(!blocked.ok());
 
-        auto count = await<int>([&](QObject* ctx, auto done) { m_service.countCues(dir.filePath("gone.srt"), ctx, done); });
+        auto count =
+            await<int>([&](QObject* ctx, auto done) { m_service.countCues(dir.filePath("gone.srt"), ctx, done); });
         QCOMPARE(count.value(), 0);
     }
 
@@ -178,10 +177,12 @@ private slots:
         QTemporaryDir dir;
         // Stream 0 is video: ffmpeg cannot write it as SRT.
         auto failed = await<QString>([&](QObject* ctx, auto done) {
-            m_service.extractInternalSubtitle(clip("9", 0, 2000), fixtures::ffmpeg(), media, 0, dir.path(), 1.0, ctx, done);
+            m_service.extractInternalSubtitle(clip("9", 0, 2000), fixtures::ffmpeg(), media, 0, dir.path(), 1.0, ctx,
+                                              done);
         });
         QVERIFY(!failed.ok());
-        QVERIFY2(failed.error().startsWith("Could not extract internal subtitle stream #0: "), qPrintable(failed.error()));
+        QVERIFY2(failed.error().startsWith("Could not extract internal subtitle stream #0: "),
+                 qPrintable(failed.error()));
         QVERIFY(failed.error().size() > QString("Could not extract internal subtitle stream #0: ").size());
 
         auto noProgram = await<QString>([&](QObject* ctx, auto done) {

@@ -23,8 +23,8 @@ using namespace pellorin;
 
 namespace {
 
-const char* const kThemeNames[] = {"graphite-dark", "ocean-dark", "forest-dark", "plum-dark",
-                                   "amber-dark",    "steel-light", "sage-light", "dusk-light"};
+const char* const kThemeNames[] = {"graphite-dark", "ocean-dark",  "forest-dark", "plum-dark",
+                                   "amber-dark",    "steel-light", "sage-light",  "dusk-light"};
 
 // A page with the caption bar and one of each themed control.
 QWidget* samplePage(const ThemeData& theme)
@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(plain.pixelColor(200, 10), argbColor(theme.scheme.surface));
         QCOMPARE(plain.pixelColor(5, 600), argbColor(theme.scaffoldBackground));
 
-        OverlayDialog* dialog = pickCustomRgbColor(app.home(), 0xFF80C7FF, QStringLiteral("Standard crop frame"),
-                                                   &app, nullptr);
+        OverlayDialog* dialog =
+            pickCustomRgbColor(app.home(), 0xFF80C7FF, QStringLiteral("Standard crop frame"), &app, nullptr);
         QTest::qWait(0);
         const QImage withDialog = app.grab().toImage();
         const QRect card = dialog->cardGeometry();
@@ -135,8 +135,7 @@ private slots:
         QCOMPARE(cardWidget->geometry(), card);
         QVERIFY2(card.height() >= cardWidget->sizeHint().height(),
                  qPrintable(QStringLiteral("%1 < %2").arg(card.height()).arg(cardWidget->sizeHint().height())));
-        QCOMPARE(withDialog.pixelColor(card.left() + 12, card.top() + 12),
-                 argbColor(theme.scheme.surfaceContainerHigh));
+        QCOMPARE(withDialog.pixelColor(card.left() + 12, card.top() + 12), argbColor(theme.scheme.surfaceContainerHigh));
         // The scrim darkens the page.
         QVERIFY(withDialog.pixelColor(5, 600).lightness() < plain.pixelColor(5, 600).lightness() ||
                 plain.pixelColor(5, 600).lightness() == 0);

@@ -45,9 +45,7 @@ private slots:
         const auto ok = [](const char* name, const QString& text, qint64 us) {
             QTest::newRow(name) << text << true << us;
         };
-        const auto bad = [](const char* name, const QString& text) {
-            QTest::newRow(name) << text << false << qint64(0);
-        };
+        const auto bad = [](const char* name, const QString& text) { QTest::newRow(name) << text << false << qint64(0); };
 
         ok("seconds alone", "5", 5 * kSecond);
         ok("blanks around", "  1:05\t ", 65 * kSecond);

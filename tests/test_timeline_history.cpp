@@ -47,11 +47,12 @@ private slots:
     void digestOfTheSignatureText()
     {
         const ReframePoint point(ReframePoint::Fields{.id = "p", .time = 1s, .x = 0.25});
-        const QList<ClipItem> clips{
-            clip("1", 0s, 2s),
-            clip("2", 1s, 5s).copyWith({.name = "<b>intro</b> \"q\"",
-                                        .transform = ClipTransformSettings().copyWith(
-                                            {.motionCropEnabled = true, .reframePoints = QList<ReframePoint>{point}})})};
+        const QList<ClipItem> clips{clip("1", 0s, 2s),
+                                    clip("2", 1s, 5s)
+                                        .copyWith({.name = "<b>intro</b> \"q\"",
+                                                   .transform = ClipTransformSettings().copyWith(
+                                                       {.motionCropEnabled = true,
+                                                        .reframePoints = QList<ReframePoint>{point}})})};
         for (const auto& [index, pointId] : {std::pair{std::optional<int>(1), std::optional<QString>("p")},
                                              std::pair{std::optional<int>(), std::optional<QString>()}}) {
             const QByteArray text = TimelineHistoryEntry::signatureText(clips, index, pointId);
@@ -86,20 +87,21 @@ private slots:
         // The same bytes split between two clips another way.
         const QList<ClipItem> one{clip("12", 0s, 2s)};
         const QList<std::tuple<QList<ClipItem>, std::optional<int>, std::optional<QString>>> states{
-            {a, 0, std::nullopt},         {a, 1, std::nullopt}, {a, 0, QString("p")}, {swapped, 0, std::nullopt},
-            {renamed, 0, std::nullopt},   {{a[0]}, 0, std::nullopt}, {one, 0, std::nullopt}, {{}, std::nullopt, std::nullopt},
+            {a, 0, std::nullopt},           {a, 1, std::nullopt},
+            {a, 0, QString("p")},           {swapped, 0, std::nullopt},
+            {renamed, 0, std::nullopt},     {{a[0]}, 0, std::nullopt},
+            {one, 0, std::nullopt},         {{}, std::nullopt, std::nullopt},
             {a, std::nullopt, std::nullopt}};
         ClipSignatureCache warmed;
-        warmed.insert(a + swapped + renamed,
-                      [&] {
-                          QList<QByteArray> digests;
-                          for (const ClipItem& c : a + swapped + renamed) digests << ClipSignatureCache::digestOf(c);
-                          return digests;
-                      }());
+        warmed.insert(a + swapped + renamed, [&] {
+            QList<QByteArray> digests;
+            for (const ClipItem& c : a + swapped + renamed) digests << ClipSignatureCache::digestOf(c);
+            return digests;
+        }());
         for (const auto& [clipsA, indexA, pointA] : states) {
             for (const auto& [clipsB, indexB, pointB] : states) {
-                const bool sameText = TimelineHistoryEntry::signatureText(clipsA, indexA, pointA)
-                                      == TimelineHistoryEntry::signatureText(clipsB, indexB, pointB);
+                const bool sameText = TimelineHistoryEntry::signatureText(clipsA, indexA, pointA) ==
+                                      TimelineHistoryEntry::signatureText(clipsB, indexB, pointB);
                 const TimelineHistoryEntry x = TimelineHistoryEntry::of(clipsA, indexA, pointA);
                 const TimelineHistoryEntry y = TimelineHistoryEntry::of(clipsB, indexB, pointB, &warmed);
                 QCOMPARE(x.sameStateAs(y), sameText);

@@ -19,8 +19,14 @@ ClipItem clip(qint64 startMs, qint64 endMs, const QString& name = QStringLiteral
     return ClipItem({.id = name, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = name});
 }
 
-qint64 startMs(const ClipItem& c) { return wholeMilliseconds(c.start()); }
-qint64 endMs(const ClipItem& c) { return wholeMilliseconds(c.end()); }
+qint64 startMs(const ClipItem& c)
+{
+    return wholeMilliseconds(c.start());
+}
+qint64 endMs(const ClipItem& c)
+{
+    return wholeMilliseconds(c.end());
+}
 
 }  // namespace
 
@@ -155,7 +161,7 @@ void TestTimelineLogic::keyframesZoomedOnePerColumn()
 {
     // 1 s media over 3200 px: keyframes at 0, 0.1 ms apart in pairs share a column.
     const QList<std::chrono::microseconds> keyframes{milliseconds(0), milliseconds(1), milliseconds(100),
-                                                    milliseconds(100), milliseconds(500)};
+                                                     milliseconds(100), milliseconds(500)};
     const QList<double> xs = keyframePixelsForPaint(keyframes, 10'000, 3200, true);
     // 0 and 1 ms: x 0 and 0.32, one column; 100 twice: one column.
     QCOMPARE(xs, (QList<double>{0.0, 32.0, 160.0}));
@@ -197,7 +203,8 @@ void TestTimelineLogic::durationZeroPlacesNothing()
 void TestTimelineLogic::hoverLinesForFiveOverlappingClips()
 {
     QList<ClipItem> clips;
-    for (int i = 0; i < 5; ++i) clips.append(clip(1000 + i * 100, 4500 + i * 100, QStringLiteral("clip_%1").arg(i + 1)));
+    for (int i = 0; i < 5; ++i)
+        clips.append(clip(1000 + i * 100, 4500 + i * 100, QStringLiteral("clip_%1").arg(i + 1)));
     const QList<int> under = clipIndexesAt(clips, 1600 * 2000.0 / 10'000, 10'000, 1600);
     QCOMPARE(under, (QList<int>{0, 1, 2, 3, 4}));
     const QStringList lines = hoverLines(clips, under);
@@ -275,8 +282,8 @@ void TestTimelineLogic::hitTable_data()
     QTest::addColumn<std::optional<TimelineHit>>("expected");
 
     // 10 s over 1000 px: 1 px = 10 ms; interaction top 48.
-    const QList<ClipItem> wide{clip(1000, 3000)};                // x 100..300
-    const QList<ClipItem> fifteen{clip(1000, 1150)};              // x 100..115
+    const QList<ClipItem> wide{clip(1000, 3000)};     // x 100..300
+    const QList<ClipItem> fifteen{clip(1000, 1150)};  // x 100..115
     const QList<ClipItem> overlap{clip(1000, 3000), clip(2000, 4000)};
     using H = TimelineHit;
     using M = TimelineDragMode;
@@ -284,16 +291,15 @@ void TestTimelineLogic::hitTable_data()
     QTest::newRow("end edge") << wide << QPointF(309, 60) << false << std::optional<H>(H{0, M::resizeEnd});
     QTest::newRow("middle moves") << wide << QPointF(200, 60) << false << std::optional<H>(H{0, M::moveClip});
     QTest::newRow("beyond the zone") << wide << QPointF(311, 60) << false << std::optional<H>();
-    QTest::newRow("15 px tie takes the start") << fifteen << QPointF(107.5, 60) << false
-                                               << std::optional<H>(H{0, M::resizeStart});
-    QTest::newRow("15 px nearer the end") << fifteen << QPointF(110, 60) << false
-                                          << std::optional<H>(H{0, M::resizeEnd});
-    QTest::newRow("under 20 px moves only with Ctrl") << fifteen << QPointF(107.5, 60) << true
-                                                      << std::optional<H>(H{0, M::moveClip});
+    QTest::newRow("15 px tie takes the start")
+        << fifteen << QPointF(107.5, 60) << false << std::optional<H>(H{0, M::resizeStart});
+    QTest::newRow("15 px nearer the end") << fifteen << QPointF(110, 60) << false << std::optional<H>(H{0, M::resizeEnd});
+    QTest::newRow("under 20 px moves only with Ctrl")
+        << fifteen << QPointF(107.5, 60) << true << std::optional<H>(H{0, M::moveClip});
     QTest::newRow("Ctrl on an edge moves") << wide << QPointF(100, 60) << true << std::optional<H>(H{0, M::moveClip});
     QTest::newRow("later clip wins") << overlap << QPointF(250, 60) << false << std::optional<H>(H{1, M::moveClip});
-    QTest::newRow("earlier clip where only it lies") << overlap << QPointF(150, 60) << false
-                                                     << std::optional<H>(H{0, M::moveClip});
+    QTest::newRow("earlier clip where only it lies")
+        << overlap << QPointF(150, 60) << false << std::optional<H>(H{0, M::moveClip});
     QTest::newRow("above the interaction top") << wide << QPointF(200, 47.9) << false << std::optional<H>();
     QTest::newRow("at the interaction top") << wide << QPointF(200, 48) << false << std::optional<H>(H{0, M::moveClip});
 }
@@ -334,7 +340,8 @@ void TestTimelineLogic::moveStopsAtStartAndEnd()
     QCOMPARE(startMs(*right.clip), 7000);
     QCOMPARE(endMs(*right.clip), 10'000);
     // Sub-millisecond parts are kept.
-    const ClipItem fine({.id = QStringLiteral("f"), .start = std::chrono::microseconds(1'000'400),
+    const ClipItem fine({.id = QStringLiteral("f"),
+                         .start = std::chrono::microseconds(1'000'400),
                          .end = std::chrono::microseconds(2'000'400)});
     const ClipEdit shifted = moveClip(fine, 10, 0, 10'000, 1000);
     QCOMPARE(shifted.clip->start().count(), 1'100'400);
@@ -359,8 +366,10 @@ void TestTimelineLogic::moveBoundsForClipsPastTheEnd()
 void TestTimelineLogic::moveAtTheEndsOfTheTimeRange()
 {
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
-    const ClipItem low({.id = "low", .start = std::chrono::microseconds(-limit * 1000 - 7),
-                        .end = std::chrono::microseconds(-limit * 1000 + 2000), .name = "low"});
+    const ClipItem low({.id = "low",
+                        .start = std::chrono::microseconds(-limit * 1000 - 7),
+                        .end = std::chrono::microseconds(-limit * 1000 + 2000),
+                        .name = "low"});
     const ClipEdit edit = moveClip(low, 1e16, 0, 10'000, 1000);
     QVERIFY(edit.clip);
     QCOMPARE(edit.clip->start().count(), qint64(10'000'000 - 2'007));

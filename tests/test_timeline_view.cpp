@@ -89,9 +89,12 @@ struct Screen {
 // A clip with its portrait crop on and one fixed point at its start.
 ClipItem portraitClip(const QString& id, qint64 startMs, qint64 endMs, const QString& name)
 {
-    const ReframePoint point({.id = QStringLiteral("p0"), .time = milliseconds(0), .x = 0.5,
-                              .easing = ReframeEasing::easeInOut, .locked = true});
-    return ClipItem({.id = id, .start = milliseconds(startMs), .end = milliseconds(endMs), .name = name,
+    const ReframePoint point(
+        {.id = QStringLiteral("p0"), .time = milliseconds(0), .x = 0.5, .easing = ReframeEasing::easeInOut, .locked = true});
+    return ClipItem({.id = id,
+                     .start = milliseconds(startMs),
+                     .end = milliseconds(endMs),
+                     .name = name,
                      .transform = ClipTransformSettings({.motionCropEnabled = true, .reframePoints = {point}})});
 }
 
@@ -116,8 +119,14 @@ void saveShot(QWidget* widget, const QString& name)
     if (!out.isEmpty()) QVERIFY(widget->grab().save(QDir(out).filePath(name)));
 }
 
-qint64 startOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.start()); }
-qint64 endOf(const ClipItem& c) { return timeline::wholeMilliseconds(c.end()); }
+qint64 startOf(const ClipItem& c)
+{
+    return timeline::wholeMilliseconds(c.start());
+}
+qint64 endOf(const ClipItem& c)
+{
+    return timeline::wholeMilliseconds(c.end());
+}
 
 }  // namespace
 
@@ -191,15 +200,15 @@ void TestTimelineView::clipsPaintTheirColours()
     };
     const QColor tertiaryFill(int(255 * 0.28), int(128 * 0.28), int(32 * 0.28));
     QVERIFY2(near(at(200, 35), tertiaryFill), qPrintable(at(200, 35).name()));
-    QVERIFY(near(at(100.2, 35), QColor(0xFF8020)));            // outline at the left edge
-    QVERIFY(near(at(100.3, 8.3), QColor(Qt::black)));           // the rounded corner leaves the background
-    QVERIFY(near(at(200, 8.3), QColor(0xFF8020)));              // top outline
+    QVERIFY(near(at(100.2, 35), QColor(0xFF8020)));    // outline at the left edge
+    QVERIFY(near(at(100.3, 8.3), QColor(Qt::black)));  // the rounded corner leaves the background
+    QVERIFY(near(at(200, 8.3), QColor(0xFF8020)));     // top outline
     QVERIFY(near(at(402.5, 35), tertiaryFill) || near(at(402.5, 35), QColor(0xFF8020)));
     QVERIFY(near(at(700, 35), QColor(int(0x20 * 0.46), int(0x80 * 0.46), int(0xFF * 0.46))));
-    QVERIFY(near(at(500, 35), QColor(Qt::black)));              // between clips
-    QVERIFY(near(at(950, 35), QColor(0xEF5350)));               // the playhead
-    QVERIFY(near(at(950, 2), QColor(0xEF5350)));                // the playhead spans the whole track
-    QVERIFY(near(at(900, 2), QColor(Qt::black)));               // the background above the clips
+    QVERIFY(near(at(500, 35), QColor(Qt::black)));  // between clips
+    QVERIFY(near(at(950, 35), QColor(0xEF5350)));   // the playhead
+    QVERIFY(near(at(950, 2), QColor(0xEF5350)));    // the playhead spans the whole track
+    QVERIFY(near(at(900, 2), QColor(Qt::black)));   // the background above the clips
 }
 
 void TestTimelineView::durationZeroShowsNothing()
@@ -241,8 +250,9 @@ void TestTimelineView::playheadMoveRepaintsNoLayer()
     s.view()->repaint();
     QCOMPARE(s.view()->layerPaintCount(), paints + 1);
     // An edit the layer does not draw (a crop, as a crop drag makes) leaves it.
-    const QList<ClipItem> cropped{clip("a", 60'000, 180'000).copyWith(
-        {.transform = ClipTransformSettings::defaults().copyWith({.cropLeft = 40, .cropEnabled = true})})};
+    const QList<ClipItem> cropped{
+        clip("a", 60'000, 180'000)
+            .copyWith({.transform = ClipTransformSettings::defaults().copyWith({.cropLeft = 40, .cropEnabled = true})})};
     s.probe.setClips(cropped);
     QTRY_VERIFY(!s.probe.rebuildPending());
     QCOMPARE(s.probe.clips().first().transform().cropLeft(), 40);
@@ -387,7 +397,8 @@ void TestTimelineView::hoverBubblesShowWhole()
     // The screen is laid out for the window: the timeline ends inside it.
     QTRY_VERIFY(s.probe.timelinePanel()->width() > window.width() / 2 &&
                 s.probe.timelinePanel()->height() >= s.probe.timelinePanel()->minimumSizeHint().height() &&
-                s.probe.timelinePanel()->mapTo(&s.home, QPoint(0, s.probe.timelinePanel()->height())).y() <= s.home.height());
+                s.probe.timelinePanel()->mapTo(&s.home, QPoint(0, s.probe.timelinePanel()->height())).y() <=
+                    s.home.height());
 
     // Whole: not cut by the timeline box or anything else it stands in.
     const auto whole = [](QWidget* bubble) {
@@ -434,7 +445,8 @@ void TestTimelineView::reframeSpanDrawnWithNoPointInView()
     ReframeStrip* strip = s.probe.reframeStrip();
     QTRY_VERIFY(strip->isVisible());
     QVERIFY(strip->model().markers.isEmpty());
-    QTRY_VERIFY(s.probe.timelinePanel()->height() >= s.probe.timelinePanel()->minimumSizeHint().height());  // laid out with the strip
+    QTRY_VERIFY(s.probe.timelinePanel()->height() >=
+                s.probe.timelinePanel()->minimumSizeHint().height());  // laid out with the strip
 
     const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const int mid = shot.height() / 2;
@@ -738,8 +750,8 @@ void TestTimelineView::oneHourWithPicturesAndFiftyClips()
 
     const QImage shot = s.probe.timelinePanel()->grab().toImage();
     // The playhead's colour stands in the clip track at the playhead.
-    const QPoint playhead = s.view()->mapTo(s.probe.timelinePanel(),
-                                            QPoint(int(std::lround(s.xOf(1'430'000))), int(s.probe.clipTrackTop() + 60)));
+    const QPoint playhead = s.view()->mapTo(s.probe.timelinePanel(), QPoint(int(std::lround(s.xOf(1'430'000))),
+                                                                            int(s.probe.clipTrackTop() + 60)));
     QCOMPARE(shot.pixelColor(playhead).rgb(), QColor(0xEF5350).rgb());
     // The thumbnail band shows pictures, not the empty text.
     const QPoint thumb = s.view()->mapTo(s.probe.timelinePanel(), QPoint(20, 20));

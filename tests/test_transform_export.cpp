@@ -34,11 +34,11 @@ namespace {
 // opened) and as MPEG-TS (cut by a trim in the filter chain).
 QString media30(const QString& extension)
 {
-    const QString mp4 = fixtures::media(QStringLiteral("transform_30fps.mp4"),
-                                        {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f", "lavfi",
-                                         "-i", "sine=frequency=440:duration=4:sample_rate=48000", "-c:v", "libx264",
-                                         "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                         "-shortest"});
+    const QString mp4 =
+        fixtures::media(QStringLiteral("transform_30fps.mp4"),
+                        {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f", "lavfi", "-i",
+                         "sine=frequency=440:duration=4:sample_rate=48000", "-c:v", "libx264", "-preset", "ultrafast",
+                         "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     if (extension == QLatin1String("mp4") || mp4.isEmpty()) return mp4;
     return fixtures::media(QStringLiteral("transform_30fps.ts"), {"-i", mp4, "-c", "copy"});
 }
@@ -68,8 +68,13 @@ struct Probed {
 Probed probe(const QString& path, bool countFrames = false)
 {
     QByteArray out;
-    QStringList args{"-v", "error", "-show_entries",
-                     "stream=codec_type,width,height,sample_aspect_ratio,duration,nb_read_frames", "-of", "json", path};
+    QStringList args{"-v",
+                     "error",
+                     "-show_entries",
+                     "stream=codec_type,width,height,sample_aspect_ratio,duration,nb_read_frames",
+                     "-of",
+                     "json",
+                     path};
     if (countFrames) args.prepend(QStringLiteral("-count_frames"));
     const int code = fixtures::run(fixtures::ffprobe(), args, &out);
     Probed p;
@@ -113,7 +118,8 @@ QString exportClip(const ClipItem& clip, const QString& source, const QString& f
 std::pair<QByteArray, QByteArray> lumaPair(const QString& exported, const QString& source, int index,
                                            const QString& reference, QSize size)
 {
-    QString graph = QStringLiteral("[0:v]trim=end_frame=1,setpts=0,format=gray[a];[1:v]select=eq(n\\,%1),setpts=0").arg(index);
+    QString graph =
+        QStringLiteral("[0:v]trim=end_frame=1,setpts=0,format=gray[a];[1:v]select=eq(n\\,%1),setpts=0").arg(index);
     if (!reference.isEmpty()) graph += QLatin1Char(',') + reference;
     graph += QStringLiteral(",format=gray[b];[a][b]vstack");
     QByteArray out;
@@ -131,10 +137,14 @@ std::pair<QByteArray, QByteArray> lumaPair(const QString& exported, const QStrin
 QString turnFilter(ClipRotation rotation)
 {
     switch (rotation) {
-    case ClipRotation::clockwise90: return QStringLiteral("transpose=clock");
-    case ClipRotation::counterClockwise90: return QStringLiteral("transpose=cclock");
-    case ClipRotation::rotate180: return QStringLiteral("hflip,vflip");
-    case ClipRotation::none: break;
+        case ClipRotation::clockwise90:
+            return QStringLiteral("transpose=clock");
+        case ClipRotation::counterClockwise90:
+            return QStringLiteral("transpose=cclock");
+        case ClipRotation::rotate180:
+            return QStringLiteral("hflip,vflip");
+        case ClipRotation::none:
+            break;
     }
     return {};
 }
@@ -172,8 +182,9 @@ private slots:
                                                                   {ClipRotation::clockwise90, "90 cw"},
                                                                   {ClipRotation::counterClockwise90, "90 ccw"},
                                                                   {ClipRotation::rotate180, "180"}};
-        const std::pair<Override, const char*> overrides[] = {
-            {Override::off, "no override"}, {Override::locked, "locked override"}, {Override::unlocked, "1:1 override"}};
+        const std::pair<Override, const char*> overrides[] = {{Override::off, "no override"},
+                                                              {Override::locked, "locked override"},
+                                                              {Override::unlocked, "1:1 override"}};
         for (const auto& [rotation, rotationName] : rotations)
             for (const auto& [override, overrideName] : overrides)
                 for (const bool cropped : {false, true})
@@ -190,19 +201,23 @@ private slots:
 
         ClipTransformSettings t = ClipTransformSettings::defaults().copyWith({.rotation = rotation});
         if (cropped) {
-            t = t.copyWith({.cropLeft = cropL, .cropRight = cropR, .cropTop = cropT, .cropBottom = cropB,
-                            .cropEnabled = true});
+            t = t.copyWith(
+                {.cropLeft = cropL, .cropRight = cropR, .cropTop = cropT, .cropBottom = cropB, .cropEnabled = true});
         }
         const QSize defaultSize = fallbackOutputResolutionSize(t, 320, 180);
         QSize expected = crop::transformedPictureSize(t, 320, 180);
         if (override == Override::locked) {
             const QSize typed = lockedOutputFromWidth(defaultSize.width() / 2, outputAspectRatio(QSizeF(defaultSize)));
-            t = t.copyWith({.outputResolutionOverrideEnabled = true, .outputResolutionAspectLocked = true,
-                            .outputWidth = typed.width(), .outputHeight = typed.height()});
+            t = t.copyWith({.outputResolutionOverrideEnabled = true,
+                            .outputResolutionAspectLocked = true,
+                            .outputWidth = typed.width(),
+                            .outputHeight = typed.height()});
             expected = QSize(crop::evenFloor(typed.width()), crop::evenFloor(typed.height()));
         } else if (override == Override::unlocked) {
-            t = t.copyWith({.outputResolutionOverrideEnabled = true, .outputResolutionAspectLocked = false,
-                            .outputWidth = 180, .outputHeight = 180});
+            t = t.copyWith({.outputResolutionOverrideEnabled = true,
+                            .outputResolutionAspectLocked = false,
+                            .outputWidth = 180,
+                            .outputHeight = 180});
             expected = QSize(180, 180);
         }
         // The picture keeps its shape through a locked override: the turned
@@ -250,9 +265,10 @@ private slots:
         fixtures::run(fixtures::ffmpeg(), {"-hide_banner", "-filters"}, &filters);
         if (!filters.contains(" zscale ")) QSKIP("this ffmpeg has no zscale");
         QTemporaryDir dir;
-        const ClipItem clip = fixtures::clip(QStringLiteral("z1"), 0, 500).copyWith(
-            {.transform = ClipTransformSettings::defaults().copyWith(
-                 {.outputResolutionOverrideEnabled = true, .outputWidth = 180, .outputHeight = 180})});
+        const ClipItem clip =
+            fixtures::clip(QStringLiteral("z1"), 0, 500)
+                .copyWith({.transform = ClipTransformSettings::defaults().copyWith(
+                               {.outputResolutionOverrideEnabled = true, .outputWidth = 180, .outputHeight = 180})});
         const QString out = exportClip(clip, media30(QStringLiteral("mp4")), dir.path(), fixtures::quickSettings(), true);
         QVERIFY(!out.isEmpty());
         const Probed p = probe(out);
@@ -303,10 +319,13 @@ private slots:
         window.resize(1280, 820);
         window.show();
         QApplication::setActiveWindow(&window);
-        QList<ClipItem> clips{fixtures::clip(QStringLiteral("d1"), 1000, 1500, QStringLiteral("Pier"))
-                                  .copyWith({.transform = ClipTransformSettings::defaults().copyWith(
-                                                 {.cropLeft = cropL, .cropRight = cropR, .cropTop = cropT,
-                                                  .cropBottom = cropB, .cropEnabled = true})})};
+        QList<ClipItem> clips{
+            fixtures::clip(QStringLiteral("d1"), 1000, 1500, QStringLiteral("Pier"))
+                .copyWith({.transform = ClipTransformSettings::defaults().copyWith({.cropLeft = cropL,
+                                                                                    .cropRight = cropR,
+                                                                                    .cropTop = cropT,
+                                                                                    .cropBottom = cropB,
+                                                                                    .cropEnabled = true})})};
         ClipSettingsDialogHooks hooks;
         hooks.findClip = [&](const QString& id) -> std::optional<ClipItem> {
             for (const ClipItem& c : clips)
@@ -322,8 +341,7 @@ private slots:
 
         d->rotationList()->setCurrentIndex(1);
         emit d->rotationList()->activated(1);
-        QCOMPARE(d->summaryLabel()->text(),
-                 QStringLiteral("Original 320x180  ->  Output 158x278"));
+        QCOMPARE(d->summaryLabel()->text(), QStringLiteral("Original 320x180  ->  Output 158x278"));
         QTemporaryDir dir;
         const QString source = media30(QStringLiteral("mp4"));
         Probed p = probe(exportClip(clips.front(), source, dir.path()));

@@ -99,7 +99,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&twoLines.window));
         QTRY_VERIFY(twoLines.row->volumeSlider()->isVisible());
         QCOMPARE(twoLines.row->findChild<QWidget*>("volumeControl")->width(), 152);
-        QVERIFY(twoLines.row->positionLabel()->mapTo(twoLines.row, QPoint()).y() > twoLines.row->playButton()->geometry().bottom());
+        QVERIFY(twoLines.row->positionLabel()->mapTo(twoLines.row, QPoint()).y() >
+                twoLines.row->playButton()->geometry().bottom());
     }
 };
 

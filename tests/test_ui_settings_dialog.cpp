@@ -91,14 +91,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
         QTest::addColumn<qint64>("workingMs");
-        QTest::newRow("too short") << "00:00:00.050" << "Enter a duration from 100 ms to 24 hours." << qint64(10000);
-        QTest::newRow("unreadable") << "abc" << "Enter a valid duration." << qint64(10000);
-        QTest::newRow("lower limit") << "00:00:00.100" << "" << qint64(100);
-        QTest::newRow("upper limit") << "24:00:00" << "" << qint64(86400000);
+        QTest::newRow("too short") << "00:00:00.050"
+                                   << "Enter a duration from 100 ms to 24 hours." << qint64(10000);
+        QTest::newRow("unreadable") << "abc"
+                                    << "Enter a valid duration." << qint64(10000);
+        QTest::newRow("lower limit") << "00:00:00.100"
+                                     << "" << qint64(100);
+        QTest::newRow("upper limit") << "24:00:00"
+                                     << "" << qint64(86400000);
         // Typed key by key, the text reads 24:00:00 on the way: the last
         // valid duration stays in the working copy.
-        QTest::newRow("past upper limit") << "24:00:00.001" << "Enter a duration from 100 ms to 24 hours."
-                                          << qint64(86400000);
+        QTest::newRow("past upper limit") << "24:00:00.001"
+                                          << "Enter a duration from 100 ms to 24 hours." << qint64(86400000);
     }
 
     void durationRowsGateApply()

@@ -137,7 +137,9 @@ QString probeEntry(const QString& file, const QString& entry, bool format = fals
 {
     QByteArray out;
     QStringList args{"-v", "error"};
-    if (!format) args << "-select_streams" << "v:0";
+    if (!format)
+        args << "-select_streams"
+             << "v:0";
     args << "-show_entries" << (format ? QStringLiteral("format=") : QStringLiteral("stream=")) + entry << "-of"
          << "default=noprint_wrappers=1:nokey=1" << file;
     if (fixtures::run(fixtures::ffprobe(), args, &out) != 0) return {};
@@ -148,13 +150,17 @@ double videoDuration(const QString& file)
 {
     // Counted frames: the container's duration includes the audio's padding.
     QByteArray out;
-    fixtures::run(fixtures::ffprobe(), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                                        "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", file},
+    fixtures::run(fixtures::ffprobe(),
+                  {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                   "-of", "default=noprint_wrappers=1:nokey=1", file},
                   &out);
     return QString::fromUtf8(out).trimmed().toDouble() * kFrame;
 }
 
-double seconds(std::chrono::microseconds t) { return double(t.count()) / 1e6; }
+double seconds(std::chrono::microseconds t)
+{
+    return double(t.count()) / 1e6;
+}
 
 struct SavedPoint {
     QString id;
@@ -216,8 +222,8 @@ QByteArray describe(const QList<SavedClip>& clips)
     return lines.join('\n').toUtf8();
 }
 
-#define COMPARE_CLIPS(actual, expected)                                                                       \
-    QVERIFY2((actual) == (expected),                                                                          \
+#define COMPARE_CLIPS(actual, expected) \
+    QVERIFY2((actual) == (expected),    \
              (QByteArray("now:\n") + describe(actual) + "\nwanted:\n" + describe(expected)).constData())
 
 }  // namespace
@@ -229,11 +235,11 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString made = fixtures::media(
-            "e2e_60s_1080p.mp4",
-            {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
-             "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
-             "yuv420p", "-c:a", "aac", "-shortest"});
+        const QString made =
+            fixtures::media("e2e_60s_1080p.mp4",
+                            {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
+                             "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
         QVERIFY(!made.isEmpty());
         const QString media = dir.filePath("walk.mp4");
         QVERIFY(QFile::copy(made, media));
@@ -275,8 +281,9 @@ private slots:
 
             // Three clips: Insert at the playhead, then I and O at seeked times.
             const int before = int(p.clips().size());
-            const QList<std::pair<std::chrono::microseconds, std::chrono::microseconds>> spans{
-                {10000ms, 12000ms}, {30000ms, 32520ms}, {50000ms, 52000ms}};
+            const QList<std::pair<std::chrono::microseconds, std::chrono::microseconds>> spans{{10000ms, 12000ms},
+                                                                                               {30000ms, 32520ms},
+                                                                                               {50000ms, 52000ms}};
             for (const auto& [start, end] : spans) {
                 QVERIFY(w.focusEditor());
                 p.seekTo(start);
@@ -359,8 +366,7 @@ private slots:
             QCOMPARE(p.clips()[portrait].transform().reframePoints().size(), 1);  // the fixed start point
             QVERIFY(p.clips()[portrait].transform().reframePoints().first().locked());
             QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible());
-            QTRY_VERIFY(p.overlay() && p.overlay()->model().geometry &&
-                        p.overlay()->model().geometry->portraitRect);
+            QTRY_VERIFY(p.overlay() && p.overlay()->model().geometry && p.overlay()->model().geometry->portraitRect);
             // The timeline zoomed in all the way on the clip, so that its
             // points lie apart on the strip.
             auto* zoomIn = w.home->findChild<QToolButton*>("timelineZoomIn");
@@ -496,8 +502,10 @@ private slots:
                                                        : QString("1920x1080");
                 QCOMPARE(size, wanted);
             }
-            for (int i = 0; i < before; ++i) QVERIFY(!QFileInfo::exists(p.plannedPath(p.clips()[i], p.inputPath().trimmedText())));
-            checkReframeWindow(media, p.plannedPath(p.clips()[portrait], p.inputPath().trimmedText()), p.clips()[portrait]);
+            for (int i = 0; i < before; ++i)
+                QVERIFY(!QFileInfo::exists(p.plannedPath(p.clips()[i], p.inputPath().trimmedText())));
+            checkReframeWindow(media, p.plannedPath(p.clips()[portrait], p.inputPath().trimmedText()),
+                               p.clips()[portrait]);
             if (QTest::currentTestFailed()) return;
 
             // Joined, with a chapter per clip; the crops differ, so a user is asked.
@@ -594,17 +602,15 @@ void EndToEndTest::checkReframeWindow(const QString& source, const QString& expo
         for (auto it = scores.cbegin(); it != scores.cend(); ++it)
             if (it.value() > scores.value(best)) best = it.key();
         QString table;
-        for (auto it = scores.cbegin(); it != scores.cend(); ++it) table += QString(" %1:%2").arg(it.key()).arg(it.value(), 0, 'f', 1);
-        QVERIFY2(std::abs(best - expected) <= 1.0,
-                 qPrintable(QString("at %1 s the window is at x %2, wanted %3;%4")
-                                .arg(seconds(t))
-                                .arg(best)
-                                .arg(expected)
-                                .arg(table)));
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+            table += QString(" %1:%2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+        QVERIFY2(
+            std::abs(best - expected) <= 1.0,
+            qPrintable(
+                QString("at %1 s the window is at x %2, wanted %3;%4").arg(seconds(t)).arg(best).arg(expected).arg(table)));
         // The match is sharp: 3 px off is clearly worse.
         for (int off : {best - 3, best + 3})
-            if (scores.contains(off))
-                QVERIFY2(scores.value(best) > scores.value(off) + 1.0, qPrintable(table));
+            if (scores.contains(off)) QVERIFY2(scores.value(best) > scores.value(off) + 1.0, qPrintable(table));
     }
 }
 

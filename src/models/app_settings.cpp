@@ -197,9 +197,9 @@ AppSettings AppSettings::fromJson(const Json& value)
     f.waveformPreviewEnabled = json::boolean(value, "waveformPreviewEnabled").value_or(d.waveformPreviewEnabled);
     f.showKeyframeMarkers = json::boolean(value, "showKeyframeMarkers").value_or(d.showKeyframeMarkers);
 
-    f.thumbnailPreviewCount = int(clampValue<qint64>(json::lenientInt(value, "thumbnailPreviewCount")
-                                                         .value_or(d.thumbnailPreviewCount),
-                                                     minThumbnailPreviewCount, maxThumbnailPreviewCount));
+    f.thumbnailPreviewCount =
+        int(clampValue<qint64>(json::lenientInt(value, "thumbnailPreviewCount").value_or(d.thumbnailPreviewCount),
+                               minThumbnailPreviewCount, maxThumbnailPreviewCount));
     f.thumbnailPreviewScale = clampValue(lenientReal(value, "thumbnailPreviewScale").value_or(d.thumbnailPreviewScale),
                                          minThumbnailPreviewScale, maxThumbnailPreviewScale);
     const qint64 clipMs = clampValue<qint64>(json::lenientInt(value, "defaultClipDurationMilliseconds").value_or(10000),

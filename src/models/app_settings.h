@@ -12,7 +12,16 @@
 
 namespace pellorin {
 
-enum class AppThemeChoice { graphiteDark, oceanDark, forestDark, plumDark, amberDark, steelLight, sageLight, duskLight };
+enum class AppThemeChoice {
+    graphiteDark,
+    oceanDark,
+    forestDark,
+    plumDark,
+    amberDark,
+    steelLight,
+    sageLight,
+    duskLight
+};
 
 template <>
 struct EnumTraits<AppThemeChoice> {

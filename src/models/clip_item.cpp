@@ -20,7 +20,10 @@ int saturatedInt(qint64 value)
     return int(clampValue<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-int clampedInt(qint64 value, int low, int high) { return int(clampValue<qint64>(value, low, high)); }
+int clampedInt(qint64 value, int low, int high)
+{
+    return int(clampValue<qint64>(value, low, high));
+}
 
 std::optional<int> clampedSize(std::optional<qint64> value)
 {
@@ -28,7 +31,10 @@ std::optional<int> clampedSize(std::optional<qint64> value)
     return clampedInt(*value, ClipTransformSettings::minOutputSize, ClipTransformSettings::maxOutputSize);
 }
 
-Json fromOptionalInt(std::optional<int> value) { return value ? Json(*value) : Json(nullptr); }
+Json fromOptionalInt(std::optional<int> value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // The value rules shared by the reader and copyWith.
 ClipTransformSettings::Fields normalized(ClipTransformSettings::Fields f)
@@ -40,10 +46,10 @@ ClipTransformSettings::Fields normalized(ClipTransformSettings::Fields f)
     f.cropRight = std::max(f.cropRight, 0);
     f.cropTop = std::max(f.cropTop, 0);
     f.cropBottom = std::max(f.cropBottom, 0);
-    f.cropAspectRatioWidth = clampedInt(f.cropAspectRatioWidth, ClipTransformSettings::minAspectTerm,
-                                        ClipTransformSettings::maxAspectTerm);
-    f.cropAspectRatioHeight = clampedInt(f.cropAspectRatioHeight, ClipTransformSettings::minAspectTerm,
-                                         ClipTransformSettings::maxAspectTerm);
+    f.cropAspectRatioWidth =
+        clampedInt(f.cropAspectRatioWidth, ClipTransformSettings::minAspectTerm, ClipTransformSettings::maxAspectTerm);
+    f.cropAspectRatioHeight =
+        clampedInt(f.cropAspectRatioHeight, ClipTransformSettings::minAspectTerm, ClipTransformSettings::maxAspectTerm);
     std::stable_sort(f.reframePoints.begin(), f.reframePoints.end(),
                      [](const ReframePoint& a, const ReframePoint& b) { return a.time() < b.time(); });
     f.outputWidth = clampedSize(f.outputWidth);
@@ -55,7 +61,10 @@ ClipTransformSettings::Fields normalized(ClipTransformSettings::Fields f)
 
 // ---- ReframePoint ----
 
-double ReframePoint::normalizedX(double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.5; }
+double ReframePoint::normalizedX(double x)
+{
+    return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.5;
+}
 
 ReframePoint ReframePoint::copyWith(const Patch& patch) const
 {
@@ -143,16 +152,15 @@ bool ClipTransformSettings::hasCrop() const
 
 bool ClipTransformSettings::hasFrameRateOverride() const
 {
-    const bool retimed = m.frameRateMode == ClipFrameRateMode::custom
-        || m.frameRateMode == ClipFrameRateMode::motionInterpolation;
+    const bool retimed =
+        m.frameRateMode == ClipFrameRateMode::custom || m.frameRateMode == ClipFrameRateMode::motionInterpolation;
     return retimed && m.customFrameRate && *m.customFrameRate > 0;
 }
 
 bool ClipTransformSettings::hasTransform() const
 {
-    return m.flipHorizontal || m.flipVertical || m.rotation != ClipRotation::none || hasFrameRateOverride()
-        || hasCrop() || m.motionCropEnabled
-        || (m.outputResolutionOverrideEnabled && m.outputWidth && m.outputHeight);
+    return m.flipHorizontal || m.flipVertical || m.rotation != ClipRotation::none || hasFrameRateOverride() ||
+           hasCrop() || m.motionCropEnabled || (m.outputResolutionOverrideEnabled && m.outputWidth && m.outputHeight);
 }
 
 Json ClipTransformSettings::toJson() const
@@ -204,8 +212,8 @@ ClipTransformSettings ClipTransformSettings::fromJson(const Json& value)
     f.cropRight = edge("cropRight");
     f.cropTop = edge("cropTop");
     f.cropBottom = edge("cropBottom");
-    f.cropEnabled = json::boolean(obj, "cropEnabled")
-                        .value_or(f.cropLeft > 0 || f.cropRight > 0 || f.cropTop > 0 || f.cropBottom > 0);
+    f.cropEnabled =
+        json::boolean(obj, "cropEnabled").value_or(f.cropLeft > 0 || f.cropRight > 0 || f.cropTop > 0 || f.cropBottom > 0);
     f.cropAspectRatioMode = json::enumeration(obj, "cropAspectRatioMode", CropAspectRatioMode::unlocked);
     f.cropAspectRatioWidth = aspectTerm("cropAspectRatioWidth", 16);
     f.cropAspectRatioHeight = aspectTerm("cropAspectRatioHeight", 9);
@@ -253,7 +261,10 @@ ClipItem ClipItem::copyWith(const Patch& p) const
     return ClipItem(std::move(f));
 }
 
-microseconds ClipItem::duration() const { return saturatingSub(m.end, m.start); }
+microseconds ClipItem::duration() const
+{
+    return saturatingSub(m.end, m.start);
+}
 
 Json ClipItem::toJson() const
 {

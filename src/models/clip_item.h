@@ -54,12 +54,9 @@ template <>
 struct EnumTraits<ClipStatus> {
     using E = EnumEntry<ClipStatus>;
     static constexpr std::array entries{
-        E{ClipStatus::idle, "idle", "Idle"},
-        E{ClipStatus::queued, "queued", "Queued"},
-        E{ClipStatus::running, "running", "Running"},
-        E{ClipStatus::complete, "complete", "Complete"},
-        E{ClipStatus::failed, "failed", "Failed"},
-        E{ClipStatus::skipped, "skipped", "Skipped"},
+        E{ClipStatus::idle, "idle", "Idle"},          E{ClipStatus::queued, "queued", "Queued"},
+        E{ClipStatus::running, "running", "Running"}, E{ClipStatus::complete, "complete", "Complete"},
+        E{ClipStatus::failed, "failed", "Failed"},    E{ClipStatus::skipped, "skipped", "Skipped"},
     };
 };
 
@@ -117,15 +114,9 @@ struct EnumTraits<CropAspectRatioMode> {
     using M = CropAspectRatioMode;
     using E = EnumEntry<M>;
     static constexpr std::array entries{
-        E{M::unlocked, "unlocked"},
-        E{M::ratio16x9, "ratio16x9"},
-        E{M::ratio9x16, "ratio9x16"},
-        E{M::ratio4x3, "ratio4x3"},
-        E{M::ratio3x2, "ratio3x2"},
-        E{M::ratio1x1, "ratio1x1"},
-        E{M::ratio21x9, "ratio21x9"},
-        E{M::ratio235x1, "ratio235x1"},
-        E{M::custom, "custom"},
+        E{M::unlocked, "unlocked"},   E{M::ratio16x9, "ratio16x9"},   E{M::ratio9x16, "ratio9x16"},
+        E{M::ratio4x3, "ratio4x3"},   E{M::ratio3x2, "ratio3x2"},     E{M::ratio1x1, "ratio1x1"},
+        E{M::ratio21x9, "ratio21x9"}, E{M::ratio235x1, "ratio235x1"}, E{M::custom, "custom"},
     };
 };
 
@@ -138,15 +129,23 @@ struct CropAspectRatioModeInfo {
     static constexpr CropAspectRatioModeInfo of(CropAspectRatioMode mode)
     {
         switch (mode) {
-        case CropAspectRatioMode::ratio16x9: return {16, 9};
-        case CropAspectRatioMode::ratio9x16: return {9, 16};
-        case CropAspectRatioMode::ratio4x3: return {4, 3};
-        case CropAspectRatioMode::ratio3x2: return {3, 2};
-        case CropAspectRatioMode::ratio1x1: return {1, 1};
-        case CropAspectRatioMode::ratio21x9: return {21, 9};
-        case CropAspectRatioMode::ratio235x1: return {235, 100};
-        case CropAspectRatioMode::unlocked:
-        case CropAspectRatioMode::custom: break;
+            case CropAspectRatioMode::ratio16x9:
+                return {16, 9};
+            case CropAspectRatioMode::ratio9x16:
+                return {9, 16};
+            case CropAspectRatioMode::ratio4x3:
+                return {4, 3};
+            case CropAspectRatioMode::ratio3x2:
+                return {3, 2};
+            case CropAspectRatioMode::ratio1x1:
+                return {1, 1};
+            case CropAspectRatioMode::ratio21x9:
+                return {21, 9};
+            case CropAspectRatioMode::ratio235x1:
+                return {235, 100};
+            case CropAspectRatioMode::unlocked:
+            case CropAspectRatioMode::custom:
+                break;
         }
         return {};
     }

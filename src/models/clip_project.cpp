@@ -29,7 +29,8 @@ SubtitleSource SubtitleSource::fromJson(const Json& value)
     const auto type = json::text(value, "type");
     const auto index = json::strictInt(value, "streamIndex");
     if (type == QLatin1String("internal") && index) {
-        return internalStream(int(clampValue<qint64>(*index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+        return internalStream(
+            int(clampValue<qint64>(*index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     }
     return externalSource();
 }
@@ -54,7 +55,8 @@ ClipProject ClipProject::fromJson(const Json& value)
     f.inputPath = json::text(value, "inputPath").value_or(QString());
     f.outputFolder = json::text(value, "outputFolder").value_or(QString());
     f.subtitlePath = json::text(value, "subtitlePath").value_or(QString());
-    if (const Json* source = json::object(value, "subtitleSource")) f.subtitleSource = SubtitleSource::fromJson(*source);
+    if (const Json* source = json::object(value, "subtitleSource"))
+        f.subtitleSource = SubtitleSource::fromJson(*source);
     if (const Json* settings = json::object(value, "exportSettings")) {
         f.exportSettings = ExportSettings::fromJson(*settings);
     }

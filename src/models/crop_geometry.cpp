@@ -11,7 +11,10 @@ namespace {
 
 // Bounds that may cross (a picture narrower than the minimum): the lower
 // bound wins.
-int clampInto(int v, int low, int high) { return std::max(low, std::min(v, high)); }
+int clampInto(int v, int low, int high)
+{
+    return std::max(low, std::min(v, high));
+}
 
 }  // namespace
 
@@ -24,7 +27,10 @@ int evenFloor(double v)
     return static_cast<int>(std::max<long long>(n, -2147483648LL));
 }
 
-int evenFloorAtLeastMinimum(double v) { return std::max(evenFloor(v), minimumSide); }
+int evenFloorAtLeastMinimum(double v)
+{
+    return std::max(evenFloor(v), minimumSide);
+}
 
 QRect effectiveCrop(int width, int height, int left, int right, int top, int bottom)
 {

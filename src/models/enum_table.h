@@ -27,7 +27,10 @@ template <typename E>
 struct EnumTraits;
 
 template <typename E>
-constexpr const auto& enumEntries() { return EnumTraits<E>::entries; }
+constexpr const auto& enumEntries()
+{
+    return EnumTraits<E>::entries;
+}
 
 template <typename E>
 constexpr const EnumEntry<E>& enumEntry(E value)
@@ -39,13 +42,25 @@ constexpr const EnumEntry<E>& enumEntry(E value)
 }
 
 template <typename E>
-QString enumName(E value) { const auto n = enumEntry(value).name; return QString::fromUtf8(n.data(), qsizetype(n.size())); }
+QString enumName(E value)
+{
+    const auto n = enumEntry(value).name;
+    return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
 
 template <typename E>
-QString enumLabel(E value) { const auto n = enumEntry(value).label; return QString::fromUtf8(n.data(), qsizetype(n.size())); }
+QString enumLabel(E value)
+{
+    const auto n = enumEntry(value).label;
+    return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
 
 template <typename E>
-QString enumFfmpegName(E value) { const auto n = enumEntry(value).ffmpeg; return QString::fromUtf8(n.data(), qsizetype(n.size())); }
+QString enumFfmpegName(E value)
+{
+    const auto n = enumEntry(value).ffmpeg;
+    return QString::fromUtf8(n.data(), qsizetype(n.size()));
+}
 
 // Exact, case-sensitive match on the JSON name.
 template <typename E>
@@ -58,7 +73,10 @@ constexpr std::optional<E> enumFromName(std::string_view name)
 }
 
 template <typename E>
-std::optional<E> enumFromName(const QString& name) { return enumFromName<E>(std::string_view(name.toStdString())); }
+std::optional<E> enumFromName(const QString& name)
+{
+    return enumFromName<E>(std::string_view(name.toStdString()));
+}
 
 template <typename E>
 constexpr int enumIndex(E value)

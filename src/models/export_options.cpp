@@ -34,23 +34,22 @@ constexpr bool namesInDeclaredOrder()
 
 using namespace exporttables;
 
-static_assert(coversEnumeration<VideoEncoder>(videoEncoders)
-              && rowsInDeclaredOrder(videoEncoders, &VideoEncoderRow::encoder));
+static_assert(coversEnumeration<VideoEncoder>(videoEncoders) &&
+              rowsInDeclaredOrder(videoEncoders, &VideoEncoderRow::encoder));
 static_assert(coversEnumeration<VideoCodec>(videoCodecs) && rowsInDeclaredOrder(videoCodecs, &VideoCodecRow::codec));
-static_assert(coversEnumeration<OutputContainer>(outputContainers)
-              && rowsInDeclaredOrder(outputContainers, &OutputContainerRow::container));
-static_assert(coversEnumeration<AudioFormat>(audioFormats)
-              && rowsInDeclaredOrder(audioFormats, &AudioFormatRow::format));
+static_assert(coversEnumeration<OutputContainer>(outputContainers) &&
+              rowsInDeclaredOrder(outputContainers, &OutputContainerRow::container));
+static_assert(coversEnumeration<AudioFormat>(audioFormats) && rowsInDeclaredOrder(audioFormats, &AudioFormatRow::format));
 static_assert(coversEnumeration<AudioBitrate>(audioBitrateKbps));
 
-static_assert(namesInDeclaredOrder<ProcessingMode>() && namesInDeclaredOrder<OutputContainer>()
-              && namesInDeclaredOrder<VideoCodec>() && namesInDeclaredOrder<VideoEncoder>()
-              && namesInDeclaredOrder<QualityPreset>() && namesInDeclaredOrder<AudioFormat>()
-              && namesInDeclaredOrder<AudioBitrate>() && namesInDeclaredOrder<AudioRateMode>()
-              && namesInDeclaredOrder<AudioChannelMode>() && namesInDeclaredOrder<AudioSampleRate>()
-              && namesInDeclaredOrder<AudioBitDepth>() && namesInDeclaredOrder<ExportStreamMode>()
-              && namesInDeclaredOrder<ExportOutputType>() && namesInDeclaredOrder<EncodingPriority>()
-              && namesInDeclaredOrder<SubtitleVerticalPosition>());
+static_assert(namesInDeclaredOrder<ProcessingMode>() && namesInDeclaredOrder<OutputContainer>() &&
+              namesInDeclaredOrder<VideoCodec>() && namesInDeclaredOrder<VideoEncoder>() &&
+              namesInDeclaredOrder<QualityPreset>() && namesInDeclaredOrder<AudioFormat>() &&
+              namesInDeclaredOrder<AudioBitrate>() && namesInDeclaredOrder<AudioRateMode>() &&
+              namesInDeclaredOrder<AudioChannelMode>() && namesInDeclaredOrder<AudioSampleRate>() &&
+              namesInDeclaredOrder<AudioBitDepth>() && namesInDeclaredOrder<ExportStreamMode>() &&
+              namesInDeclaredOrder<ExportOutputType>() && namesInDeclaredOrder<EncodingPriority>() &&
+              namesInDeclaredOrder<SubtitleVerticalPosition>());
 
 // Every container's default codec is one it accepts, and every codec's
 // default encoder is one of its own.
@@ -69,7 +68,10 @@ constexpr bool defaultsCoherent()
 }
 static_assert(defaultsCoherent());
 
-QString viewText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString viewText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 }  // namespace
 
@@ -88,7 +90,10 @@ QList<VideoCodec> containerCodecs(OutputContainer container)
     return QList<VideoCodec>(codecs.begin(), codecs.end());
 }
 
-QString fileExtension(OutputContainer container) { return enumName(container); }
+QString fileExtension(OutputContainer container)
+{
+    return enumName(container);
+}
 
 QList<AudioBitrate> supportedBitrates(AudioFormat format)
 {
@@ -96,7 +101,10 @@ QList<AudioBitrate> supportedBitrates(AudioFormat format)
     return QList<AudioBitrate>(bitrates.begin(), bitrates.end());
 }
 
-QString fileExtension(AudioFormat format) { return viewText(row(audioFormats, format).extension); }
+QString fileExtension(AudioFormat format)
+{
+    return viewText(row(audioFormats, format).extension);
+}
 
 QString bitrateFor(QualityPreset preset, VideoCodec codec)
 {

@@ -34,10 +34,8 @@ template <>
 struct EnumTraits<OutputContainer> {
     using E = EnumEntry<OutputContainer>;
     static constexpr std::array entries{
-        E{OutputContainer::mp4, "mp4", "MP4", "mp4"},
-        E{OutputContainer::mkv, "mkv", "MKV", "matroska"},
-        E{OutputContainer::avif, "avif", "AVIF", "avif"},
-        E{OutputContainer::apng, "apng", "APNG", "apng"},
+        E{OutputContainer::mp4, "mp4", "MP4", "mp4"},     E{OutputContainer::mkv, "mkv", "MKV", "matroska"},
+        E{OutputContainer::avif, "avif", "AVIF", "avif"}, E{OutputContainer::apng, "apng", "APNG", "apng"},
         E{OutputContainer::webp, "webp", "WEBP", "webp"},
     };
 };
@@ -123,12 +121,9 @@ template <>
 struct EnumTraits<AudioFormat> {
     using E = EnumEntry<AudioFormat>;
     static constexpr std::array entries{
-        E{AudioFormat::aac, "aac", "AAC", "aac"},
-        E{AudioFormat::mp3, "mp3", "MP3", "libmp3lame"},
-        E{AudioFormat::opus, "opus", "Opus", "libopus"},
-        E{AudioFormat::flac, "flac", "FLAC", "flac"},
-        E{AudioFormat::ac3, "ac3", "AC-3", "ac3"},
-        E{AudioFormat::vorbis, "vorbis", "Vorbis", "libvorbis"},
+        E{AudioFormat::aac, "aac", "AAC", "aac"},        E{AudioFormat::mp3, "mp3", "MP3", "libmp3lame"},
+        E{AudioFormat::opus, "opus", "Opus", "libopus"}, E{AudioFormat::flac, "flac", "FLAC", "flac"},
+        E{AudioFormat::ac3, "ac3", "AC-3", "ac3"},       E{AudioFormat::vorbis, "vorbis", "Vorbis", "libvorbis"},
     };
 };
 
@@ -138,20 +133,13 @@ template <>
 struct EnumTraits<AudioBitrate> {
     using E = EnumEntry<AudioBitrate>;
     static constexpr std::array entries{
-        E{AudioBitrate::k64, "k64", "64k", "64k"},
-        E{AudioBitrate::k80, "k80", "80k", "80k"},
-        E{AudioBitrate::k96, "k96", "96k", "96k"},
-        E{AudioBitrate::k112, "k112", "112k", "112k"},
-        E{AudioBitrate::k128, "k128", "128k", "128k"},
-        E{AudioBitrate::k160, "k160", "160k", "160k"},
-        E{AudioBitrate::k192, "k192", "192k", "192k"},
-        E{AudioBitrate::k224, "k224", "224k", "224k"},
-        E{AudioBitrate::k256, "k256", "256k", "256k"},
-        E{AudioBitrate::k320, "k320", "320k", "320k"},
-        E{AudioBitrate::k384, "k384", "384k", "384k"},
-        E{AudioBitrate::k448, "k448", "448k", "448k"},
-        E{AudioBitrate::k512, "k512", "512k", "512k"},
-        E{AudioBitrate::k640, "k640", "640k", "640k"},
+        E{AudioBitrate::k64, "k64", "64k", "64k"},     E{AudioBitrate::k80, "k80", "80k", "80k"},
+        E{AudioBitrate::k96, "k96", "96k", "96k"},     E{AudioBitrate::k112, "k112", "112k", "112k"},
+        E{AudioBitrate::k128, "k128", "128k", "128k"}, E{AudioBitrate::k160, "k160", "160k", "160k"},
+        E{AudioBitrate::k192, "k192", "192k", "192k"}, E{AudioBitrate::k224, "k224", "224k", "224k"},
+        E{AudioBitrate::k256, "k256", "256k", "256k"}, E{AudioBitrate::k320, "k320", "320k", "320k"},
+        E{AudioBitrate::k384, "k384", "384k", "384k"}, E{AudioBitrate::k448, "k448", "448k", "448k"},
+        E{AudioBitrate::k512, "k512", "512k", "512k"}, E{AudioBitrate::k640, "k640", "640k", "640k"},
     };
 };
 
@@ -343,11 +331,11 @@ inline constexpr AudioBitrate ac3Bitrates[] = {AudioBitrate::k192, AudioBitrate:
 
 struct AudioFormatRow {
     AudioFormat format;
-    std::string_view extension;            // of an audio-only output, without the dot
+    std::string_view extension;              // of an audio-only output, without the dot
     std::span<const AudioBitrate> bitrates;  // accepted, in order
-    AudioBitrate fallbackBitrate;          // for a bit rate the format does not accept
-    bool rateModeChoice;                   // CBR or VBR may be chosen; otherwise CBR only
-    bool bitDepthChoice;                   // a bit depth may be chosen; otherwise the source's
+    AudioBitrate fallbackBitrate;            // for a bit rate the format does not accept
+    bool rateModeChoice;                     // CBR or VBR may be chosen; otherwise CBR only
+    bool bitDepthChoice;                     // a bit depth may be chosen; otherwise the source's
 };
 
 inline constexpr std::array audioFormats{
@@ -359,7 +347,8 @@ inline constexpr std::array audioFormats{
     AudioFormatRow{AudioFormat::vorbis, "ogg", aacBitrates, AudioBitrate::k192, true, false},
 };
 
-inline constexpr std::array<int, 14> audioBitrateKbps{64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640};
+inline constexpr std::array<int, 14> audioBitrateKbps{64,  80,  96,  112, 128, 160, 192,
+                                                      224, 256, 320, 384, 448, 512, 640};
 
 template <typename Rows, typename E>
 constexpr const auto& row(const Rows& rows, E value)
@@ -370,7 +359,10 @@ constexpr const auto& row(const Rows& rows, E value)
 }  // namespace exporttables
 
 // Encoders.
-constexpr VideoCodec encoderCodec(VideoEncoder encoder) { return exporttables::row(exporttables::videoEncoders, encoder).codec; }
+constexpr VideoCodec encoderCodec(VideoEncoder encoder)
+{
+    return exporttables::row(exporttables::videoEncoders, encoder).codec;
+}
 constexpr bool usesBitrateQuality(VideoEncoder encoder)
 {
     return exporttables::row(exporttables::videoEncoders, encoder).usesBitrateQuality;
@@ -381,7 +373,10 @@ constexpr bool usesQualityPreset(VideoEncoder encoder)
 }
 
 // Codecs.
-constexpr VideoEncoder defaultEncoder(VideoCodec codec) { return exporttables::row(exporttables::videoCodecs, codec).defaultEncoder; }
+constexpr VideoEncoder defaultEncoder(VideoCodec codec)
+{
+    return exporttables::row(exporttables::videoCodecs, codec).defaultEncoder;
+}
 // The codec's encoders, in VideoEncoder order.
 QList<VideoEncoder> codecEncoders(VideoCodec codec);
 
@@ -403,7 +398,10 @@ QString fileExtension(OutputContainer container);
 
 // Audio formats.
 QList<AudioBitrate> supportedBitrates(AudioFormat format);
-constexpr AudioBitrate fallbackBitrate(AudioFormat format) { return exporttables::row(exporttables::audioFormats, format).fallbackBitrate; }
+constexpr AudioBitrate fallbackBitrate(AudioFormat format)
+{
+    return exporttables::row(exporttables::audioFormats, format).fallbackBitrate;
+}
 // The bit rate itself when the format accepts it, else the format's fallback.
 constexpr AudioBitrate safeBitrate(AudioFormat format, AudioBitrate bitrate)
 {
@@ -412,12 +410,21 @@ constexpr AudioBitrate safeBitrate(AudioFormat format, AudioBitrate bitrate)
     }
     return fallbackBitrate(format);
 }
-constexpr bool hasRateModeChoice(AudioFormat format) { return exporttables::row(exporttables::audioFormats, format).rateModeChoice; }
-constexpr bool hasBitDepthChoice(AudioFormat format) { return exporttables::row(exporttables::audioFormats, format).bitDepthChoice; }
+constexpr bool hasRateModeChoice(AudioFormat format)
+{
+    return exporttables::row(exporttables::audioFormats, format).rateModeChoice;
+}
+constexpr bool hasBitDepthChoice(AudioFormat format)
+{
+    return exporttables::row(exporttables::audioFormats, format).bitDepthChoice;
+}
 // The extension of an audio-only output, without the dot.
 QString fileExtension(AudioFormat format);
 
-constexpr int bitrateKbps(AudioBitrate bitrate) { return exporttables::audioBitrateKbps[std::size_t(enumIndex(bitrate))]; }
+constexpr int bitrateKbps(AudioBitrate bitrate)
+{
+    return exporttables::audioBitrateKbps[std::size_t(enumIndex(bitrate))];
+}
 
 // Quality presets: the video bit rate used when none is given ("" for codecs
 // that take none).

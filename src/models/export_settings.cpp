@@ -22,7 +22,10 @@ VideoCodec codecForContainer(OutputContainer container, VideoCodec codec)
     return supportsCodec(container, codec) ? codec : defaultCodec(container);
 }
 
-int clampToInt(qint64 value, int low, int high) { return int(clampValue<qint64>(value, low, high)); }
+int clampToInt(qint64 value, int low, int high)
+{
+    return int(clampValue<qint64>(value, low, high));
+}
 
 template <typename T>
 T given(const std::optional<T>& value, const T& current)
@@ -79,10 +82,10 @@ ExportSettings ExportSettings::copyWith(const Patch& patch) const
 
     next.audioFormat = given(patch.audioFormat, current.audioFormat);
     next.audioBitrate = safeBitrate(next.audioFormat, given(patch.audioBitrate, current.audioBitrate));
-    next.audioRateMode = hasRateModeChoice(next.audioFormat) ? given(patch.audioRateMode, current.audioRateMode)
-                                                            : AudioRateMode::cbr;
-    next.audioBitDepth = hasBitDepthChoice(next.audioFormat) ? given(patch.audioBitDepth, current.audioBitDepth)
-                                                            : AudioBitDepth::source;
+    next.audioRateMode =
+        hasRateModeChoice(next.audioFormat) ? given(patch.audioRateMode, current.audioRateMode) : AudioRateMode::cbr;
+    next.audioBitDepth =
+        hasBitDepthChoice(next.audioFormat) ? given(patch.audioBitDepth, current.audioBitDepth) : AudioBitDepth::source;
 
     next.mode = given(patch.mode, current.mode);
     next.quality = given(patch.quality, current.quality);
@@ -237,8 +240,14 @@ int ExportSettings::effectiveSubtitleVerticalMargin() const
     return clampToInt(m_fields.subtitleVerticalMargin, 0, maxSubtitleVerticalMargin);
 }
 
-int ExportSettings::effectiveSubtitleOutline() const { return clampToInt(m_fields.subtitleOutline, 0, maxSubtitleOutline); }
+int ExportSettings::effectiveSubtitleOutline() const
+{
+    return clampToInt(m_fields.subtitleOutline, 0, maxSubtitleOutline);
+}
 
-int ExportSettings::effectiveSubtitleShadow() const { return clampToInt(m_fields.subtitleShadow, 0, maxSubtitleShadow); }
+int ExportSettings::effectiveSubtitleShadow() const
+{
+    return clampToInt(m_fields.subtitleShadow, 0, maxSubtitleShadow);
+}
 
 }  // namespace pellorin

@@ -7,7 +7,10 @@ namespace pellorin {
 
 namespace {
 
-QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
+QString keyText(std::string_view key)
+{
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
 
 [[noreturn]] void typeError(std::string_view key, const char* expected)
 {
@@ -147,15 +150,30 @@ QList<QString> stringList(const Json& obj, std::string_view key)
     return result;
 }
 
-Json fromText(const QString& value) { return Json(value.toStdString()); }
+Json fromText(const QString& value)
+{
+    return Json(value.toStdString());
+}
 
-Json fromText(const std::optional<QString>& value) { return value ? fromText(*value) : Json(nullptr); }
+Json fromText(const std::optional<QString>& value)
+{
+    return value ? fromText(*value) : Json(nullptr);
+}
 
-Json fromNumber(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json fromNumber(double value)
+{
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
 
-Json fromNumber(const std::optional<double>& value) { return value ? fromNumber(*value) : Json(nullptr); }
+Json fromNumber(const std::optional<double>& value)
+{
+    return value ? fromNumber(*value) : Json(nullptr);
+}
 
-Json fromInt(const std::optional<qint64>& value) { return value ? Json(*value) : Json(nullptr); }
+Json fromInt(const std::optional<qint64>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
 
 Json fromStringList(const QList<QString>& values)
 {
@@ -164,7 +182,10 @@ Json fromStringList(const QList<QString>& values)
     return result;
 }
 
-qint64 toMilliseconds(std::chrono::microseconds value) { return value.count() / 1000; }
+qint64 toMilliseconds(std::chrono::microseconds value)
+{
+    return value.count() / 1000;
+}
 
 namespace {
 
@@ -184,16 +205,19 @@ void checkNesting(const QByteArray& utf8)
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > maxNestingDepth) throw ModelError(QStringLiteral("Invalid JSON: nested too deeply"));
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) --depth;
-            break;
-        default: break;
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > maxNestingDepth) throw ModelError(QStringLiteral("Invalid JSON: nested too deeply"));
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
         }
     }
 }
@@ -210,7 +234,10 @@ Json parse(const QByteArray& utf8)
     }
 }
 
-Json parse(const QString& text) { return parse(text.toUtf8()); }
+Json parse(const QString& text)
+{
+    return parse(text.toUtf8());
+}
 
 QString dumpCompact(const Json& value)
 {

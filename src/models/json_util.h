@@ -77,7 +77,10 @@ Json fromInt(const std::optional<qint64>& value);
 Json fromStringList(const QList<QString>& values);
 
 template <typename E>
-Json fromEnum(E value) { return Json(enumName(value).toStdString()); }
+Json fromEnum(E value)
+{
+    return Json(enumName(value).toStdString());
+}
 
 // Whole milliseconds, cut towards zero.
 qint64 toMilliseconds(std::chrono::microseconds value);
@@ -89,8 +92,8 @@ constexpr int maxNestingDepth = 256;
 // nesting deeper than maxNestingDepth ("Invalid JSON: nested too deeply").
 Json parse(const QByteArray& utf8);
 Json parse(const QString& text);
-QString dumpCompact(const Json& value);     // one line
-QByteArray dumpIndented(const Json& value); // two-space indentation
+QString dumpCompact(const Json& value);      // one line
+QByteArray dumpIndented(const Json& value);  // two-space indentation
 
 }  // namespace json
 
@@ -103,6 +106,9 @@ std::optional<qint64> parseWholeNumber(const QString& text);
 std::optional<qint64> roundHalfAwayFromZero(double value);
 
 template <typename T>
-constexpr T clampValue(T value, T low, T high) { return value < low ? low : (value > high ? high : value); }
+constexpr T clampValue(T value, T low, T high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
 
 }  // namespace pellorin

@@ -175,9 +175,15 @@ std::optional<MediaStreamInfo> firstOfType(const QList<MediaStreamInfo>& streams
 }
 }  // namespace
 
-std::optional<MediaStreamInfo> MediaInfo::videoStream() const { return firstOfType(m_fields.streams, QLatin1String("video")); }
+std::optional<MediaStreamInfo> MediaInfo::videoStream() const
+{
+    return firstOfType(m_fields.streams, QLatin1String("video"));
+}
 
-std::optional<MediaStreamInfo> MediaInfo::audioStream() const { return firstOfType(m_fields.streams, QLatin1String("audio")); }
+std::optional<MediaStreamInfo> MediaInfo::audioStream() const
+{
+    return firstOfType(m_fields.streams, QLatin1String("audio"));
+}
 
 QList<MediaStreamInfo> MediaInfo::subtitleStreams() const
 {
@@ -192,8 +198,9 @@ QString MediaInfo::codecSummary() const
 {
     const auto video = videoStream();
     const auto audio = audioStream();
-    return m_fields.formatName + QStringLiteral(" | video: ") + (video ? video->codecName() : QStringLiteral("no video"))
-           + QStringLiteral(" | audio: ") + (audio ? audio->codecName() : QStringLiteral("no audio"));
+    return m_fields.formatName + QStringLiteral(" | video: ") +
+           (video ? video->codecName() : QStringLiteral("no video")) + QStringLiteral(" | audio: ") +
+           (audio ? audio->codecName() : QStringLiteral("no audio"));
 }
 
 }  // namespace pellorin

@@ -17,9 +17,8 @@ QList<ReframePoint> boundedPoints(const ClipItem& clip)
     for (const ReframePoint& point : clip.transform().reframePoints()) {
         const microseconds time = point.locked()
                                       ? microseconds(0)
-                                      : std::clamp<microseconds>(
-                                            std::chrono::duration_cast<milliseconds>(point.time()), microseconds(0),
-                                            lengthMs);
+                                      : std::clamp<microseconds>(std::chrono::duration_cast<milliseconds>(point.time()),
+                                                                 microseconds(0), lengthMs);
         points << point.copyWith({.time = time});
     }
     std::stable_sort(points.begin(), points.end(),
@@ -30,14 +29,17 @@ QList<ReframePoint> boundedPoints(const ClipItem& clip)
 double eased(ReframeEasing easing, double p)
 {
     switch (easing) {
-    case ReframeEasing::linear: return p;
-    case ReframeEasing::easeIn: return p * p;
-    case ReframeEasing::easeOut: return 1.0 - (1.0 - p) * (1.0 - p);
-    case ReframeEasing::easeInOut: {
-        if (p < 0.5) return 2.0 * p * p;
-        const double q = -2.0 * p + 2.0;
-        return 1.0 - q * q / 2.0;
-    }
+        case ReframeEasing::linear:
+            return p;
+        case ReframeEasing::easeIn:
+            return p * p;
+        case ReframeEasing::easeOut:
+            return 1.0 - (1.0 - p) * (1.0 - p);
+        case ReframeEasing::easeInOut: {
+            if (p < 0.5) return 2.0 * p * p;
+            const double q = -2.0 * p + 2.0;
+            return 1.0 - q * q / 2.0;
+        }
     }
     return p;
 }
@@ -75,6 +77,9 @@ double Path::at(microseconds t) const
     return it->at(t);
 }
 
-double interpolatedX(const ClipItem& clip, microseconds t) { return Path::of(clip).at(t); }
+double interpolatedX(const ClipItem& clip, microseconds t)
+{
+    return Path::of(clip).at(t);
+}
 
 }  // namespace pellorin::reframe

@@ -38,7 +38,10 @@ void unInhibit(uint cookie)
 
 DisplayWakeLock::DisplayWakeLock(QString reason, QObject* parent) : QObject(parent), m_reason(std::move(reason)) {}
 
-DisplayWakeLock::~DisplayWakeLock() { release(); }
+DisplayWakeLock::~DisplayWakeLock()
+{
+    release();
+}
 
 void DisplayWakeLock::setActive(bool active)
 {

@@ -21,8 +21,8 @@ bool regularFileExists(const QString& path)
     if (::stat(native.constData(), &info) == 0) return S_ISREG(info.st_mode);
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return false;
-    throw FileCheckError(QStringLiteral("Cannot check existence of file: %1 (%2)")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    throw FileCheckError(
+        QStringLiteral("Cannot check existence of file: %1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 #endif
 }
 

@@ -59,8 +59,8 @@ std::optional<QRectF> windowRect(NativeWindowHandle handle)
     return QRectF(QPointF(rect.left, rect.top), QPointF(rect.right, rect.bottom));
 }
 
-void attempt(QObject* context, QSet<NativeWindowHandle> known,
-             std::function<QRect(const std::optional<QRectF>&)> place, int remaining)
+void attempt(QObject* context, QSet<NativeWindowHandle> known, std::function<QRect(const std::optional<QRectF>&)> place,
+             int remaining)
 {
     if (remaining <= 0) return;
     QTimer::singleShot(kAttemptDelayMs, context, [context, known, place, remaining] {
@@ -98,7 +98,10 @@ void moveNewFileManagerWindow(QObject* context, const QSet<NativeWindowHandle>& 
 
 #else
 
-QList<NativeWindowHandle> fileManagerWindowHandles() { return {}; }
+QList<NativeWindowHandle> fileManagerWindowHandles()
+{
+    return {};
+}
 
 void moveNewFileManagerWindow(QObject*, const QSet<NativeWindowHandle>&,
                               std::function<QRect(const std::optional<QRectF>&)>)

@@ -14,11 +14,16 @@ namespace pellorin {
 std::optional<int> niceValueFor(EncodingPriority priority)
 {
     switch (priority) {
-    case EncodingPriority::idle: return 19;
-    case EncodingPriority::belowNormal: return 10;
-    case EncodingPriority::normal: return std::nullopt;
-    case EncodingPriority::aboveNormal: return -5;
-    case EncodingPriority::high: return -10;
+        case EncodingPriority::idle:
+            return 19;
+        case EncodingPriority::belowNormal:
+            return 10;
+        case EncodingPriority::normal:
+            return std::nullopt;
+        case EncodingPriority::aboveNormal:
+            return -5;
+        case EncodingPriority::high:
+            return -10;
     }
     return std::nullopt;
 }
@@ -32,11 +37,16 @@ const QString kKeptPriority = QStringLiteral("continuing with the current proces
 DWORD priorityClassFor(EncodingPriority priority)
 {
     switch (priority) {
-    case EncodingPriority::idle: return IDLE_PRIORITY_CLASS;
-    case EncodingPriority::belowNormal: return BELOW_NORMAL_PRIORITY_CLASS;
-    case EncodingPriority::normal: return NORMAL_PRIORITY_CLASS;
-    case EncodingPriority::aboveNormal: return ABOVE_NORMAL_PRIORITY_CLASS;
-    case EncodingPriority::high: return HIGH_PRIORITY_CLASS;
+        case EncodingPriority::idle:
+            return IDLE_PRIORITY_CLASS;
+        case EncodingPriority::belowNormal:
+            return BELOW_NORMAL_PRIORITY_CLASS;
+        case EncodingPriority::normal:
+            return NORMAL_PRIORITY_CLASS;
+        case EncodingPriority::aboveNormal:
+            return ABOVE_NORMAL_PRIORITY_CLASS;
+        case EncodingPriority::high:
+            return HIGH_PRIORITY_CLASS;
     }
     return NORMAL_PRIORITY_CLASS;
 }
@@ -48,8 +58,8 @@ public:
     std::optional<QString> apply(QProcess& process, EncodingPriority priority) override
     {
         if (priority == EncodingPriority::normal) return std::nullopt;
-        HANDLE handle = OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                    DWORD(process.processId()));
+        HANDLE handle =
+            OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(process.processId()));
         if (!handle) return kKeptPriority;
         const DWORD wanted = priorityClassFor(priority);
         const bool ok = SetPriorityClass(handle, wanted) && GetPriorityClass(handle) == wanted;
@@ -109,8 +119,9 @@ QString encodingPriorityNote()
 #ifdef Q_OS_WIN
     return QStringLiteral("Windows process priority applied to each FFmpeg export.");
 #else
-    return QStringLiteral("Process nice value applied to each FFmpeg export; Above Normal and High need elevated "
-                          "rights, otherwise the current priority is kept.");
+    return QStringLiteral(
+        "Process nice value applied to each FFmpeg export; Above Normal and High need elevated "
+        "rights, otherwise the current priority is kept.");
 #endif
 }
 

@@ -33,7 +33,10 @@ QStringList programFileFilters()
 #endif
 }
 
-QChar pathListSeparator() { return QDir::listSeparator(); }
+QChar pathListSeparator()
+{
+    return QDir::listSeparator();
+}
 
 ProgramSearchEnvironment ProgramSearchEnvironment::system()
 {

@@ -42,7 +42,10 @@ namespace {
     throw WorkingFolderError(QStringLiteral("The working folder %1 cannot be used: %2.").arg(root, reason));
 }
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 }  // namespace
 

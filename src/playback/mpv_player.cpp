@@ -60,7 +60,10 @@ enum Observed : quint64 {
 // and filters are made.
 constexpr quint64 preloadedHook = 1;
 
-QString errorText(const MpvFunctions& api, int error) { return QString::fromUtf8(api.errorString(error)); }
+QString errorText(const MpvFunctions& api, int error)
+{
+    return QString::fromUtf8(api.errorString(error));
+}
 
 std::optional<std::chrono::microseconds> secondsValue(const mpv_event_property& property)
 {
@@ -95,7 +98,10 @@ std::optional<qint64> nodeInt(const mpv_node* node)
     return std::nullopt;
 }
 
-bool nodeFlag(const mpv_node* node) { return node && node->format == MPV_FORMAT_FLAG && node->u.flag; }
+bool nodeFlag(const mpv_node* node)
+{
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
+}
 
 QList<PlayerTrack> tracksOf(const mpv_event_property& property)
 {
@@ -171,8 +177,9 @@ QImage alignedImage(int width, int height)
     void* data = ::operator new(bytes, std::align_val_t(64), std::nothrow);
     if (!data) return {};
     std::memset(data, 0, bytes);
-    return QImage(static_cast<uchar*>(data), width, height, stride, QImage::Format_ARGB32_Premultiplied,
-                  [](void* pointer) { ::operator delete(pointer, std::align_val_t(64)); }, data);
+    return QImage(
+        static_cast<uchar*>(data), width, height, stride, QImage::Format_ARGB32_Premultiplied,
+        [](void* pointer) { ::operator delete(pointer, std::align_val_t(64)); }, data);
 }
 
 }  // namespace
@@ -361,122 +368,145 @@ void MpvPlayer::drainEvents()
 void MpvPlayer::handleEvent(const mpv_event& event, std::optional<bool>* pausedReport)
 {
     switch (event.event_id) {
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto& property = *static_cast<const mpv_event_property*>(event.data);
-        switch (event.reply_userdata) {
-        case observedTimePos: reportPosition(secondsValue(property)); break;
-        case observedDuration: reportDuration(secondsValue(property)); break;
-        case observedPause: *pausedReport = flagValue(property, observed().paused); break;
-        case observedVolume:
-            if (property.format == MPV_FORMAT_DOUBLE) reportVolume(*static_cast<const double*>(property.data));
-            break;
-        case observedEofReached: reportEofReached(flagValue(property, false)); break;
-        case observedTrackList: reportTracks(tracksOf(property)); break;
-        case observedSubText:
-            reportSubText(property.format == MPV_FORMAT_STRING && property.data
-                              ? QString::fromUtf8(*static_cast<char* const*>(property.data))
-                              : QString());
-            break;
-        case observedDisplayWidth:
-        case observedDisplayHeight: {
-            const qint64 value = property.format == MPV_FORMAT_INT64 ? *static_cast<const int64_t*>(property.data) : 0;
-            (event.reply_userdata == observedDisplayWidth ? m_displayWidth : m_displayHeight) = value;
-            if (m_frameWaiting) renderFrame();
-            break;
-        }
-        default: break;
-        }
-        break;
-    }
-    case MPV_EVENT_COMMAND_REPLY:
-    case MPV_EVENT_SET_PROPERTY_REPLY: {
-        const auto found = m_requests.find(event.reply_userdata);
-        if (found == m_requests.end()) break;
-        const Request request = found.value();
-        m_requests.erase(found);
-        const PlayerResult result =
-            event.error < 0 ? PlayerResult::failure(errorText(*m_api, event.error)) : PlayerResult::success();
-        if (request.kind == Request::Kind::loadfile) {
-            if (!m_opening || m_opening->request != event.reply_userdata) break;  // an older open
-            if (!result.ok) {
-                completeOpen(result);
-                break;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto& property = *static_cast<const mpv_event_property*>(event.data);
+            switch (event.reply_userdata) {
+                case observedTimePos:
+                    reportPosition(secondsValue(property));
+                    break;
+                case observedDuration:
+                    reportDuration(secondsValue(property));
+                    break;
+                case observedPause:
+                    *pausedReport = flagValue(property, observed().paused);
+                    break;
+                case observedVolume:
+                    if (property.format == MPV_FORMAT_DOUBLE) reportVolume(*static_cast<const double*>(property.data));
+                    break;
+                case observedEofReached:
+                    reportEofReached(flagValue(property, false));
+                    break;
+                case observedTrackList:
+                    reportTracks(tracksOf(property));
+                    break;
+                case observedSubText:
+                    reportSubText(property.format == MPV_FORMAT_STRING && property.data
+                                      ? QString::fromUtf8(*static_cast<char* const*>(property.data))
+                                      : QString());
+                    break;
+                case observedDisplayWidth:
+                case observedDisplayHeight: {
+                    const qint64 value =
+                        property.format == MPV_FORMAT_INT64 ? *static_cast<const int64_t*>(property.data) : 0;
+                    (event.reply_userdata == observedDisplayWidth ? m_displayWidth : m_displayHeight) = value;
+                    if (m_frameWaiting) renderFrame();
+                    break;
+                }
+                default:
+                    break;
             }
-            const auto& command = *static_cast<const mpv_event_command*>(event.data);
-            const std::optional<qint64> entry = nodeInt(mapValue(command.result, "playlist_entry_id"));
-            if (!entry) {
-                completeOpen(PlayerResult::failure(QStringLiteral("The player named no playlist entry")));
-                break;
-            }
-            m_opening->entry = *entry;
-            const auto outcome = m_entryOutcomes.find(*entry);
-            if (outcome != m_entryOutcomes.end()) {
-                if (outcome.value()) completeOpen(*outcome.value());
-                else completeOpen(PlayerResult::success());
-            }
-            m_entryOutcomes.clear();
-        } else if (request.done) {
-            request.done(result);
-        }
-        break;
-    }
-    case MPV_EVENT_HOOK: {
-        const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
-        if (event.reply_userdata == preloadedHook) turnBeforeDecoding(hook.id);
-        else m_api->hookContinue(m_handle, hook.id);
-        break;
-    }
-    case MPV_EVENT_GET_PROPERTY_REPLY: {
-        const auto found = m_hookTrackReads.find(event.reply_userdata);
-        if (found == m_hookTrackReads.end()) break;
-        const quint64 hookId = found.value();
-        m_hookTrackReads.erase(found);
-        int degrees = 0;
-        if (event.error >= 0 && event.data) degrees = firstVideoRotation(*static_cast<const mpv_event_property*>(event.data));
-        // The probe's rotation, when it came first, is the one the export sees.
-        applyUprightFilter(m_probedRotation.value_or(degrees), [this, hookId](const PlayerResult&) {
-            if (m_handle) m_api->hookContinue(m_handle, hookId);
-        });
-        break;
-    }
-    case MPV_EVENT_START_FILE:
-        noteEntryStarted(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
-        break;
-    case MPV_EVENT_FILE_LOADED:
-        if (m_currentEntry) {
-            // Frames are shown again from the opened file's own on; one of
-            // the file shown before is never taken for it.
-            const bool opening = m_opening && m_opening->entry;
-            if (m_currentEntry != m_entryBeforeOpen && (!opening || *m_opening->entry == *m_currentEntry)) {
-                m_framesAllowed = true;
-                if (m_frameWaiting) renderFrame();
-            }
-            noteEntryLoaded(*m_currentEntry);
-        }
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
-        PlayerResult failure;
-        switch (end.reason) {
-        case MPV_END_FILE_REASON_ERROR: failure = PlayerResult::failure(errorText(*m_api, end.error)); break;
-        case MPV_END_FILE_REASON_REDIRECT:
-            failure = PlayerResult::failure(QStringLiteral("Not a media file (a folder or a playlist)"));
             break;
-        case MPV_END_FILE_REASON_STOP: failure = PlayerResult::failure(replaced); break;
-        default: failure = PlayerResult::failure(QStringLiteral("The file ended before it opened")); break;
         }
-        noteEntryEnded(end.playlist_entry_id, failure);
-        if (end.reason == MPV_END_FILE_REASON_REDIRECT) {
-            // Nothing inside a folder or playlist is played in its place.
-            sendCommand({QStringLiteral("stop")}, {});
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY: {
+            const auto found = m_requests.find(event.reply_userdata);
+            if (found == m_requests.end()) break;
+            const Request request = found.value();
+            m_requests.erase(found);
+            const PlayerResult result =
+                event.error < 0 ? PlayerResult::failure(errorText(*m_api, event.error)) : PlayerResult::success();
+            if (request.kind == Request::Kind::loadfile) {
+                if (!m_opening || m_opening->request != event.reply_userdata) break;  // an older open
+                if (!result.ok) {
+                    completeOpen(result);
+                    break;
+                }
+                const auto& command = *static_cast<const mpv_event_command*>(event.data);
+                const std::optional<qint64> entry = nodeInt(mapValue(command.result, "playlist_entry_id"));
+                if (!entry) {
+                    completeOpen(PlayerResult::failure(QStringLiteral("The player named no playlist entry")));
+                    break;
+                }
+                m_opening->entry = *entry;
+                const auto outcome = m_entryOutcomes.find(*entry);
+                if (outcome != m_entryOutcomes.end()) {
+                    if (outcome.value()) completeOpen(*outcome.value());
+                    else completeOpen(PlayerResult::success());
+                }
+                m_entryOutcomes.clear();
+            } else if (request.done) {
+                request.done(result);
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        case MPV_EVENT_HOOK: {
+            const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
+            if (event.reply_userdata == preloadedHook) turnBeforeDecoding(hook.id);
+            else m_api->hookContinue(m_handle, hook.id);
+            break;
+        }
+        case MPV_EVENT_GET_PROPERTY_REPLY: {
+            const auto found = m_hookTrackReads.find(event.reply_userdata);
+            if (found == m_hookTrackReads.end()) break;
+            const quint64 hookId = found.value();
+            m_hookTrackReads.erase(found);
+            int degrees = 0;
+            if (event.error >= 0 && event.data)
+                degrees = firstVideoRotation(*static_cast<const mpv_event_property*>(event.data));
+            // The probe's rotation, when it came first, is the one the export sees.
+            applyUprightFilter(m_probedRotation.value_or(degrees), [this, hookId](const PlayerResult&) {
+                if (m_handle) m_api->hookContinue(m_handle, hookId);
+            });
+            break;
+        }
+        case MPV_EVENT_START_FILE:
+            noteEntryStarted(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            if (m_currentEntry) {
+                // Frames are shown again from the opened file's own on; one of
+                // the file shown before is never taken for it.
+                const bool opening = m_opening && m_opening->entry;
+                if (m_currentEntry != m_entryBeforeOpen && (!opening || *m_opening->entry == *m_currentEntry)) {
+                    m_framesAllowed = true;
+                    if (m_frameWaiting) renderFrame();
+                }
+                noteEntryLoaded(*m_currentEntry);
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+            PlayerResult failure;
+            switch (end.reason) {
+                case MPV_END_FILE_REASON_ERROR:
+                    failure = PlayerResult::failure(errorText(*m_api, end.error));
+                    break;
+                case MPV_END_FILE_REASON_REDIRECT:
+                    failure = PlayerResult::failure(QStringLiteral("Not a media file (a folder or a playlist)"));
+                    break;
+                case MPV_END_FILE_REASON_STOP:
+                    failure = PlayerResult::failure(replaced);
+                    break;
+                default:
+                    failure = PlayerResult::failure(QStringLiteral("The file ended before it opened"));
+                    break;
+            }
+            noteEntryEnded(end.playlist_entry_id, failure);
+            if (end.reason == MPV_END_FILE_REASON_REDIRECT) {
+                // Nothing inside a folder or playlist is played in its place.
+                sendCommand({QStringLiteral("stop")}, {});
+            }
+            break;
+        }
+        default:
+            break;
     }
 }
 
-void MpvPlayer::noteEntryStarted(qint64 entry) { m_currentEntry = entry; }
+void MpvPlayer::noteEntryStarted(qint64 entry)
+{
+    m_currentEntry = entry;
+}
 
 void MpvPlayer::noteEntryLoaded(qint64 entry)
 {
@@ -575,7 +605,10 @@ void MpvPlayer::whenOpen(std::optional<Deferred>* slot, std::function<void(Compl
 
 // ---------------------------------------------------------------- Commands
 
-void MpvPlayer::setVolume(double value) { setPropertyAsync("volume", QString::number(qBound(0.0, value, 100.0))); }
+void MpvPlayer::setVolume(double value)
+{
+    setPropertyAsync("volume", QString::number(qBound(0.0, value, 100.0)));
+}
 
 void MpvPlayer::open(const QString& path, Completion done)
 {
@@ -609,28 +642,42 @@ void MpvPlayer::open(const QString& path, Completion done)
     reportEofReached(false);
     setPropertyAsync("pause", QStringLiteral("yes"));
     m_opening = Opening{.request = 0, .entry = std::nullopt, .done = std::move(done)};
-    const quint64 request =
-        sendCommand({QStringLiteral("loadfile"), QDir::cleanPath(path), QStringLiteral("replace")},
-                    [this](const PlayerResult& result) { completeOpen(result); }, Request::Kind::loadfile);
+    const quint64 request = sendCommand(
+        {QStringLiteral("loadfile"), QDir::cleanPath(path), QStringLiteral("replace")},
+        [this](const PlayerResult& result) { completeOpen(result); }, Request::Kind::loadfile);
     if (m_opening) m_opening->request = request;
 }
 
-void MpvPlayer::play(Completion done) { setPropertyAsync("pause", QStringLiteral("no"), std::move(done)); }
-void MpvPlayer::pause(Completion done) { setPropertyAsync("pause", QStringLiteral("yes"), std::move(done)); }
-void MpvPlayer::playOrPause(Completion done) { sendCommand({QStringLiteral("cycle"), QStringLiteral("pause")}, std::move(done)); }
+void MpvPlayer::play(Completion done)
+{
+    setPropertyAsync("pause", QStringLiteral("no"), std::move(done));
+}
+void MpvPlayer::pause(Completion done)
+{
+    setPropertyAsync("pause", QStringLiteral("yes"), std::move(done));
+}
+void MpvPlayer::playOrPause(Completion done)
+{
+    sendCommand({QStringLiteral("cycle"), QStringLiteral("pause")}, std::move(done));
+}
 
 void MpvPlayer::seek(std::chrono::microseconds target, SeekMode mode, Completion done)
 {
-    const QString flags = mode == SeekMode::exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes");
+    const QString flags =
+        mode == SeekMode::exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes");
     const QString time = seconds(std::max(target, std::chrono::microseconds(0)));
-    whenOpen(&m_deferredSeek,
-             [this, time, flags](Completion completion) {
-                 sendCommand({QStringLiteral("seek"), time, flags}, std::move(completion));
-             },
-             std::move(done));
+    whenOpen(
+        &m_deferredSeek,
+        [this, time, flags](Completion completion) {
+            sendCommand({QStringLiteral("seek"), time, flags}, std::move(completion));
+        },
+        std::move(done));
 }
 
-void MpvPlayer::setMuted(bool muted) { setPropertyAsync("mute", muted ? QStringLiteral("yes") : QStringLiteral("no")); }
+void MpvPlayer::setMuted(bool muted)
+{
+    setPropertyAsync("mute", muted ? QStringLiteral("yes") : QStringLiteral("no"));
+}
 
 void MpvPlayer::addSubtitle(const QString& path, const QString& title, const QString& language, Completion done)
 {
@@ -641,20 +688,21 @@ void MpvPlayer::addSubtitle(const QString& path, const QString& title, const QSt
         completeLater(std::move(done), PlayerResult::failure(QStringLiteral("Not an absolute local path: ") + path));
         return;
     }
-    whenOpen(&m_deferredTrack,
-             [this, path = QDir::cleanPath(local), title, language](Completion completion) {
-                 sendCommand({QStringLiteral("sub-add"), path, QStringLiteral("select"), title, language},
-                             std::move(completion));
-             },
-             std::move(done));
+    whenOpen(
+        &m_deferredTrack,
+        [this, path = QDir::cleanPath(local), title, language](Completion completion) {
+            sendCommand({QStringLiteral("sub-add"), path, QStringLiteral("select"), title, language},
+                        std::move(completion));
+        },
+        std::move(done));
 }
 
 void MpvPlayer::selectSubtitle(std::optional<int> trackId, Completion done)
 {
     const QString value = trackId ? QString::number(*trackId) : QStringLiteral("no");
-    whenOpen(&m_deferredTrack,
-             [this, value](Completion completion) { setPropertyAsync("sid", value, std::move(completion)); },
-             std::move(done));
+    whenOpen(
+        &m_deferredTrack,
+        [this, value](Completion completion) { setPropertyAsync("sid", value, std::move(completion)); }, std::move(done));
 }
 
 void MpvPlayer::setHrSeekDemuxerOffset(std::chrono::microseconds offset)
@@ -666,11 +714,14 @@ void MpvPlayer::setVideoRotation(int degrees)
 {
     // Counter-clockwise degrees, as the probe reports the display matrix.
     m_probedRotation = degrees;
-    applyUprightFilter(degrees, [this](const PlayerResult& result) {
-        // A paused frame decoded before the change is decoded again, turned.
-        if (result.ok && m_fileOpen && !m_opening && observed().paused)
-            sendCommand({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")}, {});
-    }, true);
+    applyUprightFilter(
+        degrees,
+        [this](const PlayerResult& result) {
+            // A paused frame decoded before the change is decoded again, turned.
+            if (result.ok && m_fileOpen && !m_opening && observed().paused)
+                sendCommand({QStringLiteral("seek"), QStringLiteral("0"), QStringLiteral("relative+exact")}, {});
+        },
+        true);
 }
 
 void MpvPlayer::applyUprightFilter(int degrees, Completion done, bool onlyOnChange)

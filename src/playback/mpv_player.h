@@ -47,8 +47,7 @@ public:
     void playOrPause(Completion done = {}) override;
     void seek(std::chrono::microseconds target, SeekMode mode = SeekMode::exact, Completion done = {}) override;
     void setMuted(bool muted) override;
-    void addSubtitle(const QString& path, const QString& title, const QString& language,
-                     Completion done = {}) override;
+    void addSubtitle(const QString& path, const QString& title, const QString& language, Completion done = {}) override;
     void selectSubtitle(std::optional<int> trackId, Completion done = {}) override;
     void setHrSeekDemuxerOffset(std::chrono::microseconds offset) override;
     void setVideoRotation(int degrees) override;

@@ -12,10 +12,22 @@ const QString unsupported = QStringLiteral("Not supported by this player");
 
 PreviewPlayer::~PreviewPlayer() = default;
 
-void PreviewPlayer::open(const QString&, Completion done) { completeLater(std::move(done), PlayerResult::failure(unsupported)); }
-void PreviewPlayer::play(Completion done) { completeLater(std::move(done), PlayerResult::failure(unsupported)); }
-void PreviewPlayer::pause(Completion done) { completeLater(std::move(done), PlayerResult::failure(unsupported)); }
-void PreviewPlayer::playOrPause(Completion done) { completeLater(std::move(done), PlayerResult::failure(unsupported)); }
+void PreviewPlayer::open(const QString&, Completion done)
+{
+    completeLater(std::move(done), PlayerResult::failure(unsupported));
+}
+void PreviewPlayer::play(Completion done)
+{
+    completeLater(std::move(done), PlayerResult::failure(unsupported));
+}
+void PreviewPlayer::pause(Completion done)
+{
+    completeLater(std::move(done), PlayerResult::failure(unsupported));
+}
+void PreviewPlayer::playOrPause(Completion done)
+{
+    completeLater(std::move(done), PlayerResult::failure(unsupported));
+}
 
 void PreviewPlayer::seek(std::chrono::microseconds, SeekMode, Completion done)
 {
@@ -36,12 +48,16 @@ void PreviewPlayer::selectSubtitle(std::optional<int>, Completion done)
 
 void PreviewPlayer::setHrSeekDemuxerOffset(std::chrono::microseconds) {}
 void PreviewPlayer::setVideoRotation(int) {}
-QImage PreviewPlayer::currentFrame() const { return {}; }
+QImage PreviewPlayer::currentFrame() const
+{
+    return {};
+}
 
 void PreviewPlayer::completeLater(Completion done, const PlayerResult& result)
 {
     if (!done) return;
-    QMetaObject::invokeMethod(this, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
 }
 
 void PreviewPlayer::reportPosition(std::optional<std::chrono::microseconds> position)

@@ -24,7 +24,7 @@ struct PlayerResult {
 // One entry of the player's track list ("track-list").
 struct PlayerTrack {
     int id = 0;
-    QString type;  // "video", "audio" or "sub"
+    QString type;                // "video", "audio" or "sub"
     std::optional<int> ffIndex;  // the demuxer's stream index, as ffprobe numbers streams
     QString title;
     QString language;
@@ -45,11 +45,11 @@ enum class SeekMode { exact, keyframe };
 struct PlayerObservedValues {
     std::optional<std::chrono::microseconds> position;  // "time-pos"
     std::optional<std::chrono::microseconds> duration;  // "duration"
-    bool paused = true;                                  // "pause"
-    double volume = 100.0;                               // "volume"
-    bool eofReached = false;                             // "eof-reached"
-    QList<PlayerTrack> tracks;                           // "track-list"
-    QString subText;                                     // "sub-text"
+    bool paused = true;                                 // "pause"
+    double volume = 100.0;                              // "volume"
+    bool eofReached = false;                            // "eof-reached"
+    QList<PlayerTrack> tracks;                          // "track-list"
+    QString subText;                                    // "sub-text"
 };
 
 // The preview player as the home screen drives it. The playback library's
@@ -83,8 +83,7 @@ public:
     virtual void setMuted(bool muted);
 
     // Adds an external subtitle file as a track and selects it.
-    virtual void addSubtitle(const QString& path, const QString& title, const QString& language,
-                             Completion done = {});
+    virtual void addSubtitle(const QString& path, const QString& title, const QString& language, Completion done = {});
     // Selects the subtitle track with this id, or none ("no") without one.
     virtual void selectSubtitle(std::optional<int> trackId, Completion done = {});
 

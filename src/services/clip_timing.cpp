@@ -11,8 +11,8 @@ bool isRetimed(const ClipItem& clip, std::optional<double> sourceFrameRate)
 {
     const auto& transform = clip.transform();
     const auto custom = transform.customFrameRate();
-    return transform.frameRateMode() == ClipFrameRateMode::custom && custom && *custom > 0 && sourceFrameRate
-           && *sourceFrameRate > 0;
+    return transform.frameRateMode() == ClipFrameRateMode::custom && custom && *custom > 0 && sourceFrameRate &&
+           *sourceFrameRate > 0;
 }
 
 double frameRateTimeScale(const ClipItem& clip, std::optional<double> sourceFrameRate)

@@ -56,9 +56,8 @@ void writeDocument(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error(QStringLiteral("Could not write %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
     }
 }
 
@@ -137,11 +136,21 @@ QStringList joinedConcatArguments(const ExportSettings& settings, const QString&
                                   const QString& target, bool strictFlac)
 {
     const ExportStreamMode streams = settings.exportStreamMode();
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"),   QStringLiteral("-nostdin"),
-                     QStringLiteral("-progress"),    QStringLiteral("pipe:1"), QStringLiteral("-f"),
-                     QStringLiteral("concat"),       QStringLiteral("-safe"), QStringLiteral("0"),
-                     QStringLiteral("-i"),           listPath,               QStringLiteral("-f"),
-                     QStringLiteral("ffmetadata"),   QStringLiteral("-i"),   chaptersPath};
+    QStringList args{QStringLiteral("-hide_banner"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-nostdin"),
+                     QStringLiteral("-progress"),
+                     QStringLiteral("pipe:1"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("concat"),
+                     QStringLiteral("-safe"),
+                     QStringLiteral("0"),
+                     QStringLiteral("-i"),
+                     listPath,
+                     QStringLiteral("-f"),
+                     QStringLiteral("ffmetadata"),
+                     QStringLiteral("-i"),
+                     chaptersPath};
     if (streams == ExportStreamMode::audioOnly) args << QStringLiteral("-vn");
     else args << QStringLiteral("-map") << QStringLiteral("0:v?");
     if (streams == ExportStreamMode::videoOnly) args << QStringLiteral("-an");
@@ -158,8 +167,13 @@ QStringList joinedConcatArguments(const ExportSettings& settings, const QString&
 QStringList joinedNormalizationArguments(const ExportSettings& settings, const QStringList& audioEncodeArguments,
                                          const QString& source, const QString& target, bool strictFlac)
 {
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-nostdin"),
-                     QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"), source};
+    QStringList args{QStringLiteral("-hide_banner"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-nostdin"),
+                     QStringLiteral("-progress"),
+                     QStringLiteral("pipe:1"),
+                     QStringLiteral("-i"),
+                     source};
     if (settings.exportStreamMode() == ExportStreamMode::audioOnly) {
         args << QStringLiteral("-vn");
     } else {
@@ -237,7 +251,10 @@ void ExportRunner::log(const QString& line) const
     if (m_arguments.onLog) m_arguments.onLog(line);
 }
 
-void ExportRunner::post(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
+void ExportRunner::post(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, std::move(step));
+}
 
 bool ExportRunner::begin(ExportArguments& arguments, Completion<ExportEnd>& done)
 {
@@ -364,17 +381,20 @@ void ExportRunner::nextClip()
 void ExportRunner::exportClip(const ClipItem& clip, const SubtitleFile& subtitle)
 {
     if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
-    findCutKeyframe(clip, m_arguments.settings, [this, clip, subtitle](const Outcome<std::optional<microseconds>>& keyframe) {
-        if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
-        if (!keyframe.ok()) return clipEnded(clip, Outcome<QString>::failure(keyframe.error()));
-        const ExportCommand command = buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
-                                                   m_workingFolder, std::nullopt, keyframe.value());
-        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                         [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
-                             clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
-                                                      : Outcome<QString>::failure(ran.error()));
-                         });
-    });
+    findCutKeyframe(clip, m_arguments.settings,
+                    [this, clip, subtitle](const Outcome<std::optional<microseconds>>& keyframe) {
+                        if (m_canceled)
+                            return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
+                        if (!keyframe.ok()) return clipEnded(clip, Outcome<QString>::failure(keyframe.error()));
+                        const ExportCommand command =
+                            buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
+                                         m_workingFolder, std::nullopt, keyframe.value());
+                        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                                         [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
+                                             clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
+                                                                      : Outcome<QString>::failure(ran.error()));
+                                         });
+                    });
 }
 
 void ExportRunner::clipEnded(const ClipItem& clip, const Outcome<QString>& outcome)
@@ -401,15 +421,18 @@ void ExportRunner::startPulse(const QString& clipId)
     m_pulse->start();
 }
 
-void ExportRunner::stopPulse() { m_pulse->stop(); }
+void ExportRunner::stopPulse()
+{
+    m_pulse->stop();
+}
 
 // ---------------------------------------------------------------------------
 // Shared steps
 
 bool ExportRunner::needsSubtitles() const
 {
-    return m_arguments.settings.mode() == ProcessingMode::burnSubtitles
-           && m_arguments.settings.exportStreamMode() != ExportStreamMode::audioOnly;
+    return m_arguments.settings.mode() == ProcessingMode::burnSubtitles &&
+           m_arguments.settings.exportStreamMode() != ExportStreamMode::audioOnly;
 }
 
 void ExportRunner::prepareSubtitle(const ClipItem& clip, const QString& folder, Completion<SubtitleFile> done)
@@ -469,8 +492,8 @@ void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& s
         return done(Result::success(std::nullopt));
     }
     const auto none = [done] {
-        done(Result::failure(
-            QStringLiteral("Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
+        done(Result::failure(QStringLiteral(
+            "Fast Copy cannot cut this clip: the video has no keyframe at or before the clip's start.")));
     };
     // The media's own scan lists every keyframe.
     if (m_arguments.keyframeIndex) {
@@ -557,8 +580,8 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
 {
     if (isSameFile(command.outputPath(), m_arguments.inputPath)) {
         post([done, path = command.outputPath()] {
-            done(Outcome<bool>::failure(QStringLiteral("The output would overwrite the input media file: %1")
-                                            .arg(QDir::toNativeSeparators(path))));
+            done(Outcome<bool>::failure(
+                QStringLiteral("The output would overwrite the input media file: %1").arg(QDir::toNativeSeparators(path))));
         });
         return;
     }
@@ -583,8 +606,9 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
         }
         if (!holdsOutput(temporaryPath)) {
             QFile::remove(temporaryPath);
-            return done(Outcome<bool>::failure(QStringLiteral("The output file %1 is missing or empty after FFmpeg ended.")
-                                                   .arg(QDir::toNativeSeparators(finalPath))));
+            return done(
+                Outcome<bool>::failure(QStringLiteral("The output file %1 is missing or empty after FFmpeg ended.")
+                                           .arg(QDir::toNativeSeparators(finalPath))));
         }
         if (const auto error = replaceFile(temporaryPath, finalPath)) {
             QFile::remove(temporaryPath);
@@ -660,13 +684,13 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
                 if (!exit.ok()) return done(Outcome<bool>::failure(exit.error()));
                 if (!exit.value().succeeded()) return done(Outcome<bool>::failure(exitFailureText(exit.value())));
                 // A file without the video it was asked for is no clip.
-                if (writesVideo && frames->has_value() && **frames <= 0) return done(Outcome<bool>::failure(noVideoText));
+                if (writesVideo && frames->has_value() && **frames <= 0)
+                    return done(Outcome<bool>::failure(noVideoText));
                 done(Outcome<bool>::success(true));
             },
     };
     m_currentProcess = PipedProcess::start(m_arguments.ffmpegPath, command.arguments(), this, std::move(handlers), setup);
 }
-
 
 // ---------------------------------------------------------------------------
 // Joined output
@@ -679,9 +703,9 @@ QByteArray ExportRunner::buildJoinedChapterMetadata(const QList<ClipItem>& clips
         const ClipItem& clip = clips[i];
         qint64 durationUs = i < durations.size() ? durations[i].count() : clip.duration().count();
         if (durationUs <= 0) durationUs = 1000;
-        const qint64 endUs =
-            elapsedUs > std::numeric_limits<qint64>::max() - durationUs ? std::numeric_limits<qint64>::max()
-                                                                         : elapsedUs + durationUs;
+        const qint64 endUs = elapsedUs > std::numeric_limits<qint64>::max() - durationUs
+                                 ? std::numeric_limits<qint64>::max()
+                                 : elapsedUs + durationUs;
         text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
                     .arg(elapsedUs / 1000)
                     .arg(endUs / 1000)
@@ -713,8 +737,7 @@ QString ExportRunner::temporaryOutputPath(const QString& finalPath)
     QString stem = dot < 0 ? name : name.left(dot);
     constexpr qsizetype kNameLimit = 255;  // bytes of UTF-8 on Linux, UTF-16 units on Windows
     for (;;) {
-        const QString token =
-            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString token = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString suffix = QStringLiteral(".part-") + token + extension;
         QString cut = stem;
         const auto fits = [&] {
@@ -727,13 +750,16 @@ QString ExportRunner::temporaryOutputPath(const QString& finalPath)
     }
 }
 
-QString ExportRunner::workingFolderLockName() { return QStringLiteral("working.lock"); }
+QString ExportRunner::workingFolderLockName()
+{
+    return QStringLiteral("working.lock");
+}
 
 void ExportRunner::clearStaleWorkingFolders(const QString& temporaryFolder)
 {
     const QDir root(ensureWorkingFolderRoot(temporaryFolder));
-    const QStringList folders =
-        root.entryList({kJoinedFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList folders = root.entryList({kJoinedFolderPrefix + u'*'},
+                                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : folders) {
         const QString folder = root.filePath(name);
         // A folder without a lock file may be one an export is just making,
@@ -779,8 +805,9 @@ void ExportRunner::exportJoinedClips(ExportArguments arguments, Completion<Expor
             m_workingFolderLock = folder.value().lock;
             if (m_joinClips.isEmpty()) return finish();
             const ExportSettings& settings = m_arguments.settings;
-            m_joinedPath = m_commandBuilder.makeJoinedOutputPath(
-                m_arguments.inputPath, m_joinClips.first().outputFileNameOverride(), m_arguments.outputFolder, settings);
+            m_joinedPath = m_commandBuilder.makeJoinedOutputPath(m_arguments.inputPath,
+                                                                 m_joinClips.first().outputFileNameOverride(),
+                                                                 m_arguments.outputFolder, settings);
             const QString suffix = QFileInfo(m_joinedPath).suffix();
             m_joinedExtension = suffix.isEmpty() ? QString() : u'.' + suffix;
             m_segmentSettings = settings.copyWith({.audioNormalization = false});
@@ -794,24 +821,26 @@ void ExportRunner::nextSegment()
     if (index >= m_joinClips.size()) return joinSegments();
     if (m_canceled) return joinFailed(ExportCanceledException().message());
     const ClipItem clip = m_joinClips[index];
-    report(ClipProgress::running(
-        clip.id(), QStringLiteral("Preparing segment %1 of %2.").arg(index + 1).arg(m_joinClips.size()), 0.02));
+    report(ClipProgress::running(clip.id(),
+                                 QStringLiteral("Preparing segment %1 of %2.").arg(index + 1).arg(m_joinClips.size()),
+                                 0.02));
 
     const auto build = [this, clip, index](const SubtitleFile& subtitle) {
-        const QString segment = QDir(m_workingFolder)
-                                    .filePath(QStringLiteral("segment_%1").arg(index, 4, 10, QLatin1Char('0'))
-                                              + m_joinedExtension);
-        findCutKeyframe(clip, m_segmentSettings, [this, clip, subtitle, segment](const Outcome<std::optional<microseconds>>& keyframe) {
-            if (m_canceled) return joinFailed(ExportCanceledException().message());
-            if (!keyframe.ok()) return joinFailed(keyframe.error());
-            const ExportCommand command = buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle,
-                                                       m_workingFolder, segment, keyframe.value());
-            runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                             [this, clip, segment](const Outcome<bool>& ran) {
-                                 if (!ran.ok()) return joinFailed(ran.error());
-                                 segmentMade(clip, segment);
-                             });
-        });
+        const QString segment =
+            QDir(m_workingFolder)
+                .filePath(QStringLiteral("segment_%1").arg(index, 4, 10, QLatin1Char('0')) + m_joinedExtension);
+        findCutKeyframe(clip, m_segmentSettings,
+                        [this, clip, subtitle, segment](const Outcome<std::optional<microseconds>>& keyframe) {
+                            if (m_canceled) return joinFailed(ExportCanceledException().message());
+                            if (!keyframe.ok()) return joinFailed(keyframe.error());
+                            const ExportCommand command = buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle,
+                                                                       m_workingFolder, segment, keyframe.value());
+                            runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                                             [this, clip, segment](const Outcome<bool>& ran) {
+                                                 if (!ran.ok()) return joinFailed(ran.error());
+                                                 segmentMade(clip, segment);
+                                             });
+                        });
     };
     if (!needsSubtitles()) return build({});
     prepareSubtitle(clip, m_workingFolder, [this, build](const Outcome<SubtitleFile>& prepared) {
@@ -839,9 +868,12 @@ void ExportRunner::probeSegmentDuration(const QString& segmentPath, Completion<s
         post([done] { done(Result::success(std::nullopt)); });
         return;
     }
-    const QStringList arguments{QStringLiteral("-v"),       QStringLiteral("error"),
-                                QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
-                                QStringLiteral("-of"),      QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-show_entries"),
+                                QStringLiteral("format=duration"),
+                                QStringLiteral("-of"),
+                                QStringLiteral("default=noprint_wrappers=1:nokey=1"),
                                 segmentPath};
     runProcess(m_arguments.ffprobePath, arguments, this, [this, done](const Outcome<ProcessResult>& run) {
         if (!run.ok()) {
@@ -867,10 +899,14 @@ void ExportRunner::probeSampleRate(const QString& file, Completion<std::optional
         post([done, fallback] { done(Result::success(fallback)); });
         return;
     }
-    const QStringList arguments{QStringLiteral("-v"),          QStringLiteral("error"),
-                                QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                                QStringLiteral("-show_entries"), QStringLiteral("stream=sample_rate"),
-                                QStringLiteral("-of"),         QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-select_streams"),
+                                QStringLiteral("a:0"),
+                                QStringLiteral("-show_entries"),
+                                QStringLiteral("stream=sample_rate"),
+                                QStringLiteral("-of"),
+                                QStringLiteral("default=noprint_wrappers=1:nokey=1"),
                                 file};
     runProcess(m_arguments.ffprobePath, arguments, this, [done, fallback](const Outcome<ProcessResult>& run) {
         bool ok = false;
@@ -899,8 +935,9 @@ void ExportRunner::joinSegments()
     if (m_canceled) return joinFailed(ExportCanceledException().message());
     const auto list = buildJoinedConcatList(m_segmentPaths);
     if (!list) {
-        return joinFailed(QStringLiteral("The working folder %1 holds a line break in its path; the segments cannot be joined.")
-                              .arg(QDir::toNativeSeparators(m_workingFolder)));
+        return joinFailed(
+            QStringLiteral("The working folder %1 holds a line break in its path; the segments cannot be joined.")
+                .arg(QDir::toNativeSeparators(m_workingFolder)));
     }
     const QDir folder(m_workingFolder);
     const QString listPath = folder.filePath(QStringLiteral("segments.ffconcat"));
@@ -918,20 +955,20 @@ void ExportRunner::joinSegments()
             const ExportSettings& settings = m_arguments.settings;
             const ExportStreamMode streams = settings.exportStreamMode();
             const bool normalize = settings.audioNormalization() && streams != ExportStreamMode::videoOnly;
-            const QString target = normalize
-                                       ? QDir(m_workingFolder).filePath(QStringLiteral("joined_source") + m_joinedExtension)
-                                       : m_joinedPath;
+            const QString target =
+                normalize ? QDir(m_workingFolder).filePath(QStringLiteral("joined_source") + m_joinedExtension)
+                          : m_joinedPath;
             reportAll(0.95, QStringLiteral("Joining clips."));
             // The segments carry FLAC when they encode it or copy it from the source.
-            const bool strictFlac = streams != ExportStreamMode::videoOnly
-                                    && FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1))
-                                    && (m_segmentSettings.audioFormat() == AudioFormat::flac
-                                        || m_arguments.source.audioCodec == QLatin1String("flac"));
+            const bool strictFlac = streams != ExportStreamMode::videoOnly &&
+                                    FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1)) &&
+                                    (m_segmentSettings.audioFormat() == AudioFormat::flac ||
+                                     m_arguments.source.audioCodec == QLatin1String("flac"));
 
-            const ExportCommand concat({.outputPath = target,
-                                        .arguments = joinedConcatArguments(settings, listPath, chaptersPath, target,
-                                                                           strictFlac),
-                                        .priority = settings.encodingPriority()});
+            const ExportCommand concat(
+                {.outputPath = target,
+                 .arguments = joinedConcatArguments(settings, listPath, chaptersPath, target, strictFlac),
+                 .priority = settings.encodingPriority()});
             runExportCommand(m_joinClips.first(), concat, joinedExpectedDuration(),
                              [this, normalize, target](const Outcome<bool>& ran) {
                                  if (!ran.ok()) return joinFailed(ran.error());
@@ -950,19 +987,21 @@ void ExportRunner::normalizeJoined(const QString& joinedSource)
     const auto run = [this, joinedSource](std::optional<int> sampleRate) {
         const ExportSettings& settings = m_arguments.settings;
         const QStringList audio = m_commandBuilder.audioEncodeArguments(settings, sampleRate);
-        const ExportCommand loudness({.outputPath = m_joinedPath,
-                                      .arguments = joinedNormalizationArguments(
-                                          settings, audio, joinedSource, m_joinedPath,
-                                          settings.audioFormat() == AudioFormat::flac
-                                              && FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1))),
-                                      .priority = settings.encodingPriority()});
+        const ExportCommand loudness(
+            {.outputPath = m_joinedPath,
+             .arguments =
+                 joinedNormalizationArguments(settings, audio, joinedSource, m_joinedPath,
+                                              settings.audioFormat() == AudioFormat::flac &&
+                                                  FfmpegCommandBuilder::flacNeedsStrict(m_joinedExtension.mid(1))),
+             .priority = settings.encodingPriority()});
         runExportCommand(m_joinClips.first(), loudness, joinedExpectedDuration(), [this](const Outcome<bool>& ran) {
             if (!ran.ok()) return joinFailed(ran.error());
             joinCompleted();
         });
     };
     if (!sourceRate) return run(std::nullopt);
-    probeSampleRate(joinedSource, [run](const Outcome<std::optional<int>>& rate) { run(rate.ok() ? rate.value() : std::nullopt); });
+    probeSampleRate(joinedSource,
+                    [run](const Outcome<std::optional<int>>& rate) { run(rate.ok() ? rate.value() : std::nullopt); });
 }
 
 void ExportRunner::joinCompleted()

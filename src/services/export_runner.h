@@ -51,21 +51,21 @@ public:
 // What an export is given. exportClips reads `currentClips`; the joined
 // export reads `ffprobePath` instead.
 struct ExportArguments {
-    QList<ClipItem> clips;                           // the clips chosen for this export
-    std::function<QList<ClipItem>()> currentClips;   // the clip list now, asked before each clip
+    QList<ClipItem> clips;                          // the clips chosen for this export
+    std::function<QList<ClipItem>()> currentClips;  // the clip list now, asked before each clip
     QString ffmpegPath;
-    QString ffprobePath;                             // finds Fast Copy keyframes and measures joined
-                                                     // segments; empty: neither is done
+    QString ffprobePath;  // finds Fast Copy keyframes and measures joined
+                          // segments; empty: neither is done
     QString inputPath;
     // The input's keyframe scan read as a listing of the whole file, where
     // it is known: Fast Copy then lists no keyframes of its own.
     std::shared_ptr<const fastcopy::KeyframeListing> keyframeIndex;
     std::function<void(const QString&)> onLog;
     std::function<void(const ClipProgress&)> onProgress;
-    QString outputFolder;                            // created when missing
+    QString outputFolder;  // created when missing
     ExportSettings settings;
-    ExportSource source;                             // frame rate, size and sample rate of the input
-    QString subtitlePath;                            // the external SRT file
+    ExportSource source;   // frame rate, size and sample rate of the input
+    QString subtitlePath;  // the external SRT file
     SubtitleSource subtitleSource;
     bool supportsRubberband = false;
     bool supportsZscale = false;

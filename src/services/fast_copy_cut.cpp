@@ -34,8 +34,8 @@ QStringList keyframeListingArguments(const QString& inputPath, microseconds star
     if (fromBeginning || listsFromBeginning(start)) {
         interval = QStringLiteral("%+") + ffmpegtext::seconds(saturatingAdd(std::max(start, microseconds(0)), pastStart));
     } else {
-        interval = QStringLiteral("%+#1,+") + ffmpegtext::seconds(start - keyframeWindow) + QStringLiteral("%+")
-                   + ffmpegtext::seconds(2 * keyframeWindow + pastStart);
+        interval = QStringLiteral("%+#1,+") + ffmpegtext::seconds(start - keyframeWindow) + QStringLiteral("%+") +
+                   ffmpegtext::seconds(2 * keyframeWindow + pastStart);
     }
     return {QStringLiteral("-v"),
             QStringLiteral("error"),

@@ -23,7 +23,10 @@ namespace pellorin::fastcopy {
 constexpr std::chrono::seconds keyframeWindow{10};
 
 // Whether a listing for this start already begins at the file's beginning.
-constexpr bool listsFromBeginning(std::chrono::microseconds start) { return start <= keyframeWindow; }
+constexpr bool listsFromBeginning(std::chrono::microseconds start)
+{
+    return start <= keyframeWindow;
+}
 
 // ffprobe arguments that list the first video stream's packets (times and
 // flags) from about keyframeWindow before `start` (from the beginning when
@@ -33,13 +36,13 @@ QStringList keyframeListingArguments(const QString& inputPath, std::chrono::micr
 // A listing read once: what the keyframe lookups need of it.
 struct KeyframeListing {
     // Seconds from the file's start time, ascending.
-    std::vector<double> keyframes;          // every listed keyframe
-    std::optional<double> earliest;         // the earliest listed packet
-    std::optional<double> firstPacket;      // the first listed packet: the file's first video packet
+    std::vector<double> keyframes;      // every listed keyframe
+    std::optional<double> earliest;     // the earliest listed packet
+    std::optional<double> firstPacket;  // the first listed packet: the file's first video packet
     // The part read without a gap: the whole of a listing from the
     // beginning; a window's packets after the file's first one.
     std::vector<double> readKeyframes;
-    std::optional<double> readTo;           // its latest packet
+    std::optional<double> readTo;  // its latest packet
 };
 
 // Reads a listing made with keyframeListingArguments(…, fromBeginning).

@@ -73,14 +73,16 @@ QString exprIf(const QString& condition, const QString& then, const QString& oth
 QString easingExpression(const QString& u, ReframeEasing easing)
 {
     switch (easing) {
-    case ReframeEasing::linear: return u;
-    case ReframeEasing::easeIn: return QLatin1Char('(') + u + QLatin1Char('*') + u + QLatin1Char(')');
-    case ReframeEasing::easeOut:
-        return QStringLiteral("(1-((1-") + u + QStringLiteral(")*(1-") + u + QStringLiteral(")))");
-    case ReframeEasing::easeInOut:
-        return exprIf(exprFunc(QStringLiteral("lt"), {u, QStringLiteral("0.5")}),
-                      QStringLiteral("(2*") + u + QLatin1Char('*') + u + QLatin1Char(')'),
-                      QStringLiteral("(1-((-2*") + u + QStringLiteral("+2)*(-2*") + u + QStringLiteral("+2))/2)"));
+        case ReframeEasing::linear:
+            return u;
+        case ReframeEasing::easeIn:
+            return QLatin1Char('(') + u + QLatin1Char('*') + u + QLatin1Char(')');
+        case ReframeEasing::easeOut:
+            return QStringLiteral("(1-((1-") + u + QStringLiteral(")*(1-") + u + QStringLiteral(")))");
+        case ReframeEasing::easeInOut:
+            return exprIf(exprFunc(QStringLiteral("lt"), {u, QStringLiteral("0.5")}),
+                          QStringLiteral("(2*") + u + QLatin1Char('*') + u + QLatin1Char(')'),
+                          QStringLiteral("(1-((-2*") + u + QStringLiteral("+2)*(-2*") + u + QStringLiteral("+2))/2)"));
     }
     return u;
 }
@@ -92,8 +94,8 @@ QString segmentExpression(const reframe::Segment& segment)
     const QString u = QStringLiteral("((t-") + t0 + QStringLiteral(")/") + d + QLatin1Char(')');
     const QString x0 = ffmpegtext::multiplier(segment.fromX);
     const QString x1 = ffmpegtext::multiplier(segment.toX);
-    return x0 + QStringLiteral("+(") + x1 + QLatin1Char('-') + x0 + QStringLiteral(")*(")
-           + easingExpression(u, segment.easing) + QLatin1Char(')');
+    return x0 + QStringLiteral("+(") + x1 + QLatin1Char('-') + x0 + QStringLiteral(")*(") +
+           easingExpression(u, segment.easing) + QLatin1Char(')');
 }
 
 // Regions of the path, in time order: up to and including the first time,
@@ -120,37 +122,53 @@ enum class Cut {
 
 QString trimFilter(const QString& name, microseconds start, microseconds length)
 {
-    return name + QStringLiteral("=start=") + ffmpegtext::seconds(start) + QStringLiteral(":duration=")
-           + ffmpegtext::seconds(length);
+    return name + QStringLiteral("=start=") + ffmpegtext::seconds(start) + QStringLiteral(":duration=") +
+           ffmpegtext::seconds(length);
 }
 
 int mp3Quality(AudioBitrate bitrate)
 {
     switch (bitrate) {
-    case AudioBitrate::k320: return 0;
-    case AudioBitrate::k256:
-    case AudioBitrate::k224: return 2;
-    case AudioBitrate::k192: return 3;
-    case AudioBitrate::k160: return 4;
-    case AudioBitrate::k128: return 5;
-    case AudioBitrate::k112:
-    case AudioBitrate::k96: return 7;
-    default: return 9;
+        case AudioBitrate::k320:
+            return 0;
+        case AudioBitrate::k256:
+        case AudioBitrate::k224:
+            return 2;
+        case AudioBitrate::k192:
+            return 3;
+        case AudioBitrate::k160:
+            return 4;
+        case AudioBitrate::k128:
+            return 5;
+        case AudioBitrate::k112:
+        case AudioBitrate::k96:
+            return 7;
+        default:
+            return 9;
     }
 }
 
 int vorbisQuality(AudioBitrate bitrate)
 {
     switch (bitrate) {
-    case AudioBitrate::k512: return 10;
-    case AudioBitrate::k384: return 9;
-    case AudioBitrate::k320: return 8;
-    case AudioBitrate::k256: return 7;
-    case AudioBitrate::k192: return 6;
-    case AudioBitrate::k160: return 5;
-    case AudioBitrate::k128: return 4;
-    case AudioBitrate::k96: return 3;
-    default: return 2;
+        case AudioBitrate::k512:
+            return 10;
+        case AudioBitrate::k384:
+            return 9;
+        case AudioBitrate::k320:
+            return 8;
+        case AudioBitrate::k256:
+            return 7;
+        case AudioBitrate::k192:
+            return 6;
+        case AudioBitrate::k160:
+            return 5;
+        case AudioBitrate::k128:
+            return 4;
+        case AudioBitrate::k96:
+            return 3;
+        default:
+            return 2;
     }
 }
 
@@ -207,10 +225,13 @@ ExportSource ExportSource::fromMediaInfo(const MediaInfo& info)
 std::optional<std::pair<qint64, qint64>> FfmpegCommandBuilder::crfRange(VideoEncoder encoder)
 {
     switch (encoder) {
-    case VideoEncoder::libx264:
-    case VideoEncoder::libx265: return std::pair<qint64, qint64>{0, 51};
-    case VideoEncoder::libaomAv1: return std::pair<qint64, qint64>{0, largestCrf};
-    default: return std::nullopt;
+        case VideoEncoder::libx264:
+        case VideoEncoder::libx265:
+            return std::pair<qint64, qint64>{0, 51};
+        case VideoEncoder::libaomAv1:
+            return std::pair<qint64, qint64>{0, largestCrf};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -227,12 +248,16 @@ int FfmpegCommandBuilder::normalizationSampleRate(AudioFormat format, std::optio
         return best;
     };
     switch (format) {
-    case AudioFormat::opus: return 48000;
-    case AudioFormat::mp3: return nearest({8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000});
-    case AudioFormat::ac3: return nearest({32000, 44100, 48000});
-    case AudioFormat::aac:
-    case AudioFormat::flac:
-    case AudioFormat::vorbis: break;
+        case AudioFormat::opus:
+            return 48000;
+        case AudioFormat::mp3:
+            return nearest({8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000});
+        case AudioFormat::ac3:
+            return nearest({32000, 44100, 48000});
+        case AudioFormat::aac:
+        case AudioFormat::flac:
+        case AudioFormat::vorbis:
+            break;
     }
     return rate;
 }
@@ -268,13 +293,22 @@ bool isCleanFileName(const QString& text)
         const char16_t c = qc.unicode();
         if (c < 0x20 || c > 0x7E) return false;
         switch (c) {
-        case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-            return false;
-        case u'_':
-        case u' ':
-            if (previous == c) return false;
-            break;
-        default: break;
+            case u'<':
+            case u'>':
+            case u':':
+            case u'"':
+            case u'/':
+            case u'\\':
+            case u'|':
+            case u'?':
+            case u'*':
+                return false;
+            case u'_':
+            case u' ':
+                if (previous == c) return false;
+                break;
+            default:
+                break;
         }
         previous = c;
     }
@@ -349,10 +383,18 @@ QStringList FfmpegCommandBuilder::videoEncodeArguments(const ExportSettings& set
     }
     if (encoder == VideoEncoder::libwebpAnim) {
         switch (settings.quality()) {
-        case QualityPreset::small: args << QStringLiteral("-quality") << QStringLiteral("60"); break;
-        case QualityPreset::balanced: args << QStringLiteral("-quality") << QStringLiteral("80"); break;
-        case QualityPreset::highQuality: args << QStringLiteral("-quality") << QStringLiteral("92"); break;
-        case QualityPreset::nearLossless: args << QStringLiteral("-lossless") << QStringLiteral("1"); break;
+            case QualityPreset::small:
+                args << QStringLiteral("-quality") << QStringLiteral("60");
+                break;
+            case QualityPreset::balanced:
+                args << QStringLiteral("-quality") << QStringLiteral("80");
+                break;
+            case QualityPreset::highQuality:
+                args << QStringLiteral("-quality") << QStringLiteral("92");
+                break;
+            case QualityPreset::nearLossless:
+                args << QStringLiteral("-lossless") << QStringLiteral("1");
+                break;
         }
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
         return args;
@@ -373,7 +415,8 @@ QStringList FfmpegCommandBuilder::videoEncodeArguments(const ExportSettings& set
     if (encoder == VideoEncoder::libaomAv1) {
         args << QStringLiteral("-cpu-used") << QStringLiteral("6");
         if (container == OutputContainer::avif) {
-            args << QStringLiteral("-row-mt") << QStringLiteral("1") << QStringLiteral("-tiles") << QStringLiteral("2x2");
+            args << QStringLiteral("-row-mt") << QStringLiteral("1") << QStringLiteral("-tiles")
+                 << QStringLiteral("2x2");
         }
     } else if (encoder == VideoEncoder::libx264 || encoder == VideoEncoder::libx265) {
         const QString preset = settings.encoderPreset().trimmed();
@@ -476,10 +519,9 @@ QString FfmpegCommandBuilder::motionCropFilter(const ClipItem& clip) const
         return exprFunc(QStringLiteral("max"), {QStringLiteral("trunc(") + fitted + QStringLiteral("/2)*2"),
                                                 QString::number(crop::minimumSide)});
     };
-    return QStringLiteral("crop=w=") + side(QStringLiteral("iw"), QStringLiteral("ih"), QStringLiteral("9/16"))
-           + QStringLiteral(":h=") + side(QStringLiteral("ih"), QStringLiteral("iw"), QStringLiteral("16/9"))
-           + QStringLiteral(":x=(") + reframePositionExpression(clip)
-           + QStringLiteral(")*(iw-ow):y=(ih-oh)/2:exact=1");
+    return QStringLiteral("crop=w=") + side(QStringLiteral("iw"), QStringLiteral("ih"), QStringLiteral("9/16")) +
+           QStringLiteral(":h=") + side(QStringLiteral("ih"), QStringLiteral("iw"), QStringLiteral("16/9")) +
+           QStringLiteral(":x=(") + reframePositionExpression(clip) + QStringLiteral(")*(iw-ow):y=(ih-oh)/2:exact=1");
 }
 
 // ---------------------------------------------------------------------------
@@ -570,10 +612,17 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     if (transform.flipHorizontal()) body << QStringLiteral("hflip");
     if (transform.flipVertical()) body << QStringLiteral("vflip");
     switch (transform.rotation()) {
-    case ClipRotation::clockwise90: body << QStringLiteral("transpose=dir=clock"); break;
-    case ClipRotation::counterClockwise90: body << QStringLiteral("transpose=dir=cclock"); break;
-    case ClipRotation::rotate180: body << QStringLiteral("transpose=dir=clock") << QStringLiteral("transpose=dir=clock"); break;
-    case ClipRotation::none: break;
+        case ClipRotation::clockwise90:
+            body << QStringLiteral("transpose=dir=clock");
+            break;
+        case ClipRotation::counterClockwise90:
+            body << QStringLiteral("transpose=dir=cclock");
+            break;
+        case ClipRotation::rotate180:
+            body << QStringLiteral("transpose=dir=clock") << QStringLiteral("transpose=dir=clock");
+            break;
+        case ClipRotation::none:
+            break;
     }
     if (timing.retime) {
         body << QStringLiteral("setpts=") + ffmpegtext::multiplier(timing.timeScale()) + QStringLiteral("*PTS");
@@ -581,9 +630,9 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
         // At the file's end there is no later frame: the last one, repeated,
         // lets the interpolation reach the clip's end.
         body << QStringLiteral("tpad=stop_mode=clone:stop=2");
-        body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(timing.interpolated->frameRate)
-                    + QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=")
-                    + enumFfmpegName(timing.interpolated->algorithm);
+        body << QStringLiteral("minterpolate=fps=") + ffmpegtext::frameRate(timing.interpolated->frameRate) +
+                    QStringLiteral(":mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=") +
+                    enumFfmpegName(timing.interpolated->algorithm);
     }
     if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
         body << (options.supportsZscale ? QStringLiteral("zscale=w=%1:h=%2:filter=lanczos")
@@ -604,8 +653,8 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     const auto toSourceTimes = [&] {
         if (onSourceTimes || sameTimes) return;
         if (timing.retime) {
-            body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(1.0 / timing.timeScale()) + QLatin1Char('+')
-                        + start + QStringLiteral("/TB");
+            body << QStringLiteral("setpts=PTS*") + ffmpegtext::multiplier(1.0 / timing.timeScale()) +
+                        QLatin1Char('+') + start + QStringLiteral("/TB");
         } else {
             body << forth;
         }
@@ -614,8 +663,8 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     const auto toOutputTimes = [&] {
         if (!onSourceTimes || sameTimes) return;
         if (timing.retime) {
-            body << QStringLiteral("setpts=(PTS-") + start + QStringLiteral("/TB)*")
-                        + ffmpegtext::multiplier(timing.timeScale());
+            body << QStringLiteral("setpts=(PTS-") + start + QStringLiteral("/TB)*") +
+                        ffmpegtext::multiplier(timing.timeScale());
         } else {
             body << back;
         }
@@ -641,8 +690,8 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     filters << body;
     // A shift straight back undoes the one before it.
     for (qsizetype i = 0; i + 1 < filters.size();) {
-        const bool inverse = (filters.at(i) == back && filters.at(i + 1) == forth)
-                             || (filters.at(i) == forth && filters.at(i + 1) == back);
+        const bool inverse = (filters.at(i) == back && filters.at(i + 1) == forth) ||
+                             (filters.at(i) == forth && filters.at(i + 1) == back);
         if (inverse) filters.remove(i, 2);
         else ++i;
     }
@@ -661,7 +710,8 @@ QStringList audioFilterChain(const ExportSettings& settings, const FfmpegCommand
     if (timing.retime) {
         const double tempo = 1.0 / timing.timeScale();
         if (std::abs(tempo - 1.0) >= 0.0001) {
-            if (options.supportsRubberband) filters << QStringLiteral("rubberband=tempo=") + ffmpegtext::multiplier(tempo);
+            if (options.supportsRubberband)
+                filters << QStringLiteral("rubberband=tempo=") + ffmpegtext::multiplier(tempo);
             else filters << atempoChain(tempo);
         }
     }
@@ -674,14 +724,14 @@ QStringList audioFilterChain(const ExportSettings& settings, const FfmpegCommand
 ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
                                           const ExportSettings& settings, const BuildOptions& options) const
 {
-    const QString outputPath = options.outputPathOverride.value_or(
-        makeOutputPath(clip, inputPath, outputFolder, settings));
+    const QString outputPath =
+        options.outputPathOverride.value_or(makeOutputPath(clip, inputPath, outputFolder, settings));
     const bool fastCopy = settings.mode() == ProcessingMode::fastCopy;
     const OutputContainer container = settings.container();
     const bool writeVideo = settings.exportStreamMode() != ExportStreamMode::audioOnly;
-    const bool imageOutput = !fastCopy && writeVideo
-                             && (container == OutputContainer::avif || container == OutputContainer::apng
-                                 || container == OutputContainer::webp);
+    const bool imageOutput =
+        !fastCopy && writeVideo &&
+        (container == OutputContainer::avif || container == OutputContainer::apng || container == OutputContainer::webp);
     const bool writeAudio = settings.exportStreamMode() != ExportStreamMode::videoOnly && !imageOutput;
     const QString outputExtension = filenames::extension(outputPath);
 
@@ -701,12 +751,13 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         // the video's first keyframe, and video before that keyframe.
         bool dropEarlier = true;
         if (writeVideo && options.cutKeyframe) {
-            const microseconds zero =
-                std::clamp(*options.cutKeyframe - fastCopyKeyframeLead, microseconds(0), std::max(clip.start(), microseconds(0)));
+            const microseconds zero = std::clamp(*options.cutKeyframe - fastCopyKeyframeLead, microseconds(0),
+                                                 std::max(clip.start(), microseconds(0)));
             const microseconds seekTo = std::max(zero - fastCopySeekLead, microseconds(0));
             if (seekTo > microseconds(0)) args << QStringLiteral("-ss") << ffmpegtext::seconds(seekTo);
             if (zero != seekTo) args << QStringLiteral("-itsoffset") << ffmpegtext::seconds(seekTo - zero);
-            args << QStringLiteral("-i") << inputPath << QStringLiteral("-t") << ffmpegtext::seconds(saturatingSub(clip.end(), zero));
+            args << QStringLiteral("-i") << inputPath << QStringLiteral("-t")
+                 << ffmpegtext::seconds(saturatingSub(clip.end(), zero));
         } else {
             // The seek lands on a keyframe at or before the start in MP4 and
             // Matroska; what it reads before the start is kept for the video.
@@ -758,15 +809,16 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         }
         args << videoEncodeArguments(settings);
         if (timing.retime) args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.retime->targetFrameRate);
-        else if (timing.interpolated) args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.interpolated->frameRate);
+        else if (timing.interpolated)
+            args << QStringLiteral("-r") << ffmpegtext::frameRate(timing.interpolated->frameRate);
     }
 
     bool carriesFlac = false;
     if (writeAudio) {
         // Audio the output cannot hold as it is (PCM in MP4) is encoded
         // with the chosen format instead of copied.
-        if (timing.retime || settings.shouldEncodeAudio()
-            || copiedAudioNeedsEncoding(outputExtension, options.source.audioCodec)) {
+        if (timing.retime || settings.shouldEncodeAudio() ||
+            copiedAudioNeedsEncoding(outputExtension, options.source.audioCodec)) {
             args << audioEncodeArguments(settings, options.source.audioSampleRate);
             const QStringList filters = audioFilterChain(settings, options, timing);
             if (!filters.isEmpty()) args << QStringLiteral("-af") << filters.join(QLatin1Char(','));
@@ -781,7 +833,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             carriesFlac = options.source.audioCodec == QLatin1String("flac");
         }
     }
-    if (carriesFlac && flacNeedsStrict(outputExtension)) args << QStringLiteral("-strict") << QStringLiteral("experimental");
+    if (carriesFlac && flacNeedsStrict(outputExtension))
+        args << QStringLiteral("-strict") << QStringLiteral("experimental");
 
     if (writeVideo && writeAudio) args << QStringLiteral("-shortest");
     if (container == OutputContainer::mp4 && writeVideo) {

@@ -38,8 +38,7 @@ void resetFolder(const QString& folder)
         return;
     }
     if (!QDir().mkpath(folder)) {
-        throw FfmpegException(
-            QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+        throw FfmpegException(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     }
 }
 
@@ -97,8 +96,7 @@ void finishThumbnails(const std::shared_ptr<ThumbnailRun>& run)
 // so nothing of this generation writes into the folder after it ends.
 void runBatches(const std::shared_ptr<ThumbnailRun>& run)
 {
-    while (!run->failure && run->next < run->batches.size()
-           && run->running < FfmpegService::thumbnailRunsAtOnce()) {
+    while (!run->failure && run->next < run->batches.size() && run->running < FfmpegService::thumbnailRunsAtOnce()) {
         const FfmpegService::ThumbnailBatch& batch = run->batches[run->next++];
         const qsizetype size = batch.targets.size();
         ++run->running;
@@ -145,15 +143,18 @@ QList<qint64> FfmpegService::thumbnailTargets(microseconds duration, int count)
     return targets;
 }
 
-int FfmpegService::thumbnailRunsAtOnce() { return std::max(1, QThread::idealThreadCount()); }
+int FfmpegService::thumbnailRunsAtOnce()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
 
 QString FfmpegService::thumbnailFileName(int number)
 {
     return QStringLiteral("thumb_%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
 }
 
-QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets, int startNumber,
-                                                   const QString& folder, int height, const QString& inputPath)
+QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets, int startNumber, const QString& folder,
+                                                   int height, const QString& inputPath)
 {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-nostdin")};
     for (const qint64 target : targets) {
@@ -178,9 +179,8 @@ QStringList FfmpegService::thumbnailBatchArguments(const QList<qint64>& targets,
     return args;
 }
 
-QList<FfmpegService::ThumbnailBatch> FfmpegService::thumbnailBatches(const QList<qint64>& targets,
-                                                                     const QString& folder, int height,
-                                                                     const QString& inputPath)
+QList<FfmpegService::ThumbnailBatch> FfmpegService::thumbnailBatches(const QList<qint64>& targets, const QString& folder,
+                                                                     int height, const QString& inputPath)
 {
     QList<ThumbnailBatch> batches;
     ThumbnailBatch current;
@@ -190,9 +190,9 @@ QList<FfmpegService::ThumbnailBatch> FfmpegService::thumbnailBatches(const QList
             const QList<qint64> grown = current.targets + QList<qint64>{target};
             const bool tooMany = grown.size() > maxThumbnailBatchInputs;
             const bool tooLong =
-                !tooMany
-                && thumbnailBatchArguments(grown, current.startNumber, folder, height, inputPath).join(QLatin1Char(' ')).size()
-                       > maxThumbnailBatchCharacters;
+                !tooMany &&
+                thumbnailBatchArguments(grown, current.startNumber, folder, height, inputPath).join(QLatin1Char(' ')).size() >
+                    maxThumbnailBatchCharacters;
             if (tooMany || tooLong) {
                 startNumber += int(current.targets.size());
                 batches.append(std::exchange(current, ThumbnailBatch{.startNumber = startNumber}));
@@ -236,9 +236,8 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
 
 QStringList FfmpegService::waveformFilters(int width)
 {
-    const QString base = QStringLiteral("aformat=channel_layouts=mono,showwavespic=s=%1x%2:colors=0x8ea0a8")
-                             .arg(width)
-                             .arg(waveformHeight);
+    const QString base =
+        QStringLiteral("aformat=channel_layouts=mono,showwavespic=s=%1x%2:colors=0x8ea0a8").arg(width).arg(waveformHeight);
     return {base + QStringLiteral(":scale=sqrt:draw=full"), base + QStringLiteral(":scale=sqrt"), base};
 }
 
@@ -249,9 +248,17 @@ void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QStr
 {
     if (filters.isEmpty()) return done(Outcome<std::optional<QString>>::success(std::nullopt));
     const QString filter = filters.takeFirst();
-    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), inputPath,
-                           QStringLiteral("-filter_complex"), filter, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                           QStringLiteral("-update"), QStringLiteral("1"), target};
+    const QStringList args{QStringLiteral("-hide_banner"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-i"),
+                           inputPath,
+                           QStringLiteral("-filter_complex"),
+                           filter,
+                           QStringLiteral("-frames:v"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-update"),
+                           QStringLiteral("1"),
+                           target};
     runProcess(ffmpegPath, args, context,
                [ffmpegPath, inputPath, target, filters, context, done](const Outcome<ProcessResult>& result) {
                    if (!result.ok()) return done(Outcome<std::optional<QString>>::failure(result.error()));

@@ -62,8 +62,12 @@ std::optional<double> packetSeconds(const Json& packet)
 
 QStringList FfmpegService::mediaProbeArguments(const QString& inputPath)
 {
-    return {QStringLiteral("-v"),           QStringLiteral("error"),        QStringLiteral("-print_format"),
-            QStringLiteral("json"),         QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
             inputPath};
 }
 
@@ -137,8 +141,8 @@ void FfmpegService::probeMedia(const QString& ffprobePath, const QString& inputP
                [context, inputPath, done](const Outcome<ProcessResult>& run) {
                    if (!run.ok()) return done(Outcome<MediaInfo>::failure(run.error()));
                    if (!run.value().succeeded()) {
-                       return done(Outcome<MediaInfo>::failure(QStringLiteral("ffprobe failed: ")
-                                                               + run.value().errorText()));
+                       return done(
+                           Outcome<MediaInfo>::failure(QStringLiteral("ffprobe failed: ") + run.value().errorText()));
                    }
                    const QByteArray output = run.value().standardOutput;
                    runInBackground<Json>(
@@ -167,16 +171,17 @@ void FfmpegService::scanKeyframes(const QString& ffprobePath, const QString& inp
                                   Completion<KeyframeScan> done) const
 {
     if (!acceptLocalInput(inputPath, context, done)) return;
-    runProcess(ffprobePath, keyframeScanArguments(inputPath), context,
-               [context, done](const Outcome<ProcessResult>& run) {
-                   if (!run.ok()) return done(Outcome<KeyframeScan>::failure(run.error()));
-                   if (!run.value().succeeded()) return done(Outcome<KeyframeScan>::success({}));
-                   // The output (megabytes for a long file) is read and
-                   // removed on the worker, not here.
-                   runInBackground<KeyframeScan>(
-                       context, [run = run.value()] { return readKeyframeScan(takeOutput(run)); }, done);
-               },
-               {}, OutputCapture::temporaryFile);
+    runProcess(
+        ffprobePath, keyframeScanArguments(inputPath), context,
+        [context, done](const Outcome<ProcessResult>& run) {
+            if (!run.ok()) return done(Outcome<KeyframeScan>::failure(run.error()));
+            if (!run.value().succeeded()) return done(Outcome<KeyframeScan>::success({}));
+            // The output (megabytes for a long file) is read and
+            // removed on the worker, not here.
+            runInBackground<KeyframeScan>(
+                context, [run = run.value()] { return readKeyframeScan(takeOutput(run)); }, done);
+        },
+        {}, OutputCapture::temporaryFile);
 }
 
 }  // namespace pellorin

@@ -16,9 +16,15 @@ namespace pellorin {
 // ---------------------------------------------------------------------------
 // FfmpegValidation
 
-FfmpegValidation FfmpegValidation::empty(const QString& message) { return FfmpegValidation(Fields{.message = message}); }
+FfmpegValidation FfmpegValidation::empty(const QString& message)
+{
+    return FfmpegValidation(Fields{.message = message});
+}
 
-bool FfmpegValidation::supportsEncoder(VideoEncoder encoder) const { return m.encoders.contains(enumFfmpegName(encoder)); }
+bool FfmpegValidation::supportsEncoder(VideoEncoder encoder) const
+{
+    return m.encoders.contains(enumFfmpegName(encoder));
+}
 
 bool FfmpegValidation::supportsAudioFormat(AudioFormat format) const
 {
@@ -106,8 +112,8 @@ QStringList pathFolders(const ProgramSearchEnvironment& environment)
 bool walkEnters(const QString& name)
 {
     const QString lower = name.toLower();
-    return lower.contains(QLatin1String("ffmpeg")) || lower.contains(QLatin1String("gyan"))
-           || lower == QLatin1String("bin");
+    return lower.contains(QLatin1String("ffmpeg")) || lower.contains(QLatin1String("gyan")) ||
+           lower == QLatin1String("bin");
 }
 
 FfmpegPaths findPairUnderRoot(const QString& root)
@@ -122,10 +128,10 @@ FfmpegPaths findPairUnderRoot(const QString& root)
         if (pair.isComplete()) return pair;
         if (folder.depth >= walkListedDepthLimit) continue;
         // Links are not followed; a folder that cannot be listed gives nothing.
-        const QFileInfoList entries = QDir(folder.directory)
-                                          .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks
-                                                             | QDir::Hidden | QDir::System,
-                                                         QDir::Name);
+        const QFileInfoList entries =
+            QDir(folder.directory)
+                .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden | QDir::System,
+                               QDir::Name);
         for (const QFileInfo& entry : entries) {
             if (folder.depth <= 1 || walkEnters(entry.fileName())) {
                 queue.append({entry.absoluteFilePath(), folder.depth + 1});
@@ -287,10 +293,20 @@ bool FfmpegService::needsTrialEncode(VideoEncoder encoder)
 
 QStringList FfmpegService::trialEncodeArguments(const QString& encoderName)
 {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("color=c=black:s=320x180:r=1"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-            QStringLiteral("-c:v"), encoderName, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")};
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("color=c=black:s=320x180:r=1"),
+            QStringLiteral("-frames:v"),
+            QStringLiteral("1"),
+            QStringLiteral("-c:v"),
+            encoderName,
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
 }
 
 void FfmpegService::validate(const FfmpegPaths& paths, QObject* context, Completion<FfmpegValidation> done) const

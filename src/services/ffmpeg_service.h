@@ -165,8 +165,8 @@ public:
 
     // One ffmpeg run of the thumbnail generation.
     struct ThumbnailBatch {
-        int startNumber = 0;       // number of the batch's first file
-        QList<qint64> targets;     // milliseconds
+        int startNumber = 0;    // number of the batch's first file
+        QList<qint64> targets;  // milliseconds
         QStringList arguments;
 
         bool operator==(const ThumbnailBatch&) const = default;

@@ -53,21 +53,33 @@ QString trimmedFixed(double value, int decimals)
 QString seconds(std::chrono::microseconds value)
 {
     const long long us = value.count();
-    const unsigned long long magnitude = us < 0 ? 0ULL - static_cast<unsigned long long>(us)
-                                                : static_cast<unsigned long long>(us);
-    QString text = QString::number(magnitude / 1000000ULL) + QLatin1Char('.')
-                   + QStringLiteral("%1").arg(magnitude % 1000000ULL, 6, 10, QLatin1Char('0'));
+    const unsigned long long magnitude =
+        us < 0 ? 0ULL - static_cast<unsigned long long>(us) : static_cast<unsigned long long>(us);
+    QString text = QString::number(magnitude / 1000000ULL) + QLatin1Char('.') +
+                   QStringLiteral("%1").arg(magnitude % 1000000ULL, 6, 10, QLatin1Char('0'));
     if (us < 0) text.prepend(QLatin1Char('-'));
     return trimZeros(text);
 }
 
-QString multiplier(double value) { return trimmedFixed(value, 6); }
+QString multiplier(double value)
+{
+    return trimmedFixed(value, 6);
+}
 
-QString frameRate(double value) { return trimmedFixed(value, 3); }
+QString frameRate(double value)
+{
+    return trimmedFixed(value, 3);
+}
 
-QString escapeOptionValue(const QString& value) { return backslashEscape(value, QLatin1StringView("\\':")); }
+QString escapeOptionValue(const QString& value)
+{
+    return backslashEscape(value, QLatin1StringView("\\':"));
+}
 
-QString escapeFilterGraph(const QString& text) { return backslashEscape(text, QLatin1StringView("\\'[],;")); }
+QString escapeFilterGraph(const QString& text)
+{
+    return backslashEscape(text, QLatin1StringView("\\'[],;"));
+}
 
 QString filterPathArgument(const QString& path)
 {

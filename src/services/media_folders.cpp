@@ -25,6 +25,9 @@ QString thumbnailFolder(const QString& mediaFolder, int count, int height)
     return QDir(mediaFolder).filePath(QStringLiteral("thumbs_%1_h%2").arg(count).arg(height));
 }
 
-QString waveformFolder(const QString& mediaFolder) { return QDir(mediaFolder).filePath(QStringLiteral("waveform")); }
+QString waveformFolder(const QString& mediaFolder)
+{
+    return QDir(mediaFolder).filePath(QStringLiteral("waveform"));
+}
 
 }  // namespace pellorin

@@ -13,8 +13,18 @@ namespace pellorin {
 template <typename T>
 class Outcome {
 public:
-    static Outcome success(T value) { Outcome o; o.m_value.emplace(std::move(value)); return o; }
-    static Outcome failure(QString error) { Outcome o; o.m_error = std::move(error); return o; }
+    static Outcome success(T value)
+    {
+        Outcome o;
+        o.m_value.emplace(std::move(value));
+        return o;
+    }
+    static Outcome failure(QString error)
+    {
+        Outcome o;
+        o.m_error = std::move(error);
+        return o;
+    }
 
     bool ok() const { return m_value.has_value(); }
     const T& value() const { return *m_value; }
@@ -32,7 +42,13 @@ template <>
 class Outcome<void> {
 public:
     static Outcome success() { return Outcome(); }
-    static Outcome failure(QString error) { Outcome o; o.m_failed = true; o.m_error = std::move(error); return o; }
+    static Outcome failure(QString error)
+    {
+        Outcome o;
+        o.m_failed = true;
+        o.m_error = std::move(error);
+        return o;
+    }
 
     bool ok() const { return !m_failed; }
     const QString& error() const { return m_error; }

@@ -18,7 +18,10 @@ QString PreviewRuntime::installDirectory()
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-QStringList PreviewRuntime::requiredFiles() { return playbackLibraryFileNames(); }
+QStringList PreviewRuntime::requiredFiles()
+{
+    return playbackLibraryFileNames();
+}
 
 QString PreviewRuntime::locate(const QString& fileName, const Locations& locations)
 {
@@ -42,8 +45,14 @@ QStringList PreviewRuntime::missingFiles(const Locations& locations)
     return missing;
 }
 
-bool PreviewRuntime::isAvailable(const Locations& locations) { return missingFiles(locations).isEmpty(); }
+bool PreviewRuntime::isAvailable(const Locations& locations)
+{
+    return missingFiles(locations).isEmpty();
+}
 
-QString PreviewRuntime::libraryPath(const Locations& locations) { return locate(requiredFiles().first(), locations); }
+QString PreviewRuntime::libraryPath(const Locations& locations)
+{
+    return locate(requiredFiles().first(), locations);
+}
 
 }  // namespace pellorin

@@ -26,7 +26,10 @@ ProcessExit exitOf(int exitCode, QProcess::ExitStatus status)
 
 }  // namespace
 
-CapturedOutput::~CapturedOutput() { remove(); }
+CapturedOutput::~CapturedOutput()
+{
+    remove();
+}
 
 QByteArray CapturedOutput::read() const
 {
@@ -42,7 +45,10 @@ void CapturedOutput::remove()
     QFile::remove(m_path);
 }
 
-QByteArray ProcessResult::output() const { return outputFile ? outputFile->read() : standardOutput; }
+QByteArray ProcessResult::output() const
+{
+    return outputFile ? outputFile->read() : standardOutput;
+}
 
 QByteArray takeOutput(const ProcessResult& result)
 {
@@ -52,12 +58,18 @@ QByteArray takeOutput(const ProcessResult& result)
     return bytes;
 }
 
-QString ProcessResult::outputText() const { return QString::fromLocal8Bit(output()); }
+QString ProcessResult::outputText() const
+{
+    return QString::fromLocal8Bit(output());
+}
 
-QString ProcessResult::errorText() const { return QString::fromLocal8Bit(standardError); }
+QString ProcessResult::errorText() const
+{
+    return QString::fromLocal8Bit(standardError);
+}
 
-void runProcess(const QString& program, const QStringList& arguments, QObject* context,
-                Completion<ProcessResult> done, const ProcessSetup& setup, OutputCapture capture)
+void runProcess(const QString& program, const QStringList& arguments, QObject* context, Completion<ProcessResult> done,
+                const ProcessSetup& setup, OutputCapture capture)
 {
     auto* process = new QProcess(context);
     prepare(*process, program, arguments, setup);
@@ -195,9 +207,15 @@ void PipedProcess::kill()
     if (m_process->state() != QProcess::NotRunning) m_process->kill();
 }
 
-bool PipedProcess::isRunning() const { return m_process->state() != QProcess::NotRunning; }
+bool PipedProcess::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
 
-qint64 PipedProcess::processId() const { return m_process->processId(); }
+qint64 PipedProcess::processId() const
+{
+    return m_process->processId();
+}
 
 void PipedProcess::readStandardOutput()
 {

@@ -57,7 +57,7 @@ private:
 
 struct ProcessResult {
     ProcessExit exit;
-    QByteArray standardOutput;   // the output read through the pipe
+    QByteArray standardOutput;  // the output read through the pipe
     QByteArray standardError;
     // The output captured into a file (OutputCapture::temporaryFile),
     // unread; standardOutput is then empty.
@@ -90,9 +90,8 @@ enum class OutputCapture {
 // Runs `program` to its end. `done` gets the exit and both outputs whole, or,
 // when the program cannot be started, the start error's text. `done` is not
 // called once `context` is destroyed; destroying it kills the program.
-void runProcess(const QString& program, const QStringList& arguments, QObject* context,
-                Completion<ProcessResult> done, const ProcessSetup& setup = {},
-                OutputCapture capture = OutputCapture::pipe);
+void runProcess(const QString& program, const QStringList& arguments, QObject* context, Completion<ProcessResult> done,
+                const ProcessSetup& setup = {}, OutputCapture capture = OutputCapture::pipe);
 
 // Turns a stream of bytes into lines: one UTF-8 decoder for the stream, lines
 // end at LF, CRLF or a lone CR (a CRLF split across two chunks is one end).

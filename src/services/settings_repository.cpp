@@ -16,9 +16,12 @@ const QString application = QStringLiteral("Pellorin");
 QString statusText(QSettings::Status status)
 {
     switch (status) {
-    case QSettings::AccessError: return QStringLiteral("the settings file cannot be accessed");
-    case QSettings::FormatError: return QStringLiteral("the settings file is not a valid INI file");
-    case QSettings::NoError: break;
+        case QSettings::AccessError:
+            return QStringLiteral("the settings file cannot be accessed");
+        case QSettings::FormatError:
+            return QStringLiteral("the settings file is not a valid INI file");
+        case QSettings::NoError:
+            break;
     }
     return QString();
 }
@@ -50,9 +53,10 @@ std::optional<QString> IniSettingsStore::read(const QString& key)
     // that failed whenever the file is opened again, reporting AccessError
     // even though the file itself reads; only an unreadable file fails here.
     const QFileInfo file(settings->fileName());
-    if (settings->status() == QSettings::FormatError
-        || (settings->status() == QSettings::AccessError && file.exists() && !file.isReadable())) {
-        throw StoreError(QStringLiteral("Could not read %1: %2.").arg(settings->fileName(), statusText(settings->status())));
+    if (settings->status() == QSettings::FormatError ||
+        (settings->status() == QSettings::AccessError && file.exists() && !file.isReadable())) {
+        throw StoreError(
+            QStringLiteral("Could not read %1: %2.").arg(settings->fileName(), statusText(settings->status())));
     }
     const QVariant value = settings->value(key);
     if (!value.isValid()) return std::nullopt;
@@ -90,7 +94,10 @@ SettingsRepository::SettingsRepository(std::shared_ptr<SettingsStore> store) : m
     m_worker.setMaxThreadCount(1);
 }
 
-SettingsRepository::~SettingsRepository() { m_worker.waitForDone(); }
+SettingsRepository::~SettingsRepository()
+{
+    m_worker.waitForDone();
+}
 
 AppSettings SettingsRepository::parseSettingsDocument(const QString& text)
 {
@@ -99,8 +106,7 @@ AppSettings SettingsRepository::parseSettingsDocument(const QString& text)
     return AppSettings::fromJson(document);
 }
 
-QFuture<Outcome<AppSettings>> SettingsRepository::loadSettings(QObject* context,
-                                                               Completion<AppSettings> done)
+QFuture<Outcome<AppSettings>> SettingsRepository::loadSettings(QObject* context, Completion<AppSettings> done)
 {
     auto job = [store = m_store]() -> AppSettings {
         const auto text = store->read(settingsKey);
@@ -128,7 +134,10 @@ QFuture<Outcome<void>> SettingsRepository::saveSettings(const AppSettings& setti
     return enqueue<void>(std::move(job), context, std::move(done));
 }
 
-QByteArray SettingsRepository::projectFileText(const ClipProject& project) { return json::dumpIndented(project.toJson()); }
+QByteArray SettingsRepository::projectFileText(const ClipProject& project)
+{
+    return json::dumpIndented(project.toJson());
+}
 
 ClipProject SettingsRepository::readProjectFile(const QString& filePath)
 {
@@ -161,7 +170,8 @@ void SettingsRepository::writeProjectFile(const QString& filePath, const ClipPro
         file.cancelWriting();
         throw StoreError(QStringLiteral("The project file could not be written: ") + error);
     }
-    if (!file.commit()) throw StoreError(QStringLiteral("The project file could not be written: ") + file.errorString());
+    if (!file.commit())
+        throw StoreError(QStringLiteral("The project file could not be written: ") + file.errorString());
 }
 
 QFuture<Outcome<ClipProject>> SettingsRepository::loadProject(const QString& filePath, QObject* context,

@@ -93,8 +93,7 @@ public:
 
     // The defaults when nothing (or the empty text) is stored. Fails when
     // the text is not JSON, not an object, or holds a value of a wrong type.
-    QFuture<Outcome<AppSettings>> loadSettings(QObject* context = nullptr,
-                                               Completion<AppSettings> done = {});
+    QFuture<Outcome<AppSettings>> loadSettings(QObject* context = nullptr, Completion<AppSettings> done = {});
     // Writes the compact JSON document, replacing what was there.
     QFuture<Outcome<void>> saveSettings(const AppSettings& settings, QObject* context = nullptr,
                                         Completion<void> done = {});

@@ -9,8 +9,8 @@
 
 namespace pellorin::srt {
 
-using std::chrono::microseconds;
 using pellorin::scaleDuration;
+using std::chrono::microseconds;
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
 {
@@ -55,8 +55,7 @@ QList<SrtCue> parse(const QString& source)
     return cues;
 }
 
-QList<SrtCue> window(const QList<SrtCue>& cues, microseconds start, microseconds end, Timing timing,
-                     double timeScale)
+QList<SrtCue> window(const QList<SrtCue>& cues, microseconds start, microseconds end, Timing timing, double timeScale)
 {
     QList<SrtCue> kept;
     for (const SrtCue& cue : cues) {
@@ -108,8 +107,8 @@ QByteArray write(const QList<SrtCue>& cues)
     QString out;
     int number = 1;
     for (const SrtCue& cue : cues) {
-        out += QString::number(number++) + QLatin1Char('\n') + srtTime(cue.start) + QStringLiteral(" --> ")
-               + srtTime(cue.end) + QLatin1Char('\n') + trimmedEnd(cue.text) + QStringLiteral("\n\n");
+        out += QString::number(number++) + QLatin1Char('\n') + srtTime(cue.start) + QStringLiteral(" --> ") +
+               srtTime(cue.end) + QLatin1Char('\n') + trimmedEnd(cue.text) + QStringLiteral("\n\n");
     }
     return out.toUtf8();
 }

@@ -15,7 +15,10 @@ namespace pellorin {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
 
 void makeFolder(const QString& folder)
 {
@@ -80,9 +83,15 @@ void extractStream(const ClipItem& clip, const QString& ffmpegPath, const QStrin
 {
     if (!acceptLocalInput(inputPath, context, done)) return;
     const QString target = fileIn(folder, clip, QStringLiteral("_internal_full.srt"));
-    const QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-y"), QStringLiteral("-i"), inputPath,
-                                QStringLiteral("-map"), QStringLiteral("0:%1").arg(streamIndex),
-                                QStringLiteral("-c:s"), QStringLiteral("srt"), target};
+    const QStringList arguments{QStringLiteral("-hide_banner"),
+                                QStringLiteral("-y"),
+                                QStringLiteral("-i"),
+                                inputPath,
+                                QStringLiteral("-map"),
+                                QStringLiteral("0:%1").arg(streamIndex),
+                                QStringLiteral("-c:s"),
+                                QStringLiteral("srt"),
+                                target};
     runInBackground<bool>(
         context,
         [folder] {
@@ -133,31 +142,28 @@ void SubtitleService::writeShiftedSubtitle(const ClipItem& clip, const QString& 
 }
 
 void SubtitleService::extractSourceTimedInternalSubtitle(const ClipItem& clip, const QString& ffmpegPath,
-                                                         const QString& inputPath, int streamIndex,
-                                                         const QString& folder, QObject* context,
-                                                         Completion<QString> done) const
+                                                         const QString& inputPath, int streamIndex, const QString& folder,
+                                                         QObject* context, Completion<QString> done) const
 {
-    extractStream(clip, ffmpegPath, inputPath, streamIndex, folder, context,
-                  [=](const Outcome<QString>& extracted) {
-                      if (!extracted.ok()) return done(extracted);
-                      writeWindow(clip, extracted.value(), folder, srt::Timing::sourceTimed, 1.0,
-                                  QStringLiteral("_source_timed.srt"), context, done);
-                  });
+    extractStream(clip, ffmpegPath, inputPath, streamIndex, folder, context, [=](const Outcome<QString>& extracted) {
+        if (!extracted.ok()) return done(extracted);
+        writeWindow(clip, extracted.value(), folder, srt::Timing::sourceTimed, 1.0, QStringLiteral("_source_timed.srt"),
+                    context, done);
+    });
 }
 
-void SubtitleService::extractInternalSubtitle(const ClipItem& clip, const QString& ffmpegPath,
-                                              const QString& inputPath, int streamIndex, const QString& folder,
-                                              double timeScale, QObject* context, Completion<QString> done) const
+void SubtitleService::extractInternalSubtitle(const ClipItem& clip, const QString& ffmpegPath, const QString& inputPath,
+                                              int streamIndex, const QString& folder, double timeScale,
+                                              QObject* context, Completion<QString> done) const
 {
     // The whole stream is extracted and cut here: a seek before the input
     // lands on a keyframe, and ffmpeg then shifts every cue by the start of
     // the first one it meets.
-    extractStream(clip, ffmpegPath, inputPath, streamIndex, folder, context,
-                  [=](const Outcome<QString>& extracted) {
-                      if (!extracted.ok()) return done(extracted);
-                      writeWindow(clip, extracted.value(), folder, srt::Timing::clipRelative, timeScale,
-                                  QStringLiteral("_internal.srt"), context, done);
-                  });
+    extractStream(clip, ffmpegPath, inputPath, streamIndex, folder, context, [=](const Outcome<QString>& extracted) {
+        if (!extracted.ok()) return done(extracted);
+        writeWindow(clip, extracted.value(), folder, srt::Timing::clipRelative, timeScale,
+                    QStringLiteral("_internal.srt"), context, done);
+    });
 }
 
 }  // namespace pellorin

@@ -31,19 +31,19 @@ public:
     void countCues(const QString& file, QObject* context, Completion<int> done) const;
 
     // The cues inside the clip's range, in source time: <stem>_source_timed.srt.
-    void writeSourceTimedSubtitle(const ClipItem& clip, const QString& srtPath, const QString& folder,
-                                  QObject* context, Completion<QString> done) const;
+    void writeSourceTimedSubtitle(const ClipItem& clip, const QString& srtPath, const QString& folder, QObject* context,
+                                  Completion<QString> done) const;
 
     // The cues inside the clip's range, timed from its start and multiplied
     // by the scale: <stem>.srt.
-    void writeShiftedSubtitle(const ClipItem& clip, const QString& srtPath, const QString& folder,
-                              double timeScale, QObject* context, Completion<QString> done) const;
+    void writeShiftedSubtitle(const ClipItem& clip, const QString& srtPath, const QString& folder, double timeScale,
+                              QObject* context, Completion<QString> done) const;
 
     // Extracts stream `streamIndex` of the input whole (<stem>_internal_full.srt),
     // then writes its source-timed file.
-    void extractSourceTimedInternalSubtitle(const ClipItem& clip, const QString& ffmpegPath,
-                                            const QString& inputPath, int streamIndex, const QString& folder,
-                                            QObject* context, Completion<QString> done) const;
+    void extractSourceTimedInternalSubtitle(const ClipItem& clip, const QString& ffmpegPath, const QString& inputPath,
+                                            int streamIndex, const QString& folder, QObject* context,
+                                            Completion<QString> done) const;
 
     // Extracts stream `streamIndex` whole (<stem>_internal_full.srt), then
     // writes its cues inside the clip's range, timed from the clip's start

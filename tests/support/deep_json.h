@@ -34,9 +34,9 @@ inline void addDeepDocumentRows()
     }
     QTest::newRow("arrays, 100000 levels") << deepDocument("arrays", 100000) << false;
     // Brackets inside strings are text, also after an escaped quote.
-    QTest::newRow("brackets in a string")
-        << QByteArray("{\"ffmpegPath\": \"" + QByteArray(10000, '[') + "\\\"{{" + QByteArray(10000, '{') + "\", \"b\": 1}")
-        << true;
+    QTest::newRow("brackets in a string") << QByteArray("{\"ffmpegPath\": \"" + QByteArray(10000, '[') + "\\\"{{" +
+                                                        QByteArray(10000, '{') + "\", \"b\": 1}")
+                                          << true;
 }
 
 }  // namespace fixtures

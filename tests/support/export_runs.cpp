@@ -32,9 +32,8 @@ QString longMedia()
 QString subtitledMedia()
 {
     return media(QStringLiteral("runner_subtitled.mkv"),
-                 {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=6", "-i",
-                  dataPath("subtitles/cues.srt"), "-map", "0", "-map", "1", "-c:v", "libx264", "-preset", "ultrafast",
-                  "-g", "25", "-c:s", "srt"});
+                 {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=6", "-i", dataPath("subtitles/cues.srt"),
+                  "-map", "0", "-map", "1", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:s", "srt"});
 }
 
 ExportSource sourceOf320x180()
@@ -56,8 +55,8 @@ ClipItem clip(const QString& id, qint64 startMs, qint64 endMs, const QString& na
 
 ClipItem retimed(const ClipItem& clip, double fps)
 {
-    return clip.copyWith({.transform = clip.transform().copyWith(
-                              {.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = fps})});
+    return clip.copyWith(
+        {.transform = clip.transform().copyWith({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = fps})});
 }
 
 ExportSettings quickSettings(const ExportSettings::Patch& patch)
@@ -154,6 +153,9 @@ QList<int> threadNiceValues(qint64 pid)
     return values;
 }
 
-bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+bool processGone(qint64 pid)
+{
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
 
 }  // namespace fixtures

@@ -4,7 +4,10 @@ namespace pellorin {
 
 namespace {
 
-QString seconds(std::chrono::microseconds value) { return QString::number(double(value.count()) / 1e6, 'f', 3); }
+QString seconds(std::chrono::microseconds value)
+{
+    return QString::number(double(value.count()) / 1e6, 'f', 3);
+}
 
 }  // namespace
 
@@ -13,7 +16,10 @@ QString FakePreviewPlayer::seekLine(std::chrono::microseconds target, SeekMode m
     return QStringLiteral("seek %1 %2").arg(seconds(target), mode == SeekMode::exact ? "exact" : "keyframe");
 }
 
-void FakePreviewPlayer::setVolume(double volume) { calls.append(QStringLiteral("volume %1").arg(volume)); }
+void FakePreviewPlayer::setVolume(double volume)
+{
+    calls.append(QStringLiteral("volume %1").arg(volume));
+}
 
 void FakePreviewPlayer::open(const QString& path, Completion done)
 {
@@ -24,20 +30,34 @@ void FakePreviewPlayer::open(const QString& path, Completion done)
 void FakePreviewPlayer::play(Completion done)
 {
     calls.append(QStringLiteral("play"));
-    finish(std::move(done), [this] { if (reportPauseOnCompletion) reportPaused(false); }, PlayerResult::success());
+    finish(
+        std::move(done),
+        [this] {
+            if (reportPauseOnCompletion) reportPaused(false);
+        },
+        PlayerResult::success());
 }
 
 void FakePreviewPlayer::pause(Completion done)
 {
     calls.append(QStringLiteral("pause"));
-    finish(std::move(done), [this] { if (reportPauseOnCompletion) reportPaused(true); }, PlayerResult::success());
+    finish(
+        std::move(done),
+        [this] {
+            if (reportPauseOnCompletion) reportPaused(true);
+        },
+        PlayerResult::success());
 }
 
 void FakePreviewPlayer::playOrPause(Completion done)
 {
     calls.append(QStringLiteral("playOrPause"));
-    finish(std::move(done), [this] { if (reportPauseOnCompletion) reportPaused(!observed().paused); },
-           PlayerResult::success());
+    finish(
+        std::move(done),
+        [this] {
+            if (reportPauseOnCompletion) reportPaused(!observed().paused);
+        },
+        PlayerResult::success());
 }
 
 void FakePreviewPlayer::seek(std::chrono::microseconds target, SeekMode mode, Completion done)
@@ -46,10 +66,12 @@ void FakePreviewPlayer::seek(std::chrono::microseconds target, SeekMode mode, Co
     finish(std::move(done), {}, seekError ? PlayerResult::failure(*seekError) : PlayerResult::success());
 }
 
-void FakePreviewPlayer::setMuted(bool muted) { calls.append(muted ? "mute on" : "mute off"); }
+void FakePreviewPlayer::setMuted(bool muted)
+{
+    calls.append(muted ? "mute on" : "mute off");
+}
 
-void FakePreviewPlayer::addSubtitle(const QString& path, const QString& title, const QString& language,
-                                    Completion done)
+void FakePreviewPlayer::addSubtitle(const QString& path, const QString& title, const QString& language, Completion done)
 {
     calls.append(QStringLiteral("sub-add %1 %2 %3").arg(path, title, language));
     completeLater(std::move(done), PlayerResult::success());
@@ -66,7 +88,10 @@ void FakePreviewPlayer::setHrSeekDemuxerOffset(std::chrono::microseconds offset)
     calls.append(QStringLiteral("hr-seek-demuxer-offset ") + seconds(offset));
 }
 
-void FakePreviewPlayer::setVideoRotation(int degrees) { calls.append(QStringLiteral("rotation %1").arg(degrees)); }
+void FakePreviewPlayer::setVideoRotation(int degrees)
+{
+    calls.append(QStringLiteral("rotation %1").arg(degrees));
+}
 
 void FakePreviewPlayer::completeOpen(const PlayerResult& result)
 {

@@ -45,10 +45,21 @@ QList<QByteArray> lumaCrops(const QString& path, int frameIndex, const QList<QRe
     if (crops.size() > 1) graph += QLatin1Char(';') + stacked + QStringLiteral("hstack=inputs=%1").arg(crops.size());
     else graph += QLatin1Char(';') + stacked + QStringLiteral("null");
     graph += QStringLiteral("[out]");
-    const QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                        QStringLiteral("-i"), path, QStringLiteral("-filter_complex"), graph,
-                        QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                        QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+    const QStringList a{QStringLiteral("-v"),
+                        QStringLiteral("error"),
+                        QStringLiteral("-nostdin"),
+                        QStringLiteral("-i"),
+                        path,
+                        QStringLiteral("-filter_complex"),
+                        graph,
+                        QStringLiteral("-map"),
+                        QStringLiteral("[out]"),
+                        QStringLiteral("-frames:v"),
+                        QStringLiteral("1"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("rawvideo"),
+                        QStringLiteral("-pix_fmt"),
+                        QStringLiteral("gray"),
                         QStringLiteral("-")};
     QByteArray out;
     if (run(ffmpeg(), a, &out) != 0) return {};

@@ -16,7 +16,10 @@ namespace fixtures {
 QByteArray lumaFrame(const QString& path, int frameIndex = 0, const QString& filter = {});
 
 // The first frame's luma (lumaFrame at index 0).
-inline QByteArray firstLuma(const QString& path, const QString& filter = {}) { return lumaFrame(path, 0, filter); }
+inline QByteArray firstLuma(const QString& path, const QString& filter = {})
+{
+    return lumaFrame(path, 0, filter);
+}
 
 // The luma of several crops of one frame (by index, as lumaFrame), each cut
 // by ffmpeg's own crop filter with exact placement, from a single decode: one

@@ -7,8 +7,7 @@ namespace fixtures {
 
 using namespace pellorin;
 
-HomeEnvironment homeEnvironment(const QString& programDir, std::shared_ptr<SettingsStore> store,
-                                const HomeSetup& setup)
+HomeEnvironment homeEnvironment(const QString& programDir, std::shared_ptr<SettingsStore> store, const HomeSetup& setup)
 {
     HomeEnvironment env;
     const bool preview = setup.preview;
@@ -21,12 +20,13 @@ HomeEnvironment homeEnvironment(const QString& programDir, std::shared_ptr<Setti
     if (setup.visibleSize) {
         const QSizeF visible = *setup.visibleSize;
         env.displays = [visible] {
-            return QList<DisplayInfo>{DisplayInfo{.id = "main", .size = QSizeF(1920, 1080),
-                                                  .visiblePosition = QPointF(0, 0), .visibleSize = visible}};
+            return QList<DisplayInfo>{DisplayInfo{
+                .id = "main", .size = QSizeF(1920, 1080), .visiblePosition = QPointF(0, 0), .visibleSize = visible}};
         };
     }
     env.settingsStore = std::move(store);
-    env.programSearch = ProgramSearchEnvironment{.executableDirectory = programDir, .path = setup.programPath, .programFolders = {}};
+    env.programSearch =
+        ProgramSearchEnvironment{.executableDirectory = programDir, .path = setup.programPath, .programFolders = {}};
     return env;
 }
 

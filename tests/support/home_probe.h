@@ -95,7 +95,10 @@ struct PellorinHomeProbe {
     void useFfmpeg()
     {
         use(fixtures::ffmpeg(), fixtures::ffprobe(),
-            {.ffmpegOk = true, .ffprobeOk = true, .encoders = {"libx264", "aac"}, .muxers = {"mp4", "matroska"},
+            {.ffmpegOk = true,
+             .ffprobeOk = true,
+             .encoders = {"libx264", "aac"},
+             .muxers = {"mp4", "matroska"},
              .message = "FFmpeg is ready."});
     }
     // The test's FFmpeg, validated with what the default settings use
@@ -103,8 +106,11 @@ struct PellorinHomeProbe {
     void useFullFfmpeg()
     {
         use(fixtures::ffmpeg(), fixtures::ffprobe(),
-            {.ffmpegOk = true, .ffprobeOk = true, .subtitles = true,
-             .encoders = {"libx264", "libx265", "aac", "libopus", "libmp3lame"}, .muxers = {"mp4", "matroska", "mov"},
+            {.ffmpegOk = true,
+             .ffprobeOk = true,
+             .subtitles = true,
+             .encoders = {"libx264", "libx265", "aac", "libopus", "libmp3lame"},
+             .muxers = {"mp4", "matroska", "mov"},
              .message = "FFmpeg is ready."});
     }
     // These programs, validated with no encoder list.
@@ -349,10 +355,11 @@ struct PellorinHomeProbe {
     // An hour of 1920x1080 video in Fast Copy mode, with these keyframes shown.
     void setVideoWithKeyframes(const QList<Micros>& keyframes)
     {
-        home.m_loadedMedia.probe = MediaInfo({.path = QStringLiteral("/media/one.mp4"),
-                                      .duration = std::chrono::hours(1),
-                                      .streams = {MediaStreamInfo({.index = 0, .codecType = QStringLiteral("video"),
-                                                                   .width = 1920, .height = 1080})}});
+        home.m_loadedMedia.probe =
+            MediaInfo({.path = QStringLiteral("/media/one.mp4"),
+                       .duration = std::chrono::hours(1),
+                       .streams = {MediaStreamInfo(
+                           {.index = 0, .codecType = QStringLiteral("video"), .width = 1920, .height = 1080})}});
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
         home.m_loadedMedia.keyframes = keyframes;
         home.m_showKeyframeMarkers = true;
@@ -556,10 +563,7 @@ struct PellorinHomeProbe {
     VideoSurface* surface() const { return home.m_previewUi.surface; }
     TransportRow* transport() const { return home.m_previewUi.transport; }
     // The surface shows a frame.
-    bool previewFrame() const
-    {
-        return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull();
-    }
+    bool previewFrame() const { return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull(); }
     double zoom() const { return home.m_previewZoom; }
     void zoomBy(double step) { home.changePreviewZoom(step); }
     QPointF panOffset() const { return home.m_previewPan; }
@@ -753,8 +757,7 @@ struct PellorinHomeProbe {
     // -- the reframe strip: x of a time, and mouse events sent to it
     double stripX(qint64 ms) const
     {
-        return double(ms) / double(home.timelineDurationMs()) * home.timelineContentWidth() -
-               home.timelineScrollOffset();
+        return double(ms) / double(home.timelineDurationMs()) * home.timelineContentWidth() - home.timelineScrollOffset();
     }
     void stripMouse(QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons buttons)
     {

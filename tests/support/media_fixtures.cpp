@@ -14,9 +14,15 @@
 
 namespace fixtures {
 
-QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+QString ffmpeg()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
 
-QString ffprobe() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
+QString ffprobe()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+}
 
 int run(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err, int timeoutMs)
 {
@@ -43,8 +49,8 @@ QString media(const QString& fileName, const QStringList& args)
         hash.addData(QByteArrayView("\0", 1));
         hash.addData(a.toUtf8());
     }
-    const QString dir = QStringLiteral(PELLORIN_FIXTURE_CACHE) + QLatin1Char('/')
-                        + QString::fromLatin1(hash.result().toHex().left(16));
+    const QString dir =
+        QStringLiteral(PELLORIN_FIXTURE_CACHE) + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(16));
     QDir().mkpath(dir);
     const QString target = dir + QLatin1Char('/') + fileName;
     if (QFileInfo::exists(target)) return target;
@@ -52,9 +58,8 @@ QString media(const QString& fileName, const QStringList& args)
     // Written under a unique name, then renamed, so parallel test programs
     // never see a half-written file.
     const QFileInfo info(fileName);
-    const QString partial = dir + QStringLiteral("/partial-")
-                            + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
-                            + info.suffix();
+    const QString partial = dir + QStringLiteral("/partial-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                            QLatin1Char('.') + info.suffix();
     QStringList full{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
     full += args;
     full << partial;

@@ -31,9 +31,15 @@ constexpr int kDragDistance = 2;
 constexpr int kDurationBlockWidth = 112;
 constexpr QMargins kCardMargins{8, 6, 8, 8};
 
-const ColorScheme& scheme() { return ApplicationTheme::current().scheme; }
+const ColorScheme& scheme()
+{
+    return ApplicationTheme::current().scheme;
+}
 
-quint32 orFallback(quint32 color, quint32 fallback) { return color != 0 ? color : fallback; }
+quint32 orFallback(quint32 color, quint32 fallback)
+{
+    return color != 0 ? color : fallback;
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
@@ -50,7 +56,10 @@ QLineEdit* timeField(QWidget* parent)
     return field;
 }
 
-qint64 wholeMilliseconds(std::chrono::microseconds value) { return value.count() / 1000; }
+qint64 wholeMilliseconds(std::chrono::microseconds value)
+{
+    return value.count() / 1000;
+}
 
 // The enabled box: its indicator centred in its square, scaled by the
 // interface scale, and the whole square answering clicks.
@@ -307,14 +316,13 @@ void ClipCard::applyTheme()
     const ColorScheme& s = scheme();
     const QColor plain = argbColor(s.onSurface);
     const QColor onHighlight = argbColor(orFallback(s.onPrimaryContainer, s.onSurface));
-    const QString highlight =
-        QStringLiteral("QToolButton { background: %1; border-radius: 8px; }")
-            .arg(argbColor(orFallback(s.primaryContainer, s.primary)).name(QColor::HexArgb));
+    const QString highlight = QStringLiteral("QToolButton { background: %1; border-radius: 8px; }")
+                                  .arg(argbColor(orFallback(s.primaryContainer, s.primary)).name(QColor::HexArgb));
     m_motionCrop->setIcon(glyphIcon(m_model.motionCropOn ? Glyph::portraitCrop : Glyph::freeCrop,
                                     m_model.motionCropOn ? onHighlight : plain));
     setStyleSheetIfChanged(m_motionCrop, m_model.motionCropOn ? highlight : QString());
-    m_staticCrop->setIcon(glyphIcon(m_model.staticCropOn ? Glyph::transform : Glyph::crop,
-                                    m_model.staticCropOn ? onHighlight : plain));
+    m_staticCrop->setIcon(
+        glyphIcon(m_model.staticCropOn ? Glyph::transform : Glyph::crop, m_model.staticCropOn ? onHighlight : plain));
     setStyleSheetIfChanged(m_staticCrop, m_model.staticCropOn ? highlight : QString());
     m_settings->setIcon(glyphIcon(Glyph::settings, plain));
     m_delete->setIcon(glyphIcon(Glyph::deleteOutline, plain));
@@ -396,8 +404,8 @@ void ClipCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme& s = scheme();
     const bool selected = m_model.selected;
-    const QColor fill = argbColor(selected ? orFallback(s.primaryContainer, s.primary)
-                                           : orFallback(s.surfaceContainerHigh, s.surface));
+    const QColor fill =
+        argbColor(selected ? orFallback(s.primaryContainer, s.primary) : orFallback(s.surfaceContainerHigh, s.surface));
     const QColor border = argbColor(selected ? s.primary : s.outlineVariant);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);

@@ -67,8 +67,7 @@ void ClipList::notify(ClipRefresh refresh, int index)
 
 TimelineHistoryEntry ClipList::snapshot() const
 {
-    return TimelineHistoryEntry::of(m_clips, m_selectedClipIndex, m_selectedReframePointId,
-                                    &m_history.signatureCache());
+    return TimelineHistoryEntry::of(m_clips, m_selectedClipIndex, m_selectedReframePointId, &m_history.signatureCache());
 }
 
 std::optional<TimelineHistoryEntry> ClipList::undo()
@@ -101,7 +100,10 @@ void ClipList::restore(const TimelineHistoryEntry& entry, const QSet<QString>& r
     notify(ClipRefresh::screen, -1);
 }
 
-void ClipList::clearHistory() { m_history.clear(); }
+void ClipList::clearHistory()
+{
+    m_history.clear();
+}
 
 void ClipList::takeDigests(const QList<ClipItem>& clips, const QList<QByteArray>& digests)
 {

@@ -19,7 +19,10 @@ constexpr int kRevealMs = 220;
 constexpr int kDragScrollZone = 24;
 constexpr int kDragScrollStep = 12;
 
-int heightKey(bool hasMessage, bool narrow) { return (hasMessage ? 1 : 0) | (narrow ? 2 : 0); }
+int heightKey(bool hasMessage, bool narrow)
+{
+    return (hasMessage ? 1 : 0) | (narrow ? 2 : 0);
+}
 
 bool holdsFocus(const QWidget* card)
 {
@@ -49,9 +52,15 @@ void ClipListView::setScale(double scale)
     m_measured.clear();
 }
 
-QList<ClipCard*> ClipListView::builtCards() const { return m_cards.values(); }
+QList<ClipCard*> ClipListView::builtCards() const
+{
+    return m_cards.values();
+}
 
-int ClipListView::rowTop(int index) const { return index >= 0 && index < m_rows.size() ? m_tops[index] : 0; }
+int ClipListView::rowTop(int index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_tops[index] : 0;
+}
 int ClipListView::rowHeight(int index) const
 {
     return index >= 0 && index < m_rows.size() ? m_heights[index] : 0;
@@ -220,8 +229,8 @@ void ClipListView::revealRow(int index, bool animated)
 {
     if (index < 0 || index >= m_rows.size()) return;
     QScrollBar* bar = verticalScrollBar();
-    const int target = std::clamp(m_tops[index] + m_heights[index] / 2 - viewport()->height() / 2, 0,
-                                  std::max(bar->maximum(), 0));
+    const int target =
+        std::clamp(m_tops[index] + m_heights[index] / 2 - viewport()->height() / 2, 0, std::max(bar->maximum(), 0));
     if (m_scrollAnimation) m_scrollAnimation->stop();
     if (!animated || bar->value() == target) {
         bar->setValue(target);

@@ -80,8 +80,7 @@ void PellorinHome::buildClipList()
         if (const auto index = byId(id)) selectClipIndex(*index, false);
     });
     connect(view, &ClipListView::reorderRequested, this, &PellorinHome::reorderClips);
-    connect(view, &ClipListView::scrolled, this,
-            [this](int offset) { m_clipListScrollController.setOffset(offset); });
+    connect(view, &ClipListView::scrolled, this, [this](int offset) { m_clipListScrollController.setOffset(offset); });
 }
 
 ClipCardModel PellorinHome::clipCardModel(int index) const

@@ -33,22 +33,22 @@ QLabel* confirmationText(const QString& text)
 void PellorinHome::answerClipListChange(const ClipListChange& change)
 {
     switch (change.refresh) {
-    case ClipRefresh::none:
-        return;
-    case ClipRefresh::cropValues:
-        // Of the whole screen only the crop frame over the preview and the
-        // export checks show crop values (an open clip settings dialog
-        // refreshes itself).
-        refreshCropOverlay();
-        // The checks read the clip that the dialog edits as it was when the
-        // dialog opened: its edits change them only once applied.
-        if (!m_clipSettingsDialog || change.index < 0 || change.index >= m_clips.size()
-            || m_clipSettingsDialog->clipId() != m_clips[change.index].id())
-            refreshExportFooter();
-        return;
-    case ClipRefresh::screen:
-        requestRebuild();
-        return;
+        case ClipRefresh::none:
+            return;
+        case ClipRefresh::cropValues:
+            // Of the whole screen only the crop frame over the preview and the
+            // export checks show crop values (an open clip settings dialog
+            // refreshes itself).
+            refreshCropOverlay();
+            // The checks read the clip that the dialog edits as it was when the
+            // dialog opened: its edits change them only once applied.
+            if (!m_clipSettingsDialog || change.index < 0 || change.index >= m_clips.size() ||
+                m_clipSettingsDialog->clipId() != m_clips[change.index].id())
+                refreshExportFooter();
+            return;
+        case ClipRefresh::screen:
+            requestRebuild();
+            return;
     }
 }
 
@@ -100,7 +100,10 @@ void PellorinHome::addClip()
     scrollSelectedClipIntoView();
 }
 
-void PellorinHome::addClipAtPlayhead() { addClip(); }
+void PellorinHome::addClipAtPlayhead()
+{
+    addClip();
+}
 
 std::optional<int> PellorinHome::ensureSelectedClip()
 {
@@ -117,8 +120,7 @@ void PellorinHome::setSelectedClipStart()
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_position);
     cancelClipPreview();
-    m_clipList.edit(
-        {.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
+    m_clipList.edit({.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
 
 void PellorinHome::setSelectedClipEnd()
@@ -130,8 +132,7 @@ void PellorinHome::setSelectedClipEnd()
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_position);
     cancelClipPreview();
-    m_clipList.edit(
-        {.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
+    m_clipList.edit({.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
 
 // ---------------------------------------------------------------- Duplicating and deleting
@@ -151,10 +152,11 @@ void PellorinHome::duplicateClipAt(int index)
     QList<ClipItem> next = m_clips;
     next.insert(index + 1, copy);
     const QList<ReframePoint>& points = copy.transform().reframePoints();
-    m_clipList.replace({.clips = next,
-                        .record = true,
-                        .select = ClipSelection{index + 1, points.isEmpty() ? std::nullopt
-                                                                            : std::optional<QString>(points.first().id())}});
+    m_clipList.replace(
+        {.clips = next,
+         .record = true,
+         .select =
+             ClipSelection{index + 1, points.isEmpty() ? std::nullopt : std::optional<QString>(points.first().id())}});
     scrollSelectedClipIntoView();
 }
 
@@ -240,8 +242,7 @@ void PellorinHome::reorderClips(int oldIndex, int newIndex)
     if (!target) return;
     cancelClipPreview();
     const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    const std::optional<QString> selectedId =
-        selected ? std::optional<QString>(m_clips[*selected].id()) : std::nullopt;
+    const std::optional<QString> selectedId = selected ? std::optional<QString>(m_clips[*selected].id()) : std::nullopt;
     const QList<ClipItem> next = clips::moved(m_clips, oldIndex, *target);
     const std::optional<int> moved = selectedId ? clips::indexOfClip(next, *selectedId) : std::nullopt;
     m_clipList.replace({.clips = next,
@@ -252,12 +253,14 @@ void PellorinHome::reorderClips(int oldIndex, int newIndex)
 
 // ---------------------------------------------------------------- Timeline order
 
-QList<clips::OrderedClip> PellorinHome::timelineOrderedClips() const { return clips::timelineOrderedClips(m_clips); }
+QList<clips::OrderedClip> PellorinHome::timelineOrderedClips() const
+{
+    return clips::timelineOrderedClips(m_clips);
+}
 
 void PellorinHome::selectAdjacentClipOnTimeline(bool previous)
 {
-    const std::optional<int> target =
-        clips::adjacentClipTarget(m_clips, m_selectedClipIndex, m_position, previous);
+    const std::optional<int> target = clips::adjacentClipTarget(m_clips, m_selectedClipIndex, m_position, previous);
     if (!target) return;
     selectClipIndex(*target);
     seekToFromUser(m_clips[*target].start());

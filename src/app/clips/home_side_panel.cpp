@@ -22,7 +22,10 @@ constexpr QMargins kSidePanelHeaderMargins{12, 12, 12, 0};
 constexpr int kSidePanelHeaderWidth = kSidePanelWidth - kSidePanelMargins.left() - kSidePanelMargins.right() -
                                       kSidePanelHeaderMargins.left() - kSidePanelHeaderMargins.right();
 
-QColor onSurface() { return argbColor(ApplicationTheme::current().scheme.onSurface); }
+QColor onSurface()
+{
+    return argbColor(ApplicationTheme::current().scheme.onSurface);
+}
 
 }  // namespace
 
@@ -94,8 +97,7 @@ QWidget* PellorinHome::buildSidePanelHeader()
         {"Save project", Glyph::save, &PellorinHome::saveProject, always},
         {"Load project", Glyph::folderOpen, &PellorinHome::loadProject, always},
         {"Media info", Glyph::info, &PellorinHome::showMediaInfo, [this] { return loadedMedia().probe.has_value(); }},
-        {"Add clip", Glyph::add, &PellorinHome::addClip,
-         [this] { return !loadedMedia().path.isEmpty(); }},
+        {"Add clip", Glyph::add, &PellorinHome::addClip, [this] { return !loadedMedia().path.isEmpty(); }},
         {"Duplicate clip", Glyph::copy, &PellorinHome::duplicateSelectedClip, always},
         {"Encoding settings", Glyph::videoSettings, &PellorinHome::showEncodingSettingsDialog, always},
     };
@@ -112,13 +114,12 @@ void PellorinHome::refreshSidePanel()
     m_sidePanelUi.panel->setVisible(m_showSidePanel);
     if (!m_showSidePanel) return;
     const ColorScheme& scheme = ApplicationTheme::current().scheme;
-    setStyleSheetIfChanged(
-        m_sidePanelUi.box,
-        QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                       "#sidePanelDivider { background: %2; border: none; }"
-                       "#clipList, #exportFooter { background: transparent; border: none; }")
-            .arg(argbColor(scheme.surface).name(QColor::HexArgb),
-                 argbColor(scheme.outlineVariant).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_sidePanelUi.box,
+                           QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                          "#sidePanelDivider { background: %2; border: none; }"
+                                          "#clipList, #exportFooter { background: transparent; border: none; }")
+                               .arg(argbColor(scheme.surface).name(QColor::HexArgb),
+                                    argbColor(scheme.outlineVariant).name(QColor::HexArgb)));
 
     const bool joined = m_exportSettings.exportOutputType() == ExportOutputType::joined;
     m_sidePanelUi.title->setText(joined ? QStringLiteral("Chapters") : QStringLiteral("Clips"));
@@ -141,7 +142,8 @@ void PellorinHome::refreshSidePanelHeader()
     const double headerWidth = kSidePanelHeaderWidth;
     const double titleWidth = QFontMetricsF(m_sidePanelUi.title->font()).horizontalAdvance(m_sidePanelUi.title->text());
     const bool stacked = sidePanelHeaderStacked(headerWidth, titleWidth, m_interfaceScale);
-    if (m_sidePanelUi.header->property("stacked").isValid() && m_sidePanelUi.header->property("stacked").toBool() == stacked)
+    if (m_sidePanelUi.header->property("stacked").isValid() &&
+        m_sidePanelUi.header->property("stacked").toBool() == stacked)
         return;
     m_sidePanelUi.header->setProperty("stacked", stacked);
 
@@ -169,8 +171,7 @@ void PellorinHome::refreshSidePanelHeader()
         row->setSpacing(0);
         m_sidePanelUi.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(m_sidePanelUi.title, 1);
-        for (const SidePanelWidgets::Button& entry : std::as_const(m_sidePanelUi.buttons))
-            row->addWidget(entry.button);
+        for (const SidePanelWidgets::Button& entry : std::as_const(m_sidePanelUi.buttons)) row->addWidget(entry.button);
     }
     // The holder's layout learns the new layout's size.
     m_sidePanelUi.header->updateGeometry();

@@ -65,8 +65,14 @@ void PellorinHome::warmTimelineHistorySignatures()
         });
 }
 
-bool PellorinHome::canUndoTimeline() const { return m_clipList.canUndo(); }
-bool PellorinHome::canRedoTimeline() const { return m_clipList.canRedo(); }
+bool PellorinHome::canUndoTimeline() const
+{
+    return m_clipList.canUndo();
+}
+bool PellorinHome::canRedoTimeline() const
+{
+    return m_clipList.canRedo();
+}
 
 // ---------------------------------------------------------------- Undo and redo
 

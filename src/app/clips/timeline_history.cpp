@@ -6,9 +6,15 @@ namespace pellorin {
 
 namespace {
 
-Json indexJson(std::optional<int> index) { return index ? Json(*index) : Json(nullptr); }
+Json indexJson(std::optional<int> index)
+{
+    return index ? Json(*index) : Json(nullptr);
+}
 
-Json pointJson(const std::optional<QString>& id) { return id ? Json(id->toStdString()) : Json(nullptr); }
+Json pointJson(const std::optional<QString>& id)
+{
+    return id ? Json(id->toStdString()) : Json(nullptr);
+}
 
 }  // namespace
 
@@ -57,8 +63,8 @@ QByteArray TimelineHistoryEntry::signatureText(const QList<ClipItem>& clips, std
 QByteArray TimelineHistoryEntry::selectionText(std::optional<int> selectedClipIndex,
                                                const std::optional<QString>& selectedReframePointId)
 {
-    return QByteArray::fromStdString("],\"selectedClipIndex\":" + indexJson(selectedClipIndex).dump()
-                                     + ",\"selectedReframePointId\":" + pointJson(selectedReframePointId).dump() + "}");
+    return QByteArray::fromStdString("],\"selectedClipIndex\":" + indexJson(selectedClipIndex).dump() +
+                                     ",\"selectedReframePointId\":" + pointJson(selectedReframePointId).dump() + "}");
 }
 
 TimelineHistoryEntry TimelineHistoryEntry::of(const QList<ClipItem>& clips, std::optional<int> selectedClipIndex,

@@ -56,10 +56,14 @@ const char* const kSideLabels[] = {"Left", "Right", "Top", "Bottom"};
 int sideValue(const ClipTransformSettings& t, int side)
 {
     switch (side) {
-    case 0: return t.cropLeft();
-    case 1: return t.cropRight();
-    case 2: return t.cropTop();
-    default: return t.cropBottom();
+        case 0:
+            return t.cropLeft();
+        case 1:
+            return t.cropRight();
+        case 2:
+            return t.cropTop();
+        default:
+            return t.cropBottom();
     }
 }
 
@@ -164,8 +168,8 @@ void ClipSettingsDialog::build(QWidget* body)
     auto* flips = new QHBoxLayout;
     flips->setSpacing(24);
     m_flipH = buildCompactCheckbox(
-        QStringLiteral("Flip horizontally"),
-        [this](bool on) { edit(m_shown.copyWith({.flipHorizontal = on}), true); }, t.flipHorizontal(), body);
+        QStringLiteral("Flip horizontally"), [this](bool on) { edit(m_shown.copyWith({.flipHorizontal = on}), true); },
+        t.flipHorizontal(), body);
     m_flipV = buildCompactCheckbox(
         QStringLiteral("Flip vertically"), [this](bool on) { edit(m_shown.copyWith({.flipVertical = on}), true); },
         t.flipVertical(), body);
@@ -187,8 +191,8 @@ void ClipSettingsDialog::build(QWidget* body)
         ClipTransformSettings next = m_shown.copyWith({.rotation = rotation});
         // A quarter turn more or less turns the stored output size with the
         // picture.
-        if (m_shown.outputResolutionOverrideEnabled() && m_shown.outputWidth() && m_shown.outputHeight()
-            && crop::isQuarterTurn(rotation) != crop::isQuarterTurn(m_shown.rotation())) {
+        if (m_shown.outputResolutionOverrideEnabled() && m_shown.outputWidth() && m_shown.outputHeight() &&
+            crop::isQuarterTurn(rotation) != crop::isQuarterTurn(m_shown.rotation())) {
             next = next.copyWith({.outputWidth = *m_shown.outputHeight(), .outputHeight = *m_shown.outputWidth()});
         }
         edit(next, true);
@@ -262,8 +266,8 @@ void ClipSettingsDialog::build(QWidget* body)
     layout->addWidget(heading);
     m_cropEnabled = new QCheckBox(QStringLiteral("Apply standard crop"), body);
     layout->addWidget(m_cropEnabled);
-    auto* cropLine = fieldLabel(QStringLiteral("Shows the crop frame and applies these crop values during export."),
-                                body);
+    auto* cropLine =
+        fieldLabel(QStringLiteral("Shows the crop frame and applies these crop values during export."), body);
     cropLine->setWordWrap(true);
     cropLine->setContentsMargins(26, 0, 0, 0);
     layout->addWidget(cropLine);
@@ -273,9 +277,7 @@ void ClipSettingsDialog::build(QWidget* body)
     });
 
     m_ratio = new CropAspectRatioControls(
-        t,
-        [this](const ClipTransformSettings& next) { editCrop(next, std::nullopt); },
-        body);
+        t, [this](const ClipTransformSettings& next) { editCrop(next, std::nullopt); }, body);
     layout->addWidget(m_ratio);
 
     auto* grid = new QGridLayout;
@@ -293,8 +295,7 @@ void ClipSettingsDialog::build(QWidget* body)
             const auto source = m_hooks.source ? m_hooks.source() : ClipSettingsSource{};
             static constexpr CropDragMode modes[] = {CropDragMode::left, CropDragMode::right, CropDragMode::top,
                                                      CropDragMode::bottom};
-            editCrop(transformForCropSideEdit(m_shown, CropSide(side), value, source.width, source.height),
-                     modes[side]);
+            editCrop(transformForCropSideEdit(m_shown, CropSide(side), value, source.width, source.height), modes[side]);
         });
     }
     grid->setColumnStretch(0, 1);
@@ -344,8 +345,8 @@ void ClipSettingsDialog::build(QWidget* body)
     auto* lanczos = new QHBoxLayout;
     lanczos->setSpacing(8);
     lanczos->addWidget(iconLabel(Glyph::videoSettings, argbColor(scheme.onSurfaceVariant), 18, m_outputHolder));
-    auto* lanczosText = fieldLabel(QStringLiteral("Exports with Lanczos scaling; zscale is used when available."),
-                                   m_outputHolder);
+    auto* lanczosText =
+        fieldLabel(QStringLiteral("Exports with Lanczos scaling; zscale is used when available."), m_outputHolder);
     lanczosText->setWordWrap(true);
     lanczos->addWidget(lanczosText, 1);
     outputLayout->addLayout(lanczos);

@@ -25,7 +25,10 @@ namespace {
 constexpr int kMaxOutput = ClipTransformSettings::maxOutputSize;
 constexpr int kMinOutput = ClipTransformSettings::minOutputSize;
 
-int bounded(double v) { return boundedOutputResolutionDimension(v); }
+int bounded(double v)
+{
+    return boundedOutputResolutionDimension(v);
+}
 
 int roundToInt(double v)
 {
@@ -42,7 +45,10 @@ std::optional<long long> readInteger(const QString& text)
 }
 
 // What a dimension field shows: the side as the export writes it.
-QString shownSide(int side) { return QString::number(crop::encodableOutputSide(side)); }
+QString shownSide(int side)
+{
+    return QString::number(crop::encodableOutputSide(side));
+}
 
 }  // namespace
 
@@ -100,9 +106,8 @@ void LabelledField::setHelpText(const QString& text)
 
 // ---- SynchronizedIntegerTextFormField
 
-SynchronizedIntegerTextFormField::SynchronizedIntegerTextFormField(const QString& label, const QString& suffix,
-                                                                   int value, std::optional<qint64> maximum,
-                                                                   QWidget* parent)
+SynchronizedIntegerTextFormField::SynchronizedIntegerTextFormField(const QString& label, const QString& suffix, int value,
+                                                                   std::optional<qint64> maximum, QWidget* parent)
     : LabelledField(label, QString(), suffix, parent)
 {
     m_validator = new MaxIntValidator(std::numeric_limits<qint64>::max(), this);
@@ -125,8 +130,7 @@ bool SynchronizedIntegerTextFormField::eventFilter(QObject* watched, QEvent* eve
 {
     // A value the rules clamped or refitted while the user typed shows once
     // the field is left.
-    if (watched == lineEdit() && event->type() == QEvent::FocusOut)
-        setFieldText(lineEdit(), QString::number(m_value));
+    if (watched == lineEdit() && event->type() == QEvent::FocusOut) setFieldText(lineEdit(), QString::number(m_value));
     return LabelledField::eventFilter(watched, event);
 }
 
@@ -161,8 +165,7 @@ void ClickableRow::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- CompactCheckbox
 
-CompactCheckbox::CompactCheckbox(const QString& label, bool checked, std::function<void(bool)> changed,
-                                 QWidget* parent)
+CompactCheckbox::CompactCheckbox(const QString& label, bool checked, std::function<void(bool)> changed, QWidget* parent)
     : QWidget(parent), m_changed(std::move(changed))
 {
     auto* layout = new QHBoxLayout(this);
@@ -190,7 +193,10 @@ void CompactCheckbox::setChecked(bool checked)
     m_box->setChecked(checked);
 }
 
-bool CompactCheckbox::isChecked() const { return m_box->isChecked(); }
+bool CompactCheckbox::isChecked() const
+{
+    return m_box->isChecked();
+}
 
 void CompactCheckbox::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -201,8 +207,7 @@ void CompactCheckbox::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-CompactCheckbox* buildCompactCheckbox(const QString& label, std::function<void(bool)> changed, bool state,
-                                      QWidget* parent)
+CompactCheckbox* buildCompactCheckbox(const QString& label, std::function<void(bool)> changed, bool state, QWidget* parent)
 {
     return new CompactCheckbox(label, state, std::move(changed), parent);
 }
@@ -229,8 +234,8 @@ std::optional<ClipTransformSettings> withCustomAspectTerm(const ClipTransformSet
 {
     const auto v = readInteger(text);
     if (!v) return std::nullopt;
-    const int term = int(std::clamp<long long>(*v, ClipTransformSettings::minAspectTerm,
-                                               ClipTransformSettings::maxAspectTerm));
+    const int term =
+        int(std::clamp<long long>(*v, ClipTransformSettings::minAspectTerm, ClipTransformSettings::maxAspectTerm));
     ClipTransformSettings::Patch patch;
     if (widthTerm) patch.cropAspectRatioWidth = term;
     else patch.cropAspectRatioHeight = term;
@@ -285,8 +290,14 @@ CropAspectRatioControls::CropAspectRatioControls(const ClipTransformSettings& tr
     m_terms->setVisible(transform.cropAspectRatioMode() == CropAspectRatioMode::custom);
 }
 
-QLineEdit* CropAspectRatioControls::widthField() const { return m_width->lineEdit(); }
-QLineEdit* CropAspectRatioControls::heightField() const { return m_height->lineEdit(); }
+QLineEdit* CropAspectRatioControls::widthField() const
+{
+    return m_width->lineEdit();
+}
+QLineEdit* CropAspectRatioControls::heightField() const
+{
+    return m_height->lineEdit();
+}
 
 void CropAspectRatioControls::setTransform(const ClipTransformSettings& transform)
 {
@@ -311,8 +322,7 @@ bool CropAspectRatioControls::eventFilter(QObject* watched, QEvent* event)
     // or a cleared field does not stay on screen.
     if (event->type() == QEvent::FocusOut) {
         if (watched == widthField()) setFieldText(widthField(), QString::number(m_transform.cropAspectRatioWidth()));
-        if (watched == heightField())
-            setFieldText(heightField(), QString::number(m_transform.cropAspectRatioHeight()));
+        if (watched == heightField()) setFieldText(heightField(), QString::number(m_transform.cropAspectRatioHeight()));
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -377,8 +387,9 @@ OutputResolutionControls::OutputResolutionControls(const ClipTransformSettings& 
     m_lockRow = new ClickableRow([this] { setAspectLocked(!m_transform.outputResolutionAspectLocked()); }, this);
     auto* lockRow = new QHBoxLayout(m_lockRow);
     lockRow->setContentsMargins(0, 0, 0, 0);
-    m_lock = buildCompactCheckbox(QStringLiteral("Lock aspect ratio"), [this](bool on) { setAspectLocked(on); },
-                                  transform.outputResolutionAspectLocked(), m_lockRow);
+    m_lock = buildCompactCheckbox(
+        QStringLiteral("Lock aspect ratio"), [this](bool on) { setAspectLocked(on); },
+        transform.outputResolutionAspectLocked(), m_lockRow);
     lockRow->addWidget(m_lock);
     lockRow->addStretch(1);
     m_maxLabel = new QLabel(QStringLiteral("Max 8192 px"), m_lockRow);
@@ -393,10 +404,19 @@ OutputResolutionControls::OutputResolutionControls(const ClipTransformSettings& 
 }
 
 // The focus listener goes first: the fields' destruction moves the focus.
-OutputResolutionControls::~OutputResolutionControls() { disconnect(m_focusConnection); }
+OutputResolutionControls::~OutputResolutionControls()
+{
+    disconnect(m_focusConnection);
+}
 
-QLineEdit* OutputResolutionControls::widthField() const { return m_width->lineEdit(); }
-QLineEdit* OutputResolutionControls::heightField() const { return m_height->lineEdit(); }
+QLineEdit* OutputResolutionControls::widthField() const
+{
+    return m_width->lineEdit();
+}
+QLineEdit* OutputResolutionControls::heightField() const
+{
+    return m_height->lineEdit();
+}
 
 int OutputResolutionControls::effectiveWidth() const
 {

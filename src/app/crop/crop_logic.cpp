@@ -14,8 +14,14 @@ constexpr int kMin = crop::minimumSide;
 constexpr int kUnknownSizeCropLimit = 999999;
 
 // Bounds that may cross: the lower bound wins.
-int clampInto(int v, int low, int high) { return std::max(low, std::min(v, high)); }
-double clampInto(double v, double low, double high) { return std::max(low, std::min(v, high)); }
+int clampInto(int v, int low, int high)
+{
+    return std::max(low, std::min(v, high));
+}
+double clampInto(double v, double low, double high)
+{
+    return std::max(low, std::min(v, high));
+}
 
 int roundToInt(double v)
 {
@@ -51,7 +57,10 @@ struct Edges {
     int left, right, top, bottom;
 };
 
-Edges storedEdges(const ClipTransformSettings& t) { return {t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()}; }
+Edges storedEdges(const ClipTransformSettings& t)
+{
+    return {t.cropLeft(), t.cropRight(), t.cropTop(), t.cropBottom()};
+}
 
 // The stored edges brought into the frame along each axis that is known.
 Edges edgesInFrame(const ClipTransformSettings& t, std::optional<int> width, std::optional<int> height)
@@ -96,8 +105,7 @@ std::optional<double> standardCropAspectRatio(const ClipTransformSettings& trans
     return double(w) / double(h);
 }
 
-QRectF aspectLockedCropRect(const QRectF& rect, std::optional<CropDragMode> dragMode, int width, int height,
-                            double ratio)
+QRectF aspectLockedCropRect(const QRectF& rect, std::optional<CropDragMode> dragMode, int width, int height, double ratio)
 {
     const double W = width;
     const double H = height;
@@ -135,9 +143,8 @@ QRectF aspectLockedCropRect(const QRectF& rect, std::optional<CropDragMode> drag
     return QRectF(x, y, w, h);
 }
 
-ClipTransformSettings constrainStandardCropAspectRatio(const ClipTransformSettings& transform,
-                                                       std::optional<int> width, std::optional<int> height,
-                                                       std::optional<CropDragMode> dragMode)
+ClipTransformSettings constrainStandardCropAspectRatio(const ClipTransformSettings& transform, std::optional<int> width,
+                                                       std::optional<int> height, std::optional<CropDragMode> dragMode)
 {
     const auto ratio = standardCropAspectRatio(transform);
     const auto W = croppableSide(width);
@@ -196,10 +203,14 @@ std::optional<int> maxCropValueFor(const ClipTransformSettings& transform, CropS
 {
     const Edges e = edgesInFrame(transform, width, height);
     switch (side) {
-    case CropSide::left: return maxCropValue(width, e.right);
-    case CropSide::right: return maxCropValue(width, e.left);
-    case CropSide::top: return maxCropValue(height, e.bottom);
-    case CropSide::bottom: return maxCropValue(height, e.top);
+        case CropSide::left:
+            return maxCropValue(width, e.right);
+        case CropSide::right:
+            return maxCropValue(width, e.left);
+        case CropSide::top:
+            return maxCropValue(height, e.bottom);
+        case CropSide::bottom:
+            return maxCropValue(height, e.top);
     }
     return std::nullopt;
 }
@@ -213,10 +224,22 @@ ClipTransformSettings transformForCropSideEdit(const ClipTransformSettings& tran
     const int v = clampInto(value, 0, limit);
     CropDragMode mode = CropDragMode::left;
     switch (side) {
-    case CropSide::left: e.left = v; mode = CropDragMode::left; break;
-    case CropSide::right: e.right = v; mode = CropDragMode::right; break;
-    case CropSide::top: e.top = v; mode = CropDragMode::top; break;
-    case CropSide::bottom: e.bottom = v; mode = CropDragMode::bottom; break;
+        case CropSide::left:
+            e.left = v;
+            mode = CropDragMode::left;
+            break;
+        case CropSide::right:
+            e.right = v;
+            mode = CropDragMode::right;
+            break;
+        case CropSide::top:
+            e.top = v;
+            mode = CropDragMode::top;
+            break;
+        case CropSide::bottom:
+            e.bottom = v;
+            mode = CropDragMode::bottom;
+            break;
     }
     return constrainStandardCropAspectRatio(withEdges(transform, e), width, height, mode);
 }
@@ -275,8 +298,7 @@ double clipSettingsDialogHeight(const ClipTransformSettings& transform, bool sou
     return h * scale;
 }
 
-ClipSettingsDialogGeometry clipSettingsDialogGeometry(QSize window, std::optional<double> height,
-                                                      double defaultHeight)
+ClipSettingsDialogGeometry clipSettingsDialogGeometry(QSize window, std::optional<double> height, double defaultHeight)
 {
     ClipSettingsDialogGeometry g;
     g.width = std::clamp(window.width(), 360, 620);
@@ -319,7 +341,7 @@ std::optional<double> parseFrameRateInput(const QString& text)
 }
 
 QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::optional<int> width,
-                                  std::optional<int> height)
+                                   std::optional<int> height)
 {
     if (!width || !height || *width <= 0 || *height <= 0) return QStringLiteral("Source resolution is unavailable.");
     const QString arrow = QStringLiteral("  ->  ");
@@ -330,8 +352,9 @@ QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::
     QString text = QStringLiteral("Original ") + size(QSize(*width, *height)) + arrow;
     if (!transform.cropEnabled()) text += QStringLiteral("Crop disabled") + arrow;
     if (transform.motionCropEnabled()) {
-        const QSize cropped = crop::transformedPictureSize(
-            transform.copyWith({.rotation = ClipRotation::none, .motionCropEnabled = false}), *width, *height);
+        const QSize cropped =
+            crop::transformedPictureSize(transform.copyWith({.rotation = ClipRotation::none, .motionCropEnabled = false}),
+                                         *width, *height);
         text += QStringLiteral("Static ") + size(cropped) + arrow + QStringLiteral("Portrait 9:16 ") + size(exported);
     } else {
         text += QStringLiteral("Output ") + size(exported);

@@ -31,8 +31,8 @@ std::optional<double> standardCropAspectRatio(const ClipTransformSettings& trans
 // single edge keeps where it was moved to and the other axis follows, centred;
 // it shrinks only when the frame is too small for it. Unchanged when
 // unlocked, when the size is unknown or not above 4, or for a move.
-ClipTransformSettings constrainStandardCropAspectRatio(const ClipTransformSettings& transform,
-                                                       std::optional<int> width, std::optional<int> height,
+ClipTransformSettings constrainStandardCropAspectRatio(const ClipTransformSettings& transform, std::optional<int> width,
+                                                       std::optional<int> height,
                                                        std::optional<CropDragMode> dragMode = std::nullopt);
 
 // `rect` fitted to `ratio` inside a width x height frame, anchored as
@@ -91,8 +91,7 @@ using ClipSettingsDialogGeometry = FormDialogGeometry;
 // Width within 360..620 of the window; the height within
 // [min(max, 360), max(300, window height - 24)], starting from `height` or,
 // when none is set, from `defaultHeight` capped at 760.
-ClipSettingsDialogGeometry clipSettingsDialogGeometry(QSize window, std::optional<double> height,
-                                                      double defaultHeight);
+ClipSettingsDialogGeometry clipSettingsDialogGeometry(QSize window, std::optional<double> height, double defaultHeight);
 
 // The transform for a frame-rate mode: the default rate clears the custom
 // rate; the other modes keep the stored rate, else take the source's, else 30.
@@ -106,6 +105,6 @@ std::optional<double> parseFrameRateInput(const QString& text);
 
 // The one-line size summary of the cropping section.
 QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::optional<int> width,
-                                  std::optional<int> height);
+                                   std::optional<int> height);
 
 }  // namespace pellorin

@@ -124,21 +124,19 @@ CropOverlay::CropOverlay(CropOverlayActions actions, QWidget* parent) : QWidget(
 
 void CropOverlay::setModel(CropOverlayModel model)
 {
-    const bool repaint = !sameGeometry(model.geometry, m_model.geometry) ||
-                         model.showStaticFrame != m_model.showStaticFrame ||
-                         model.standardFrameColor != m_model.standardFrameColor ||
-                         model.portraitFrameColor != m_model.portraitFrameColor ||
-                         model.tooltipLines != m_model.tooltipLines;
+    const bool repaint =
+        !sameGeometry(model.geometry, m_model.geometry) || model.showStaticFrame != m_model.showStaticFrame ||
+        model.standardFrameColor != m_model.standardFrameColor ||
+        model.portraitFrameColor != m_model.portraitFrameColor || model.tooltipLines != m_model.tooltipLines;
     if (model.cursor != m_model.cursor || cursor().shape() != model.cursor) setCursor(model.cursor);
     // Within one layout and look only what moved is painted again: the video
     // under it is the costly part.
-    const bool partial = repaint && model.geometry && m_model.geometry &&
-                         model.geometry->videoRect == m_model.geometry->videoRect &&
-                         model.geometry->canvasSize == m_model.geometry->canvasSize &&
-                         model.geometry->portraitRect.has_value() == m_model.geometry->portraitRect.has_value() &&
-                         model.showStaticFrame == m_model.showStaticFrame &&
-                         model.standardFrameColor == m_model.standardFrameColor &&
-                         model.portraitFrameColor == m_model.portraitFrameColor;
+    const bool partial =
+        repaint && model.geometry && m_model.geometry && model.geometry->videoRect == m_model.geometry->videoRect &&
+        model.geometry->canvasSize == m_model.geometry->canvasSize &&
+        model.geometry->portraitRect.has_value() == m_model.geometry->portraitRect.has_value() &&
+        model.showStaticFrame == m_model.showStaticFrame && model.standardFrameColor == m_model.standardFrameColor &&
+        model.portraitFrameColor == m_model.portraitFrameColor;
     const QRegion changed = partial ? changedRegion(m_model, model, tooltipFont(font())) : QRegion();
     m_model = std::move(model);
     if (!repaint) return;

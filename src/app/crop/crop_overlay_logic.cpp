@@ -33,10 +33,9 @@ QSizeF displayedPictureSize(int width, int height, double sar, bool quarterTurn)
     return quarterTurn ? QSizeF(codedH, codedW) : QSizeF(codedW, codedH);
 }
 
-std::optional<CropOverlayGeometry> CropOverlayGeometry::from(QPointF pan, QSizeF area, int sourceHeight,
-                                                             int sourceWidth, QSizeF displayed,
-                                                             const ClipTransformSettings& transform, double zoom,
-                                                             double reframeX)
+std::optional<CropOverlayGeometry> CropOverlayGeometry::from(QPointF pan, QSizeF area, int sourceHeight, int sourceWidth,
+                                                             QSizeF displayed, const ClipTransformSettings& transform,
+                                                             double zoom, double reframeX)
 {
     if (sourceWidth <= 0 || sourceHeight <= 0 || !(area.width() > 0) || !(area.height() > 0)) return std::nullopt;
     if (!(displayed.width() > 0) || !(displayed.height() > 0)) displayed = QSizeF(sourceWidth, sourceHeight);
@@ -56,9 +55,9 @@ std::optional<CropOverlayGeometry> CropOverlayGeometry::from(QPointF pan, QSizeF
     g.sourceHeight = sourceHeight;
 
     const bool on = transform.cropEnabled();
-    const QRect crop = crop::effectiveCrop(sourceWidth, sourceHeight, on ? transform.cropLeft() : 0,
-                                           on ? transform.cropRight() : 0, on ? transform.cropTop() : 0,
-                                           on ? transform.cropBottom() : 0);
+    const QRect crop =
+        crop::effectiveCrop(sourceWidth, sourceHeight, on ? transform.cropLeft() : 0, on ? transform.cropRight() : 0,
+                            on ? transform.cropTop() : 0, on ? transform.cropBottom() : 0);
     auto toPreview = [&g](const QRectF& r) {
         return QRectF(g.videoRect.left() + r.left() * g.scaleX, g.videoRect.top() + r.top() * g.scaleY,
                       r.width() * g.scaleX, r.height() * g.scaleY);
@@ -87,7 +86,10 @@ std::optional<CropOverlayGeometry> CropOverlayGeometry::from(QPointF pan, QSizeF
     return g;
 }
 
-double cropHandleTolerance(double interfaceScale) { return std::clamp(8.0 * interfaceScale, 6.0, 14.0); }
+double cropHandleTolerance(double interfaceScale)
+{
+    return std::clamp(8.0 * interfaceScale, 6.0, 14.0);
+}
 
 bool isCropHandleMode(std::optional<CropDragMode> mode)
 {
@@ -160,16 +162,21 @@ Qt::CursorShape cropOverlayCursor(const CropOverlayGeometry& geometry, const Cro
     }
     if (!m) return Qt::ArrowCursor;
     switch (*m) {
-    case CropDragMode::motionCrop:
-    case CropDragMode::move: return Qt::SizeAllCursor;
-    case CropDragMode::left:
-    case CropDragMode::right: return Qt::SizeHorCursor;
-    case CropDragMode::top:
-    case CropDragMode::bottom: return Qt::SizeVerCursor;
-    case CropDragMode::topLeft:
-    case CropDragMode::bottomRight: return Qt::SizeFDiagCursor;
-    case CropDragMode::topRight:
-    case CropDragMode::bottomLeft: return Qt::SizeBDiagCursor;
+        case CropDragMode::motionCrop:
+        case CropDragMode::move:
+            return Qt::SizeAllCursor;
+        case CropDragMode::left:
+        case CropDragMode::right:
+            return Qt::SizeHorCursor;
+        case CropDragMode::top:
+        case CropDragMode::bottom:
+            return Qt::SizeVerCursor;
+        case CropDragMode::topLeft:
+        case CropDragMode::bottomRight:
+            return Qt::SizeFDiagCursor;
+        case CropDragMode::topRight:
+        case CropDragMode::bottomLeft:
+            return Qt::SizeBDiagCursor;
     }
     return Qt::ArrowCursor;
 }

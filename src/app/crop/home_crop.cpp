@@ -133,8 +133,7 @@ void PellorinHome::confirmResetSelectedClipCrop()
 }
 
 void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSettings& transform,
-                                               const std::function<void()>& changed,
-                                               std::optional<CropDragMode> dragMode)
+                                               const std::function<void()>& changed, std::optional<CropDragMode> dragMode)
 {
     if (index < 0 || index >= m_clips.size()) return;
     const ClipTransformSettings next = withCropLock(transform, loadedMedia().probe, dragMode);
@@ -155,17 +154,15 @@ bool PellorinHome::onlyCropValuesDiffer(const ClipTransformSettings& a, const Cl
                        .cropBottom = b.cropBottom(),
                        .cropAspectRatioMode = b.cropAspectRatioMode(),
                        .cropAspectRatioWidth = b.cropAspectRatioWidth(),
-                       .cropAspectRatioHeight = b.cropAspectRatioHeight()})
-           == b;
+                       .cropAspectRatioHeight = b.cropAspectRatioHeight()}) == b;
 }
 
 void PellorinHome::writeCropValues(int index, const ClipTransformSettings& transform)
 {
     // A keystroke in a crop field refreshes what shows crop values and nothing else.
     if (index < 0 || index >= m_clips.size()) return;
-    m_clipList.edit({.index = index,
-                     .clip = m_clips[index].copyWith({.transform = transform}),
-                     .refresh = ClipRefresh::cropValues});
+    m_clipList.edit(
+        {.index = index, .clip = m_clips[index].copyWith({.transform = transform}), .refresh = ClipRefresh::cropValues});
 }
 
 void PellorinHome::toggleMotionCrop(int index)

@@ -82,9 +82,9 @@ void PellorinHome::beginPreviewPan(const CropOverlayGeometry& geometry, QPointF 
 void PellorinHome::updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p)
 {
     if (m_isPreviewPanning && m_previewPanStartPosition && m_previewPanStartOffset && m_previewZoom > 1.0) {
-        m_previewPan = preview::clampPreviewPan(geometry.canvasSize,
-                                                *m_previewPanStartOffset + (p - *m_previewPanStartPosition),
-                                                m_previewZoom, previewDisplayedSize());
+        m_previewPan =
+            preview::clampPreviewPan(geometry.canvasSize, *m_previewPanStartOffset + (p - *m_previewPanStartPosition),
+                                     m_previewZoom, previewDisplayedSize());
     }
     m_previewHoverPosition = p;
     refreshCropOverlay();
@@ -153,8 +153,7 @@ std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
     if (!video || !video->width() || !video->height()) return std::nullopt;
     const QSizeF area(m_cropOverlay->size());
     const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    const ClipTransformSettings& transform =
-        index ? m_clips[*index].transform() : ClipTransformSettings::defaults();
+    const ClipTransformSettings& transform = index ? m_clips[*index].transform() : ClipTransformSettings::defaults();
     const double x = index ? activeReframeXOf(m_clips[*index]) : 0.5;
     return CropOverlayGeometry::from(effectivePreviewPan(area), area, *video->height(), *video->width(),
                                      previewDisplayedSize(), transform, m_previewZoom, x);
@@ -192,24 +191,25 @@ void PellorinHome::refreshCropOverlay()
     if (!m_previewUi.surface) return;
     refreshPreviewZoomControls();
     if (!m_cropOverlay) {
-        m_cropOverlay = new CropOverlay(
-            {.hover = [this](QPointF p) { setPreviewHoverPosition(p); },
-             .leave = [this] { setPreviewHoverPosition(std::nullopt); },
-             .pressed =
-                 [this](QPointF) {
-                     if (hasMediaPath()) requestEditorFocus();
-                 },
-             .dragStart =
-                 [this](QPointF p) {
-                     if (const auto g = cropOverlayGeometry()) beginCropDrag(m_selectedClipIndex.value_or(-1), *g, p);
-                 },
-             .dragUpdate =
-                 [this](QPointF p) {
-                     if (const auto g = cropOverlayGeometry()) updateCropDrag(m_selectedClipIndex.value_or(-1), *g, p);
-                 },
-             .dragEnd = [this] { endCropDrag(); },
-             .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
-            m_previewUi.surface);
+        m_cropOverlay = new CropOverlay({.hover = [this](QPointF p) { setPreviewHoverPosition(p); },
+                                         .leave = [this] { setPreviewHoverPosition(std::nullopt); },
+                                         .pressed =
+                                             [this](QPointF) {
+                                                 if (hasMediaPath()) requestEditorFocus();
+                                             },
+                                         .dragStart =
+                                             [this](QPointF p) {
+                                                 if (const auto g = cropOverlayGeometry())
+                                                     beginCropDrag(m_selectedClipIndex.value_or(-1), *g, p);
+                                             },
+                                         .dragUpdate =
+                                             [this](QPointF p) {
+                                                 if (const auto g = cropOverlayGeometry())
+                                                     updateCropDrag(m_selectedClipIndex.value_or(-1), *g, p);
+                                             },
+                                         .dragEnd = [this] { endCropDrag(); },
+                                         .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
+                                        m_previewUi.surface);
         auto* layout = new QVBoxLayout(m_previewUi.surface);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_cropOverlay);
@@ -235,9 +235,10 @@ void PellorinHome::refreshCropOverlay()
                                                            .dragMode = m_cropDragMode,
                                                            .interfaceScale = m_interfaceScale});
         if (m_previewHoverPosition || m_cropDragMode) {
-            model.tooltipLines = cropOverlayTooltipLines(
-                *model.geometry, staticOn, m_previewZoom > 1.0 && ctrl && m_previewHoverPosition.has_value(),
-                index ? activeReframeXOf(m_clips[*index]) : 0.5);
+            model.tooltipLines =
+                cropOverlayTooltipLines(*model.geometry, staticOn,
+                                        m_previewZoom > 1.0 && ctrl && m_previewHoverPosition.has_value(),
+                                        index ? activeReframeXOf(m_clips[*index]) : 0.5);
         }
     } else if (m_previewZoom > 1.0) {
         model.cursor = m_isPreviewPanning ? Qt::ClosedHandCursor : Qt::PointingHandCursor;
@@ -331,8 +332,7 @@ void PellorinHome::updateMotionCropDrag(int index, const CropOverlayGeometry& ge
 {
     m_previewHoverPosition = p;
     const std::optional<double> x =
-        m_cropDragStartReframeX ? motionCropDragX(geometry, *m_cropDragStartReframeX, p.x() - start.x())
-                                : std::nullopt;
+        m_cropDragStartReframeX ? motionCropDragX(geometry, *m_cropDragStartReframeX, p.x() - start.x()) : std::nullopt;
     if (!x || index < 0 || index >= m_clips.size()) {
         refreshCropOverlay();
         return;

@@ -257,8 +257,9 @@ void EncodingSettingsDialog::buildBody()
         button->setCheckable(true);
         // The chosen segment stands out filled.
         const auto& scheme = m_dialog->look().theme.scheme;
-        button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; color: %2; }")
-                                  .arg(argbColor(scheme.secondaryContainer).name(), argbColor(scheme.onSecondaryContainer).name()));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton:checked { background-color: %1; color: %2; }")
+                .arg(argbColor(scheme.secondaryContainer).name(), argbColor(scheme.onSecondaryContainer).name()));
         group->addButton(button);
         modes->addWidget(button, 1);
         m_modeButtons.append(button);
@@ -271,7 +272,8 @@ void EncodingSettingsDialog::buildBody()
         layout->addWidget(textLine(kFastCopyText, body, 12 * 0.75));
     } else if (s.exportStreamMode() == ExportStreamMode::audioOnly) {
         layout->addWidget(
-            textLine(QStringLiteral("Audio only exports the selected audio stream range without video or subtitles."), body));
+            textLine(QStringLiteral("Audio only exports the selected audio stream range without video or subtitles."),
+                     body));
         buildAudioSettings(layout);
     } else {
         if (s.mode() == ProcessingMode::burnSubtitles) buildSubtitleBlock(layout);
@@ -304,9 +306,10 @@ void EncodingSettingsDialog::buildSubtitleBlock(QVBoxLayout* layout)
             [this](bool on) { m_hooks.update({.overrideSubtitleStyle = on}); });
     if (!s.overrideSubtitleStyle()) return;
     QLabel* note = noteLine(body);
-    note->setText(QStringLiteral("Applies FFmpeg/libass force_style values during burn-in. The preview shows the "
-                                 "selected subtitle track with the player renderer and does not reflect these style "
-                                 "overrides."));
+    note->setText(
+        QStringLiteral("Applies FFmpeg/libass force_style values during burn-in. The preview shows the "
+                       "selected subtitle track with the player renderer and does not reflect these style "
+                       "overrides."));
     layout->addWidget(note);
 
     auto* grid = new QGridLayout;
@@ -373,15 +376,13 @@ void EncodingSettingsDialog::buildVideoSettings(QVBoxLayout* layout)
     auto* encoderRow = new QHBoxLayout;
     layout->addLayout(encoderRow);
     m_encoder = choice(QStringLiteral("Encoder"), body, encoderRow, &m_encoderNote);
-    connect(m_encoder, &QComboBox::activated, this, [this](int index) {
-        m_hooks.update({.encoder = VideoEncoder(m_encoder->itemData(index).toInt())});
-    });
+    connect(m_encoder, &QComboBox::activated, this,
+            [this](int index) { m_hooks.update({.encoder = VideoEncoder(m_encoder->itemData(index).toInt())}); });
 
     row = pairRow(layout);
     m_quality = choice(QStringLiteral("Quality"), body, row, &m_qualityNote);
-    connect(m_quality, &QComboBox::activated, this, [this](int index) {
-        m_hooks.update({.quality = QualityPreset(m_quality->itemData(index).toInt())});
-    });
+    connect(m_quality, &QComboBox::activated, this,
+            [this](int index) { m_hooks.update({.quality = QualityPreset(m_quality->itemData(index).toInt())}); });
     if (s.exportStreamMode() == ExportStreamMode::full) {
         m_copyAudio = new QCheckBox(QStringLiteral("Copy audio"), body);
         row->addWidget(m_copyAudio);
@@ -390,10 +391,11 @@ void EncodingSettingsDialog::buildVideoSettings(QVBoxLayout* layout)
         row->addWidget(textLine(QStringLiteral("Video only omits audio."), body));
     }
     if (s.copyAudio() && s.exportStreamMode() == ExportStreamMode::full) {
-        layout->addWidget(textLine(
-            QStringLiteral("Copy audio preserves original compressed audio packets. Disable it when exact audio "
-                           "start/end timing is more important than preserving the source audio codec."),
-            body));
+        layout->addWidget(
+            textLine(QStringLiteral(
+                         "Copy audio preserves original compressed audio packets. Disable it when exact audio "
+                         "start/end timing is more important than preserving the source audio codec."),
+                     body));
     }
     if (s.exportStreamMode() != ExportStreamMode::videoOnly) buildAudioSettings(layout);
 
@@ -545,10 +547,11 @@ void EncodingSettingsDialog::refreshControls()
         QList<VideoEncoder> encoders = encoderChoicesFor(s, codec, validation);
         if (!encoders.contains(encoder)) encoders.append(encoder);
         setEntries(m_encoder, labelled(encoders), int(encoder));
-        const bool detected = std::any_of(encoders.begin(), encoders.end(),
-                                          [&](VideoEncoder e) { return validation.supportsEncoder(e); });
-        setText(m_encoderNote, detected ? QStringLiteral("Detected in the selected FFmpeg build.")
-                                        : QStringLiteral("No detected ") + enumLabel(codec) + QStringLiteral(" encoders."));
+        const bool detected =
+            std::any_of(encoders.begin(), encoders.end(), [&](VideoEncoder e) { return validation.supportsEncoder(e); });
+        setText(m_encoderNote, detected
+                                   ? QStringLiteral("Detected in the selected FFmpeg build.")
+                                   : QStringLiteral("No detected ") + enumLabel(codec) + QStringLiteral(" encoders."));
         setEnabled(m_encoder, detected);
 
         setEntries(m_quality, labelled(allValues<QualityPreset>()), int(s.quality()));
@@ -606,12 +609,14 @@ void EncodingSettingsDialog::refreshControls()
         setEnabled(m_channels, encoded);
 
         QList<std::pair<int, QString>> rates;
-        for (AudioSampleRate rate : audioSampleRateChoices(s)) rates.append({int(rate), audioSampleRateLabel(rate, stream)});
+        for (AudioSampleRate rate : audioSampleRateChoices(s))
+            rates.append({int(rate), audioSampleRateLabel(rate, stream)});
         setEntries(m_sampleRate, rates, int(s.audioSampleRate()));
         setEnabled(m_sampleRate, encoded);
 
         QList<std::pair<int, QString>> depths;
-        for (AudioBitDepth depth : allValues<AudioBitDepth>()) depths.append({int(depth), audioBitDepthLabel(depth, stream)});
+        for (AudioBitDepth depth : allValues<AudioBitDepth>())
+            depths.append({int(depth), audioBitDepthLabel(depth, stream)});
         setEntries(m_bitDepth, depths, int(s.effectiveAudioBitDepth()));
         setText(m_bitDepthNote, hasBitDepthChoice(format)
                                     ? QStringLiteral("FLAC sample format.")

@@ -127,9 +127,9 @@ void ExportFooter::setModel(const Model& model)
     m_model = model;
 
     const ThemeData& theme = ApplicationTheme::current();
-    const bool restyle = theme.scheme.error != m_appliedError || model.scale != m_appliedScale
-                         || theme.scheme.onPrimary != m_appliedOnPrimary
-                         || theme.scheme.onSurfaceVariant != m_appliedCaption;
+    const bool restyle = theme.scheme.error != m_appliedError || model.scale != m_appliedScale ||
+                         theme.scheme.onPrimary != m_appliedOnPrimary ||
+                         theme.scheme.onSurfaceVariant != m_appliedCaption;
     m_appliedError = theme.scheme.error;
     m_appliedCaption = theme.scheme.onSurfaceVariant;
     m_appliedOnPrimary = theme.scheme.onPrimary;
@@ -165,16 +165,16 @@ void ExportFooter::setModel(const Model& model)
 
     {
         const QSignalBlocker block(m_streamMode);
-        const int index = int(std::find(std::begin(kStreamModes), std::end(kStreamModes), model.streamMode)
-                              - std::begin(kStreamModes));
+        const int index =
+            int(std::find(std::begin(kStreamModes), std::end(kStreamModes), model.streamMode) - std::begin(kStreamModes));
         if (m_streamMode->currentIndex() != index) m_streamMode->setCurrentIndex(index);
         m_streamMode->setEnabled(model.choicesEnabled);
         m_streamModeCaption->setEnabled(model.choicesEnabled);
     }
     {
         const QSignalBlocker block(m_outputType);
-        const int index = int(std::find(std::begin(kOutputTypes), std::end(kOutputTypes), model.outputType)
-                              - std::begin(kOutputTypes));
+        const int index =
+            int(std::find(std::begin(kOutputTypes), std::end(kOutputTypes), model.outputType) - std::begin(kOutputTypes));
         if (m_outputType->currentIndex() != index) m_outputType->setCurrentIndex(index);
         m_outputType->setEnabled(model.choicesEnabled);
         m_outputTypeCaption->setEnabled(model.choicesEnabled);

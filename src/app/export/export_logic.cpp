@@ -37,14 +37,20 @@ bool samePath(const QString& a, const QString& b)
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), cs) == 0;
 }
 
-int sampleRateHz(AudioSampleRate rate) { return enumFfmpegName(rate).toInt(); }
+int sampleRateHz(AudioSampleRate rate)
+{
+    return enumFfmpegName(rate).toInt();
+}
 
 std::optional<int> channelCount(AudioChannelMode mode, std::optional<qint64> sourceChannels)
 {
     switch (mode) {
-    case AudioChannelMode::mono: return 1;
-    case AudioChannelMode::stereo: return 2;
-    case AudioChannelMode::source: break;
+        case AudioChannelMode::mono:
+            return 1;
+        case AudioChannelMode::stereo:
+            return 2;
+        case AudioChannelMode::source:
+            break;
     }
     if (sourceChannels && *sourceChannels > 0 && *sourceChannels <= 64) return int(*sourceChannels);
     return std::nullopt;
@@ -70,12 +76,17 @@ std::optional<int> vorbisCbrLimitKbps(int channels, int rate)
 bool refusesSampleRate(AudioFormat format, AudioRateMode rateMode, int rate)
 {
     switch (format) {
-    case AudioFormat::opus: return rate != 48000;
-    case AudioFormat::mp3: return rate > 48000;
-    case AudioFormat::ac3: return rate != 32000 && rate != 44100 && rate != 48000;
-    case AudioFormat::vorbis: return rateMode == AudioRateMode::cbr && rate == 96000;
-    case AudioFormat::aac:
-    case AudioFormat::flac: return false;
+        case AudioFormat::opus:
+            return rate != 48000;
+        case AudioFormat::mp3:
+            return rate > 48000;
+        case AudioFormat::ac3:
+            return rate != 32000 && rate != 44100 && rate != 48000;
+        case AudioFormat::vorbis:
+            return rateMode == AudioRateMode::cbr && rate == 96000;
+        case AudioFormat::aac:
+        case AudioFormat::flac:
+            return false;
     }
     return false;
 }
@@ -103,9 +114,9 @@ std::optional<QString> audioCombinationProblem(const ExportSettings& settings, s
     const AudioFormat format = settings.audioFormat();
     const AudioRateMode rateMode = settings.effectiveAudioRateMode();
     const QString formatLabel = enumLabel(format);
-    const std::optional<int> source =
-        sourceSampleRate && *sourceSampleRate > 0 && *sourceSampleRate <= 10'000'000 ? std::optional<int>(int(*sourceSampleRate))
-                                                                                     : std::nullopt;
+    const std::optional<int> source = sourceSampleRate && *sourceSampleRate > 0 && *sourceSampleRate <= 10'000'000
+                                          ? std::optional<int>(int(*sourceSampleRate))
+                                          : std::nullopt;
 
     // The rate the encoder is given. A source rate left to ffmpeg is
     // converted to one the encoder takes, except by libvorbis, which takes
@@ -114,8 +125,8 @@ std::optional<QString> audioCombinationProblem(const ExportSettings& settings, s
     if (settings.audioSampleRate() != AudioSampleRate::source) {
         rate = sampleRateHz(settings.audioSampleRate());
         if (refusesSampleRate(format, rateMode, *rate)) {
-            return formatLabel + QStringLiteral(" does not support ") + enumLabel(settings.audioSampleRate())
-                   + QLatin1Char('.');
+            return formatLabel + QStringLiteral(" does not support ") + enumLabel(settings.audioSampleRate()) +
+                   QLatin1Char('.');
         }
     } else {
         // Under normalization the builder writes a rate the encoder takes
@@ -138,8 +149,8 @@ std::optional<QString> audioCombinationProblem(const ExportSettings& settings, s
         refused = limit && kbps > *limit;
     }
     if (!refused) return std::nullopt;
-    return formatLabel + QStringLiteral(" does not support ") + enumLabel(bitrate) + QStringLiteral(" with ")
-           + QString::number(*channels) + QStringLiteral(" channels.");
+    return formatLabel + QStringLiteral(" does not support ") + enumLabel(bitrate) + QStringLiteral(" with ") +
+           QString::number(*channels) + QStringLiteral(" channels.");
 }
 
 bool containerTakesAudio(const QString& extension, AudioFormat format)
@@ -200,8 +211,8 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
         if (!audioOnly && fastCopy && t.hasTransform()) {
             warnings << clip.name() + QStringLiteral(": video transforms require Accurate mode.");
         }
-        if (!audioOnly && video && video->width() && video->height() && t.cropEnabled()
-            && (t.cropLeft() > 0 || t.cropRight() > 0 || t.cropTop() > 0 || t.cropBottom() > 0)) {
+        if (!audioOnly && video && video->width() && video->height() && t.cropEnabled() &&
+            (t.cropLeft() > 0 || t.cropRight() > 0 || t.cropTop() > 0 || t.cropBottom() > 0)) {
             if (qint64(t.cropLeft()) + qint64(t.cropRight()) >= qint64(*video->width())) {
                 warnings << clip.name() + QStringLiteral(": horizontal crop exceeds video width.");
             }
@@ -226,7 +237,8 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
             }
             if (!found) warnings << QStringLiteral("Selected internal subtitle track is not available.");
         }
-        if (v.ffmpegOk() && !v.subtitles()) warnings << QStringLiteral("The selected FFmpeg build does not support subtitle burn-in.");
+        if (v.ffmpegOk() && !v.subtitles())
+            warnings << QStringLiteral("The selected FFmpeg build does not support subtitle burn-in.");
     }
 
     // Without a usable FFmpeg nothing is detected; the setup line says so
@@ -242,11 +254,11 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
     const std::optional<MediaStreamInfo> audio = snapshot.mediaInfo ? snapshot.mediaInfo->audioStream() : std::nullopt;
     const QString outputExtension = joinedOutputExtension(input, settings);
     const bool retimed = !fastCopy && !videoOnly && std::any_of(enabled.begin(), enabled.end(), [](const ClipItem& c) {
-                             return hasCustomRate(c.transform(), ClipFrameRateMode::custom);
-                         });
-    const bool copiedAudioEncoded = !fastCopy && settings.exportStreamMode() == ExportStreamMode::full
-                                    && settings.copyAudio() && audio
-                                    && FfmpegCommandBuilder::copiedAudioNeedsEncoding(outputExtension, audio->codecName());
+        return hasCustomRate(c.transform(), ClipFrameRateMode::custom);
+    });
+    const bool copiedAudioEncoded = !fastCopy && settings.exportStreamMode() == ExportStreamMode::full &&
+                                    settings.copyAudio() && audio &&
+                                    FfmpegCommandBuilder::copiedAudioNeedsEncoding(outputExtension, audio->codecName());
     const bool clipAudioEncoded = settings.shouldEncodeAudio() || retimed || copiedAudioEncoded;
     const bool joinedLoudnessPass = joined && settings.audioNormalization() && !videoOnly;
     if (clipAudioEncoded || joinedLoudnessPass) {
@@ -259,8 +271,8 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
             warnings << *problem;
         }
         if (!containerTakesAudio(outputExtension, format)) {
-            warnings << enumLabel(format) + QStringLiteral(" audio cannot be written into a .") + outputExtension
-                            + QStringLiteral(" file.");
+            warnings << enumLabel(format) + QStringLiteral(" audio cannot be written into a .") + outputExtension +
+                            QStringLiteral(" file.");
         }
     }
 
@@ -269,10 +281,10 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
         warnings << QStringLiteral("The selected FFmpeg build does not support audio normalization.");
     }
 
-    if (checkBuild && !fastCopy && !audioOnly && !v.minterpolate()
-        && std::any_of(enabled.begin(), enabled.end(), [](const ClipItem& c) {
-               return hasCustomRate(c.transform(), ClipFrameRateMode::motionInterpolation);
-           })) {
+    if (checkBuild && !fastCopy && !audioOnly && !v.minterpolate() &&
+        std::any_of(enabled.begin(), enabled.end(), [](const ClipItem& c) {
+            return hasCustomRate(c.transform(), ClipFrameRateMode::motionInterpolation);
+        })) {
         warnings << QStringLiteral("The selected FFmpeg build does not support motion interpolation.");
     }
 
@@ -307,8 +319,8 @@ QString queueSummary(const QString& inputPath, bool ffmpegOk, bool ffprobeOk, co
     if (!ffmpegOk || !ffprobeOk) return setupHint;
     const qsizetype n = std::count_if(clips.begin(), clips.end(), [](const ClipItem& c) { return c.enabled(); });
     if (n == 0) return QStringLiteral("No enabled clips.");
-    return QString::number(n) + QStringLiteral(" enabled ") + (n == 1 ? QStringLiteral("clip") : QStringLiteral("clips"))
-           + QStringLiteral(" ready to export.");
+    return QString::number(n) + QStringLiteral(" enabled ") +
+           (n == 1 ? QStringLiteral("clip") : QStringLiteral("clips")) + QStringLiteral(" ready to export.");
 }
 
 double overallProgress(const QList<ClipItem>& clips)
@@ -359,9 +371,9 @@ ConflictRename checkConflictRename(const QString& typedName, const QString& conf
     const QString typed = typedName.trimmed();
     if (typed.isEmpty()) return {std::nullopt, QStringLiteral("Enter a file name.")};
     const QString ext = filenames::extension(conflictingPath);
-    const QString name = FfmpegCommandBuilder::fitFileName(
-        FfmpegCommandBuilder::sanitizeFileName(filenames::baseName(filenames::fileName(typed))),
-        ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    const QString name = FfmpegCommandBuilder::fitFileName(FfmpegCommandBuilder::sanitizeFileName(
+                                                               filenames::baseName(filenames::fileName(typed))),
+                                                           ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     const QString conflictingName = filenames::fileName(conflictingPath);
     const QString folder = conflictingPath.left(conflictingPath.size() - conflictingName.size());
     const QString path = filenames::join(folder, name);
@@ -378,7 +390,8 @@ QStringList plannedOutputPaths(const QList<ClipItem>& clips, const QString& inpu
 {
     const FfmpegCommandBuilder builder;
     QStringList paths;
-    for (const ClipItem& clip : clips) paths << builder.makeOutputPath(clip, inputPath.trimmed(), outputFolder, settings);
+    for (const ClipItem& clip : clips)
+        paths << builder.makeOutputPath(clip, inputPath.trimmed(), outputFolder, settings);
     return paths;
 }
 
@@ -396,8 +409,8 @@ QString usedSetting(const QString& code, const ClipTransformSettings& t, bool au
             return QStringLiteral("custom:") + QString::number(*t.customFrameRate(), 'g', 17);
         }
         if (!audioOnly && hasCustomRate(t, ClipFrameRateMode::motionInterpolation)) {
-            return QStringLiteral("interpolated:") + QString::number(*t.customFrameRate(), 'g', 17) + u':'
-                   + enumName(t.motionEstimationAlgorithm());
+            return QStringLiteral("interpolated:") + QString::number(*t.customFrameRate(), 'g', 17) + u':' +
+                   enumName(t.motionEstimationAlgorithm());
         }
         return unused;
     }
@@ -441,7 +454,8 @@ QStringList joinedTransformConflictMessages(const QStringList& codes)
         {QStringLiteral("flip"), QStringLiteral("Horizontal or vertical flip settings differ between enabled clips.")},
         {QStringLiteral("rotation"), QStringLiteral("Rotation settings differ between enabled clips.")},
         {QStringLiteral("portrait"), QStringLiteral("Portrait crop is enabled on only some enabled clips.")},
-        {QStringLiteral("resolution"), QStringLiteral("Output resolution override settings differ between enabled clips.")},
+        {QStringLiteral("resolution"),
+         QStringLiteral("Output resolution override settings differ between enabled clips.")},
         {QStringLiteral("frameRate"), QStringLiteral("Frame-rate conversion settings differ between enabled clips.")},
     };
     QStringList out;
@@ -453,8 +467,8 @@ QStringList joinedTransformConflictMessages(const QStringList& codes)
 
 QString joinedOutputExtension(const QString& inputPath, const ExportSettings& settings)
 {
-    const QString path = FfmpegCommandBuilder().makeJoinedOutputPath(inputPath.trimmed(), std::nullopt,
-                                                                     QStringLiteral("/"), settings);
+    const QString path =
+        FfmpegCommandBuilder().makeJoinedOutputPath(inputPath.trimmed(), std::nullopt, QStringLiteral("/"), settings);
     return filenames::extension(path);
 }
 
@@ -464,8 +478,9 @@ std::optional<QString> joinedContainerNote(const QString& inputPath, const Expor
     if (joinedOutputExtension(inputPath, settings).compare(QLatin1String("mp4"), Qt::CaseInsensitive) != 0) {
         return std::nullopt;
     }
-    return QStringLiteral("Fast Copy joined MP4 output can retain discontinuous timestamps. MKV is the most reliable "
-                          "container for joined stream-copy output.");
+    return QStringLiteral(
+        "Fast Copy joined MP4 output can retain discontinuous timestamps. MKV is the most reliable "
+        "container for joined stream-copy output.");
 }
 
 QList<ClipItem> disableJoinedTransformConflicts(const QList<ClipItem>& clips, const QStringList& codes)
@@ -583,8 +598,7 @@ QString audioBitDepthLabel(AudioBitDepth depth, const std::optional<MediaStreamI
 
 bool isImageContainer(OutputContainer container)
 {
-    return container == OutputContainer::avif || container == OutputContainer::apng
-           || container == OutputContainer::webp;
+    return container == OutputContainer::avif || container == OutputContainer::apng || container == OutputContainer::webp;
 }
 
 QList<OutputContainer> containerChoices(const ExportSettings& settings, const FfmpegValidation& validation)
@@ -622,8 +636,7 @@ VideoCodec safeCodecFor(const ExportSettings& settings, OutputContainer containe
     return supportsCodec(container, settings.codec()) ? settings.codec() : defaultCodec(container);
 }
 
-QList<VideoEncoder> encoderChoicesFor(const ExportSettings& settings, VideoCodec codec,
-                                      const FfmpegValidation& validation)
+QList<VideoEncoder> encoderChoicesFor(const ExportSettings& settings, VideoCodec codec, const FfmpegValidation& validation)
 {
     const QList<VideoEncoder> detected = validation.availableEncodersFor(codec);
     if (!detected.isEmpty()) return detected;
@@ -646,8 +659,8 @@ QList<AudioSampleRate> audioSampleRateChoices(const ExportSettings& settings)
 {
     QList<AudioSampleRate> choices;
     for (const auto& entry : enumEntries<AudioSampleRate>()) {
-        if (entry.value != AudioSampleRate::source
-            && refusesSampleRate(settings.audioFormat(), settings.effectiveAudioRateMode(), sampleRateHz(entry.value))) {
+        if (entry.value != AudioSampleRate::source &&
+            refusesSampleRate(settings.audioFormat(), settings.effectiveAudioRateMode(), sampleRateHz(entry.value))) {
             continue;
         }
         choices << entry.value;
@@ -683,16 +696,15 @@ ExportSettings withDetectedEncoder(const ExportSettings& input, const FfmpegVali
     ExportSettings s = input.copyWith({});
     for (;;) {
         const OutputContainer container = s.container();
-        if (isImageContainer(container)
-            && (s.exportOutputType() == ExportOutputType::joined
-                || (validation.ffmpegOk() && !validation.supportsContainer(container)))) {
+        if (isImageContainer(container) && (s.exportOutputType() == ExportOutputType::joined ||
+                                            (validation.ffmpegOk() && !validation.supportsContainer(container)))) {
             s = s.copyWith({.container = OutputContainer::mp4});
             continue;
         }
         // Without a usable FFmpeg nothing is known to be missing: a saved
         // H.266 choice stays until the check has run.
-        if (s.codec() == VideoCodec::h266 && s.mode() != ProcessingMode::fastCopy && validation.ffmpegOk()
-            && !validation.supportsEncoder(VideoEncoder::libvvenc)) {
+        if (s.codec() == VideoCodec::h266 && s.mode() != ProcessingMode::fastCopy && validation.ffmpegOk() &&
+            !validation.supportsEncoder(VideoEncoder::libvvenc)) {
             s = s.copyWith({.codec = defaultCodec(container)});
             continue;
         }
@@ -740,9 +752,8 @@ ExportSettings::Patch codecPatch(const ExportSettings& settings, VideoCodec code
 ExportSettings::Patch customCrfPatch(const ExportSettings& settings, const QString& text)
 {
     const QString digits = text.trimmed();
-    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!allDigits) return {.clearCustomCrf = true};
     const auto range = FfmpegCommandBuilder::crfRange(settings.encoder());
     const qint64 top = range ? range->second : FfmpegCommandBuilder::largestCrf;
@@ -786,13 +797,13 @@ namespace pellorin {
 QList<SubtitleChoice> subtitleChoices(const QString& subtitlePathText, const std::optional<MediaInfo>& media)
 {
     const QString path = subtitlePathText.trimmed();
-    QList<SubtitleChoice> choices{
-        {SubtitleSource::externalSource(), path.isEmpty() ? QStringLiteral("External SRT (select a file above)")
-                                                          : QStringLiteral("External SRT: ") + filenames::fileName(path)}};
+    QList<SubtitleChoice> choices{{SubtitleSource::externalSource(),
+                                   path.isEmpty() ? QStringLiteral("External SRT (select a file above)")
+                                                  : QStringLiteral("External SRT: ") + filenames::fileName(path)}};
     if (media) {
         for (const MediaStreamInfo& stream : media->subtitleStreams())
-            choices.append({SubtitleSource::internalStream(stream.index()),
-                            QStringLiteral("Internal ") + stream.displayLabel()});
+            choices.append(
+                {SubtitleSource::internalStream(stream.index()), QStringLiteral("Internal ") + stream.displayLabel()});
     }
     return choices;
 }
@@ -809,10 +820,14 @@ SubtitleSource safeSubtitleSource(const SubtitleSource& source, const QList<Subt
 StyleNumberRange subtitleStyleRange(SubtitleStyleNumber field)
 {
     switch (field) {
-    case SubtitleStyleNumber::fontSize: return {8, 160};
-    case SubtitleStyleNumber::verticalMargin: return {0, 600};
-    case SubtitleStyleNumber::outline: return {0, 20};
-    case SubtitleStyleNumber::shadow: return {0, 20};
+        case SubtitleStyleNumber::fontSize:
+            return {8, 160};
+        case SubtitleStyleNumber::verticalMargin:
+            return {0, 600};
+        case SubtitleStyleNumber::outline:
+            return {0, 20};
+        case SubtitleStyleNumber::shadow:
+            return {0, 20};
     }
     return {0, 0};
 }
@@ -829,10 +844,18 @@ std::optional<ExportSettings::Patch> subtitleStyleNumberPatch(SubtitleStyleNumbe
     const qint64 value = ok ? std::clamp(read, range.smallest, range.largest) : range.largest;
     ExportSettings::Patch patch;
     switch (field) {
-    case SubtitleStyleNumber::fontSize: patch.subtitleFontSize = value; break;
-    case SubtitleStyleNumber::verticalMargin: patch.subtitleVerticalMargin = value; break;
-    case SubtitleStyleNumber::outline: patch.subtitleOutline = value; break;
-    case SubtitleStyleNumber::shadow: patch.subtitleShadow = value; break;
+        case SubtitleStyleNumber::fontSize:
+            patch.subtitleFontSize = value;
+            break;
+        case SubtitleStyleNumber::verticalMargin:
+            patch.subtitleVerticalMargin = value;
+            break;
+        case SubtitleStyleNumber::outline:
+            patch.subtitleOutline = value;
+            break;
+        case SubtitleStyleNumber::shadow:
+            patch.subtitleShadow = value;
+            break;
     }
     return patch;
 }

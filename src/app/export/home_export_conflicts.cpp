@@ -46,8 +46,7 @@ void PellorinHome::resolveOutputConflicts(QList<ClipItem> clips, ClipsAnswer don
         return resolveJoinedOutputConflict(std::move(clips), std::move(done));
     }
     auto walk = std::make_shared<OutputConflictWalk>();
-    walk->plannedPaths = plannedOutputPaths(clips, loadedMedia().path, effectiveOutputFolder(),
-                                            m_exportSettings);
+    walk->plannedPaths = plannedOutputPaths(clips, loadedMedia().path, effectiveOutputFolder(), m_exportSettings);
     walk->clips = std::move(clips);
     walk->done = std::move(done);
     resolveNextOutputConflict(walk);
@@ -78,24 +77,25 @@ void PellorinHome::resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk>
         }
         QStringList others = walk->plannedPaths;
         others.removeAt(walk->index);
-        showOutputConflictDialog(
-            clip, path, others,
-            [this, walk, alive = m_exportAlive](std::optional<OutputConflictResolution> answer) {
-                if (!*alive) return;
-                if (!answer || answer->action == OutputConflictAction::abort) return walk->done(std::nullopt);
-                ClipItem clip = walk->clips[walk->index];
-                if (answer->action == OutputConflictAction::overwrite) {
-                    walk->taken.append(clip);
-                    ++walk->index;
-                } else {
-                    clip = clip.copyWith({.outputFileNameOverride = answer->fileName});
-                    walk->clips[walk->index] = clip;
-                    walk->plannedPaths[walk->index] = m_commandBuilder.makeOutputPath(
-                        clip, loadedMedia().path, effectiveOutputFolder(), m_exportSettings);
-                    renameClipOutput(clip.id(), answer->fileName);
-                }
-                resolveNextOutputConflict(walk);
-            });
+        showOutputConflictDialog(clip, path, others,
+                                 [this, walk, alive = m_exportAlive](std::optional<OutputConflictResolution> answer) {
+                                     if (!*alive) return;
+                                     if (!answer || answer->action == OutputConflictAction::abort)
+                                         return walk->done(std::nullopt);
+                                     ClipItem clip = walk->clips[walk->index];
+                                     if (answer->action == OutputConflictAction::overwrite) {
+                                         walk->taken.append(clip);
+                                         ++walk->index;
+                                     } else {
+                                         clip = clip.copyWith({.outputFileNameOverride = answer->fileName});
+                                         walk->clips[walk->index] = clip;
+                                         walk->plannedPaths[walk->index] =
+                                             m_commandBuilder.makeOutputPath(clip, loadedMedia().path,
+                                                                             effectiveOutputFolder(), m_exportSettings);
+                                         renameClipOutput(clip.id(), answer->fileName);
+                                     }
+                                     resolveNextOutputConflict(walk);
+                                 });
         return;
     }
     walk->done(walk->taken);
@@ -104,9 +104,8 @@ void PellorinHome::resolveNextOutputConflict(std::shared_ptr<OutputConflictWalk>
 void PellorinHome::resolveJoinedOutputConflict(QList<ClipItem> clips, ClipsAnswer done)
 {
     if (clips.isEmpty()) return done(clips);
-    const QString path = m_commandBuilder.makeJoinedOutputPath(
-        loadedMedia().path, clips.first().outputFileNameOverride(), effectiveOutputFolder(),
-        m_exportSettings);
+    const QString path = m_commandBuilder.makeJoinedOutputPath(loadedMedia().path, clips.first().outputFileNameOverride(),
+                                                               effectiveOutputFolder(), m_exportSettings);
     bool exists = false;
     try {
         exists = regularFileExists(path);
@@ -119,16 +118,17 @@ void PellorinHome::resolveJoinedOutputConflict(QList<ClipItem> clips, ClipsAnswe
     }
     if (!exists) return done(clips);
     const ClipItem shown = clips.first().copyWith({.name = QStringLiteral("Joined output")});
-    showOutputConflictDialog(
-        shown, path, {},
-        [this, clips, done, alive = m_exportAlive](std::optional<OutputConflictResolution> answer) mutable {
-            if (!*alive) return;
-            if (!answer || answer->action == OutputConflictAction::abort) return done(std::nullopt);
-            if (answer->action == OutputConflictAction::overwrite) return done(clips);
-            clips.first() = clips.first().copyWith({.outputFileNameOverride = answer->fileName});
-            renameClipOutput(clips.first().id(), answer->fileName);
-            resolveJoinedOutputConflict(clips, done);
-        });
+    showOutputConflictDialog(shown, path, {},
+                             [this, clips, done,
+                              alive = m_exportAlive](std::optional<OutputConflictResolution> answer) mutable {
+                                 if (!*alive) return;
+                                 if (!answer || answer->action == OutputConflictAction::abort)
+                                     return done(std::nullopt);
+                                 if (answer->action == OutputConflictAction::overwrite) return done(clips);
+                                 clips.first() = clips.first().copyWith({.outputFileNameOverride = answer->fileName});
+                                 renameClipOutput(clips.first().id(), answer->fileName);
+                                 resolveJoinedOutputConflict(clips, done);
+                             });
 }
 
 void PellorinHome::renameClipOutput(const QString& clipId, const QString& fileName)
@@ -153,8 +153,8 @@ void PellorinHome::showOutputConflictDialog(const ClipItem& clip, const QString&
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(plainLabel(QStringLiteral("Clip \"") + clip.name() + QStringLiteral("\" would overwrite:"),
-                                 content));
+    column->addWidget(
+        plainLabel(QStringLiteral("Clip \"") + clip.name() + QStringLiteral("\" would overwrite:"), content));
     column->addSpacing(8);
     QLabel* pathLabel = plainLabel(QDir::toNativeSeparators(path), content);
     pathLabel->setObjectName(QStringLiteral("conflictPath"));
@@ -169,8 +169,8 @@ void PellorinHome::showOutputConflictDialog(const ClipItem& clip, const QString&
     column->addWidget(field);
     QLabel* error = plainLabel(QString(), content);
     error->setObjectName(QStringLiteral("conflictError"));
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(
-        argbColor(ApplicationTheme::current().scheme.error).name(QColor::HexArgb)));
+    error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(argbColor(ApplicationTheme::current().scheme.error).name(QColor::HexArgb)));
     // The error's line is kept free from the start: the dialog does not
     // grow when the error shows, so it would cover the field.
     error->setMinimumHeight(error->fontMetrics().lineSpacing());
@@ -225,23 +225,23 @@ void PellorinHome::resolveJoinedCompatibility(QList<ClipItem> clips, ClipsAnswer
         messages << *note;
     }
     if (messages.isEmpty()) return done(clips);
-    showJoinedCompatibilityDialog(
-        !codes.isEmpty(), messages,
-        [this, clips, codes, done, alive = m_exportAlive](JoinedCompatibilityChoice choice) {
-            if (!*alive) return;
-            if (choice == JoinedCompatibilityChoice::cancel) return done(std::nullopt);
-            if (choice == JoinedCompatibilityChoice::continueEncoding) return done(clips);
-            const QList<ClipItem> changed = disableJoinedTransformConflicts(clips, codes);
-            QHash<QString, ClipItem> byId;
-            for (const ClipItem& clip : changed) byId.insert(clip.id(), clip);
-            QList<ClipItem> all = m_clips;
-            for (ClipItem& clip : all) {
-                const auto found = byId.constFind(clip.id());
-                if (found != byId.constEnd()) clip = clip.copyWith({.transform = found->transform()});
-            }
-            m_clipList.replace({.clips = all, .record = true});
-            done(changed);
-        });
+    showJoinedCompatibilityDialog(!codes.isEmpty(), messages,
+                                  [this, clips, codes, done, alive = m_exportAlive](JoinedCompatibilityChoice choice) {
+                                      if (!*alive) return;
+                                      if (choice == JoinedCompatibilityChoice::cancel) return done(std::nullopt);
+                                      if (choice == JoinedCompatibilityChoice::continueEncoding) return done(clips);
+                                      const QList<ClipItem> changed = disableJoinedTransformConflicts(clips, codes);
+                                      QHash<QString, ClipItem> byId;
+                                      for (const ClipItem& clip : changed) byId.insert(clip.id(), clip);
+                                      QList<ClipItem> all = m_clips;
+                                      for (ClipItem& clip : all) {
+                                          const auto found = byId.constFind(clip.id());
+                                          if (found != byId.constEnd())
+                                              clip = clip.copyWith({.transform = found->transform()});
+                                      }
+                                      m_clipList.replace({.clips = all, .record = true});
+                                      done(changed);
+                                  });
 }
 
 void PellorinHome::showJoinedCompatibilityDialog(bool canDisable, const QStringList& messages,
@@ -314,8 +314,7 @@ void PellorinHome::confirmApplyJoinSettingsToAll(std::function<void(bool)> done)
     dialog->setContent(text);
     dialog->addAction(QStringLiteral("Only this clip"), ButtonVariant::text, OverlayDialog::Rejected);
     dialog->addAction(QStringLiteral("Apply to all clips"), ButtonVariant::filled, OverlayDialog::Accepted);
-    connect(dialog, &OverlayDialog::finished, this,
-            [done](int result) { done(result == OverlayDialog::Accepted); });
+    connect(dialog, &OverlayDialog::finished, this, [done](int result) { done(result == OverlayDialog::Accepted); });
     dialog->open();
 }
 

@@ -18,8 +18,7 @@ namespace pellorin {
 
 QString PellorinHome::effectiveOutputFolder() const
 {
-    return pellorin::effectiveOutputFolder(m_outputFolderController.text(), m_autoOutputFolder,
-                                           loadedMedia().path);
+    return pellorin::effectiveOutputFolder(m_outputFolderController.text(), m_autoOutputFolder, loadedMedia().path);
 }
 
 void PellorinHome::pickOutputFolder()
@@ -55,14 +54,15 @@ void PellorinHome::clearRecentOutputFolders()
 
 void PellorinHome::rememberManualOutputFolder(const QString& folder)
 {
-    m_appSettings = m_appSettings.copyWith({.recentOutputFolders = pushRecent(m_appSettings.recentOutputFolders(), folder)});
+    m_appSettings =
+        m_appSettings.copyWith({.recentOutputFolders = pushRecent(m_appSettings.recentOutputFolders(), folder)});
 }
 void PellorinHome::pickSubtitleFile()
 {
     runNativeDialog([this] {
         QPointer<PellorinHome> self(this);
-        const std::optional<QString> file = m_environment.dialogs->openFile(
-            window(), QString(), {QStringLiteral("SRT subtitles (*.srt)")});
+        const std::optional<QString> file =
+            m_environment.dialogs->openFile(window(), QString(), {QStringLiteral("SRT subtitles (*.srt)")});
         if (!self || !file || file->isEmpty()) return;
         m_subtitlePathController.setText(*file);
         m_subtitleSource = SubtitleSource::externalSource();
@@ -87,10 +87,10 @@ void PellorinHome::showEncodingSettingsDialog()
     hooks.update = [this](const ExportSettings::Patch& patch) { updateExportSettings(patch); };
     hooks.chooseSubtitleSource = [this](const SubtitleSource& source) { chooseSubtitleSource(source); };
     hooks.rememberHeight = [this](double height) { rememberDialogHeight({.encodingSettings = height}); };
-    EncodingSettingsFields fields{&m_customCrfController,         &m_videoBitrateController,
-                                  &m_encoderPresetController,      &m_subtitleFontSizeController,
-                                  &m_subtitleVerticalMarginController, &m_subtitleOutlineController,
-                                  &m_subtitleShadowController};
+    EncodingSettingsFields fields{
+        &m_customCrfController,        &m_videoBitrateController,           &m_encoderPresetController,
+        &m_subtitleFontSizeController, &m_subtitleVerticalMarginController, &m_subtitleOutlineController,
+        &m_subtitleShadowController};
     m_encodingSettingsDialogOpen = true;
     auto* dialog =
         new EncodingSettingsDialog(this, m_appSettings.encodingSettingsDialogHeight(), std::move(hooks), fields);
@@ -159,8 +159,7 @@ SubtitleSource PellorinHome::bestSubtitleSource(const MediaInfo& info) const
     return SubtitleSource::internalStream(streams.first().index());
 }
 
-ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings,
-                                                 const FfmpegValidation& validation) const
+ExportSettings PellorinHome::withDetectedEncoder(const ExportSettings& settings, const FfmpegValidation& validation) const
 {
     return pellorin::withDetectedEncoder(settings, validation);
 }
@@ -185,8 +184,8 @@ void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> d
     const auto finished = [done] {
         if (done) done();
     };
-    if (m_exportSettings.exportOutputType() != ExportOutputType::joined || m_clips.size() < 2 || index < 0
-        || index >= m_clips.size()) {
+    if (m_exportSettings.exportOutputType() != ExportOutputType::joined || m_clips.size() < 2 || index < 0 ||
+        index >= m_clips.size()) {
         return finished();
     }
     const QString sourceId = m_clips[index].id();
@@ -199,8 +198,8 @@ void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> d
     QPointer<PellorinHome> self(this);
     confirmApplyJoinSettingsToAll([this, self, sourceId, source, finished](bool yes) {
         if (!self) return;
-        const bool sourceKept = std::any_of(m_clips.begin(), m_clips.end(),
-                                            [&](const ClipItem& clip) { return clip.id() == sourceId; });
+        const bool sourceKept =
+            std::any_of(m_clips.begin(), m_clips.end(), [&](const ClipItem& clip) { return clip.id() == sourceId; });
         if (yes && sourceKept) {
             QList<ClipItem> clips = m_clips;
             for (ClipItem& clip : clips) {

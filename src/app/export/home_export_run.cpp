@@ -30,7 +30,6 @@ bool isTerminal(ClipStatus status)
     return status == ClipStatus::complete || status == ClipStatus::failed || status == ClipStatus::skipped;
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------- Checks
@@ -134,8 +133,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         return;
     }
     m_exportRequestPending = true;
-    resolveOutputConflicts(clips, [this, alive = m_exportAlive,
-                                   queueMessage](std::optional<QList<ClipItem>> resolved) {
+    resolveOutputConflicts(clips, [this, alive = m_exportAlive, queueMessage](std::optional<QList<ClipItem>> resolved) {
         if (!*alive) return;
         m_exportRequestPending = false;
         if (!resolved || resolved->isEmpty() || m_isExporting || m_exportRunner.isRunning()) {
@@ -209,7 +207,8 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         arguments.ffmpegPath = m_ffmpegPaths.ffmpegPath();
         arguments.ffprobePath = m_ffmpegPaths.ffprobePath();
         arguments.inputPath = inputPath;
-        if (loadedMedia().keyframeIndex && loadedMedia().keyframeIndexPath == inputPath) arguments.keyframeIndex = loadedMedia().keyframeIndex;
+        if (loadedMedia().keyframeIndex && loadedMedia().keyframeIndexPath == inputPath)
+            arguments.keyframeIndex = loadedMedia().keyframeIndex;
         arguments.onLog = [this, alive = m_exportAlive](const QString& line) {
             if (*alive) appendLog(line);
         };
@@ -243,7 +242,8 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
     if (m_rebuildRequested) rebuildNow();
     if (end.ok()) {
         settleReturnedRunClips();
-        m_statusText = m_exportCancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
+        m_statusText =
+            m_exportCancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
         const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(), [this](const ClipItem& clip) {
             return m_exportingClipIds.contains(clip.id()) && clip.status() == ClipStatus::failed;
         });
@@ -265,8 +265,10 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
             if (!m_exportingClipIds.contains(clip.id())) continue;
             if (clip.status() != ClipStatus::queued && clip.status() != ClipStatus::running) continue;
             clip = clip.copyWith({.status = ClipStatus::failed, .message = end.error()});
-            m_exportClipEnds.insert(clip.id(), ClipProgress({.id = clip.id(), .status = ClipStatus::failed,
-                                                             .progress = clip.progress(), .message = end.error()}));
+            m_exportClipEnds.insert(clip.id(), ClipProgress({.id = clip.id(),
+                                                             .status = ClipStatus::failed,
+                                                             .progress = clip.progress(),
+                                                             .message = end.error()}));
             changed = true;
         }
         if (changed) setClipExportStates(next);
@@ -375,8 +377,8 @@ void PellorinHome::cancelExport()
     QList<ClipItem> next = m_clips;
     for (ClipItem& clip : next) {
         if (!ids.contains(clip.id())) continue;
-        clip = clip.copyWith(
-            {.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
+        clip =
+            clip.copyWith({.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
     }
     // So does a clip of the run that an undo brings back.
     for (const QString& id : ids) m_exportClipEnds.insert(id, ClipProgress({.id = id, .status = ClipStatus::idle}));
@@ -419,18 +421,17 @@ void PellorinHome::refreshQueueBar()
     const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(),
                                        [](const ClipItem& clip) { return clip.status() == ClipStatus::failed; });
     const bool showStatus = hasExportStatus(m_isExporting, m_clips);
-    m_exportUi.queueBar->setModel(
-        {.hasExportStatus = showStatus,
-         .progress = overallProgress(m_clips),
-         .lastLogLine = showStatus ? currentLastLogLine() : QString(),
-         .summary = showStatus ? QString()
-                               : queueSummary(loadedMedia().path, m_ffmpegValidation.ffmpegOk(),
-                                              m_ffmpegValidation.ffprobeOk(), m_clips),
-         .showCancel = m_isExporting,
-         .showRetry = !m_isExporting && anyFailed,
-         .retryEnabled = !exportBusy(),
-         .logEnabled = !m_logText.isEmpty(),
-         .scale = clampInterfaceScale(m_interfaceScale)});
+    m_exportUi.queueBar->setModel({.hasExportStatus = showStatus,
+                                   .progress = overallProgress(m_clips),
+                                   .lastLogLine = showStatus ? currentLastLogLine() : QString(),
+                                   .summary = showStatus ? QString()
+                                                         : queueSummary(loadedMedia().path, m_ffmpegValidation.ffmpegOk(),
+                                                                        m_ffmpegValidation.ffprobeOk(), m_clips),
+                                   .showCancel = m_isExporting,
+                                   .showRetry = !m_isExporting && anyFailed,
+                                   .retryEnabled = !exportBusy(),
+                                   .logEnabled = !m_logText.isEmpty(),
+                                   .scale = clampInterfaceScale(m_interfaceScale)});
 }
 
 void PellorinHome::refreshExportFooter()

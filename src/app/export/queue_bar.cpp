@@ -23,7 +23,10 @@ constexpr int kProgressWidth = 180;
 // The progress bar's range: fine enough that every shown percent moves it.
 constexpr int kProgressSteps = 1000;
 
-double shownProgress(double progress) { return std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0; }
+double shownProgress(double progress)
+{
+    return std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+}
 
 }  // namespace
 

@@ -6,7 +6,10 @@
 
 namespace pellorin {
 
-QUrl ffmpegDownloadPage() { return QUrl(QStringLiteral("https://ffmpeg.org/download.html")); }
+QUrl ffmpegDownloadPage()
+{
+    return QUrl(QStringLiteral("https://ffmpeg.org/download.html"));
+}
 
 QString ffmpegSetupStatus(bool ffmpegOk, bool ffprobeOk, const QString& message)
 {
@@ -17,7 +20,10 @@ QString ffmpegSetupStatus(bool ffmpegOk, bool ffprobeOk, const QString& message)
     return QStringLiteral("Press Settings to set up FFmpeg.");
 }
 
-bool isLoggableLine(const QString& line) { return !line.trimmed().isEmpty(); }
+bool isLoggableLine(const QString& line)
+{
+    return !line.trimmed().isEmpty();
+}
 
 QString appendLogLines(const QString& log, const QList<QString>& lines)
 {

@@ -91,14 +91,14 @@ protected:
     bool event(QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Enter:
-        case QEvent::Leave:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            update();
-            break;
-        default:
-            break;
+            case QEvent::Enter:
+            case QEvent::Leave:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                update();
+                break;
+            default:
+                break;
         }
         return QWidget::event(event);
     }
@@ -111,12 +111,14 @@ private:
 
 }  // namespace
 
-bool PellorinHome::ffmpegReady() const { return m_ffmpegValidation.ffmpegOk() && m_ffmpegValidation.ffprobeOk(); }
+bool PellorinHome::ffmpegReady() const
+{
+    return m_ffmpegValidation.ffmpegOk() && m_ffmpegValidation.ffprobeOk();
+}
 
 QString PellorinHome::currentFfmpegSetupStatus() const
 {
-    return ffmpegSetupStatus(m_ffmpegValidation.ffmpegOk(), m_ffmpegValidation.ffprobeOk(),
-                             m_ffmpegValidation.message());
+    return ffmpegSetupStatus(m_ffmpegValidation.ffmpegOk(), m_ffmpegValidation.ffprobeOk(), m_ffmpegValidation.message());
 }
 
 // ---------------------------------------------------------------- The check
@@ -131,49 +133,53 @@ void PellorinHome::discoverAndValidateFfmpeg(std::function<void()> done)
     requestRebuild();
 
     const auto superseded = [this, generation] { return generation != m_ffmpegCheckGeneration; };
-    m_ffmpegService.discover(
-        m_ffmpegPathController.trimmedText(), m_ffprobePathController.trimmedText(), this,
-        [this, superseded, done](const Outcome<FfmpegPaths>& found) {
-            if (superseded()) {
-                if (done) done();
-                return;
-            }
-            if (!found.ok()) {
-                m_ffmpegValidation = FfmpegValidation::empty(found.error());
-                m_statusText = currentFfmpegSetupStatus();
-                requestRebuild();
-                if (done) done();
-                return;
-            }
-            const FfmpegPaths paths = found.value();
-            m_ffmpegService.validate(paths, this, [this, superseded, paths, done](const Outcome<FfmpegValidation>& checked) {
-                if (superseded()) {
-                    if (done) done();
-                    return;
-                }
-                const FfmpegValidation validation =
-                    checked.ok() ? checked.value() : FfmpegValidation::empty(checked.error());
-                const ExportSettings adapted = withDetectedEncoder(m_exportSettings, validation);
-                m_ffmpegPaths = paths;
-                m_ffmpegValidation = validation;
-                m_exportSettings = adapted;
-                m_ffmpegPathController.setText(paths.ffmpegPath());
-                m_ffprobePathController.setText(paths.ffprobePath());
-                m_statusText = currentFfmpegSetupStatus();
-                requestRebuild();
+    m_ffmpegService.discover(m_ffmpegPathController.trimmedText(), m_ffprobePathController.trimmedText(), this,
+                             [this, superseded, done](const Outcome<FfmpegPaths>& found) {
+                                 if (superseded()) {
+                                     if (done) done();
+                                     return;
+                                 }
+                                 if (!found.ok()) {
+                                     m_ffmpegValidation = FfmpegValidation::empty(found.error());
+                                     m_statusText = currentFfmpegSetupStatus();
+                                     requestRebuild();
+                                     if (done) done();
+                                     return;
+                                 }
+                                 const FfmpegPaths paths = found.value();
+                                 m_ffmpegService.validate(paths, this,
+                                                          [this, superseded, paths,
+                                                           done](const Outcome<FfmpegValidation>& checked) {
+                                                              if (superseded()) {
+                                                                  if (done) done();
+                                                                  return;
+                                                              }
+                                                              const FfmpegValidation validation =
+                                                                  checked.ok()
+                                                                      ? checked.value()
+                                                                      : FfmpegValidation::empty(checked.error());
+                                                              const ExportSettings adapted =
+                                                                  withDetectedEncoder(m_exportSettings, validation);
+                                                              m_ffmpegPaths = paths;
+                                                              m_ffmpegValidation = validation;
+                                                              m_exportSettings = adapted;
+                                                              m_ffmpegPathController.setText(paths.ffmpegPath());
+                                                              m_ffprobePathController.setText(paths.ffprobePath());
+                                                              m_statusText = currentFfmpegSetupStatus();
+                                                              requestRebuild();
 
-                persistSettings();
-                if (!m_initialSaveDone) {
-                    m_initialSaveDone = true;
-                    if (m_placementSaveWaiting) {
-                        m_placementSaveWaiting = false;
-                        persistWindowPlacement();
-                    }
-                }
-                scheduleLoadedMediaProcessingAfterFfmpegReady();
-                if (done) done();
-            });
-        });
+                                                              persistSettings();
+                                                              if (!m_initialSaveDone) {
+                                                                  m_initialSaveDone = true;
+                                                                  if (m_placementSaveWaiting) {
+                                                                      m_placementSaveWaiting = false;
+                                                                      persistWindowPlacement();
+                                                                  }
+                                                              }
+                                                              scheduleLoadedMediaProcessingAfterFfmpegReady();
+                                                              if (done) done();
+                                                          });
+                             });
 }
 
 // ---------------------------------------------------------------- Setup actions
@@ -261,11 +267,11 @@ QWidget* PellorinHome::buildFfmpegSettings(QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    QPushButton* download = makeButton(QStringLiteral("Download"), ButtonVariant::outlined,
-                                       glyphIcon(Glyph::download, iconColor), body);
+    QPushButton* download =
+        makeButton(QStringLiteral("Download"), ButtonVariant::outlined, glyphIcon(Glyph::download, iconColor), body);
     download->setObjectName(QStringLiteral("ffmpegDownload"));
-    QPushButton* validate = makeButton(QStringLiteral("Validate"), ButtonVariant::outlined,
-                                       glyphIcon(Glyph::refresh, iconColor), body);
+    QPushButton* validate =
+        makeButton(QStringLiteral("Validate"), ButtonVariant::outlined, glyphIcon(Glyph::refresh, iconColor), body);
     validate->setObjectName(QStringLiteral("ffmpegValidate"));
     actions->addWidget(download);
     actions->addWidget(validate);

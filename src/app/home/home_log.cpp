@@ -43,7 +43,10 @@ void PellorinHome::flushPendingLogLines()
     requestRebuild();
 }
 
-QString PellorinHome::currentLastLogLine() const { return m_logText.lastLine(m_statusText); }
+QString PellorinHome::currentLastLogLine() const
+{
+    return m_logText.lastLine(m_statusText);
+}
 
 void PellorinHome::showLog()
 {

@@ -9,7 +9,10 @@ namespace {
 
 constexpr int kPlacementSaveDelayMs = 500;
 
-QRect toWindowRect(const QRectF& rect) { return rect.toRect(); }
+QRect toWindowRect(const QRectF& rect)
+{
+    return rect.toRect();
+}
 
 std::optional<QRectF> usableRect(const WindowPlacement& placement)
 {
@@ -24,8 +27,7 @@ void PellorinHome::connectWindowEvents()
     if (!m_windowControl) return;
     for (auto signal : {&WindowControl::moved, &WindowControl::resized, &WindowControl::maximized,
                         &WindowControl::unmaximized, &WindowControl::restored}) {
-        m_windowConnections.append(
-            connect(m_windowControl, signal, this, &PellorinHome::scheduleWindowPlacementSave));
+        m_windowConnections.append(connect(m_windowControl, signal, this, &PellorinHome::scheduleWindowPlacementSave));
     }
 }
 
@@ -36,7 +38,10 @@ void PellorinHome::disconnectWindowEvents()
     m_windowConnections.clear();
 }
 
-QList<DisplayInfo> PellorinHome::displays() const { return m_environment.displays(); }
+QList<DisplayInfo> PellorinHome::displays() const
+{
+    return m_environment.displays();
+}
 
 std::optional<DisplayInfo> PellorinHome::displayForRect(const QRectF& rect) const
 {

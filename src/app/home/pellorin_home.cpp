@@ -88,7 +88,10 @@ PellorinHome::PellorinHome(HomeEnvironment environment, QWidget* parent)
     buildPage();
 }
 
-PellorinHome::~PellorinHome() { end(); }
+PellorinHome::~PellorinHome()
+{
+    end();
+}
 
 void PellorinHome::showEvent(QShowEvent* event)
 {
@@ -200,10 +203,9 @@ void PellorinHome::applySettingsMirror(const AppSettings& settings)
         m_volume = settings.volume();
         if (m_volume > 0) m_lastAudibleVolume = m_volume;
     }
-    for (const auto& [controller, path] :
-         {std::pair{&m_outputFolderController, &settings.outputFolder()},
-          std::pair{&m_ffmpegPathController, &settings.ffmpegPath()},
-          std::pair{&m_ffprobePathController, &settings.ffprobePath()}}) {
+    for (const auto& [controller, path] : {std::pair{&m_outputFolderController, &settings.outputFolder()},
+                                           std::pair{&m_ffmpegPathController, &settings.ffmpegPath()},
+                                           std::pair{&m_ffprobePathController, &settings.ffprobePath()}}) {
         if (controller->trimmedText() != *path) controller->setText(*path);
     }
 }

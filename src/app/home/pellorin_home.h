@@ -463,8 +463,7 @@ private:
     bool isCurrentMedia(const QString& path) const;
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
-    void tryCompanionProjects(const QString& path, int request, QStringList candidates,
-                              std::function<void(bool)> done);
+    void tryCompanionProjects(const QString& path, int request, QStringList candidates, std::function<void(bool)> done);
     void resetForMediaLoad(const QString& path, bool keepClips);
     void openPreviewMedia(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
@@ -487,8 +486,7 @@ private:
     // anything changed; fails, before anything changed, when the project
     // cannot be read, its media path is refused or names no file, or an
     // export runs.
-    void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
-                         Completion<bool> done);
+    void loadProjectFile(const QString& file, std::optional<QString> inputPathOverride, Completion<bool> done);
     // The same for the load request `request` (a companion project).
     void applyProjectFile(const QString& file, std::optional<QString> inputPathOverride, int request,
                           Completion<bool> done);

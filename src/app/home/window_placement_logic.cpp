@@ -23,7 +23,10 @@ std::optional<QString> displayId(const std::optional<DisplayInfo>& display)
     return display->id;
 }
 
-int roundToInt(double value) { return int(roundHalfAwayFromZero(value).value_or(0)); }
+int roundToInt(double value)
+{
+    return int(roundHalfAwayFromZero(value).value_or(0));
+}
 
 }  // namespace
 
@@ -61,8 +64,7 @@ std::optional<DisplayInfo> displayForRect(const QList<DisplayInfo>& displays, co
     return best;
 }
 
-std::optional<DisplayInfo> displayForPlacement(const QList<DisplayInfo>& displays,
-                                               const std::optional<QString>& id,
+std::optional<DisplayInfo> displayForPlacement(const QList<DisplayInfo>& displays, const std::optional<QString>& id,
                                                const std::optional<QRectF>& usableRect)
 {
     if (displays.isEmpty()) return std::nullopt;
@@ -114,16 +116,14 @@ std::optional<QRectF> usablePlacementRect(std::optional<double> left, std::optio
 }
 
 PlacementToSave placementToSave(const QList<DisplayInfo>& displays, bool maximized, const QRectF& bounds,
-                                const std::optional<QRectF>& savedRect,
-                                const std::optional<QString>& savedDisplayId)
+                                const std::optional<QRectF>& savedRect, const std::optional<QString>& savedDisplayId)
 {
     const std::optional<DisplayInfo> current = displayForRect(displays, bounds);
     PlacementToSave result;
     if (!maximized) {
         result.rect = clampRectToDisplay(bounds, current);
     } else {
-        const std::optional<DisplayInfo> savedDisplay =
-            savedRect ? displayForRect(displays, *savedRect) : std::nullopt;
+        const std::optional<DisplayInfo> savedDisplay = savedRect ? displayForRect(displays, *savedRect) : std::nullopt;
         QRectF rect;
         if (savedRect && displayId(savedDisplay) == displayId(current)) {
             rect = *savedRect;

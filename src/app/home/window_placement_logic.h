@@ -59,8 +59,7 @@ struct PlacementToSave {
 // displays and the placement saved before. A maximised window keeps the
 // rectangle it returns to when restored.
 PlacementToSave placementToSave(const QList<DisplayInfo>& displays, bool maximized, const QRectF& bounds,
-                                const std::optional<QRectF>& savedRect,
-                                const std::optional<QString>& savedDisplayId);
+                                const std::optional<QRectF>& savedRect, const std::optional<QString>& savedDisplayId);
 
 // Where a new file-manager window is put on a display: its own size (or a
 // share of the display), centred and clamped, in whole pixels.

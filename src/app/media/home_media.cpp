@@ -32,8 +32,7 @@ QImage readWaveformImage(const QString& file)
     QImageReader reader(file);
     QImage image = reader.read();
     if (image.isNull()) {
-        throw std::runtime_error(
-            QStringLiteral("Could not read %1: %2").arg(file, reader.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Could not read %1: %2").arg(file, reader.errorString()).toStdString());
     }
     if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_Grayscale8);
     return image.convertToFormat(QImage::Format_Alpha8);
@@ -51,7 +50,10 @@ void PellorinHome::refreshDropOverlay()
     }
 }
 
-const LoadedMedia& PellorinHome::loadedMedia() const { return m_loadedMedia; }
+const LoadedMedia& PellorinHome::loadedMedia() const
+{
+    return m_loadedMedia;
+}
 
 void PellorinHome::discardThumbnails()
 {
@@ -59,14 +61,19 @@ void PellorinHome::discardThumbnails()
     m_thumbnailProgress = 0.0;
 }
 
-bool PellorinHome::isCurrentMedia(const QString& path) const { return m_inputPathNamed == path; }
+bool PellorinHome::isCurrentMedia(const QString& path) const
+{
+    return m_inputPathNamed == path;
+}
 
 // ---------------------------------------------------------------- Loading
 
-void PellorinHome::loadMedia(const QString& path) { loadMedia(path, false, true, {}); }
+void PellorinHome::loadMedia(const QString& path)
+{
+    loadMedia(path, false, true, {});
+}
 
-void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompanionProject,
-                             std::function<void()> done)
+void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompanionProject, std::function<void()> done)
 {
     const auto finish = [done] {
         if (done) done();
@@ -152,12 +159,13 @@ void PellorinHome::tryCompanionProjects(const QString& path, int request, QStrin
 {
     if (candidates.isEmpty() || request != m_mediaRequestSerial) return done(false);
     const QString candidate = candidates.takeFirst();
-    applyProjectFile(candidate, path, request, [this, path, request, candidate, candidates, done](const Outcome<bool>& loaded) {
-        if (loaded.ok()) return done(true);
-        appendLog(QStringLiteral("Could not load companion project ") + candidate + QStringLiteral(": ")
-                  + loaded.error());
-        tryCompanionProjects(path, request, candidates, done);
-    });
+    applyProjectFile(candidate, path, request,
+                     [this, path, request, candidate, candidates, done](const Outcome<bool>& loaded) {
+                         if (loaded.ok()) return done(true);
+                         appendLog(QStringLiteral("Could not load companion project ") + candidate +
+                                   QStringLiteral(": ") + loaded.error());
+                         tryCompanionProjects(path, request, candidates, done);
+                     });
 }
 
 void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
@@ -222,8 +230,7 @@ void PellorinHome::openPreviewMedia(const QString& path, int generation)
     });
 }
 
-void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip,
-                                                       Completion<void> done)
+void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done)
 {
     m_ffmpegService.probeMedia(
         m_ffmpegPaths.ffprobePath(), path, this, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
@@ -298,20 +305,19 @@ void PellorinHome::generateTimelineMetadata(const QString& path)
         m_isScanningKeyframes = true;
         requestRebuild();
     }
-    m_ffmpegService.scanKeyframes(
-        m_ffmpegPaths.ffprobePath(), path, this,
-        [this, path, serial](const Outcome<FfmpegService::KeyframeScan>& scanned) {
-            if (serial != m_loadedMedia.keyframeJobSerial) return;
-            if (!scanned.ok()) {
-                appendLog(QStringLiteral("Keyframe scan failed: ") + scanned.error());
-            } else if (isCurrentMedia(path)) {
-                m_loadedMedia.keyframes = scanned.value().times;
-                m_loadedMedia.keyframeIndex = scanned.value().cutListing;
-                m_loadedMedia.keyframeIndexPath = path;
-            }
-            m_isScanningKeyframes = false;
-            requestRebuild();
-        });
+    m_ffmpegService.scanKeyframes(m_ffmpegPaths.ffprobePath(), path, this,
+                                  [this, path, serial](const Outcome<FfmpegService::KeyframeScan>& scanned) {
+                                      if (serial != m_loadedMedia.keyframeJobSerial) return;
+                                      if (!scanned.ok()) {
+                                          appendLog(QStringLiteral("Keyframe scan failed: ") + scanned.error());
+                                      } else if (isCurrentMedia(path)) {
+                                          m_loadedMedia.keyframes = scanned.value().times;
+                                          m_loadedMedia.keyframeIndex = scanned.value().cutListing;
+                                          m_loadedMedia.keyframeIndexPath = path;
+                                      }
+                                      m_isScanningKeyframes = false;
+                                      requestRebuild();
+                                  });
 }
 
 int PellorinHome::thumbnailGenerationHeight() const
@@ -324,8 +330,8 @@ void PellorinHome::ensureThumbnails()
     // Only for the loaded file, and only while its results would apply.
     const QString path = m_loadedMedia.path;
     const microseconds duration = effectiveDuration();
-    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
-        || !m_loadedMedia.thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
+    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero() ||
+        !m_loadedMedia.thumbnailFiles.isEmpty() || m_isGeneratingThumbnails) {
         return;
     }
     const int count = m_thumbnailPreviewCount;
@@ -338,8 +344,8 @@ void PellorinHome::ensureThumbnails()
 
     // Whether this job's pictures are still the ones the timeline wants.
     const auto wanted = [this, path, count, height, serial] {
-        return serial == m_loadedMedia.thumbnailJobSerial && isCurrentMedia(path) && count == m_thumbnailPreviewCount
-               && height == thumbnailGenerationHeight();
+        return serial == m_loadedMedia.thumbnailJobSerial && isCurrentMedia(path) && count == m_thumbnailPreviewCount &&
+               height == thumbnailGenerationHeight();
     };
     const auto finish = [this, path, count, height, serial](const std::optional<QString>& failure) {
         if (serial != m_loadedMedia.thumbnailJobSerial) return;
@@ -347,8 +353,8 @@ void PellorinHome::ensureThumbnails()
         m_isGeneratingThumbnails = false;
         requestRebuild();
         // The strip follows settings changed while the job ran.
-        if (isCurrentMedia(path) && m_thumbnailPreviewEnabled
-            && (count != m_thumbnailPreviewCount || height != thumbnailGenerationHeight())) {
+        if (isCurrentMedia(path) && m_thumbnailPreviewEnabled &&
+            (count != m_thumbnailPreviewCount || height != thumbnailGenerationHeight())) {
             ensureThumbnails();
         }
     };
@@ -365,17 +371,16 @@ void PellorinHome::ensureThumbnails()
                     m_thumbnailProgress = fraction;
                     requestRebuild();
                 };
-                m_ffmpegService.generateThumbnails(
-                    folder, count, duration, ffmpegPath, height, path, progress, this,
-                    [this, release, wanted, finish](const Outcome<QStringList>& made) {
-                        release();
-                        if (!made.ok()) return finish(made.error());
-                        if (wanted()) {
-                            m_loadedMedia.thumbnailFiles = made.value();
-                            m_thumbnailProgress = 1.0;
-                        }
-                        finish(std::nullopt);
-                    });
+                m_ffmpegService.generateThumbnails(folder, count, duration, ffmpegPath, height, path, progress, this,
+                                                   [this, release, wanted, finish](const Outcome<QStringList>& made) {
+                                                       release();
+                                                       if (!made.ok()) return finish(made.error());
+                                                       if (wanted()) {
+                                                           m_loadedMedia.thumbnailFiles = made.value();
+                                                           m_thumbnailProgress = 1.0;
+                                                       }
+                                                       finish(std::nullopt);
+                                                   });
             });
         });
 }
@@ -384,8 +389,8 @@ void PellorinHome::ensureWaveform()
 {
     const QString path = m_loadedMedia.path;
     const microseconds duration = effectiveDuration();
-    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero()
-        || m_loadedMedia.waveformFile || m_isGeneratingWaveform) {
+    if (path.isEmpty() || !isCurrentMedia(path) || !m_ffmpegValidation.ffmpegOk() || duration <= microseconds::zero() ||
+        m_loadedMedia.waveformFile || m_isGeneratingWaveform) {
         return;
     }
     const QString ffmpegPath = m_ffmpegPaths.ffmpegPath();
@@ -404,7 +409,8 @@ void PellorinHome::ensureWaveform()
         requestRebuild();
     };
     const auto fail = [this, serial, finish](const QString& error) {
-        if (serial == m_loadedMedia.waveformJobSerial) appendLog(QStringLiteral("Waveform generation failed: ") + error);
+        if (serial == m_loadedMedia.waveformJobSerial)
+            appendLog(QStringLiteral("Waveform generation failed: ") + error);
         finish(std::nullopt, QImage());
     };
     runInBackground<QString>(
@@ -414,27 +420,27 @@ void PellorinHome::ensureWaveform()
             const QString folder = waveformFolder(mediaFolder(root.value(), path));
             runInMediaFolder(folder, [=, this](std::function<void()> release) {
                 if (serial != m_loadedMedia.waveformJobSerial) return release();
-                m_ffmpegService.generateWaveform(
-                    folder, ffmpegPath, path, width, this,
-                    [this, release, finish, fail](const Outcome<std::optional<QString>>& drawn) {
-                        if (!drawn.ok()) {
-                            release();
-                            return fail(drawn.error());
-                        }
-                        if (!drawn.value()) {
-                            release();
-                            return finish(std::nullopt, QImage());
-                        }
-                        // The file is read before another job may overwrite it.
-                        const QString file = *drawn.value();
-                        runInBackground<QImage>(
-                            this, [file] { return readWaveformImage(file); },
-                            [release, finish, fail, file](const Outcome<QImage>& image) {
-                                release();
-                                if (!image.ok()) return fail(image.error());
-                                finish(file, image.value());
-                            });
-                    });
+                m_ffmpegService.generateWaveform(folder, ffmpegPath, path, width, this,
+                                                 [this, release, finish,
+                                                  fail](const Outcome<std::optional<QString>>& drawn) {
+                                                     if (!drawn.ok()) {
+                                                         release();
+                                                         return fail(drawn.error());
+                                                     }
+                                                     if (!drawn.value()) {
+                                                         release();
+                                                         return finish(std::nullopt, QImage());
+                                                     }
+                                                     // The file is read before another job may overwrite it.
+                                                     const QString file = *drawn.value();
+                                                     runInBackground<QImage>(
+                                                         this, [file] { return readWaveformImage(file); },
+                                                         [release, finish, fail, file](const Outcome<QImage>& image) {
+                                                             release();
+                                                             if (!image.ok()) return fail(image.error());
+                                                             finish(file, image.value());
+                                                         });
+                                                 });
             });
         });
 }
@@ -474,8 +480,9 @@ void PellorinHome::pickInputFile()
     requestRebuild();
     prepareForNativeDialog();
     QPointer<PellorinHome> self(this);
-    const std::optional<QString> file = m_environment.dialogs->openFile(
-        window(), QString(), {QStringLiteral("Media files (*.mkv *.mp4 *.mov *.avi *.webm *.m4v)")});
+    const std::optional<QString> file =
+        m_environment.dialogs->openFile(window(), QString(),
+                                        {QStringLiteral("Media files (*.mkv *.mp4 *.mov *.avi *.webm *.m4v)")});
     if (!self) return;
     const auto clearMark = [this] {
         m_nativeDialogOpen = false;

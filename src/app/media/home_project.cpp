@@ -90,8 +90,8 @@ void PellorinHome::writeProject(const QString& target, const QString& outputFold
     });
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) {
-        showMessage(QStringLiteral("Project could not be saved: ") + QStringLiteral("The folder could not be created: ") +
-                    folder);
+        showMessage(QStringLiteral("Project could not be saved: ") +
+                    QStringLiteral("The folder could not be created: ") + folder);
         return;
     }
     m_settingsRepository.saveProject(target, project, this, [this, target](const Outcome<void>& saved) {
@@ -137,8 +137,7 @@ void PellorinHome::loadProject()
     });
 }
 
-void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> inputPathOverride,
-                                   Completion<bool> done)
+void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> inputPathOverride, Completion<bool> done)
 {
     // Nothing pulls the clips from under a running export.
     if (m_isExporting) {
@@ -182,8 +181,7 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
             m_subtitlePathController.setText(project.subtitlePath());
             m_subtitleSource = project.subtitleSource();
             m_clipList.replace({.clips = project.clips(),
-                                .select = ClipSelection{project.clips().isEmpty() ? std::nullopt
-                                                                                  : std::optional<int>(0),
+                                .select = ClipSelection{project.clips().isEmpty() ? std::nullopt : std::optional<int>(0),
                                                         std::nullopt}});
             // Adapted to the found FFmpeg, as every change of the export settings.
             updateExportSettings(project.exportSettings());

@@ -20,12 +20,12 @@ std::optional<QString> mediaPathTextRefusal(const QString& path)
     const std::optional<LocalPathFault> fault = LocalPath::faultOf(path);
     if (!fault) return std::nullopt;
     switch (*fault) {
-    case LocalPathFault::namesScheme:
-        return QStringLiteral("Only local media files can be opened; this path names a URL or protocol:\n") + path;
-    case LocalPathFault::startsWithDash:
-        return QStringLiteral("A media path cannot start with \"-\":\n") + path;
-    case LocalPathFault::notAbsolute:
-        break;
+        case LocalPathFault::namesScheme:
+            return QStringLiteral("Only local media files can be opened; this path names a URL or protocol:\n") + path;
+        case LocalPathFault::startsWithDash:
+            return QStringLiteral("A media path cannot start with \"-\":\n") + path;
+        case LocalPathFault::notAbsolute:
+            break;
     }
     return QStringLiteral("Enter the full path of the media file, starting at its drive or root folder:\n") + path;
 }
@@ -64,8 +64,8 @@ microseconds firstClipEnd(microseconds defaultDuration, microseconds probedDurat
 
 ClipItem makeFirstClip(microseconds end)
 {
-    return ClipItem(ClipItem::Fields{.id = nextId(), .start = microseconds::zero(), .end = end,
-                                     .name = QStringLiteral("clip_1")});
+    return ClipItem(
+        ClipItem::Fields{.id = nextId(), .start = microseconds::zero(), .end = end, .name = QStringLiteral("clip_1")});
 }
 
 // ---------------------------------------------------------------- Timeline pictures
@@ -135,7 +135,8 @@ void writeTags(QString& report, const MediaTags& tags)
 {
     if (tags.isEmpty()) return;
     report += QStringLiteral("Tags\n");
-    for (const auto& [key, value] : tags) report += QStringLiteral("  ") + key + QStringLiteral(": ") + value + QLatin1Char('\n');
+    for (const auto& [key, value] : tags)
+        report += QStringLiteral("  ") + key + QStringLiteral(": ") + value + QLatin1Char('\n');
 }
 
 QString formatMediaInfo(const MediaInfo& info, std::optional<qint64> fileSystemSize)
@@ -150,8 +151,8 @@ QString formatMediaInfo(const MediaInfo& info, std::optional<qint64> fileSystemS
     writeTags(report, info.tags());
 
     for (const MediaStreamInfo& stream : info.streams()) {
-        report += QLatin1Char('\n') + stream.codecType().toUpper() + QStringLiteral(" stream #")
-                  + QString::number(stream.index()) + QLatin1Char('\n');
+        report += QLatin1Char('\n') + stream.codecType().toUpper() + QStringLiteral(" stream #") +
+                  QString::number(stream.index()) + QLatin1Char('\n');
         writeRow(report, QStringLiteral("Codec"), withLongName(stream.codecName(), stream.codecLongName()));
         writeRow(report, QStringLiteral("Profile"), stream.profile());
         writeRow(report, QStringLiteral("Language"), stream.language());
@@ -172,7 +173,8 @@ QString formatMediaInfo(const MediaInfo& info, std::optional<qint64> fileSystemS
         writeRow(report, QStringLiteral("Color space"), stream.colorSpace());
         writeRow(report, QStringLiteral("Field order"), stream.fieldOrder());
         writeRow(report, QStringLiteral("Sample format"), stream.sampleFormat());
-        if (stream.sampleRate()) writeRow(report, QStringLiteral("Sample rate"), formatSampleRate(*stream.sampleRate()));
+        if (stream.sampleRate())
+            writeRow(report, QStringLiteral("Sample rate"), formatSampleRate(*stream.sampleRate()));
         if (stream.channels()) writeRow(report, QStringLiteral("Channels"), QString::number(*stream.channels()));
         writeRow(report, QStringLiteral("Channel layout"), stream.channelLayout());
         writeTags(report, stream.tags());

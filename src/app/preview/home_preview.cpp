@@ -115,14 +115,13 @@ void PellorinHome::buildPreviewWorkspace()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_previewUi.area = new PreviewArea(
-        {.promptClicked = [this] { pickInputFile(); },
-         .pressed =
-             [this] {
-                 if (hasMediaPath()) requestEditorFocus();
-             },
-         .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
-        m_pageUi.previewWorkspace);
+    m_previewUi.area = new PreviewArea({.promptClicked = [this] { pickInputFile(); },
+                                        .pressed =
+                                            [this] {
+                                                if (hasMediaPath()) requestEditorFocus();
+                                            },
+                                        .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
+                                       m_pageUi.previewWorkspace);
     m_previewUi.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_previewUi.surface = new VideoSurface(m_previewUi.area);
     m_previewUi.surface->hide();
@@ -132,18 +131,19 @@ void PellorinHome::buildPreviewWorkspace()
     column->addWidget(m_previewUi.area, 1);
     column->addSpacing(previewColumnGap);
 
-    m_previewUi.transport = new TransportRow(
-        {.playOrPause = [this] { playOrPauseFromUser(); },
-         .previewClip = [this] { previewSelectedClip(); },
-         .toggleMute = [this] { togglePreviewMute(); },
-         .volumeChanged = [this](double volume, bool finished) { setPreviewVolumeFromSlider(volume, finished); },
-         .seekRelative = [this](Micros delta) { seekRelativeFromUser(delta); },
-         .seekFrame = [this](bool forward) { seekFrame(forward); },
-         .seekKeyframe = [this](bool forward) { seekKeyframe(forward); },
-         .seekClipStart = [this] { seekToSelectedClipStartFromUser(); },
-         .seekClipEnd = [this] { seekToSelectedClipEndFromUser(); },
-         .toggleSidePanel = [this] { toggleSidePanel(); }},
-        m_pageUi.previewWorkspace);
+    m_previewUi.transport =
+        new TransportRow({.playOrPause = [this] { playOrPauseFromUser(); },
+                          .previewClip = [this] { previewSelectedClip(); },
+                          .toggleMute = [this] { togglePreviewMute(); },
+                          .volumeChanged = [this](double volume,
+                                                  bool finished) { setPreviewVolumeFromSlider(volume, finished); },
+                          .seekRelative = [this](Micros delta) { seekRelativeFromUser(delta); },
+                          .seekFrame = [this](bool forward) { seekFrame(forward); },
+                          .seekKeyframe = [this](bool forward) { seekKeyframe(forward); },
+                          .seekClipStart = [this] { seekToSelectedClipStartFromUser(); },
+                          .seekClipEnd = [this] { seekToSelectedClipEndFromUser(); },
+                          .toggleSidePanel = [this] { toggleSidePanel(); }},
+                         m_pageUi.previewWorkspace);
     column->addWidget(m_previewUi.transport);
 }
 
@@ -195,8 +195,7 @@ void PellorinHome::refreshPlayhead()
 
 bool PellorinHome::isPreviewReady() const
 {
-    return hasMediaPath() && m_previewAvailable && m_previewMediaOpened && m_player
-           && m_videoController;
+    return hasMediaPath() && m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
 }
 
 void PellorinHome::applyProbedPreviewSettings()
@@ -222,7 +221,8 @@ void PellorinHome::applyProbedPreviewSettings()
 
 Micros PellorinHome::effectiveDuration() const
 {
-    return preview::effectiveDuration(loadedMedia().probe ? std::optional<Micros>(loadedMedia().probe->duration()) : std::nullopt,
+    return preview::effectiveDuration(loadedMedia().probe ? std::optional<Micros>(loadedMedia().probe->duration())
+                                                          : std::nullopt,
                                       m_playerDuration);
 }
 
@@ -370,11 +370,14 @@ void PellorinHome::seekFrame(bool forward, std::function<void()> done)
 
 bool PellorinHome::hasVideoKeyframes() const
 {
-    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream()
-           && loadedMedia().probe->videoStream()->codecType() == QStringLiteral("video");
+    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
+           loadedMedia().probe->videoStream()->codecType() == QStringLiteral("video");
 }
 
-bool PellorinHome::canSeekKeyframes() const { return hasVideoKeyframes() && !loadedMedia().keyframes.isEmpty(); }
+bool PellorinHome::canSeekKeyframes() const
+{
+    return hasVideoKeyframes() && !loadedMedia().keyframes.isEmpty();
+}
 
 void PellorinHome::seekKeyframe(bool forward, std::function<void()> done)
 {
@@ -396,7 +399,8 @@ void PellorinHome::seekToSelectedClipStartFromUser(std::function<void()> done)
     Micros target = m_clips[selected].start();
     if (isAtTimelinePosition(target)) {
         const QList<clips::OrderedClip> ordered = timelineOrderedClips();
-        const auto at = std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
+        const auto at =
+            std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
         if (at != ordered.end()) {
             const auto& previous = ordered[preview::clipWalkIndex(int(at - ordered.begin()), int(ordered.size()), false)];
             selectClipIndex(previous.index);
@@ -413,7 +417,8 @@ void PellorinHome::seekToSelectedClipEndFromUser(std::function<void()> done)
     Micros target = m_clips[selected].end();
     if (isAtTimelinePosition(target)) {
         const QList<clips::OrderedClip> ordered = timelineOrderedClips();
-        const auto at = std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
+        const auto at =
+            std::find_if(ordered.begin(), ordered.end(), [&](const auto& entry) { return entry.index == selected; });
         if (at != ordered.end()) {
             const auto& next = ordered[preview::clipWalkIndex(int(at - ordered.begin()), int(ordered.size()), true)];
             selectClipIndex(next.index);
@@ -572,8 +577,9 @@ void PellorinHome::syncPreviewSubtitleTrack()
     // Track commands need the open file: sent before, they fail.
     if (!m_player || !hasMediaPath() || !m_previewMediaOpened) return;
     const int generation = ++m_previewSubtitleGeneration;
-    const preview::PreviewSubtitleSelection selection = preview::previewSubtitleSelection(
-        m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(), m_player->observed().tracks);
+    const preview::PreviewSubtitleSelection selection =
+        preview::previewSubtitleSelection(m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(),
+                                          m_player->observed().tracks);
     if (m_appliedPreviewSubtitleKey == selection.key) return;
 
     using Kind = preview::PreviewSubtitleSelection::Kind;
@@ -591,13 +597,17 @@ void PellorinHome::syncPreviewSubtitleTrack()
             refreshPausedSubtitlePreview(generation);
     };
     switch (selection.kind) {
-    case Kind::off: m_player->selectSubtitle(std::nullopt, applied); break;
-    case Kind::track: m_player->selectSubtitle(selection.trackId, applied); break;
-    case Kind::external:
-        m_player->addSubtitle(QUrl::fromLocalFile(selection.path).toString(),
-                              selection.title.isEmpty() ? QStringLiteral("external") : selection.title,
-                              QStringLiteral("auto"), applied);
-        break;
+        case Kind::off:
+            m_player->selectSubtitle(std::nullopt, applied);
+            break;
+        case Kind::track:
+            m_player->selectSubtitle(selection.trackId, applied);
+            break;
+        case Kind::external:
+            m_player->addSubtitle(QUrl::fromLocalFile(selection.path).toString(),
+                                  selection.title.isEmpty() ? QStringLiteral("external") : selection.title,
+                                  QStringLiteral("auto"), applied);
+            break;
     }
 }
 

@@ -15,8 +15,8 @@ namespace pellorin {
 namespace {
 
 constexpr QRgb busyLayerColor = 0x66000000;
-constexpr QRgb badgeBackground = 0x9E000000;  // black at 62 %
-constexpr QRgb badgeBorder = 0x1FFFFFFF;      // white at 12 %
+constexpr QRgb badgeBackground = 0x9E000000;             // black at 62 %
+constexpr QRgb badgeBorder = 0x1FFFFFFF;                 // white at 12 %
 const QColor messageColor = QColor(255, 255, 255, 179);  // white at 70 %
 constexpr int badgeInset = 12;
 constexpr int spinnerSide = 36;
@@ -82,11 +82,15 @@ protected:
 QString messageText(preview::PreviewContent content)
 {
     switch (content) {
-    case preview::PreviewContent::prompt: return QStringLiteral("Select or drop a media file");
-    case preview::PreviewContent::previewDisabled: return QStringLiteral("Preview disabled, decoders not installed");
-    case preview::PreviewContent::previewUnavailable: return QStringLiteral("Preview unavailable for this media");
-    case preview::PreviewContent::video:
-    case preview::PreviewContent::nothing: break;
+        case preview::PreviewContent::prompt:
+            return QStringLiteral("Select or drop a media file");
+        case preview::PreviewContent::previewDisabled:
+            return QStringLiteral("Preview disabled, decoders not installed");
+        case preview::PreviewContent::previewUnavailable:
+            return QStringLiteral("Preview unavailable for this media");
+        case preview::PreviewContent::video:
+        case preview::PreviewContent::nothing:
+            break;
     }
     return {};
 }
@@ -201,7 +205,10 @@ void PreviewArea::placeLayers()
     m_badgeText->setGeometry(pad + iconSide + gap, (boxHeight - textHeight) / 2, textWidth, textHeight);
 }
 
-void PreviewArea::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), Qt::black); }
+void PreviewArea::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(event->rect(), Qt::black);
+}
 
 void PreviewArea::resizeEvent(QResizeEvent* event)
 {
@@ -224,16 +231,16 @@ void PreviewArea::wheelEvent(QWheelEvent* event)
 bool PreviewArea::eventFilter(QObject* watched, QEvent* event)
 {
     // The prompt takes the press, so that the release comes back to it.
-    if (watched == m_message && event->type() == QEvent::MouseButtonPress
-        && m_model.content == preview::PreviewContent::prompt) {
+    if (watched == m_message && event->type() == QEvent::MouseButtonPress &&
+        m_model.content == preview::PreviewContent::prompt) {
         if (m_actions.pressed) m_actions.pressed();
         return true;
     }
     if (watched == m_message && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const bool inside = m_message->rect().contains(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && inside && m_model.content == preview::PreviewContent::prompt
-            && !m_model.nativeDialogOpen && m_actions.promptClicked) {
+        if (mouse->button() == Qt::LeftButton && inside && m_model.content == preview::PreviewContent::prompt &&
+            !m_model.nativeDialogOpen && m_actions.promptClicked) {
             // The dialog is a nested loop: it runs after this event.
             QTimer::singleShot(0, this, [this] {
                 if (m_actions.promptClicked) m_actions.promptClicked();

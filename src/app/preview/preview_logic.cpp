@@ -17,7 +17,10 @@ Micros frameSeekStep(std::optional<double> frameRate)
     return Micros(qint64(std::min(micros, 3.6e9)));
 }
 
-Micros frameStepNudge(Micros step) { return std::min(step / 2, Micros(4ms)); }
+Micros frameStepNudge(Micros step)
+{
+    return std::min(step / 2, Micros(4ms));
+}
 
 Micros clampTimelinePosition(Micros position, Micros duration)
 {
@@ -116,7 +119,10 @@ QPointF clampPreviewPan(QSizeF area, QPointF pan, double zoom, QSizeF picture)
     return {std::clamp(x, -maxX, maxX), std::clamp(y, -maxY, maxY)};
 }
 
-double steppedPreviewZoom(double zoom, double step) { return std::clamp(zoom + step, 1.0, 8.0); }
+double steppedPreviewZoom(double zoom, double step)
+{
+    return std::clamp(zoom + step, 1.0, 8.0);
+}
 
 int previewWheelSteps(int deltaY, int& remainder)
 {
@@ -161,8 +167,7 @@ QList<PlayerTrack> subtitleTracks(const QList<PlayerTrack>& tracks)
 
 }  // namespace
 
-std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
-                                                        const QList<PlayerTrack>& tracks)
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex, const QList<PlayerTrack>& tracks)
 {
     if (!streamIndex) return std::nullopt;
     for (const PlayerTrack& track : subtitleTracks(tracks))
@@ -171,24 +176,27 @@ std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> strea
 }
 
 PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
-                                                  const QString& subtitlePathText,
-                                                  const QList<PlayerTrack>& tracks)
+                                                  const QString& subtitlePathText, const QList<PlayerTrack>& tracks)
 {
     using Kind = PreviewSubtitleSelection::Kind;
-    if (mode != ProcessingMode::burnSubtitles) return {.kind = Kind::off, .key = QStringLiteral("preview-subtitles-off")};
+    if (mode != ProcessingMode::burnSubtitles)
+        return {.kind = Kind::off, .key = QStringLiteral("preview-subtitles-off")};
     if (source.type() == SubtitleSourceType::external) {
         const QString typed = subtitlePathText.trimmed();
         const QFileInfo file(typed);
         if (!typed.isEmpty() && file.isFile()) {
             const QString path = QDir::cleanPath(file.absoluteFilePath());
-            return {.kind = Kind::external, .path = path, .title = file.fileName(),
+            return {.kind = Kind::external,
+                    .path = path,
+                    .title = file.fileName(),
                     .key = QStringLiteral("external-subtitle:") + path};
         }
         return {.kind = Kind::off, .key = QStringLiteral("external-subtitle-missing:") + typed};
     }
     const QString stream = source.streamIndex() ? QString::number(*source.streamIndex()) : QString();
     if (const std::optional<PlayerTrack> track = internalPreviewSubtitleTrack(source.streamIndex(), tracks)) {
-        return {.kind = Kind::track, .trackId = track->id,
+        return {.kind = Kind::track,
+                .trackId = track->id,
                 .key = QStringLiteral("internal-subtitle:%1:%2").arg(stream).arg(track->id)};
     }
     return {.kind = Kind::off,

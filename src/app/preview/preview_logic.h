@@ -108,22 +108,20 @@ namespace pellorin::preview {
 struct PreviewSubtitleSelection {
     enum class Kind { off, external, track };
     Kind kind = Kind::off;
-    QString path;   // external: the file's absolute path
-    QString title;  // external: the file's name
+    QString path;     // external: the file's absolute path
+    QString title;    // external: the file's name
     int trackId = 0;  // track: the player's id
     QString key;
 };
 
 // The player's subtitle track for the probed stream `streamIndex`: the
 // track the demuxer numbers the same (its "ff-index"), none without one.
-std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
-                                                        const QList<PlayerTrack>& tracks);
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex, const QList<PlayerTrack>& tracks);
 
 // What the preview shows for this burn-in choice: nothing outside the
 // subtitle mode, else the external file (when it exists) or the chosen
 // internal stream's track.
 PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
-                                                  const QString& subtitlePathText,
-                                                  const QList<PlayerTrack>& tracks);
+                                                  const QString& subtitlePathText, const QList<PlayerTrack>& tracks);
 
 }  // namespace pellorin::preview

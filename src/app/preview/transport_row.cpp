@@ -29,9 +29,12 @@ constexpr int lineSpacing = 6;
 Glyph volumeGlyph(double volume)
 {
     switch (preview::volumeLevel(volume)) {
-    case preview::VolumeLevel::loud: return Glyph::volumeUp;
-    case preview::VolumeLevel::low: return Glyph::volumeDown;
-    case preview::VolumeLevel::off: break;
+        case preview::VolumeLevel::loud:
+            return Glyph::volumeUp;
+        case preview::VolumeLevel::low:
+            return Glyph::volumeDown;
+        case preview::VolumeLevel::off:
+            break;
     }
     return Glyph::volumeOff;
 }
@@ -86,7 +89,8 @@ QString positionText(std::chrono::microseconds position, std::chrono::microsecon
 
 }  // namespace
 
-TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+TransportRow::TransportRow(TransportRowActions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("transportRow"));
     m_iconColor = argbColor(ApplicationTheme::current().scheme.onSurface);
@@ -135,8 +139,7 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
     seek(Glyph::fastForward, QStringLiteral("Seek forward 1 second (Up Arrow)"), [this] { m_actions.seekRelative(1s); });
     seek(Glyph::stepBack, QStringLiteral("Approximate 100 ms seek based on the input frame rate (Ctrl + Left Arrow)"),
          [this] { m_actions.seekRelative(-100ms); });
-    seek(Glyph::stepForward,
-         QStringLiteral("Approximate 100 ms seek based on the input frame rate (Ctrl + Right Arrow)"),
+    seek(Glyph::stepForward, QStringLiteral("Approximate 100 ms seek based on the input frame rate (Ctrl + Right Arrow)"),
          [this] { m_actions.seekRelative(100ms); });
     seek(Glyph::frameBack, QStringLiteral("Previous frame (estimated from the source frame rate; Left Arrow)"),
          [this] { m_actions.seekFrame(false); });
@@ -151,8 +154,8 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent) : QWidg
     m_clipStart = button(Glyph::clipStart, QStringLiteral("Seek to selected clip start (Home)"),
                          [this] { m_actions.seekClipStart(); });
     row->addWidget(m_clipStart);
-    m_clipEnd = button(Glyph::clipEnd, QStringLiteral("Seek to selected clip end (End)"),
-                       [this] { m_actions.seekClipEnd(); });
+    m_clipEnd =
+        button(Glyph::clipEnd, QStringLiteral("Seek to selected clip end (End)"), [this] { m_actions.seekClipEnd(); });
     row->addWidget(m_clipEnd);
 
     m_tail = new QWidget(this);
@@ -186,8 +189,8 @@ int TransportRow::oneLineWidth() const
     m_controls->layout()->invalidate();
     m_tail->layout()->invalidate();
     const QMargins margins = layout()->contentsMargins();
-    return margins.left() + m_controls->sizeHint().width() + m_firstLine->spacing() + m_tail->sizeHint().width()
-           + margins.right();
+    return margins.left() + m_controls->sizeHint().width() + m_firstLine->spacing() + m_tail->sizeHint().width() +
+           margins.right();
 }
 
 void TransportRow::arrangeLines()
@@ -345,8 +348,8 @@ void TransportRow::setModel(const TransportRowModel& model)
     m_clipPreview->setEnabled(model.ready);
 
     setGlyph(m_mute, volumeGlyph(model.volume));
-    setToolTipIfChanged(m_mute, model.volume > 0 ? QStringLiteral("Mute preview (M)")
-                                                 : QStringLiteral("Unmute preview (M)"));
+    setToolTipIfChanged(m_mute,
+                        model.volume > 0 ? QStringLiteral("Mute preview (M)") : QStringLiteral("Unmute preview (M)"));
     m_mute->setEnabled(model.ready);
     if (!m_volume->isSliderDown()) m_volume->setValue(qRound(std::clamp(model.volume, 0.0, 100.0)));
     m_volume->setEnabled(model.ready);
@@ -372,17 +375,17 @@ void TransportRow::setModel(const TransportRowModel& model)
     setPosition(model.position, model.duration);
     m_selectionLine->setVisible(model.validSelection);
     if (model.validSelection) {
-        const QString text = Timecode::format(model.clipStart) + QStringLiteral(" - ") + Timecode::format(model.clipEnd)
-                             + QStringLiteral(" (") + Timecode::format(model.clipEnd - model.clipStart)
-                             + QStringLiteral(")");
+        const QString text = Timecode::format(model.clipStart) + QStringLiteral(" - ") +
+                             Timecode::format(model.clipEnd) + QStringLiteral(" (") +
+                             Timecode::format(model.clipEnd - model.clipStart) + QStringLiteral(")");
         if (m_selectionText->text() != text) m_selectionText->setText(text);
     }
 
     // Buttons shown or hidden change the room the row needs.
     arrangeLines();
     setGlyph(m_sidePanel, model.showSidePanel ? Glyph::chevronRight : Glyph::chevronLeft);
-    setToolTipIfChanged(m_sidePanel, model.showSidePanel ? QStringLiteral("Hide side panel")
-                                                         : QStringLiteral("Show side panel"));
+    setToolTipIfChanged(m_sidePanel,
+                        model.showSidePanel ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"));
 }
 
 }  // namespace pellorin

@@ -72,10 +72,10 @@ void VideoSurface::paintEvent(QPaintEvent* event)
         // Frames are opaque: read as RGB32 the same bytes take Qt's copy
         // path instead of its blending one.
         const QImage& frame = m_model.frame;
-        const QImage opaque = frame.format() == QImage::Format_ARGB32_Premultiplied
-                                  ? QImage(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
-                                           QImage::Format_RGB32)
-                                  : frame;
+        const QImage opaque =
+            frame.format() == QImage::Format_ARGB32_Premultiplied
+                ? QImage(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(), QImage::Format_RGB32)
+                : frame;
         painter.drawImage(picture, opaque);
     }
     if (!m_model.subtitleText.isEmpty()) paintSubtitle(painter);

@@ -18,10 +18,19 @@ namespace pellorin {
 
 namespace {
 
-bool validIndexOf(int index, qsizetype count) { return index >= 0 && index < count; }
+bool validIndexOf(int index, qsizetype count)
+{
+    return index >= 0 && index < count;
+}
 
-const ColorScheme& scheme() { return ApplicationTheme::current().scheme; }
-QString hex(quint32 argb) { return argbColor(argb).name(QColor::HexArgb); }
+const ColorScheme& scheme()
+{
+    return ApplicationTheme::current().scheme;
+}
+QString hex(quint32 argb)
+{
+    return argbColor(argb).name(QColor::HexArgb);
+}
 
 }  // namespace
 
@@ -30,8 +39,8 @@ void PellorinHome::setMotionCropEnabled(int index, bool on)
     if (!validIndexOf(index, m_clips.size())) return;
     const ClipItem& clip = m_clips[index];
     if (clip.transform().motionCropEnabled() == on) return;
-    const ClipTransformSettings t = on ? withRequiredStartReframePoint(clip.transform())
-                                       : clip.transform().copyWith({.motionCropEnabled = false});
+    const ClipTransformSettings t =
+        on ? withRequiredStartReframePoint(clip.transform()) : clip.transform().copyWith({.motionCropEnabled = false});
     m_clipList.edit({.index = index, .clip = clip.copyWith({.transform = t}), .record = true});
 }
 
@@ -55,8 +64,8 @@ void PellorinHome::deleteReframePoint(int index, const QString& id)
     m_clipList.edit({.index = index,
                      .clip = *next,
                      .record = true,
-                     .select = ClipSelection{m_selectedClipIndex, rest.isEmpty() ? std::nullopt
-                                                                                 : std::optional<QString>(rest.first().id())}});
+                     .select = ClipSelection{m_selectedClipIndex,
+                                             rest.isEmpty() ? std::nullopt : std::optional<QString>(rest.first().id())}});
 }
 
 std::optional<QString> PellorinHome::addReframePoint(int index, double x)
@@ -103,35 +112,36 @@ void PellorinHome::refreshReframeStrip()
 {
     if (!m_timelineUi.view) return;
     if (!m_reframeStrip) {
-        m_reframeStrip = new ReframeStrip(
-            {.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
-             .select =
-                 [this](const QString& id) {
-                     if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-                         selectReframePoint(*index, id, true);
-                 },
-             .menu =
-                 [this](const QString& id, QPoint global) {
-                     if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-                         showTimelineReframePointContextMenu(m_clips[*index].id(), id, global);
-                 },
-             .hover =
-                 [this](std::optional<QString> id) {
-                     m_reframeHoverPointId = id;
-                     refreshReframeHoverBubble();
-                 },
-             .dragStart =
-                 [this](const QString& id) {
-                     if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-                         beginReframePointDrag(*index, id, timelineContentWidth());
-                 },
-             .dragMove =
-                 [this](QPointF p, QPointF global, double dx) {
-                     // The strip spans the view's width from its left edge.
-                     updateTimelineDrag(p + QPointF(m_reframeStrip->pos()), global, dx, timelineContentWidth());
-                 },
-             .dragEnd = [this] { endTimelineDrag(); }},
-            m_timelineUi.view);
+        m_reframeStrip =
+            new ReframeStrip({.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
+                              .select =
+                                  [this](const QString& id) {
+                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+                                          selectReframePoint(*index, id, true);
+                                  },
+                              .menu =
+                                  [this](const QString& id, QPoint global) {
+                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+                                          showTimelineReframePointContextMenu(m_clips[*index].id(), id, global);
+                                  },
+                              .hover =
+                                  [this](std::optional<QString> id) {
+                                      m_reframeHoverPointId = id;
+                                      refreshReframeHoverBubble();
+                                  },
+                              .dragStart =
+                                  [this](const QString& id) {
+                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+                                          beginReframePointDrag(*index, id, timelineContentWidth());
+                                  },
+                              .dragMove =
+                                  [this](QPointF p, QPointF global, double dx) {
+                                      // The strip spans the view's width from its left edge.
+                                      updateTimelineDrag(p + QPointF(m_reframeStrip->pos()), global, dx,
+                                                         timelineContentWidth());
+                                  },
+                              .dragEnd = [this] { endTimelineDrag(); }},
+                             m_timelineUi.view);
         m_reframeHoverBubble = new QLabel(this);  // may stand above the timeline box
         m_reframeHoverBubble->setObjectName(QStringLiteral("reframeHoverBubble"));
         m_reframeHoverBubble->setTextFormat(Qt::PlainText);  // the clip's name, as typed
@@ -149,8 +159,7 @@ void PellorinHome::refreshReframeStrip()
                                                .thumbnailPreviewScale = m_thumbnailPreviewScale,
                                                .mediaPathSet = hasMediaPath(),
                                                .reframeStripShown = true});
-    const QRect band(0, int(std::floor(b.reframeStripTop())), m_timelineUi.view->width(),
-                     int(std::ceil(b.reframeStrip)));
+    const QRect band(0, int(std::floor(b.reframeStripTop())), m_timelineUi.view->width(), int(std::ceil(b.reframeStrip)));
     if (m_reframeStrip->geometry() != band) m_reframeStrip->setGeometry(band);
     const ColorScheme& s = scheme();
     const ClipItem& clip = m_clips[*m_selectedClipIndex];
@@ -160,24 +169,23 @@ void PellorinHome::refreshReframeStrip()
         return timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, timelineContentWidth()) -
                timelineScrollOffset();
     };
-    m_reframeStrip->setModel({.markers = reframeStripMarkers(clip, m_selectedReframePointId, timelineDurationMs(),
-                                                             timelineContentWidth(), timelineScrollOffset(),
-                                                             band.width(), 8.0 * scale),
-                              .spanShown = !clip.transform().reframePoints().isEmpty(),
-                              .clipStartX = spanX(clip.start()),
-                              .clipEndX = spanX(clip.end()),
-                              .primary = argbColor(s.primary),
-                              .outlineVariant = argbColor(s.outlineVariant),
-                              .onSurface = argbColor(s.onSurface),
-                              .scale = scale});
+    m_reframeStrip->setModel(
+        {.markers = reframeStripMarkers(clip, m_selectedReframePointId, timelineDurationMs(), timelineContentWidth(),
+                                        timelineScrollOffset(), band.width(), 8.0 * scale),
+         .spanShown = !clip.transform().reframePoints().isEmpty(),
+         .clipStartX = spanX(clip.start()),
+         .clipEndX = spanX(clip.end()),
+         .primary = argbColor(s.primary),
+         .outlineVariant = argbColor(s.outlineVariant),
+         .onSurface = argbColor(s.onSurface),
+         .scale = scale});
 }
 
 std::optional<QString> PellorinHome::reframePointAtTimelineX(double x) const
 {
     const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
     if (!index || !m_clips[*index].transform().motionCropEnabled()) return std::nullopt;
-    return hitTestReframePoint(m_clips[*index], x + timelineScrollOffset(), timelineDurationMs(),
-                               timelineContentWidth());
+    return hitTestReframePoint(m_clips[*index], x + timelineScrollOffset(), timelineDurationMs(), timelineContentWidth());
 }
 
 void PellorinHome::beginReframePointDrag(int index, const QString& id, double contentWidth)
@@ -304,10 +312,11 @@ void PellorinHome::refreshReframeHoverBubble()
                                                            {ReframeEasing::easeIn, QStringLiteral("Ease in")},
                                                            {ReframeEasing::easeOut, QStringLiteral("Ease out")},
                                                            {ReframeEasing::easeInOut, QStringLiteral("Ease in/out")}};
-    const QString text = QStringList{clip.name(), QStringLiteral("Time ") + Timecode::format(saturatingAdd(clip.start(), time)),
-                                     QStringLiteral("Easing ") + easingNames.value(point->easing()) +
-                                         (point->locked() ? QStringLiteral(" - fixed start point") : QString())}
-                             .join(QLatin1Char('\n'));
+    const QString text =
+        QStringList{clip.name(), QStringLiteral("Time ") + Timecode::format(saturatingAdd(clip.start(), time)),
+                    QStringLiteral("Easing ") + easingNames.value(point->easing()) +
+                        (point->locked() ? QStringLiteral(" - fixed start point") : QString())}
+            .join(QLatin1Char('\n'));
     const double scale = clampInterfaceScale(m_interfaceScale);
     const ColorScheme& s = scheme();
     m_reframeHoverBubble->setFont(scaledFont(font(), 11, scale, 500));
@@ -319,11 +328,11 @@ void PellorinHome::refreshReframeHoverBubble()
                                .arg(int(std::lround(8 * scale))));
     m_reframeHoverBubble->setText(text);
     const QSize hint = m_reframeHoverBubble->sizeHint();
-    const double width = std::clamp(double(hint.width()) + 24 * scale, std::min(120 * scale, viewportWidth),
-                                    viewportWidth);
+    const double width =
+        std::clamp(double(hint.width()) + 24 * scale, std::min(120 * scale, viewportWidth), viewportWidth);
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(saturatingAdd(clip.start(), time)).count();
-    const double x = timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth) -
-                     timelineScrollOffset();
+    const double x =
+        timeline::xForTime(std::clamp<qint64>(ms, 0, durationMs), durationMs, contentWidth) - timelineScrollOffset();
     const double centre = std::clamp(x, width / 2, viewportWidth - width / 2);
     const int bottom = m_reframeStrip->geometry().top() - int(std::lround(2 * scale));
     placeTimelineBubble(m_reframeHoverBubble, QRect(int(std::lround(centre - width / 2)), bottom - hint.height(),

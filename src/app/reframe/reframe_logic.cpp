@@ -89,8 +89,11 @@ std::optional<ReframePoint> reframePointAtClipPosition(const ClipItem& clip, mic
 ClipItem withAddedReframePoint(const ClipItem& clip, const QString& id, microseconds time, double x)
 {
     QList<ReframePoint> points = clip.transform().reframePoints();
-    points.append(ReframePoint({.id = id, .time = std::max(time, microseconds(0)), .x = ReframePoint::normalizedX(x),
-                                .easing = ReframeEasing::easeInOut, .locked = false}));
+    points.append(ReframePoint({.id = id,
+                                .time = std::max(time, microseconds(0)),
+                                .x = ReframePoint::normalizedX(x),
+                                .easing = ReframeEasing::easeInOut,
+                                .locked = false}));
     return withPoints(clip, points, true);
 }
 
@@ -137,10 +140,11 @@ std::optional<ReframePointMove> reframePointMovedTo(const ClipItem& clip, const 
     using std::chrono::milliseconds;
     const qint64 startMs = std::chrono::duration_cast<milliseconds>(clip.start()).count();
     const qint64 endMs = std::chrono::duration_cast<milliseconds>(clip.end()).count();
-    const qint64 t = std::clamp<qint64>(std::llround(x / contentWidth * double(durationMs)), startMs,
-                                        std::max(startMs, endMs));
+    const qint64 t =
+        std::clamp<qint64>(std::llround(x / contentWidth * double(durationMs)), startMs, std::max(startMs, endMs));
     return ReframePointMove{.timeMs = t,
-                            .clip = withUpdatedReframePoint(clip, point->copyWith({.time = saturatingMicroseconds(t - startMs)}))};
+                            .clip = withUpdatedReframePoint(clip, point->copyWith(
+                                                                      {.time = saturatingMicroseconds(t - startMs)}))};
 }
 
 namespace {

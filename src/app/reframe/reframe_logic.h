@@ -55,8 +55,7 @@ ClipItem withoutReframePoint(const ClipItem& clip, const QString& id);
 
 // The position the preview's portrait frame shows: the dragged point's x
 // while a portrait drag moves a point the clip holds, else the path at `time`.
-double activeReframeX(const ClipItem& clip, const std::optional<QString>& draggedPointId,
-                      std::chrono::microseconds time);
+double activeReframeX(const ClipItem& clip, const std::optional<QString>& draggedPointId, std::chrono::microseconds time);
 
 // One step of a reframe point's drag along the timeline's strip, to content
 // x `x`: the time there (whole milliseconds from the media's start, clamped to

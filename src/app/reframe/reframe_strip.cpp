@@ -10,7 +10,8 @@
 
 namespace pellorin {
 
-ReframeStrip::ReframeStrip(ReframeStripActions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+ReframeStrip::ReframeStrip(ReframeStripActions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("reframeStrip"));
     setAttribute(Qt::WA_TranslucentBackground);

@@ -10,7 +10,10 @@
 
 namespace pellorin {
 
-UiSettingsValues PellorinHome::uiSettingsValues() const { return UiSettingsValues::of(settingsFromMirror()); }
+UiSettingsValues PellorinHome::uiSettingsValues() const
+{
+    return UiSettingsValues::of(settingsFromMirror());
+}
 
 void PellorinHome::setUiSettingsValues(const UiSettingsValues& values)
 {
@@ -52,8 +55,8 @@ void PellorinHome::showUiSettings()
     });
 }
 
-void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& saved,
-                                          const UiSettingsValues& working, double height)
+void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& saved, const UiSettingsValues& working,
+                                          double height)
 {
     m_appSettings = m_appSettings.copyWith({.settingsDialogHeight = height});
     if (!applied) {

@@ -46,10 +46,10 @@ AppSettings UiSettingsValues::appliedTo(const AppSettings& settings) const
 const QList<CropFrameColorOption>& cropFrameColorOptions()
 {
     static const QList<CropFrameColorOption> options{
-        {QStringLiteral("Blue"), 0xFF80C7FF},    {QStringLiteral("Amber"), 0xFFFFC857},
-        {QStringLiteral("Green"), 0xFF75D18F},   {QStringLiteral("Cyan"), 0xFF72D7E8},
-        {QStringLiteral("Purple"), 0xFFC6A5FF},  {QStringLiteral("Magenta"), 0xFFFF8AC6},
-        {QStringLiteral("Red"), 0xFFFF7D7D},     {QStringLiteral("White"), 0xFFF2F6F8},
+        {QStringLiteral("Blue"), 0xFF80C7FF},   {QStringLiteral("Amber"), 0xFFFFC857},
+        {QStringLiteral("Green"), 0xFF75D18F},  {QStringLiteral("Cyan"), 0xFF72D7E8},
+        {QStringLiteral("Purple"), 0xFFC6A5FF}, {QStringLiteral("Magenta"), 0xFFFF8AC6},
+        {QStringLiteral("Red"), 0xFFFF7D7D},    {QStringLiteral("White"), 0xFFF2F6F8},
     };
     return options;
 }
@@ -101,7 +101,10 @@ int sliderIndexForInterfaceScale(double scale)
     return std::clamp(int(std::lround((clampInterfaceScale(scale) - 0.85) / 0.05)), 0, kScaleSliderSteps);
 }
 
-double thumbnailScaleForSliderIndex(int index) { return (5 + std::clamp(index, 0, kThumbnailScaleSliderSteps)) / 10.0; }
+double thumbnailScaleForSliderIndex(int index)
+{
+    return (5 + std::clamp(index, 0, kThumbnailScaleSliderSteps)) / 10.0;
+}
 
 int sliderIndexForThumbnailScale(double scale)
 {
@@ -120,7 +123,10 @@ int sliderIndexForThumbnailCount(int count)
     return std::clamp(int(std::lround((count - 6) / 6.0)), 0, kThumbnailCountSliderSteps);
 }
 
-QString percentText(double value) { return QStringLiteral("%1%").arg(std::lround(100 * value)); }
+QString percentText(double value)
+{
+    return QStringLiteral("%1%").arg(std::lround(100 * value));
+}
 
 SettingsDialogGeometry settingsDialogGeometry(QSize window, double height)
 {

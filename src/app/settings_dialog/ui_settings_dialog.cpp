@@ -83,7 +83,10 @@ protected:
 
 }  // namespace
 
-QString makerHomePage() { return QStringLiteral(PELLORIN_HOME_PAGE); }
+QString makerHomePage()
+{
+    return QStringLiteral(PELLORIN_HOME_PAGE);
+}
 
 UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live, double height,
                                    UiSettingsDialogHooks hooks)
@@ -117,7 +120,10 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
 
 UiSettingsDialog::~UiSettingsDialog() = default;
 
-QPoint UiSettingsDialog::offset() const { return m_dialog ? m_dialog->offset() : QPoint(); }
+QPoint UiSettingsDialog::offset() const
+{
+    return m_dialog ? m_dialog->offset() : QPoint();
+}
 
 void UiSettingsDialog::build(QWidget* body)
 {
@@ -212,8 +218,8 @@ void UiSettingsDialog::build(QWidget* body)
         next.thumbnailPreviewCount = thumbnailCountForSliderValue(6.0 + 6.0 * index);
         setWorking(next, false);
     });
-    auto* more = new QLabel(QStringLiteral("More thumbnails improve detail when zoomed but take longer to generate."),
-                            body);
+    auto* more =
+        new QLabel(QStringLiteral("More thumbnails improve detail when zoomed but take longer to generate."), body);
     more->setProperty("role", QStringLiteral("help"));
     more->setWordWrap(true);
     layout->addWidget(more);
@@ -337,15 +343,13 @@ void UiSettingsDialog::refresh()
         QSignalBlocker b(m_scaleSlider);
         m_scaleSlider->setValue(sliderIndexForInterfaceScale(m_working.interfaceScale));
     }
-    m_thumbScaleText->setText(QStringLiteral("Timeline thumbnails size: ") +
-                              percentText(m_working.thumbnailPreviewScale));
+    m_thumbScaleText->setText(QStringLiteral("Timeline thumbnails size: ") + percentText(m_working.thumbnailPreviewScale));
     m_thumbScaleSlider->setToolTip(percentText(m_working.thumbnailPreviewScale));
     {
         QSignalBlocker b(m_thumbScaleSlider);
         m_thumbScaleSlider->setValue(sliderIndexForThumbnailScale(m_working.thumbnailPreviewScale));
     }
-    m_thumbCountText->setText(QStringLiteral("Timeline thumbnails: ") +
-                              QString::number(m_working.thumbnailPreviewCount));
+    m_thumbCountText->setText(QStringLiteral("Timeline thumbnails: ") + QString::number(m_working.thumbnailPreviewCount));
     m_thumbCountSlider->setToolTip(QString::number(m_working.thumbnailPreviewCount));
     {
         QSignalBlocker b(m_thumbCountSlider);

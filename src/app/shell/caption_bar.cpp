@@ -22,18 +22,18 @@ CaptionButton::CaptionButton(Kind kind, QWidget* parent) : QAbstractButton(paren
 {
     setFocusPolicy(Qt::NoFocus);
     switch (kind) {
-    case Kind::minimize:
-        setToolTip(QStringLiteral("Minimize"));
-        setAccessibleName(QStringLiteral("Minimize"));
-        break;
-    case Kind::maximize:
-        setToolTip(QStringLiteral("Maximize"));
-        setAccessibleName(QStringLiteral("Maximize"));
-        break;
-    case Kind::close:
-        setToolTip(QStringLiteral("Close"));
-        setAccessibleName(QStringLiteral("Close"));
-        break;
+        case Kind::minimize:
+            setToolTip(QStringLiteral("Minimize"));
+            setAccessibleName(QStringLiteral("Minimize"));
+            break;
+        case Kind::maximize:
+            setToolTip(QStringLiteral("Maximize"));
+            setAccessibleName(QStringLiteral("Maximize"));
+            break;
+        case Kind::close:
+            setToolTip(QStringLiteral("Close"));
+            setAccessibleName(QStringLiteral("Close"));
+            break;
     }
 }
 
@@ -56,7 +56,10 @@ void CaptionButton::setBrightness(Brightness brightness)
     update();
 }
 
-QSize CaptionButton::sizeHint() const { return {kButtonWidth, CaptionBar::kHeight}; }
+QSize CaptionButton::sizeHint() const
+{
+    return {kButtonWidth, CaptionBar::kHeight};
+}
 
 void CaptionButton::enterEvent(QEnterEvent* event)
 {
@@ -93,27 +96,27 @@ void CaptionButton::paintEvent(QPaintEvent*)
     const QPointF c = QRectF(rect()).center();
     const double g = 5.0;  // half the glyph's size
     switch (m_kind) {
-    case Kind::minimize:
-        p.drawLine(QPointF(c.x() - g, c.y() + 0.5), QPointF(c.x() + g, c.y() + 0.5));
-        break;
-    case Kind::maximize:
-        if (m_restoreGlyph) {
-            p.drawRect(QRectF(c.x() - g, c.y() - g + 2, 2 * g - 2, 2 * g - 2));
-            QPainterPath back;
-            back.moveTo(c.x() - g + 2, c.y() - g + 2);
-            back.lineTo(c.x() - g + 2, c.y() - g);
-            back.lineTo(c.x() + g, c.y() - g);
-            back.lineTo(c.x() + g, c.y() + g - 2);
-            back.lineTo(c.x() + g - 2, c.y() + g - 2);
-            p.drawPath(back);
-        } else {
-            p.drawRect(QRectF(c.x() - g, c.y() - g, 2 * g, 2 * g));
-        }
-        break;
-    case Kind::close:
-        p.drawLine(QPointF(c.x() - g, c.y() - g), QPointF(c.x() + g, c.y() + g));
-        p.drawLine(QPointF(c.x() + g, c.y() - g), QPointF(c.x() - g, c.y() + g));
-        break;
+        case Kind::minimize:
+            p.drawLine(QPointF(c.x() - g, c.y() + 0.5), QPointF(c.x() + g, c.y() + 0.5));
+            break;
+        case Kind::maximize:
+            if (m_restoreGlyph) {
+                p.drawRect(QRectF(c.x() - g, c.y() - g + 2, 2 * g - 2, 2 * g - 2));
+                QPainterPath back;
+                back.moveTo(c.x() - g + 2, c.y() - g + 2);
+                back.lineTo(c.x() - g + 2, c.y() - g);
+                back.lineTo(c.x() + g, c.y() - g);
+                back.lineTo(c.x() + g, c.y() + g - 2);
+                back.lineTo(c.x() + g - 2, c.y() + g - 2);
+                p.drawPath(back);
+            } else {
+                p.drawRect(QRectF(c.x() - g, c.y() - g, 2 * g, 2 * g));
+            }
+            break;
+        case Kind::close:
+            p.drawLine(QPointF(c.x() - g, c.y() - g), QPointF(c.x() + g, c.y() + g));
+            p.drawLine(QPointF(c.x() + g, c.y() - g), QPointF(c.x() - g, c.y() + g));
+            break;
     }
 }
 
@@ -162,9 +165,15 @@ void CaptionBar::setColors(quint32 background, Brightness brightness)
     update();
 }
 
-QSize CaptionBar::sizeHint() const { return {3 * kButtonWidth + 120, kHeight}; }
+QSize CaptionBar::sizeHint() const
+{
+    return {3 * kButtonWidth + 120, kHeight};
+}
 
-quint32 CaptionBar::background() const { return m_background.value_or(ApplicationTheme::current().scheme.surface); }
+quint32 CaptionBar::background() const
+{
+    return m_background.value_or(ApplicationTheme::current().scheme.surface);
+}
 
 Brightness CaptionBar::brightness() const
 {
@@ -218,9 +227,15 @@ void CaptionBar::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void CaptionBar::mouseMoveEvent(QMouseEvent* event) { m_drag.move(this, event); }
+void CaptionBar::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.move(this, event);
+}
 
-void CaptionBar::mouseReleaseEvent(QMouseEvent* event) { m_drag.release(this, event); }
+void CaptionBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.release(this, event);
+}
 
 void CaptionBar::mouseDoubleClickEvent(QMouseEvent* event)
 {

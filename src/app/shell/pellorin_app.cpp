@@ -64,8 +64,14 @@ PellorinApp::PellorinApp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
 
 PellorinApp::~PellorinApp() = default;
 
-void PellorinApp::setHome(QWidget* home) { m_frame->setChild(home); }
+void PellorinApp::setHome(QWidget* home)
+{
+    m_frame->setChild(home);
+}
 
-QWidget* PellorinApp::home() const { return m_frame->child(); }
+QWidget* PellorinApp::home() const
+{
+    return m_frame->child();
+}
 
 }  // namespace pellorin

@@ -40,15 +40,21 @@ void ResizeHandle::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void ResizeHandle::mouseMoveEvent(QMouseEvent* event) { m_drag.move(this, event); }
+void ResizeHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.move(this, event);
+}
 
-void ResizeHandle::mouseReleaseEvent(QMouseEvent* event) { m_drag.release(this, event); }
+void ResizeHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.release(this, event);
+}
 
 ResizeAwareFrame::ResizeAwareFrame(WindowControl* control, QWidget* parent) : DialogHost(parent), m_control(control)
 {
     const std::array<Qt::Edges, 8> edges{
-        Qt::Edges(Qt::TopEdge),    Qt::Edges(Qt::BottomEdge),        Qt::Edges(Qt::LeftEdge),
-        Qt::Edges(Qt::RightEdge),  Qt::TopEdge | Qt::LeftEdge,       Qt::TopEdge | Qt::RightEdge,
+        Qt::Edges(Qt::TopEdge),        Qt::Edges(Qt::BottomEdge),      Qt::Edges(Qt::LeftEdge),
+        Qt::Edges(Qt::RightEdge),      Qt::TopEdge | Qt::LeftEdge,     Qt::TopEdge | Qt::RightEdge,
         Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge,
     };
     for (size_t i = 0; i < edges.size(); ++i) m_handles[i] = new ResizeHandle(edges[i], this);
@@ -76,7 +82,10 @@ void ResizeAwareFrame::setChild(QWidget* child)
     raiseResizeBorder();
 }
 
-bool ResizeAwareFrame::resizeBorderVisible() const { return !m_isMaximized; }
+bool ResizeAwareFrame::resizeBorderVisible() const
+{
+    return !m_isMaximized;
+}
 
 void ResizeAwareFrame::raiseResizeBorder()
 {

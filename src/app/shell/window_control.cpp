@@ -22,9 +22,15 @@ WindowControl* WindowControl::of(const QWidget* widget)
     return top ? top->findChild<WindowControl*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool WindowControl::isMaximized() const { return m_window && m_window->isMaximized(); }
+bool WindowControl::isMaximized() const
+{
+    return m_window && m_window->isMaximized();
+}
 
-bool WindowControl::isMinimized() const { return m_window && m_window->isMinimized(); }
+bool WindowControl::isMinimized() const
+{
+    return m_window && m_window->isMinimized();
+}
 
 void WindowControl::maximize()
 {
@@ -82,9 +88,15 @@ void WindowControl::setTitle(const QString& title)
     if (m_window) m_window->setWindowTitle(title);
 }
 
-QString WindowControl::title() const { return m_window ? m_window->windowTitle() : QString(); }
+QString WindowControl::title() const
+{
+    return m_window ? m_window->windowTitle() : QString();
+}
 
-QRect WindowControl::bounds() const { return m_window ? m_window->frameGeometry() : QRect(); }
+QRect WindowControl::bounds() const
+{
+    return m_window ? m_window->frameGeometry() : QRect();
+}
 
 void WindowControl::setBounds(const QRect& bounds)
 {
@@ -100,9 +112,8 @@ void WindowControl::beginMove(const QPoint& globalPos)
         // Leave the maximised state under the pointer, keeping the pointer
         // at the same share of the caption's width.
         const QRect maxGeometry = m_window->geometry();
-        const double share = maxGeometry.width() > 0
-                                 ? double(globalPos.x() - maxGeometry.left()) / maxGeometry.width()
-                                 : 0.5;
+        const double share =
+            maxGeometry.width() > 0 ? double(globalPos.x() - maxGeometry.left()) / maxGeometry.width() : 0.5;
         m_window->showNormal();
         const QRect normal = m_window->geometry();
         const int left = globalPos.x() - int(share * normal.width());
@@ -136,7 +147,10 @@ void WindowControl::dragTo(const QPoint& globalPos)
     }
 }
 
-void WindowControl::endDrag() { m_drag = Drag::none; }
+void WindowControl::endDrag()
+{
+    m_drag = Drag::none;
+}
 
 QRect WindowControl::resizedGeometry(const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum)
 {
@@ -157,34 +171,34 @@ bool WindowControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {
         switch (event->type()) {
-        case QEvent::Move:
-            emit moved();
-            break;
-        case QEvent::Resize:
-            emit resized();
-            break;
-        case QEvent::WindowStateChange: {
-            const Qt::WindowStates now = m_window->windowState();
-            const Qt::WindowStates before = m_lastState;
-            m_lastState = now;
-            const bool wasMin = before & Qt::WindowMinimized;
-            const bool isMin = now & Qt::WindowMinimized;
-            const bool wasMax = before & Qt::WindowMaximized;
-            const bool isMax = now & Qt::WindowMaximized;
-            if (isMin && !wasMin) {
-                m_stateBeforeMinimize = before;
-                emit minimized();
-            } else if (wasMin && !isMin) {
-                emit restored();
+            case QEvent::Move:
+                emit moved();
+                break;
+            case QEvent::Resize:
+                emit resized();
+                break;
+            case QEvent::WindowStateChange: {
+                const Qt::WindowStates now = m_window->windowState();
+                const Qt::WindowStates before = m_lastState;
+                m_lastState = now;
+                const bool wasMin = before & Qt::WindowMinimized;
+                const bool isMin = now & Qt::WindowMinimized;
+                const bool wasMax = before & Qt::WindowMaximized;
+                const bool isMax = now & Qt::WindowMaximized;
+                if (isMin && !wasMin) {
+                    m_stateBeforeMinimize = before;
+                    emit minimized();
+                } else if (wasMin && !isMin) {
+                    emit restored();
+                }
+                if (!isMin) {
+                    if (isMax && !wasMax) emit maximized();
+                    if (!isMax && wasMax) emit unmaximized();
+                }
+                break;
             }
-            if (!isMin) {
-                if (isMax && !wasMax) emit maximized();
-                if (!isMax && wasMax) emit unmaximized();
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return QObject::eventFilter(watched, event);

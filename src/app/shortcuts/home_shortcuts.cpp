@@ -14,21 +14,24 @@ namespace pellorin {
 
 void PellorinHome::installShortcutFilter()
 {
-    m_shortcutFilter = std::make_unique<ShortcutFilter>(
-        this, m_editorFocusNode.data(),
-        ShortcutFilter::Hooks{
-            .run = [this](ShortcutAction action) { runShortcutAction(action); },
-            .requestEditorFocus = [this] { requestEditorFocus(); },
-            .controlKey = [this](bool held) { handleTimelineModifierKey(held); },
-            .handled =
-                [this](const QString& signature, std::chrono::microseconds timestamp) {
-                    m_lastShortcutSignature = signature;
-                    m_lastShortcutTimestamp = timestamp;
-                },
-        });
+    m_shortcutFilter =
+        std::make_unique<ShortcutFilter>(this, m_editorFocusNode.data(),
+                                         ShortcutFilter::Hooks{
+                                             .run = [this](ShortcutAction action) { runShortcutAction(action); },
+                                             .requestEditorFocus = [this] { requestEditorFocus(); },
+                                             .controlKey = [this](bool held) { handleTimelineModifierKey(held); },
+                                             .handled =
+                                                 [this](const QString& signature, std::chrono::microseconds timestamp) {
+                                                     m_lastShortcutSignature = signature;
+                                                     m_lastShortcutTimestamp = timestamp;
+                                                 },
+                                         });
 }
 
-void PellorinHome::removeShortcutFilter() { m_shortcutFilter.reset(); }
+void PellorinHome::removeShortcutFilter()
+{
+    m_shortcutFilter.reset();
+}
 
 // Ctrl switches the timeline's hover hit between trimming and moving at
 // once, under a still pointer.
@@ -83,8 +86,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::previewSelectedClip, [](PellorinHome& h) { h.previewSelectedClip(); }},
         {A::toggleMute,
          [](PellorinHome& h) {
-             if (h.hasMediaPath() && h.m_previewAvailable && h.m_previewMediaOpened &&
-                 h.m_player)
+             if (h.hasMediaPath() && h.m_previewAvailable && h.m_previewMediaOpened && h.m_player)
                  h.togglePreviewMute();
          }},
         {A::seekToSelectedClipStart, [](PellorinHome& h) { h.seekToSelectedClipStartFromUser(); }},

@@ -47,8 +47,8 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* anchor, int tableHeigh
     m_filter->setAccessibleName(QStringLiteral("Shortcut filter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter shortcuts"));
     m_filter->addAction(glyphIcon(Glyph::search, argbColor(scheme.onSurfaceVariant)), QLineEdit::LeadingPosition);
-    m_clear = m_filter->addAction(glyphIcon(Glyph::close, argbColor(scheme.onSurfaceVariant)),
-                                  QLineEdit::TrailingPosition);
+    m_clear =
+        m_filter->addAction(glyphIcon(Glyph::close, argbColor(scheme.onSurfaceVariant)), QLineEdit::TrailingPosition);
     m_clear->setToolTip(QStringLiteral("Clear filter"));
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [this] {
@@ -127,6 +127,9 @@ QList<QString> KeyboardShortcutsDialog::shownKeys() const
     return keys;
 }
 
-bool KeyboardShortcutsDialog::showsNoMatch() const { return m_noMatch->isVisibleTo(m_dialog); }
+bool KeyboardShortcutsDialog::showsNoMatch() const
+{
+    return m_noMatch->isVisibleTo(m_dialog);
+}
 
 }  // namespace pellorin

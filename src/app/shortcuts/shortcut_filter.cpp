@@ -47,21 +47,33 @@ void allowNumpadEditing(QWidget* dialog)
     if (dialog) dialog->setProperty(kNumpadEditingProperty, true);
 }
 
-QLineEdit* editableLineEditOf(QWidget* focus) { return qobject_cast<QLineEdit*>(focus); }
+QLineEdit* editableLineEditOf(QWidget* focus)
+{
+    return qobject_cast<QLineEdit*>(focus);
+}
 
 bool handleTextEditingNumpadKey(QLineEdit& edit, const QKeyEvent& event)
 {
     if (edit.isReadOnly()) return false;
     const NumpadEditing editing = numpadEditFor(event.key(), event.modifiers(), edit.hasSelectedText());
     switch (editing.edit) {
-    case NumpadEdit::none: return false;
-    // One line: its edges are the text's.
-    case NumpadEdit::lineStart:
-    case NumpadEdit::textStart: edit.home(editing.extendSelection); return true;
-    case NumpadEdit::lineEnd:
-    case NumpadEdit::textEnd: edit.end(editing.extendSelection); return true;
-    case NumpadEdit::selectionStart: edit.setCursorPosition(edit.selectionStart()); return true;
-    case NumpadEdit::selectionEnd: edit.setCursorPosition(edit.selectionEnd()); return true;
+        case NumpadEdit::none:
+            return false;
+        // One line: its edges are the text's.
+        case NumpadEdit::lineStart:
+        case NumpadEdit::textStart:
+            edit.home(editing.extendSelection);
+            return true;
+        case NumpadEdit::lineEnd:
+        case NumpadEdit::textEnd:
+            edit.end(editing.extendSelection);
+            return true;
+        case NumpadEdit::selectionStart:
+            edit.setCursorPosition(edit.selectionStart());
+            return true;
+        case NumpadEdit::selectionEnd:
+            edit.setCursorPosition(edit.selectionEnd());
+            return true;
     }
     return false;
 }

@@ -77,12 +77,18 @@ Held held(Qt::KeyboardModifiers modifiers)
 bool matches(Mods mods, const Held& h)
 {
     switch (mods) {
-    case Mods::plain: return !h.shift && !h.ctrl && !h.alt && !h.meta;
-    case Mods::shiftAllowed: return !h.ctrl && !h.alt && !h.meta;
-    case Mods::shiftHeld: return h.shift && !h.ctrl && !h.alt && !h.meta;
-    case Mods::ctrlOnly: return h.ctrl && !h.shift && !h.alt && !h.meta;
-    case Mods::ctrlNoAlt: return h.ctrl && !h.alt;
-    case Mods::alt: return h.alt;
+        case Mods::plain:
+            return !h.shift && !h.ctrl && !h.alt && !h.meta;
+        case Mods::shiftAllowed:
+            return !h.ctrl && !h.alt && !h.meta;
+        case Mods::shiftHeld:
+            return h.shift && !h.ctrl && !h.alt && !h.meta;
+        case Mods::ctrlOnly:
+            return h.ctrl && !h.shift && !h.alt && !h.meta;
+        case Mods::ctrlNoAlt:
+            return h.ctrl && !h.alt;
+        case Mods::alt:
+            return h.alt;
     }
     return false;
 }
@@ -93,8 +99,8 @@ bool isRepeatablePlayheadShortcut(int key, Qt::KeyboardModifiers modifiers)
 {
     const Held h = held(modifiers);
     const bool leftRight = key == Qt::Key_Left || key == Qt::Key_Right;
-    const bool playhead = leftRight || key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Up ||
-                          key == Qt::Key_Down;
+    const bool playhead =
+        leftRight || key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Up || key == Qt::Key_Down;
     if (playhead && matches(Mods::shiftAllowed, h)) return true;
     if (leftRight && matches(Mods::ctrlOnly, h)) return true;
     return leftRight && h.alt && !h.meta;
@@ -118,8 +124,12 @@ QString shortcutEventSignature(KeyEventKind kind, quint32 scanCode, int key, Qt:
     const Held h = held(modifiers);
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringList{kind == KeyEventKind::down ? QStringLiteral("down") : QStringLiteral("repeat"),
-                       QString::number(scanCode), QString::number(key), flag(h.shift), flag(h.ctrl),
-                       flag(h.alt), flag(h.meta)}
+                       QString::number(scanCode),
+                       QString::number(key),
+                       flag(h.shift),
+                       flag(h.ctrl),
+                       flag(h.alt),
+                       flag(h.meta)}
         .join(QLatin1Char('|'));
 }
 
@@ -129,15 +139,20 @@ NumpadEditing numpadEditFor(int key, Qt::KeyboardModifiers modifiers, bool hasSe
     if (modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier)) return {};
     const bool extend = modifiers.testFlag(Qt::ShiftModifier);
     switch (key) {
-    case Qt::Key_Up: return {NumpadEdit::lineStart, extend};      // 8
-    case Qt::Key_Down: return {NumpadEdit::lineEnd, extend};      // 2
-    case Qt::Key_PageUp: return {NumpadEdit::textStart, extend};  // 9
-    case Qt::Key_PageDown: return {NumpadEdit::textEnd, extend};  // 3
-    case Qt::Key_Left:                                            // 4
-        return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionStart} : NumpadEditing{};
-    case Qt::Key_Right:  // 6
-        return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionEnd} : NumpadEditing{};
-    default: return {};
+        case Qt::Key_Up:
+            return {NumpadEdit::lineStart, extend};  // 8
+        case Qt::Key_Down:
+            return {NumpadEdit::lineEnd, extend};  // 2
+        case Qt::Key_PageUp:
+            return {NumpadEdit::textStart, extend};  // 9
+        case Qt::Key_PageDown:
+            return {NumpadEdit::textEnd, extend};  // 3
+        case Qt::Key_Left:                         // 4
+            return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionStart} : NumpadEditing{};
+        case Qt::Key_Right:  // 6
+            return hasSelection && !extend ? NumpadEditing{NumpadEdit::selectionEnd} : NumpadEditing{};
+        default:
+            return {};
     }
 }
 

@@ -21,8 +21,8 @@ QString replacementFamily()
     const QFont system = systemFixedFont();
     if (QFontInfo(system).fixedPitch()) return QString();
     QStringList candidates{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"),
-                           QStringLiteral("Noto Sans Mono"), QStringLiteral("Liberation Mono"),
-                           QStringLiteral("Cousine"), QStringLiteral("Courier New")};
+                           QStringLiteral("Noto Sans Mono"),   QStringLiteral("Liberation Mono"),
+                           QStringLiteral("Cousine"),          QStringLiteral("Courier New")};
     const QStringList installed = QFontDatabase::families(QFontDatabase::Latin);
     for (const QString& family : installed)
         if (QFontDatabase::isFixedPitch(family) && !candidates.contains(family)) candidates << family;

@@ -21,16 +21,25 @@ namespace pellorin {
 
 namespace {
 
-QString px(double value) { return QStringLiteral("%1px").arg(std::max(0L, std::lround(value))); }
+QString px(double value)
+{
+    return QStringLiteral("%1px").arg(std::max(0L, std::lround(value)));
+}
 
 QString rgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QString rgba(quint32 argb) { return rgba(argbColor(argb)); }
+QString rgba(quint32 argb)
+{
+    return rgba(argbColor(argb));
+}
 
-QString rgba(quint32 argb, double opacity) { return rgba(withOpacity(argb, opacity)); }
+QString rgba(quint32 argb, double opacity)
+{
+    return rgba(withOpacity(argb, opacity));
+}
 
 quint32 crc32(QByteArrayView bytes)
 {
@@ -100,7 +109,10 @@ QString glyphImage(Glyph glyph, quint32 argb, int size)
 }
 
 // Compact density takes 8 logical pixels off the minimum sizes of controls.
-double densityAdjustment(VisualDensity density) { return density == VisualDensity::compact ? -8 : 0; }
+double densityAdjustment(VisualDensity density)
+{
+    return density == VisualDensity::compact ? -8 : 0;
+}
 
 // Fusion with check boxes and drop-down arrows drawn from the palette, which
 // the style sheet leaves to the base style.
@@ -283,8 +295,7 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
                "border: %3 solid %4; border-radius: %5; padding: %6 %7; selection-background-color: %8; "
                "selection-color: %9; }\n")
                .arg(rgba(in.fill), rgba(s.onSurface), px(in.enabledBorderWidth), rgba(in.enabledBorder),
-                    px(in.cornerRadius), px(fieldPadV), px(in.paddingHorizontal), rgba(s.primary),
-                    rgba(s.onPrimary));
+                    px(in.cornerRadius), px(fieldPadV), px(in.paddingHorizontal), rgba(s.primary), rgba(s.onPrimary));
     css += QStringLiteral(
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus "
                "{ border: %1 solid %2; padding: %3 %4; }\n")
@@ -300,13 +311,14 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
                     px(in.cornerRadius), px(fieldPadV), px(in.paddingHorizontal), px(buttonHeight));
     css += QStringLiteral("QComboBox:focus, QComboBox:on { border-color: %1; }\n").arg(rgba(in.focusedBorder));
     const int arrow = std::max(8, int(std::lround(ib.iconSize)));
-    css += QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
-                          "border: none; width: %1; }\n")
+    css += QStringLiteral(
+               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+               "border: none; width: %1; }\n")
                .arg(px(arrow));
     const QString arrowImage = glyphImage(Glyph::arrowDropDown, s.onSurfaceVariant, arrow);
     if (!arrowImage.isEmpty()) {
-        css += QStringLiteral("QComboBox::down-arrow { image: url(%1); width: %2; height: %2; }\n")
-                   .arg(arrowImage, px(arrow));
+        css +=
+            QStringLiteral("QComboBox::down-arrow { image: url(%1); width: %2; height: %2; }\n").arg(arrowImage, px(arrow));
     }
     // Disabled fields and choices, in the theme's disabled roles: text and
     // arrow at 38 %, the outline at 12 % and the fill tinted 4 % of the
@@ -321,11 +333,11 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
         css += QStringLiteral("QComboBox::down-arrow:disabled { image: url(%1); width: %2; height: %2; }\n")
                    .arg(disabledArrow, px(arrow));
     }
-    css += QStringLiteral(
-               "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: none; "
-               "selection-background-color: %4; selection-color: %2; padding: 4px; }\n")
-               .arg(rgba(dropdownMenuColor(theme)), rgba(s.onSurface), rgba(theme.popupMenu.edge),
-                    rgba(s.onSurface, 0.12));
+    css +=
+        QStringLiteral(
+            "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: none; "
+            "selection-background-color: %4; selection-color: %2; padding: 4px; }\n")
+            .arg(rgba(dropdownMenuColor(theme)), rgba(s.onSurface), rgba(theme.popupMenu.edge), rgba(s.onSurface, 0.12));
 
     // Buttons: outlined by default, "filled" and "text" by the variant property.
     css += QStringLiteral(
@@ -359,31 +371,30 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
                .arg(rgba(s.onSurfaceVariant), px(iconButtonSize / 2), px(ib.paddingHorizontal),
                     px(std::max(0.0, iconButtonSize - 2 * ib.paddingHorizontal)), px(theme.iconSize));
     css += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(rgba(s.onSurfaceVariant, 0.08));
-    css += QStringLiteral("QToolButton:pressed, QToolButton:checked { background: %1; }\n")
-               .arg(rgba(s.onSurfaceVariant, 0.12));
+    css +=
+        QStringLiteral("QToolButton:pressed, QToolButton:checked { background: %1; }\n").arg(rgba(s.onSurfaceVariant, 0.12));
     css += QStringLiteral("QToolButton:disabled { color: %1; }\n").arg(rgba(s.onSurface, 0.38));
     css += QStringLiteral("QToolButton[variant=\"error\"] { background: %1; color: %2; }\n")
                .arg(rgba(s.error), rgba(s.onError));
     css += QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }\n");
     // Icon buttons of the transport row: filled tonal and outlined.
     css += QStringLiteral("QToolButton[variant=\"tonal\"] { background: %1; }\n").arg(rgba(s.secondaryContainer));
-    css += QStringLiteral("QToolButton[variant=\"tonal\"]:disabled { background: %1; }\n")
-               .arg(rgba(s.onSurface, 0.12));
+    css += QStringLiteral("QToolButton[variant=\"tonal\"]:disabled { background: %1; }\n").arg(rgba(s.onSurface, 0.12));
     css += QStringLiteral("QToolButton[variant=\"outlined\"] { border: 1px solid %1; }\n").arg(rgba(s.outline));
-    css += QStringLiteral("QToolButton[variant=\"outlined\"]:disabled { border-color: %1; }\n")
-               .arg(rgba(s.onSurface, 0.12));
+    css +=
+        QStringLiteral("QToolButton[variant=\"outlined\"]:disabled { border-color: %1; }\n").arg(rgba(s.onSurface, 0.12));
 
     // Menus.
     const auto& m = theme.menu;
-    css += QStringLiteral(
-               "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: %5 0; }\n")
-               .arg(rgba(m.background), rgba(s.onSurface), rgba(m.edge), px(m.cornerRadius), px(4 * textScale));
+    css +=
+        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: %5 0; }\n")
+            .arg(rgba(m.background), rgba(s.onSurface), rgba(m.edge), px(m.cornerRadius), px(4 * textScale));
     css += QStringLiteral("QMenu::item { padding: %1 %2; background: transparent; }\n")
                .arg(px(8 * textScale), px(16 * textScale));
     css += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(rgba(s.onSurface, 0.08));
     css += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(rgba(s.onSurface, 0.38));
-    css += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 0; }\n")
-               .arg(rgba(theme.dividerColor));
+    css +=
+        QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 0; }\n").arg(rgba(theme.dividerColor));
 
     // Sliders.
     css += QStringLiteral("QSlider { min-height: %1; }\n").arg(px(2 * sl.overlayRadius + d));
@@ -395,8 +406,9 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
                "QSlider::handle:horizontal { background: %1; width: %2; height: %2; margin: -%3 0; "
                "border-radius: %4; }\n")
                .arg(rgba(s.primary), px(thumb), px(grooveMargin), px(sl.thumbRadius));
-    css += QStringLiteral("QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled "
-                          "{ background: %1; }\n")
+    css += QStringLiteral(
+               "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled "
+               "{ background: %1; }\n")
                .arg(rgba(s.onSurface, 0.38));
 
     // Check boxes.
@@ -404,29 +416,33 @@ QString themeStyleSheet(const ThemeData& theme, double textScale)
     css += QStringLiteral("QCheckBox:disabled, QRadioButton:disabled { color: %1; }\n").arg(rgba(s.onSurface, 0.38));
 
     // Scroll bars.
-    css += QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }\n")
-               .arg(px(10 * textScale));
+    css +=
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }\n").arg(px(10 * textScale));
     css += QStringLiteral("QScrollBar:horizontal { background: transparent; height: %1; margin: 0; }\n")
                .arg(px(10 * textScale));
-    css += QStringLiteral("QScrollBar::handle { background: %1; border-radius: %2; min-height: 24px; "
-                          "min-width: 24px; margin: 2px; }\n")
+    css += QStringLiteral(
+               "QScrollBar::handle { background: %1; border-radius: %2; min-height: 24px; "
+               "min-width: 24px; margin: 2px; }\n")
                .arg(rgba(s.outline, 0.6), px(3 * textScale));
     css += QStringLiteral("QScrollBar::handle:hover { background: %1; }\n").arg(rgba(s.outline));
-    css += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }\n"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n");
+    css += QStringLiteral(
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }\n"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n");
     css += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
 
     // Dividers and progress.
-    css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { background: %1; border: none; "
-                          "min-height: 1px; max-height: 1px; }\n")
+    css += QStringLiteral(
+               "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { background: %1; border: none; "
+               "min-height: 1px; max-height: 1px; }\n")
                .arg(rgba(theme.dividerColor));
-    css += QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; color: transparent; "
-                          "max-height: 4px; }\nQProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+    css += QStringLiteral(
+               "QProgressBar { background: %1; border: none; border-radius: 2px; color: transparent; "
+               "max-height: 4px; }\nQProgressBar::chunk { background: %2; border-radius: 2px; }\n")
                .arg(rgba(s.surfaceContainerHighest), rgba(s.primary));
 
     // Secondary texts.
-    css += QStringLiteral("QLabel[role=\"help\"] { color: %1; font-size: %2; }\n")
-               .arg(rgba(s.onSurfaceVariant), px(small));
+    css +=
+        QStringLiteral("QLabel[role=\"help\"] { color: %1; font-size: %2; }\n").arg(rgba(s.onSurfaceVariant), px(small));
     css += QStringLiteral("QLabel[role=\"error\"] { color: %1; font-size: %2; }\n").arg(rgba(s.error), px(small));
     return css;
 }
@@ -454,10 +470,19 @@ bool ApplicationTheme::apply(const ThemeData& theme, double textScale)
     return true;
 }
 
-const ThemeData& ApplicationTheme::current() { return state().theme; }
+const ThemeData& ApplicationTheme::current()
+{
+    return state().theme;
+}
 
-double ApplicationTheme::currentTextScale() { return state().textScale; }
+double ApplicationTheme::currentTextScale()
+{
+    return state().textScale;
+}
 
-int ApplicationTheme::applyCount() { return state().count; }
+int ApplicationTheme::applyCount()
+{
+    return state().count;
+}
 
 }  // namespace pellorin

@@ -11,7 +11,10 @@ class QWidget;
 
 namespace pellorin {
 
-inline QColor argbColor(quint32 argb) { return QColor::fromRgba(argb); }
+inline QColor argbColor(quint32 argb)
+{
+    return QColor::fromRgba(argb);
+}
 
 // `argb` with its alpha replaced by `opacity` (0..1) of full.
 QColor withOpacity(quint32 argb, double opacity);

@@ -42,9 +42,15 @@ namespace {
 // zoom 8 and cost memory.
 constexpr int kMaxWaveformWidth = 16384;
 
-const ColorScheme& scheme() { return ApplicationTheme::current().scheme; }
+const ColorScheme& scheme()
+{
+    return ApplicationTheme::current().scheme;
+}
 
-QString hex(quint32 argb) { return argbColor(argb).name(QColor::HexArgb); }
+QString hex(quint32 argb)
+{
+    return argbColor(argb).name(QColor::HexArgb);
+}
 
 // `overlay` at `opacity` laid over `base`.
 quint32 blend(quint32 base, QColor overlay, double opacity)
@@ -218,12 +224,14 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     row->addSpacing(12);
 
     m_timelineUi.thumbnailSwitch = new QCheckBox(QStringLiteral("Thumbnail preview"), header);
-    connect(m_timelineUi.thumbnailSwitch, &QCheckBox::clicked, this, [this](bool on) { setThumbnailPreviewFromSwitch(on); });
+    connect(m_timelineUi.thumbnailSwitch, &QCheckBox::clicked, this,
+            [this](bool on) { setThumbnailPreviewFromSwitch(on); });
     row->addWidget(m_timelineUi.thumbnailSwitch);
     row->addSpacing(12);
 
     m_timelineUi.waveformSwitch = new QCheckBox(QStringLiteral("Audio waveform"), header);
-    connect(m_timelineUi.waveformSwitch, &QCheckBox::clicked, this, [this](bool on) { setWaveformPreviewFromSwitch(on); });
+    connect(m_timelineUi.waveformSwitch, &QCheckBox::clicked, this,
+            [this](bool on) { setWaveformPreviewFromSwitch(on); });
     row->addWidget(m_timelineUi.waveformSwitch);
     // The switches keep their labels whole; the status pill gives way.
     for (QWidget* w : {static_cast<QWidget*>(m_timelineUi.title), static_cast<QWidget*>(m_timelineUi.thumbnailSwitch),
@@ -234,8 +242,10 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     m_timelineUi.keyframeSpace->setFixedWidth(12);
     row->addWidget(m_timelineUi.keyframeSpace);
     m_timelineUi.keyframeSwitch = new QCheckBox(QStringLiteral("Keyframe Markers"), header);
-    connect(m_timelineUi.keyframeSwitch, &QCheckBox::clicked, this, [this](bool on) { setKeyframeMarkersFromSwitch(on); });
-    m_timelineUi.keyframeSwitch->setSizePolicy(QSizePolicy::Fixed, m_timelineUi.keyframeSwitch->sizePolicy().verticalPolicy());
+    connect(m_timelineUi.keyframeSwitch, &QCheckBox::clicked, this,
+            [this](bool on) { setKeyframeMarkersFromSwitch(on); });
+    m_timelineUi.keyframeSwitch->setSizePolicy(QSizePolicy::Fixed,
+                                               m_timelineUi.keyframeSwitch->sizePolicy().verticalPolicy());
     row->addWidget(m_timelineUi.keyframeSwitch);
     row->addSpacing(8);
 
@@ -328,11 +338,11 @@ QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
     ui.newClipButton = actionButton(bar, QStringLiteral("timelineNewClip"));
     ui.newClipButton->setToolTip(QStringLiteral("New Clip (Insert)"));
     connect(ui.newClipButton, &QToolButton::clicked, this, [this] { addClipAtPlayhead(); });
-    for (QWidget* w : {static_cast<QWidget*>(ui.setStartButton), static_cast<QWidget*>(ui.setEndButton),
-                       static_cast<QWidget*>(ui.portraitCropButton), static_cast<QWidget*>(ui.standardCropButton),
-                       static_cast<QWidget*>(ui.deletePointButton), static_cast<QWidget*>(ui.clipSettingsButton),
-                       static_cast<QWidget*>(ui.deleteClipButton), ui.newClipSpace,
-                       static_cast<QWidget*>(ui.newClipButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui.setStartButton), static_cast<QWidget*>(ui.setEndButton),
+          static_cast<QWidget*>(ui.portraitCropButton), static_cast<QWidget*>(ui.standardCropButton),
+          static_cast<QWidget*>(ui.deletePointButton), static_cast<QWidget*>(ui.clipSettingsButton),
+          static_cast<QWidget*>(ui.deleteClipButton), ui.newClipSpace, static_cast<QWidget*>(ui.newClipButton)})
         row->addWidget(w);
     bar->hide();
     return bar;
@@ -340,11 +350,20 @@ QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
 
 // ---------------------------------------------------------------- State read by the timeline
 
-bool PellorinHome::hasMediaPath() const { return !m_inputPathNamed.isEmpty(); }
+bool PellorinHome::hasMediaPath() const
+{
+    return !m_inputPathNamed.isEmpty();
+}
 
-qint64 PellorinHome::timelineDurationMs() const { return tl::wholeMilliseconds(effectiveDuration()); }
+qint64 PellorinHome::timelineDurationMs() const
+{
+    return tl::wholeMilliseconds(effectiveDuration());
+}
 
-double PellorinHome::timelineContentWidth() const { return m_timelineZoom * std::max(0.0, m_timelineViewportWidth); }
+double PellorinHome::timelineContentWidth() const
+{
+    return m_timelineZoom * std::max(0.0, m_timelineViewportWidth);
+}
 
 double PellorinHome::timelineScrollOffset() const
 {
@@ -358,7 +377,10 @@ bool PellorinHome::timelineKeyframeSwitchShown() const
            m_exportSettings.mode() == ProcessingMode::fastCopy;
 }
 
-bool PellorinHome::timelineKeyframeMarkersShown() const { return timelineKeyframeSwitchShown() && m_showKeyframeMarkers; }
+bool PellorinHome::timelineKeyframeMarkersShown() const
+{
+    return timelineKeyframeSwitchShown() && m_showKeyframeMarkers;
+}
 
 bool PellorinHome::hasMotionCropMarkerStrip() const
 {
@@ -375,7 +397,10 @@ tl::Bands PellorinHome::timelineBands() const
                       .reframeStripShown = hasMotionCropMarkerStrip()});
 }
 
-double PellorinHome::timelineClipInteractionTop() const { return timelineBands().clipInteractionTop(); }
+double PellorinHome::timelineClipInteractionTop() const
+{
+    return timelineBands().clipInteractionTop();
+}
 
 TimelineViewModel PellorinHome::timelineViewModel() const
 {
@@ -404,8 +429,8 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.primary = s.primary;
     m.tertiary = s.tertiary;
     m.playhead = m_playheadColor;
-    m.mediaBackground = s.brightness == Brightness::dark ? blend(s.surface, Qt::black, 0.62)
-                                                          : blend(s.surface, Qt::white, 0.92);
+    m.mediaBackground =
+        s.brightness == Brightness::dark ? blend(s.surface, Qt::black, 0.62) : blend(s.surface, Qt::white, 0.92);
     m.border = s.outlineVariant;
     m.text = s.onSurfaceVariant;
     m.smallFont = scaledFont(font(), 12, scale);
@@ -422,10 +447,11 @@ void PellorinHome::refreshTimeline()
     refreshTimelineHeader();
 
     setStyleSheetIfChanged(m_timelineUi.panel,
-                           QStringLiteral("#timelinePanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           QStringLiteral(
+                               "#timelinePanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
                                .arg(hex(theme.scheme.surfaceContainerLow), hex(theme.scheme.outlineVariant)));
     const int inset = int(std::lround(tl::sliderTrackHorizontalInset(theme.slider.thumbRadius, theme.slider.overlayRadius,
-                                                                      m_timelineUi.panel->contentsRect().width())));
+                                                                     m_timelineUi.panel->contentsRect().width())));
     m_timelineUi.box->layout()->setContentsMargins(inset, 0, inset, 0);
 
     const TimelineViewModel model = timelineViewModel();
@@ -495,8 +521,8 @@ void PellorinHome::refreshTimelineHeader()
     const bool zoomed = m_timelineZoom > 1;
     ui.zoomLabel->setText(tl::zoomLabel(m_timelineZoom));
     ui.zoomLabel->setFont(scaledFont(font(), 13, scale, zoomed ? 700 : QFont::Normal));
-    setStyleSheetIfChanged(ui.zoomLabel, zoomed ? QStringLiteral("color: %1;").arg(hex(notificationAccentColor(theme)))
-                                                : QString());
+    setStyleSheetIfChanged(ui.zoomLabel,
+                           zoomed ? QStringLiteral("color: %1;").arg(hex(notificationAccentColor(theme))) : QString());
 
     QStringList messages;
     if (timelineKeyframeMarkersShown() && m_isScanningKeyframes) messages.append(QStringLiteral("Scanning keyframes"));
@@ -539,7 +565,8 @@ void PellorinHome::refreshTimelineActionBar()
         setButtonGlyph(button, glyph, argbColor(fg), 18);
         QString sheet;
         if (on)
-            sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }").arg(hex(s.primaryContainer));
+            sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }")
+                        .arg(hex(s.primaryContainer));
         else if (tonal)
             sheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: 17px; }")
                         .arg(hex(s.secondaryContainer));
@@ -569,8 +596,9 @@ void PellorinHome::refreshTimelineActionBar()
     ui.deletePointButton->setVisible(point != nullptr);
     if (point) {
         ui.deletePointButton->setEnabled(!point->locked());
-        ui.deletePointButton->setToolTip(point->locked() ? QStringLiteral("The fixed start reframe point cannot be deleted")
-                                                         : QStringLiteral("Delete selected reframe point"));
+        ui.deletePointButton->setToolTip(point->locked()
+                                             ? QStringLiteral("The fixed start reframe point cannot be deleted")
+                                             : QStringLiteral("Delete selected reframe point"));
     }
     ui.newClipSpace->setVisible(selected || point);
     ui.newClipSpace->setFixedWidth(selected || point ? 8 : 0);
@@ -619,21 +647,22 @@ void PellorinHome::refreshTimelineHoverHint()
     const QFont font = scaledFont(this->font(), 11, scale, 500);
     bubble->setFont(font);
     bubble->setText(lines.join(QLatin1Char('\n')));
-    setStyleSheetIfChanged(bubble, QStringLiteral("#timelineHoverBubble { background: %1; color: %2; border: 1px solid %3;"
-                                                  " border-radius: 6px; padding: %4px %5px; }")
-                                       .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
-                                       .arg(int(std::lround(4 * scale)))
-                                       .arg(int(std::lround(8 * scale))));
+    setStyleSheetIfChanged(bubble,
+                           QStringLiteral("#timelineHoverBubble { background: %1; color: %2; border: 1px solid %3;"
+                                          " border-radius: 6px; padding: %4px %5px; }")
+                               .arg(hex(s.inverseSurface), hex(s.inverseOnSurface), hex(s.outline))
+                               .arg(int(std::lround(4 * scale)))
+                               .arg(int(std::lround(8 * scale))));
     // The font the bubble paints with, once its style is applied.
     bubble->ensurePolished();
     const QFontMetricsF metrics(bubble->font());
     double textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const double width = tl::hoverBubbleWidth(textWidth, scale, vw);
-    const double centre = tl::hoverBubbleCentreX(tl::hoverCentreX(m_clips, under, duration, cw), timelineScrollOffset(),
-                                                 width, vw);
-    const int height = bubble->heightForWidth(int(width)) > 0 ? bubble->heightForWidth(int(width))
-                                                                : bubble->sizeHint().height();
+    const double centre =
+        tl::hoverBubbleCentreX(tl::hoverCentreX(m_clips, under, duration, cw), timelineScrollOffset(), width, vw);
+    const int height =
+        bubble->heightForWidth(int(width)) > 0 ? bubble->heightForWidth(int(width)) : bubble->sizeHint().height();
     const double bottom = b.clipTrackTop() - 2 * scale;
     placeTimelineBubble(bubble, QRect(int(std::lround(centre - width / 2)), int(std::lround(bottom - height)),
                                       int(std::ceil(width)), height));
@@ -722,8 +751,8 @@ void PellorinHome::handleTimelinePress(QMouseEvent* event)
     }
     handleTimelinePointerDown(position, event->modifiers());
     if (event->button() == Qt::LeftButton) {
-        m_timelinePress = {.down = true, .dragging = false, .position = position, .last = position,
-                           .modifiers = event->modifiers()};
+        m_timelinePress = {
+            .down = true, .dragging = false, .position = position, .last = position, .modifiers = event->modifiers()};
     }
 }
 
@@ -784,8 +813,7 @@ void PellorinHome::handleTimelinePointerDown(QPointF position, Qt::KeyboardModif
     // The hit is taken at the press itself: a hover hit may be stale after a
     // menu, an undo or a delete under a still pointer.
     const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    m_timelinePointerDownHit =
-        hitTestTimeline(content, timelineContentWidth(), modifiers.testFlag(Qt::ControlModifier));
+    m_timelinePointerDownHit = hitTestTimeline(content, timelineContentWidth(), modifiers.testFlag(Qt::ControlModifier));
     requestRebuild();
 }
 
@@ -826,11 +854,14 @@ Qt::CursorShape PellorinHome::timelineCursor() const
 {
     const auto forMode = [](TimelineDragMode mode) {
         switch (mode) {
-        case TimelineDragMode::resizeStart:
-        case TimelineDragMode::resizeEnd: return Qt::SizeHorCursor;
-        case TimelineDragMode::moveClip:
-        case TimelineDragMode::moveReframePoint: return Qt::SizeAllCursor;
-        case TimelineDragMode::scroll: return Qt::ClosedHandCursor;
+            case TimelineDragMode::resizeStart:
+            case TimelineDragMode::resizeEnd:
+                return Qt::SizeHorCursor;
+            case TimelineDragMode::moveClip:
+            case TimelineDragMode::moveReframePoint:
+                return Qt::SizeAllCursor;
+            case TimelineDragMode::scroll:
+                return Qt::ClosedHandCursor;
         }
         return Qt::ArrowCursor;
     };
@@ -941,8 +972,8 @@ void PellorinHome::updateTimelineDrag(QPointF localPosition, QPointF globalPosit
     const ClipItem& clip = m_clips[*index];
     const bool hasView = m_timelineUi.view && m_timelineViewportWidth > 0;
     const tl::EdgeDrag step =
-        tl::edgeDrag(tl::dragMarkerPosition(clip, mode, duration, contentWidth, dx), dx,
-                     hasView && m_timelineZoom > 1, m_timelineViewportWidth, timelineScrollOffset());
+        tl::edgeDrag(tl::dragMarkerPosition(clip, mode, duration, contentWidth, dx), dx, hasView && m_timelineZoom > 1,
+                     m_timelineViewportWidth, timelineScrollOffset());
     const double overflow = timelineAutoScrollOverflow(globalPosition);
     const bool steering = m_timelineAutoScrollTimer && overflow != 0;
     if (!steering) {
@@ -1129,8 +1160,8 @@ void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)
 {
     const double cw = timelineContentWidth();
     if (!hasMediaPath() || cw <= 0) return;
-    const tl::WheelSteps steps = tl::wheelZoomSteps(event->angleDelta(), m_timelineWheelRemainder,
-                                                    event->modifiers().testFlag(Qt::AltModifier));
+    const tl::WheelSteps steps =
+        tl::wheelZoomSteps(event->angleDelta(), m_timelineWheelRemainder, event->modifiers().testFlag(Qt::AltModifier));
     m_timelineWheelRemainder = steps.remainder;
     if (steps.steps == 0) return;
     const double anchor = tl::wheelAnchor(event->position().x(), timelineScrollOffset(), cw);
@@ -1181,8 +1212,8 @@ void PellorinHome::showTimelineClipContextMenu(QPointF position, QPoint globalPo
             }
         };
     };
-    connect(menu->addAction(glyphIcon(Glyph::settings, iconColor), QStringLiteral("Clip settings")), &QAction::triggered,
-            this, act(&PellorinHome::showClipSettingsDialog));
+    connect(menu->addAction(glyphIcon(Glyph::settings, iconColor), QStringLiteral("Clip settings")),
+            &QAction::triggered, this, act(&PellorinHome::showClipSettingsDialog));
     connect(menu->addAction(glyphIcon(Glyph::copy, iconColor), QStringLiteral("Duplicate clip")), &QAction::triggered,
             this, act(&PellorinHome::duplicateClipAt));
     connect(menu->addAction(glyphIcon(Glyph::deleteOutline, iconColor), QStringLiteral("Erase clip")),

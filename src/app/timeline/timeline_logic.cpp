@@ -11,13 +11,22 @@ namespace pellorin::timeline {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-qint64 wholeMilliseconds(microseconds duration) { return duration.count() / 1000; }
+qint64 wholeMilliseconds(microseconds duration)
+{
+    return duration.count() / 1000;
+}
 
 namespace {
 
-bool usable(qint64 durationMs, double contentWidth) { return durationMs > 0 && contentWidth > 0; }
+bool usable(qint64 durationMs, double contentWidth)
+{
+    return durationMs > 0 && contentWidth > 0;
+}
 
-qint64 clampMs(qint64 t, qint64 low, qint64 high) { return std::clamp(t, low, std::max(low, high)); }
+qint64 clampMs(qint64 t, qint64 low, qint64 high)
+{
+    return std::clamp(t, low, std::max(low, high));
+}
 
 // Rounds half away from zero and saturates.
 qint64 roundMs(double value)
@@ -68,11 +77,13 @@ double playheadViewportX(qint64 positionMs, qint64 durationMs, double contentWid
                          double viewportWidth)
 {
     if (durationMs <= 0) return 0;
-    return std::clamp(xForTime(positionMs, durationMs, contentWidth) - scrollOffset, 0.0,
-                      std::max(0.0, viewportWidth));
+    return std::clamp(xForTime(positionMs, durationMs, contentWidth) - scrollOffset, 0.0, std::max(0.0, viewportWidth));
 }
 
-double maxScrollOffset(double contentWidth, double viewportWidth) { return std::max(0.0, contentWidth - viewportWidth); }
+double maxScrollOffset(double contentWidth, double viewportWidth)
+{
+    return std::max(0.0, contentWidth - viewportWidth);
+}
 
 // ---------------------------------------------------------------- Keyframe markers
 
@@ -156,7 +167,10 @@ double actionBarX(double playheadX, double barWidth, double viewportWidth)
     return std::clamp(playheadX - barWidth / 2, 0.0, std::max(0.0, viewportWidth - barWidth));
 }
 
-double actionBarY(double bandHeight, double barHeight) { return std::max(0.0, (bandHeight - barHeight) / 2); }
+double actionBarY(double bandHeight, double barHeight)
+{
+    return std::max(0.0, (bandHeight - barHeight) / 2);
+}
 
 // ---------------------------------------------------------------- Hover bubble
 
@@ -247,11 +261,14 @@ double dragMarkerPosition(const ClipItem& clip, TimelineDragMode mode, qint64 du
     const qint64 startMs = wholeMilliseconds(clip.start());
     const qint64 endMs = wholeMilliseconds(clip.end());
     switch (mode) {
-    case TimelineDragMode::resizeStart: return xForTime(startMs, durationMs, contentWidth);
-    case TimelineDragMode::resizeEnd: return xForTime(endMs, durationMs, contentWidth);
-    case TimelineDragMode::moveClip:
-        return xForTime(horizontalDelta >= 0 ? endMs : startMs, durationMs, contentWidth);
-    default: return 0;
+        case TimelineDragMode::resizeStart:
+            return xForTime(startMs, durationMs, contentWidth);
+        case TimelineDragMode::resizeEnd:
+            return xForTime(endMs, durationMs, contentWidth);
+        case TimelineDragMode::moveClip:
+            return xForTime(horizontalDelta >= 0 ? endMs : startMs, durationMs, contentWidth);
+        default:
+            return 0;
     }
 }
 
@@ -288,8 +305,8 @@ ClipEdit resizeClip(const ClipItem& clip, double targetX, bool isStart, qint64 d
     }
     edit.remainderMs = targetMs - double(newEdge);
     if (newEdge != oldEdge) {
-        edit.clip = isStart ? clip.copyWith({.start = milliseconds(newEdge)})
-                            : clip.copyWith({.end = milliseconds(newEdge)});
+        edit.clip =
+            isStart ? clip.copyWith({.start = milliseconds(newEdge)}) : clip.copyWith({.end = milliseconds(newEdge)});
     }
     edit.appliedPx = double(newEdge - oldEdge) / double(durationMs) * contentWidth;
     return edit;
@@ -339,9 +356,15 @@ double autoScrollVelocity(double overflow)
 
 // ---------------------------------------------------------------- Zoom and wheel
 
-double clampZoom(double zoom) { return std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : kMinZoom; }
+double clampZoom(double zoom)
+{
+    return std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : kMinZoom;
+}
 
-QString zoomLabel(double zoom) { return QString::number(zoom, 'f', 1) + QLatin1Char('x'); }
+QString zoomLabel(double zoom)
+{
+    return QString::number(zoom, 'f', 1) + QLatin1Char('x');
+}
 
 double centreOffsetForRatio(double anchor, double zoom, double viewportWidth)
 {

@@ -216,8 +216,8 @@ QString zoomLabel(double zoom);
 double centreOffsetForRatio(double anchor, double zoom, double viewportWidth);
 
 // The selected clip's middle, else the middle of the visible area.
-double zoomAnchorRatio(const std::optional<ClipItem>& selected, qint64 durationMs, bool hasView,
-                       double viewportWidth, double scrollOffset, double zoom);
+double zoomAnchorRatio(const std::optional<ClipItem>& selected, qint64 durationMs, bool hasView, double viewportWidth,
+                       double scrollOffset, double zoom);
 
 // The time under the pointer, 0..1.
 double wheelAnchor(double pointerX, double scrollOffset, double contentWidth);

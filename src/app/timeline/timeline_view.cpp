@@ -166,12 +166,7 @@ struct Pixels {
 const QImage& cornerTile(const QColor& fill, const QColor& tone, int line, double radius, int k)
 {
     static QHash<QString, QImage> tiles;
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(fill.rgba())
-                            .arg(tone.rgba())
-                            .arg(line)
-                            .arg(radius)
-                            .arg(k);
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(fill.rgba()).arg(tone.rgba()).arg(line).arg(radius).arg(k);
     auto it = tiles.find(key);
     if (it != tiles.end()) return *it;
     const int size = 2 * k + 2;
@@ -207,12 +202,14 @@ QRect devicePixels(const QRectF& r, double dpr)
 }
 
 // The side of a corner tile: the rounding of radius 5 and a pixel more.
-int cornerSize(double dpr) { return int(std::ceil(5 * dpr)) + 1; }
+int cornerSize(double dpr)
+{
+    return int(std::ceil(5 * dpr)) + 1;
+}
 
 // Paints in device pixels (the painter's transform is the identity), so
 // small clips and ticks take the plain rectangle fill.
-void paintClip(QPainter& p, const Pixels& px, const TimelineViewModel& m, const QRectF& logical, bool selected,
-               double dpr)
+void paintClip(QPainter& p, const Pixels& px, const TimelineViewModel& m, const QRectF& logical, bool selected, double dpr)
 {
     const double s = m.scale;
     const QColor tone = colour(selected ? m.primary : m.tertiary);
@@ -329,8 +326,8 @@ void paintClipTrack(QPainter& p, const Pixels& px, const TimelineViewModel& m, d
             rows[y] = Pixels::premultiplied(c);
         }
         const int tick = std::max(1, int(std::lround(s * dpr)));
-        const QList<double> xs = timeline::visibleKeyframePixels(m.keyframes, m.durationMs, cw, m.zoomed, off - s,
-                                                                 off + vw + s);
+        const QList<double> xs =
+            timeline::visibleKeyframePixels(m.keyframes, m.durationMs, cw, m.zoomed, off - s, off + vw + s);
         for (double x : xs) {
             const int left = int(std::lround((x - off) * dpr - tick / 2.0));
             px.fillRows(p, QRect(left, deviceBand.top(), tick, deviceBand.height()), rows, brush);
@@ -345,7 +342,8 @@ void paintClipTrack(QPainter& p, const Pixels& px, const TimelineViewModel& m, d
         const double left = xForTime(wholeMilliseconds(clip.start()), m.durationMs, cw) - off;
         const double right = xForTime(wholeMilliseconds(clip.end()), m.durationMs, cw) - off;
         if (right < spanLeft + 16 || left > spanRight - 16) continue;
-        const QRectF r(QPointF(std::max(left, spanLeft), track.top()), QPointF(std::min(right, spanRight), track.bottom()));
+        const QRectF r(QPointF(std::max(left, spanLeft), track.top()),
+                       QPointF(std::min(right, spanRight), track.bottom()));
         paintClip(p, px, m, r, m.selectedIndex == i, dpr);
     }
     p.restore();

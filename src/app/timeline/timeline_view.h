@@ -95,8 +95,7 @@ public:
     // and whose transform scales logical pixels to `dpr` device pixels.
     // With `target`, the image the painter paints on (ARGB32 premultiplied,
     // no pixel ratio), small rectangles are written into it directly.
-    static void paintLayer(QPainter& painter, const TimelineViewModel& model, double dpr = 1.0,
-                           QImage* target = nullptr);
+    static void paintLayer(QPainter& painter, const TimelineViewModel& model, double dpr = 1.0, QImage* target = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,7 +20,10 @@ namespace pellorin {
 
 namespace {
 
-QColor onSurface() { return argbColor(ApplicationTheme::current().scheme.onSurface); }
+QColor onSurface()
+{
+    return argbColor(ApplicationTheme::current().scheme.onSurface);
+}
 
 }  // namespace
 
@@ -103,40 +106,39 @@ QWidget* PellorinHome::buildSetupBar()
     // loaded media.
     connect(&m_inputPathController, &TextController::textChanged, this,
             [this](const QString& text) { m_inputPathNamed = text.trimmed(); });
-    m_topBarUi.inputPath = new PathField(
-        {.label = QStringLiteral("Input media"),
-         .controller = &m_inputPathController,
-         .icon = Glyph::film,
-         .onBrowse = [this] { pickInputFile(); },
-         .onSubmitted = [this](const QString& text) { loadMedia(text); },
-         .history = m_appSettings.recentMediaFiles(),
-         .onHistorySelected = [this](const QString& path) { selectRecentMediaFile(path); },
-         .onClearHistory = [this] { clearRecentMediaFiles(); },
-         .showFileEntries = true},
-        bar);
+    m_topBarUi.inputPath =
+        new PathField({.label = QStringLiteral("Input media"),
+                       .controller = &m_inputPathController,
+                       .icon = Glyph::film,
+                       .onBrowse = [this] { pickInputFile(); },
+                       .onSubmitted = [this](const QString& text) { loadMedia(text); },
+                       .history = m_appSettings.recentMediaFiles(),
+                       .onHistorySelected = [this](const QString& path) { selectRecentMediaFile(path); },
+                       .onClearHistory = [this] { clearRecentMediaFiles(); },
+                       .showFileEntries = true},
+                      bar);
     first->addWidget(m_topBarUi.inputPath, 3);
     first->addSpacing(8);
 
-    m_topBarUi.outputFolder = new PathField(
-        {.label = QStringLiteral("Output folder"),
-         .controller = &m_outputFolderController,
-         .icon = Glyph::folder,
-         .onBrowse = [this] { pickOutputFolder(); },
-         .onSubmitted = [this](const QString& text) { submitOutputFolder(text); },
-         .history = m_appSettings.recentOutputFolders(),
-         .onHistorySelected = [this](const QString& folder) { selectRecentOutputFolder(folder); },
-         .onClearHistory = [this] { clearRecentOutputFolders(); }},
-        bar);
+    m_topBarUi.outputFolder =
+        new PathField({.label = QStringLiteral("Output folder"),
+                       .controller = &m_outputFolderController,
+                       .icon = Glyph::folder,
+                       .onBrowse = [this] { pickOutputFolder(); },
+                       .onSubmitted = [this](const QString& text) { submitOutputFolder(text); },
+                       .history = m_appSettings.recentOutputFolders(),
+                       .onHistorySelected = [this](const QString& folder) { selectRecentOutputFolder(folder); },
+                       .onClearHistory = [this] { clearRecentOutputFolders(); }},
+                      bar);
     first->addWidget(m_topBarUi.outputFolder, 2);
     first->addSpacing(8);
 
-    m_topBarUi.subtitlePath = new PathField(
-        {.label = QStringLiteral("Subtitle SRT"),
-         .controller = &m_subtitlePathController,
-         .icon = Glyph::subtitles,
-         .onBrowse = [this] { pickSubtitleFile(); },
-         .onSubmitted = [this](const QString& text) { submitSubtitlePath(text); }},
-        bar);
+    m_topBarUi.subtitlePath = new PathField({.label = QStringLiteral("Subtitle SRT"),
+                                             .controller = &m_subtitlePathController,
+                                             .icon = Glyph::subtitles,
+                                             .onBrowse = [this] { pickSubtitleFile(); },
+                                             .onSubmitted = [this](const QString& text) { submitSubtitlePath(text); }},
+                                            bar);
     first->addWidget(m_topBarUi.subtitlePath, 2);
     first->addSpacing(8);
 
@@ -181,7 +183,7 @@ void PellorinHome::refreshSetupBar()
     m_topBarUi.captionBar->setColors(scheme.surface, scheme.brightness);
 
     setStyleSheetIfChanged(m_topBarUi.bar, QStringLiteral("#topBar { background: %1; border: none; }")
-                                         .arg(argbColor(scheme.surface).name(QColor::HexArgb)));
+                                               .arg(argbColor(scheme.surface).name(QColor::HexArgb)));
     m_topBarUi.title->setFont(scaledFont(font(), 22, scale, 800));
 
     for (PathField* field : {m_topBarUi.inputPath, m_topBarUi.outputFolder, m_topBarUi.subtitlePath}) {
@@ -196,7 +198,8 @@ void PellorinHome::refreshSetupBar()
     setButtonGlyph(m_topBarUi.shortcutsButton, Glyph::keyboard, onSurface(), iconSize);
 
     // The settings button shows whether FFmpeg still needs setting up.
-    m_topBarUi.settingsButton->setToolTip(ready ? QStringLiteral("Settings") : QStringLiteral("Settings - FFmpeg setup required"));
+    m_topBarUi.settingsButton->setToolTip(ready ? QStringLiteral("Settings")
+                                                : QStringLiteral("Settings - FFmpeg setup required"));
     m_topBarUi.settingsButton->setProperty("variant", ready ? QString() : QStringLiteral("error"));
     setButtonGlyph(m_topBarUi.settingsButton, Glyph::settings, argbColor(ready ? scheme.onSurface : scheme.onError),
                    iconSize);
@@ -210,8 +213,8 @@ void PellorinHome::refreshSetupBar()
     // The status line takes the accent colour while FFmpeg is ready.
     const QColor statusColor = argbColor(ready ? notificationAccentColor(theme) : scheme.error);
     const int statusIconSize = 18;
-    m_topBarUi.statusIcon->setPixmap(glyphIcon(ready ? Glyph::checkCircle : Glyph::errorOutline, statusColor)
-                                .pixmap(statusIconSize, statusIconSize));
+    m_topBarUi.statusIcon->setPixmap(
+        glyphIcon(ready ? Glyph::checkCircle : Glyph::errorOutline, statusColor).pixmap(statusIconSize, statusIconSize));
     m_topBarUi.statusIcon->setFixedSize(statusIconSize, statusIconSize);
     m_topBarUi.statusLine->setText(m_statusText);
     m_topBarUi.statusLine->setColor(statusColor);
@@ -225,7 +228,8 @@ void PellorinHome::refreshSetupBar()
 QString PellorinHome::mediaSummaryText() const
 {
     if (!loadedMedia().probe) return {};
-    QString text = Timecode::format(loadedMedia().probe->duration()) + QStringLiteral("  ") + loadedMedia().probe->codecSummary();
+    QString text =
+        Timecode::format(loadedMedia().probe->duration()) + QStringLiteral("  ") + loadedMedia().probe->codecSummary();
     if (const auto video = loadedMedia().probe->videoStream()) {
         const QString rate = formatFrameRate(video->frameRate());
         if (!rate.isEmpty()) text += QStringLiteral(" | ") + rate;

@@ -48,9 +48,15 @@ void ColorPreviewBox::setColor(quint32 rgb)
     update();
 }
 
-QString ColorPreviewBox::text() const { return formatColorValue(m_color); }
+QString ColorPreviewBox::text() const
+{
+    return formatColorValue(m_color);
+}
 
-QColor ColorPreviewBox::textColor() const { return relativeLuminance(m_color) > 0.45 ? Qt::black : Qt::white; }
+QColor ColorPreviewBox::textColor() const
+{
+    return relativeLuminance(m_color) > 0.45 ? Qt::black : Qt::white;
+}
 
 void ColorPreviewBox::paintEvent(QPaintEvent*)
 {
@@ -208,10 +214,9 @@ OverlayDialog* pickCustomRgbColor(QWidget* anchor, quint32 current, const QStrin
             dialog->accept();
         }
     });
-    QObject::connect(dialog, &OverlayDialog::finished, context ? context : dialog,
-                     [result, done = std::move(done)](int) {
-                         if (done) done(*result);
-                     });
+    QObject::connect(dialog, &OverlayDialog::finished, context ? context : dialog, [result, done = std::move(done)](int) {
+        if (done) done(*result);
+    });
     dialog->open();
     return dialog;
 }

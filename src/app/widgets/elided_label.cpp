@@ -36,7 +36,10 @@ QSize ElidedLabel::sizeHint() const
     return QSize(metrics.horizontalAdvance(m_text), metrics.height());
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QFontMetrics(font()).height()); }
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QFontMetrics(font()).height());
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {

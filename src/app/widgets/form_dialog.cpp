@@ -102,9 +102,15 @@ void FormDialog::open()
     m_dialog->open();
 }
 
-void FormDialog::apply() { m_dialog->accept(); }
+void FormDialog::apply()
+{
+    m_dialog->accept();
+}
 
-void FormDialog::closed(int result) { emit finished(result == OverlayDialog::Accepted); }
+void FormDialog::closed(int result)
+{
+    emit finished(result == OverlayDialog::Accepted);
+}
 
 void FormDialog::updateGeometry()
 {
@@ -122,7 +128,10 @@ void FormDialog::resizeBy(double dy)
     updateGeometry();
 }
 
-void FormDialog::endResize() { rememberHeight(); }
+void FormDialog::endResize()
+{
+    rememberHeight();
+}
 
 void FormDialog::rememberHeight()
 {

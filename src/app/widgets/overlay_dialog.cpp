@@ -73,41 +73,41 @@ protected:
     {
         if (registry().isEmpty()) return false;
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            if (watched->isWidgetType()) return isBlocked(static_cast<QWidget*>(watched));
-            return false;
-        case QEvent::Shortcut:
-            if (auto* shortcut = qobject_cast<QShortcut*>(watched)) {
-                if (auto* owner = qobject_cast<QWidget*>(shortcut->parent())) return isBlocked(owner);
-            }
-            return false;
-        case QEvent::FocusIn:
-            if (watched->isWidgetType()) {
-                auto* w = static_cast<QWidget*>(watched);
-                if (isBlocked(w)) {
-                    QPointer<OverlayDialog> top = topmostFor(w->window());
-                    QTimer::singleShot(0, top, [top] {
-                        if (top && !top->isFinished()) top->card()->setFocus(Qt::OtherFocusReason);
-                    });
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                if (watched->isWidgetType()) return isBlocked(static_cast<QWidget*>(watched));
+                return false;
+            case QEvent::Shortcut:
+                if (auto* shortcut = qobject_cast<QShortcut*>(watched)) {
+                    if (auto* owner = qobject_cast<QWidget*>(shortcut->parent())) return isBlocked(owner);
                 }
-            }
-            return false;
-        default:
-            return false;
+                return false;
+            case QEvent::FocusIn:
+                if (watched->isWidgetType()) {
+                    auto* w = static_cast<QWidget*>(watched);
+                    if (isBlocked(w)) {
+                        QPointer<OverlayDialog> top = topmostFor(w->window());
+                        QTimer::singleShot(0, top, [top] {
+                            if (top && !top->isFinished()) top->card()->setFocus(Qt::OtherFocusReason);
+                        });
+                    }
+                }
+                return false;
+            default:
+                return false;
         }
     }
 
@@ -176,7 +176,10 @@ private:
 
 }  // namespace
 
-DialogLook currentDialogLook() { return {ApplicationTheme::current(), ApplicationTheme::currentTextScale()}; }
+DialogLook currentDialogLook()
+{
+    return {ApplicationTheme::current(), ApplicationTheme::currentTextScale()};
+}
 
 DialogLook dialogLook(const ThemePalette& palette, double interfaceScale)
 {
@@ -193,15 +196,15 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon&
 {
     auto* button = new QPushButton(icon, text, parent);
     switch (variant) {
-    case ButtonVariant::filled:
-        button->setProperty("variant", QStringLiteral("filled"));
-        break;
-    case ButtonVariant::outlined:
-        button->setProperty("variant", QStringLiteral("outlined"));
-        break;
-    case ButtonVariant::text:
-        button->setProperty("variant", QStringLiteral("text"));
-        break;
+        case ButtonVariant::filled:
+            button->setProperty("variant", QStringLiteral("filled"));
+            break;
+        case ButtonVariant::outlined:
+            button->setProperty("variant", QStringLiteral("outlined"));
+            break;
+        case ButtonVariant::text:
+            button->setProperty("variant", QStringLiteral("text"));
+            break;
     }
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -250,7 +253,10 @@ void VerticalResizeGrip::setTheme(const ThemeData& theme)
     update();
 }
 
-QSize VerticalResizeGrip::sizeHint() const { return {42, kHeight}; }
+QSize VerticalResizeGrip::sizeHint() const
+{
+    return {42, kHeight};
+}
 
 void VerticalResizeGrip::paintEvent(QPaintEvent*)
 {
@@ -434,7 +440,10 @@ void OverlayDialog::setDefaultContentMargins()
     m_contentLayout->setContentsMargins(kCardPadding, top, kCardPadding, 0);
 }
 
-QString OverlayDialog::title() const { return m_title->text(); }
+QString OverlayDialog::title() const
+{
+    return m_title->text();
+}
 
 void OverlayDialog::setContent(QWidget* content)
 {
@@ -488,9 +497,15 @@ void OverlayDialog::setCardSize(int width, int height)
     updateCardGeometry();
 }
 
-QSize OverlayDialog::hostSize() const { return m_host ? m_host->size() : size(); }
+QSize OverlayDialog::hostSize() const
+{
+    return m_host ? m_host->size() : size();
+}
 
-QRect OverlayDialog::cardGeometry() const { return m_card->geometry(); }
+QRect OverlayDialog::cardGeometry() const
+{
+    return m_card->geometry();
+}
 
 void OverlayDialog::setOffset(const QPoint& offset)
 {
@@ -574,29 +589,29 @@ bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) break;
         auto* me = static_cast<QMouseEvent*>(event);
         switch (type) {
-        case QEvent::MouseButtonPress:
-            if (me->button() == Qt::LeftButton) {
-                m_draggingTitle = true;
-                m_dragLast = me->globalPosition().toPoint();
-                return true;
-            }
-            break;
-        case QEvent::MouseMove:
-            if (m_draggingTitle) {
-                const QPoint pos = me->globalPosition().toPoint();
-                setOffset(m_offset + (pos - m_dragLast));
-                m_dragLast = pos;
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_draggingTitle && me->button() == Qt::LeftButton) {
-                m_draggingTitle = false;
-                return true;
-            }
-            break;
-        default:
-            break;
+            case QEvent::MouseButtonPress:
+                if (me->button() == Qt::LeftButton) {
+                    m_draggingTitle = true;
+                    m_dragLast = me->globalPosition().toPoint();
+                    return true;
+                }
+                break;
+            case QEvent::MouseMove:
+                if (m_draggingTitle) {
+                    const QPoint pos = me->globalPosition().toPoint();
+                    setOffset(m_offset + (pos - m_dragLast));
+                    m_dragLast = pos;
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                if (m_draggingTitle && me->button() == Qt::LeftButton) {
+                    m_draggingTitle = false;
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

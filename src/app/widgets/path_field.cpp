@@ -22,8 +22,7 @@ namespace {
 // action when clicked and highlights under the pointer.
 class HistoryMenuItem : public QWidget {
 public:
-    HistoryMenuItem(QWidgetAction* action, QWidget* content, QWidget* parent)
-        : QWidget(parent), m_action(action)
+    HistoryMenuItem(QWidgetAction* action, QWidget* content, QWidget* parent) : QWidget(parent), m_action(action)
     {
         setFixedSize(360 + 2 * 12, 48);
         setMouseTracking(true);
@@ -34,8 +33,16 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override { m_hover = true; update(); }
-    void leaveEvent(QEvent*) override { m_hover = false; update(); }
+    void enterEvent(QEnterEvent*) override
+    {
+        m_hover = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        m_hover = false;
+        update();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_action->trigger();
@@ -63,10 +70,8 @@ PathField::PathField(PathFieldOptions options, QWidget* parent) : QFrame(parent)
     setFrameShape(QFrame::StyledPanel);
 
     auto* row = new QHBoxLayout(this);
-    if (m_options.tallLayout)
-        row->setContentsMargins(12, 18, 8, 14);
-    else
-        row->setContentsMargins(10, 4, 4, 4);
+    if (m_options.tallLayout) row->setContentsMargins(12, 18, 8, 14);
+    else row->setContentsMargins(10, 4, 4, 4);
     row->setSpacing(8);
 
     m_iconLabel = new QLabel(this);
@@ -233,8 +238,14 @@ HistoryFileEntry::HistoryFileEntry(const QString& path, QWidget* parent) : QWidg
     layout->addStretch(1);
 }
 
-QString HistoryFileEntry::nameText() const { return m_name->text(); }
+QString HistoryFileEntry::nameText() const
+{
+    return m_name->text();
+}
 
-QString HistoryFileEntry::folderText() const { return m_folder->text(); }
+QString HistoryFileEntry::folderText() const
+{
+    return m_folder->text();
+}
 
 }  // namespace pellorin

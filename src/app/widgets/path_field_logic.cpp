@@ -6,7 +6,10 @@ namespace pellorin {
 
 namespace {
 
-QString comparable(const QString& text) { return text.trimmed().toLower(); }
+QString comparable(const QString& text)
+{
+    return text.trimmed().toLower();
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ class TextController : public QObject {
     Q_OBJECT
 public:
     explicit TextController(QString initial = {}, QObject* parent = nullptr)
-        : QObject(parent), m_text(std::move(initial)) {}
+        : QObject(parent), m_text(std::move(initial))
+    {
+    }
 
     const QString& text() const { return m_text; }
     QString trimmedText() const { return m_text.trimmed(); }
