@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "playback/mpv_player.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/real_preview_home.h"
@@ -59,6 +60,9 @@ private slots:
         PreviewPlayer* player = probe.player();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mkv));
+        // The opened file's first frame is up, as when a user picks a track.
+        QTRY_VERIFY_WITH_TIMEOUT(static_cast<MpvPlayer*>(player)->renderedFrames() > 0 && player->observed().duration,
+                                 10000);
         probe.openedWithSubtitles(mkv, SubtitleSource::internalStream(2));
 
         QTRY_VERIFY_WITH_TIMEOUT(probe.appliedKey() && probe.appliedKey()->startsWith("internal-subtitle:2:"), 10000);
