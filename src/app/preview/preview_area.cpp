@@ -9,6 +9,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
+#include "app/widgets/spinner.h"
 
 namespace pellorin {
 
@@ -20,36 +21,6 @@ constexpr QRgb badgeBorder = 0x1FFFFFFF;                 // white at 12 %
 const QColor messageColor = QColor(255, 255, 255, 179);  // white at 70 %
 constexpr int badgeInset = 12;
 constexpr int spinnerSide = 36;
-
-// The busy indicator: an arc that turns while shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("previewBusyIndicator"));
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double w = std::max(2.0, width() / 9.0);
-        p.setPen(QPen(Qt::white, w, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(w, w, width() - 2 * w, height() - 2 * w), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 // A layer of one colour over the whole area.
 class FillLayer : public QWidget {
@@ -112,7 +83,8 @@ PreviewArea::PreviewArea(PreviewAreaActions actions, QWidget* parent) : QWidget(
     m_busy = new FillLayer(busyLayerColor, this);
     m_busy->setObjectName(QStringLiteral("previewBusyLayer"));
     m_busy->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spinner = new Spinner(m_busy);
+    m_spinner = new Spinner(m_busy, 2.0, 9.0, Qt::white);
+    m_spinner->setObjectName(QStringLiteral("previewBusyIndicator"));
     m_busy->hide();
 
     m_badge = new Badge(this);

@@ -29,6 +29,7 @@
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/panel_widgets.h"
+#include "app/widgets/spinner.h"
 
 namespace pellorin {
 
@@ -83,37 +84,6 @@ TooltipAbove* tooltipAbove()
     static TooltipAbove* filter = new TooltipAbove(qApp);
     return filter;
 }
-
-// The small spinning indicator of the status pill.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-    void setColor(const QColor& color) { m_color = color; }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double w = std::max(1.5, width() / 8.0);
-        p.setPen(QPen(m_color, w, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(w, w, width() - 2 * w, height() - 2 * w), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    QColor m_color = Qt::gray;
-    int m_angle = 0;
-};
 
 QImage loadWaveform(const QString& path)
 {
@@ -270,7 +240,7 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     auto* pillRow = new QHBoxLayout(m_timelineUi.statusPill);
     pillRow->setContentsMargins(10, 4, 10, 4);
     pillRow->setSpacing(8);
-    m_timelineUi.statusSpinner = new Spinner(m_timelineUi.statusPill);
+    m_timelineUi.statusSpinner = new Spinner(m_timelineUi.statusPill, 1.5, 8.0);
     pillRow->addWidget(m_timelineUi.statusSpinner);
     m_timelineUi.statusText = new ElidedLabel(QString(), m_timelineUi.statusPill);
     m_timelineUi.statusText->setObjectName(QStringLiteral("timelineStatusText"));
