@@ -102,6 +102,42 @@ private slots:
         QVERIFY(twoLines.row->positionLabel()->mapTo(twoLines.row, QPoint()).y() >
                 twoLines.row->playButton()->geometry().bottom());
     }
+
+    // Measuring the room the controls need must not itself ask for another
+    // layout pass: a settled row stays quiet.
+    void aSettledRowAsksForNoMoreLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << 1400;
+        QTest::newRow("two lines") << 760;
+    }
+    void aSettledRowAsksForNoMoreLayout()
+    {
+        QFETCH(int, width);
+        Row r(width);
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        // A readout that needs more room, then a control hidden: both settle.
+        r.row->setModel({.ready = true, .media = true, .hasVideoKeyframes = false, .validSelection = true,
+                         .position = 3599000ms, .duration = 3600000ms, .clipStart = 10000ms, .clipEnd = 12000ms});
+        QTest::qWait(50);
+
+        struct Counter : QObject {
+            QWidget* row = nullptr;
+            int requests = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                if (event->type() == QEvent::LayoutRequest && widget && (widget == row || row->isAncestorOf(widget)))
+                    ++requests;
+                return false;
+            }
+        } counter;
+        counter.row = r.row;
+        qApp->installEventFilter(&counter);
+        QTest::qWait(200);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.requests, 0);
+    }
 };
 
 QTEST_MAIN(TransportRowTest)

@@ -182,20 +182,22 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent)
     setModel(TransportRowModel{});
 }
 
-int TransportRow::oneLineWidth() const
+int TransportRow::oneLineWidth(bool remeasure) const
 {
     // Measured afresh: a control shown or hidden leaves its group's size
     // hint stale until the next layout pass.
-    m_controls->layout()->invalidate();
-    m_tail->layout()->invalidate();
+    if (remeasure) {
+        m_controls->layout()->invalidate();
+        m_tail->layout()->invalidate();
+    }
     const QMargins margins = layout()->contentsMargins();
     return margins.left() + m_controls->sizeHint().width() + m_firstLine->spacing() + m_tail->sizeHint().width() +
            margins.right();
 }
 
-void TransportRow::arrangeLines()
+void TransportRow::arrangeLines(bool remeasure)
 {
-    const bool oneLine = width() >= oneLineWidth();
+    const bool oneLine = width() >= oneLineWidth(remeasure);
     if (oneLine == m_oneLine) return;
     m_oneLine = oneLine;
     if (oneLine) {
@@ -219,7 +221,7 @@ bool TransportRow::eventFilter(QObject* watched, QEvent* event)
 {
     // A control shown or hidden, or a longer readout, changes the room needed.
     if ((watched == m_controls || watched == m_tail) && event->type() == QEvent::LayoutRequest)
-        QTimer::singleShot(0, this, [this] { arrangeLines(); });
+        QTimer::singleShot(0, this, [this] { arrangeLines(false); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -84,10 +84,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The width all controls need on one line.
-    int oneLineWidth() const;
-    // One line or two, by the room there is.
-    void arrangeLines();
+    // The width all controls need on one line. `remeasure` invalidates the
+    // groups' layouts first (which posts them a layout request).
+    int oneLineWidth(bool remeasure) const;
+    // One line or two, by the room there is. After a group's own layout pass
+    // its size hint is fresh: measured as it stands, since invalidating it
+    // again would post the request that brings the next pass.
+    void arrangeLines(bool remeasure = true);
     QToolButton* button(Glyph glyph, const QString& tooltip, std::function<void()> action);
     void setGlyph(QToolButton* button, Glyph glyph);
     void buildVolumeControl(QBoxLayout* row);
