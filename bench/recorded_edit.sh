@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A 1,000-clip list on the home screen (release build, offscreen, two pinned
 # cores): the C key with five reframe points per clip to its repaint, and a
-# project of those clips opened to a painted window.
-#   bench/recorded_edit.sh [rounds]
+# project of those clips opened to a painted window, beside a bare ffprobe of
+# its media in each round. The load average is printed before and after.
+#   [BENCH_CPUS=6,7] bench/recorded_edit.sh [rounds]
 set -euo pipefail
 repo_root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
@@ -20,4 +21,6 @@ fi
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen TMPDIR="$config"
-taskset -c "${CORES:-2,3}" "$build_dir/bench/recorded_edit_bench" --media "$media/twenty_minutes_360p.mp4" --rounds "$rounds"
+uptime
+taskset -c "${BENCH_CPUS:-${CORES:-2,3}}" "$build_dir/bench/recorded_edit_bench" --media "$media/twenty_minutes_360p.mp4" --rounds "$rounds"
+uptime

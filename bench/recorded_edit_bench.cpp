@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ struct PellorinHomeProbe {
         home.m_waveformPreviewEnabled = on;
     }
     int clipCount() const { return int(home.m_clipList.m_clips.size()); }
+    bool probed() const { return home.m_loadedMedia.probe.has_value(); }
     void select(int index) { home.selectClipIndex(index, false); }
     void toggleCrop(int index) { home.toggleStaticCropFrame(index); }
     int undoSteps() const { return int(home.m_clipList.history().undoStack().size()); }
@@ -178,7 +180,11 @@ int main(int argc, char** argv)
     if (!writeProject(project, media)) return 1;
 
     QList<double> loads;
+    QList<double> applied;
     QList<double> clipsPainted;
+    QList<double> probed;
+    QList<double> probePainted;
+    QList<double> endings;
     QList<double> bare;
     QList<double> keys;
     QList<double> firstKeys;
@@ -200,7 +206,10 @@ int main(int argc, char** argv)
         waitFor([&] { return false; }, 200);
 
         bare.append(bareProbeMs(media));
-        // The project (and its media) to the first frame painted after it.
+        // The project (and its media) to the first frame painted after it,
+        // with the moments between: the clips applied (the project read and
+        // checked), their first paint (the probe runs meanwhile), the probe
+        // applied, the load ended.
         PaintCounter counter;
         app.installEventFilter(&counter);
         QElapsedTimer clock;
@@ -211,18 +220,40 @@ int main(int argc, char** argv)
             loaded = ok;
             ended = true;
         });
-        // The clips applied and painted, while the media's probe runs.
-        waitFor([&] { return probe.clipCount() >= 1000 || ended; }, 60000);
-        const int paintsAtClips = counter.paints;
-        waitFor([&] { return counter.paints > paintsAtClips || ended; }, 10000);
-        clipsPainted.append(clock.nsecsElapsed() / 1e6);
-        if (!waitFor([&] { return ended; }, 60000) || !loaded) {
+        std::optional<double> appliedAt, clipsPaintedAt, probedAt, probePaintedAt, endedAt;
+        int paintsAtClips = 0;
+        int paintsAtProbe = 0;
+        // Done at the first paint after the probe was applied (what shows
+        // the loaded media) once the load has also ended.
+        const bool finished = waitFor(
+            [&] {
+                const double now = clock.nsecsElapsed() / 1e6;
+                if (!appliedAt && probe.clipCount() >= 1000) {
+                    appliedAt = now;
+                    paintsAtClips = counter.paints;
+                } else if (appliedAt && !clipsPaintedAt && counter.paints > paintsAtClips) {
+                    clipsPaintedAt = now;
+                }
+                if (!probedAt && probe.probed()) {
+                    probedAt = now;
+                    paintsAtProbe = counter.paints;
+                } else if (probedAt && !probePaintedAt && counter.paints > paintsAtProbe) {
+                    probePaintedAt = now;
+                }
+                if (!endedAt && ended) endedAt = now;
+                return (endedAt && !loaded) || (endedAt && probePaintedAt);
+            },
+            60000);
+        if (!finished || !loaded || !appliedAt || !probedAt || !probePaintedAt) {
             std::fprintf(stderr, "project did not load: %s\n", qPrintable(probe.status()));
             return 1;
         }
-        const int paintsAtLoad = counter.paints;
-        waitFor([&] { return counter.paints > paintsAtLoad; }, 10000);
-        loads.append(clock.nsecsElapsed() / 1e6);
+        loads.append(std::max(*endedAt, *probePaintedAt));
+        applied.append(*appliedAt);
+        clipsPainted.append(clipsPaintedAt.value_or(loads.last()));
+        probed.append(*probedAt);
+        probePainted.append(*probePaintedAt);
+        endings.append(*endedAt);
         app.removeEventFilter(&counter);
         waitFor([&] { return !probe.busy(); }, 120000);
         waitFor([&] { return false; }, 300);
@@ -246,9 +277,13 @@ int main(int argc, char** argv)
                      median(keys), probe.undoSteps());
     }
     std::printf(
-        "project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); its clips painted "
-        "median=%.1f; bare ffprobe of the media median=%.1f\n",
-        median(loads), worst(loads), rounds, median(clipsPainted), median(bare));
+        "project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); bare ffprobe of the media "
+        "median=%.1f\n",
+        median(loads), worst(loads), rounds, median(bare));
+    std::printf(
+        "  medians from the start: clips applied %.1f, their first paint %.1f, media probed %.1f, painted %.1f, "
+        "load ended %.1f\n",
+        median(applied), median(clipsPainted), median(probed), median(probePainted), median(endings));
     std::printf("c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f (target <= 16)\n", median(keys),
                 worst(keys), median(firstKeys));
     return 0;
