@@ -23,6 +23,7 @@
 #else
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "app/shell/resize_aware_frame.h"
 #include "app/widgets/elided_label.h"
 #endif
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
         if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
     }
 
+    qint64 rootNs = 0;  // the root window made
+    qint64 homeNs = 0;  // the home screen built
 #ifdef STARTUP_BARE_WINDOW
     auto window = std::make_unique<QMainWindow>();
     window->resize(1280, 820);
@@ -93,7 +96,9 @@ int main(int argc, char** argv)
 #else
     // As main() builds it.
     auto window = std::make_unique<pellorin::PellorinApp>();
-    auto* home = new pellorin::PellorinHome;
+    rootNs = realtimeNs();
+    auto* home = new pellorin::PellorinHome(window->frame());
+    homeNs = realtimeNs();
     window->setHome(home);
     // Idle once the start-up check of FFmpeg has ended.
     const auto idle = [home] {
@@ -107,9 +112,16 @@ int main(int argc, char** argv)
     window->show();
     const qint64 shownNs = realtimeNs();
 
+    // Under a profiler: stop at the first paint.
+    const bool stopAtPaint = qEnvironmentVariableIsSet("STARTUP_BENCH_STOP_AT_PAINT");
     // Idle: painted, FFmpeg checked, and two quiet seconds after it.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (firstPaint.paintedNs > 0 && stopAtPaint) {
+            poll.stop();
+            app.quit();
+            return;
+        }
         if (firstPaint.paintedNs <= 0 || !idle()) return;
         poll.stop();
         QTimer::singleShot(2000, &app, [&] {
@@ -118,6 +130,7 @@ int main(int argc, char** argv)
             // Where the time before it went: the application object, the
             // window built, show() returned.
             std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
+            if (rootNs > 0) std::printf("root_ms=%.1f home_ms=%.1f\n", since(rootNs), since(homeNs));
             std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
             std::fflush(stdout);
             app.quit();
