@@ -36,6 +36,15 @@ qint64 realtimeNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// CPU time of the calling thread, and of the whole process, in ns: what
+// the start-up cost, apart from waiting for a busy machine.
+qint64 cpuNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 qint64 residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -55,6 +64,8 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window) : m_window(window) {}
     qint64 paintedNs = 0;
+    qint64 paintedThreadCpuNs = 0;
+    qint64 paintedProcessCpuNs = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -65,7 +76,11 @@ protected:
             if (widget && widget->window() == m_window) m_painted = true;
         } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
             QTimer::singleShot(0, this, [this] {
-                if (m_painted && paintedNs == 0) paintedNs = realtimeNs();
+                if (m_painted && paintedNs == 0) {
+                    paintedNs = realtimeNs();
+                    paintedThreadCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+                    paintedProcessCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+                }
             });
         }
         return false;
@@ -131,6 +146,10 @@ int main(int argc, char** argv)
             // window built, show() returned.
             std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
             if (rootNs > 0) std::printf("root_ms=%.1f home_ms=%.1f\n", since(rootNs), since(homeNs));
+            // The CPU time spent up to the first paint: the interface thread's
+            // and the whole process's.
+            std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
+                        firstPaint.paintedProcessCpuNs / 1e6);
             std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
             std::fflush(stdout);
             app.quit();
