@@ -64,6 +64,8 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window) : m_window(window) {}
     qint64 paintedNs = 0;
+    qint64 exposedNs = 0;      // the first expose of the window arrived
+    qint64 firstPaintEventNs = 0;  // its first widget paint began
     qint64 paintedThreadCpuNs = 0;
     qint64 paintedProcessCpuNs = 0;
 
@@ -73,8 +75,12 @@ protected:
         if (paintedNs != 0) return false;
         if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() == m_window) m_painted = true;
+            if (widget && widget->window() == m_window) {
+                if (!m_painted) firstPaintEventNs = realtimeNs();
+                m_painted = true;
+            }
         } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
+            if (exposedNs == 0) exposedNs = realtimeNs();
             QTimer::singleShot(0, this, [this] {
                 if (m_painted && paintedNs == 0) {
                     paintedNs = realtimeNs();
@@ -146,6 +152,9 @@ int main(int argc, char** argv)
             // window built, show() returned.
             std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
             if (rootNs > 0) std::printf("root_ms=%.1f home_ms=%.1f\n", since(rootNs), since(homeNs));
+            // The window system's first expose, and the first widget paint.
+            std::printf("exposed_ms=%.1f paint_begun_ms=%.1f\n", since(firstPaint.exposedNs),
+                        since(firstPaint.firstPaintEventNs));
             // The CPU time spent up to the first paint: the interface thread's
             // and the whole process's.
             std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
