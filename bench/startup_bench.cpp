@@ -23,6 +23,7 @@
 #else
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "app/shell/resize_aware_frame.h"
 #include "app/widgets/elided_label.h"
 #endif
 
@@ -32,6 +33,15 @@ qint64 realtimeNs()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// CPU time of the calling thread, and of the whole process, in ns: what
+// the start-up cost, apart from waiting for a busy machine.
+qint64 cpuNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
@@ -54,6 +64,10 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window) : m_window(window) {}
     qint64 paintedNs = 0;
+    qint64 exposedNs = 0;      // the first expose of the window arrived
+    qint64 firstPaintEventNs = 0;  // its first widget paint began
+    qint64 paintedThreadCpuNs = 0;
+    qint64 paintedProcessCpuNs = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -61,10 +75,18 @@ protected:
         if (paintedNs != 0) return false;
         if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() == m_window) m_painted = true;
+            if (widget && widget->window() == m_window) {
+                if (!m_painted) firstPaintEventNs = realtimeNs();
+                m_painted = true;
+            }
         } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
+            if (exposedNs == 0) exposedNs = realtimeNs();
             QTimer::singleShot(0, this, [this] {
-                if (m_painted && paintedNs == 0) paintedNs = realtimeNs();
+                if (m_painted && paintedNs == 0) {
+                    paintedNs = realtimeNs();
+                    paintedThreadCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+                    paintedProcessCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+                }
             });
         }
         return false;
@@ -86,6 +108,8 @@ int main(int argc, char** argv)
         if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
     }
 
+    qint64 rootNs = 0;  // the root window made
+    qint64 homeNs = 0;  // the home screen built
 #ifdef STARTUP_BARE_WINDOW
     auto window = std::make_unique<QMainWindow>();
     window->resize(1280, 820);
@@ -93,7 +117,9 @@ int main(int argc, char** argv)
 #else
     // As main() builds it.
     auto window = std::make_unique<pellorin::PellorinApp>();
-    auto* home = new pellorin::PellorinHome;
+    rootNs = realtimeNs();
+    auto* home = new pellorin::PellorinHome(window->frame());
+    homeNs = realtimeNs();
     window->setHome(home);
     // Idle once the start-up check of FFmpeg has ended.
     const auto idle = [home] {
@@ -107,9 +133,16 @@ int main(int argc, char** argv)
     window->show();
     const qint64 shownNs = realtimeNs();
 
+    // Under a profiler: stop at the first paint.
+    const bool stopAtPaint = qEnvironmentVariableIsSet("STARTUP_BENCH_STOP_AT_PAINT");
     // Idle: painted, FFmpeg checked, and two quiet seconds after it.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (firstPaint.paintedNs > 0 && stopAtPaint) {
+            poll.stop();
+            app.quit();
+            return;
+        }
         if (firstPaint.paintedNs <= 0 || !idle()) return;
         poll.stop();
         QTimer::singleShot(2000, &app, [&] {
@@ -118,6 +151,14 @@ int main(int argc, char** argv)
             // Where the time before it went: the application object, the
             // window built, show() returned.
             std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
+            if (rootNs > 0) std::printf("root_ms=%.1f home_ms=%.1f\n", since(rootNs), since(homeNs));
+            // The window system's first expose, and the first widget paint.
+            std::printf("exposed_ms=%.1f paint_begun_ms=%.1f\n", since(firstPaint.exposedNs),
+                        since(firstPaint.firstPaintEventNs));
+            // The CPU time spent up to the first paint: the interface thread's
+            // and the whole process's.
+            std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
+                        firstPaint.paintedProcessCpuNs / 1e6);
             std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
             std::fflush(stdout);
             app.quit();

@@ -27,6 +27,15 @@ QColor onSurface()
     return argbColor(ApplicationTheme::current().scheme.onSurface);
 }
 
+QString sidePanelBoxStyleSheet()
+{
+    const ColorScheme& scheme = ApplicationTheme::current().scheme;
+    return QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                          "#sidePanelDivider { background: %2; border: none; }"
+                          "#clipList, #exportFooter { background: transparent; border: none; }")
+        .arg(argbColor(scheme.surface).name(QColor::HexArgb), argbColor(scheme.outlineVariant).name(QColor::HexArgb));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Side panel
@@ -42,6 +51,8 @@ QWidget* PellorinHome::buildSidePanel()
 
     auto* box = new Band(QStringLiteral("sidePanelBox"), column);
     m_sidePanelUi.box = box;
+    // Styled while empty: a sheet set above built widgets restyles each.
+    box->setStyleSheet(sidePanelBoxStyleSheet());
     outer->addWidget(box);
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -113,13 +124,7 @@ void PellorinHome::refreshSidePanel()
 {
     m_sidePanelUi.panel->setVisible(m_showSidePanel);
     if (!m_showSidePanel) return;
-    const ColorScheme& scheme = ApplicationTheme::current().scheme;
-    setStyleSheetIfChanged(m_sidePanelUi.box,
-                           QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                          "#sidePanelDivider { background: %2; border: none; }"
-                                          "#clipList, #exportFooter { background: transparent; border: none; }")
-                               .arg(argbColor(scheme.surface).name(QColor::HexArgb),
-                                    argbColor(scheme.outlineVariant).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_sidePanelUi.box, sidePanelBoxStyleSheet());
 
     const bool joined = m_exportSettings.exportOutputType() == ExportOutputType::joined;
     m_sidePanelUi.title->setText(joined ? QStringLiteral("Chapters") : QStringLiteral("Clips"));

@@ -26,7 +26,9 @@ constexpr ExportStreamMode kStreamModes[] = {ExportStreamMode::full, ExportStrea
 constexpr ExportOutputType kOutputTypes[] = {ExportOutputType::clips, ExportOutputType::joined};
 
 // A choice of the footer under its name, `width` wide.
-QWidget* namedChoice(const QString& name, QComboBox* combo, int width, QLabel** caption, QWidget* parent)
+// A caption over a choice; the choice is made in its column (moving a built
+// combo box restyles it and its popup).
+QWidget* namedChoice(const QString& name, QComboBox** combo, int width, QLabel** caption, QWidget* parent)
 {
     auto* column = new QWidget(parent);
     column->setFixedWidth(width);
@@ -37,9 +39,9 @@ QWidget* namedChoice(const QString& name, QComboBox* combo, int width, QLabel** 
     (*caption)->setObjectName(QStringLiteral("exportFooterCaption"));
     (*caption)->setTextFormat(Qt::PlainText);
     layout->addWidget(*caption);
-    combo->setParent(column);
-    combo->setFixedWidth(width);
-    layout->addWidget(combo);
+    *combo = new QComboBox(column);
+    (*combo)->setFixedWidth(width);
+    layout->addWidget(*combo);
     return column;
 }
 
@@ -89,23 +91,21 @@ ExportFooter::ExportFooter(QWidget* parent) : QWidget(parent)
     connect(m_export, &QPushButton::clicked, this, &ExportFooter::exportClicked);
     line->addWidget(m_exportHolder, 1, Qt::AlignBottom);
 
-    m_streamMode = new QComboBox(this);
+    QWidget* streamModeColumn = namedChoice(QStringLiteral("Export"), &m_streamMode, 126, &m_streamModeCaption, this);
     m_streamMode->setObjectName(QStringLiteral("exportStreamModeChoice"));
     for (ExportStreamMode mode : kStreamModes) m_streamMode->addItem(enumLabel(mode));
     connect(m_streamMode, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kStreamModes))) emit streamModeChosen(kStreamModes[index]);
     });
-    line->addWidget(namedChoice(QStringLiteral("Export"), m_streamMode, 126, &m_streamModeCaption, this), 0,
-                    Qt::AlignBottom);
+    line->addWidget(streamModeColumn, 0, Qt::AlignBottom);
 
-    m_outputType = new QComboBox(this);
+    QWidget* outputTypeColumn = namedChoice(QStringLiteral("Type"), &m_outputType, 112, &m_outputTypeCaption, this);
     m_outputType->setObjectName(QStringLiteral("exportOutputTypeChoice"));
     for (ExportOutputType type : kOutputTypes) m_outputType->addItem(enumLabel(type));
     connect(m_outputType, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kOutputTypes))) emit outputTypeChosen(kOutputTypes[index]);
     });
-    line->addWidget(namedChoice(QStringLiteral("Type"), m_outputType, 112, &m_outputTypeCaption, this), 0,
-                    Qt::AlignBottom);
+    line->addWidget(outputTypeColumn, 0, Qt::AlignBottom);
     column->addLayout(line);
 
     setModel({});

@@ -30,6 +30,12 @@ bool isTerminal(ClipStatus status)
     return status == ClipStatus::complete || status == ClipStatus::failed || status == ClipStatus::skipped;
 }
 
+QString queueBarStyleSheet()
+{
+    return QStringLiteral("#queueBar { background: %1; }")
+        .arg(argbColor(ApplicationTheme::current().scheme.surface).name(QColor::HexArgb));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Checks
@@ -389,6 +395,8 @@ void PellorinHome::cancelExport()
 
 void PellorinHome::buildQueueBar()
 {
+    // Styled while empty: a sheet set above built widgets restyles each.
+    m_pageUi.queueBar->setStyleSheet(queueBarStyleSheet());
     auto* layout = new QVBoxLayout(m_pageUi.queueBar);
     layout->setContentsMargins(0, 0, 0, 0);
     m_exportUi.queueBar = new QueueBar(m_pageUi.queueBar);
@@ -415,9 +423,7 @@ void PellorinHome::buildExportFooter()
 void PellorinHome::refreshQueueBar()
 {
     if (!m_exportUi.queueBar) return;
-    setStyleSheetIfChanged(m_pageUi.queueBar,
-                           QStringLiteral("#queueBar { background: %1; }")
-                               .arg(argbColor(ApplicationTheme::current().scheme.surface).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_pageUi.queueBar, queueBarStyleSheet());
     const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(),
                                        [](const ClipItem& clip) { return clip.status() == ClipStatus::failed; });
     const bool showStatus = hasExportStatus(m_isExporting, m_clips);

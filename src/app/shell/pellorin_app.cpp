@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLocale>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -30,8 +31,11 @@ void PellorinApp::prepareApplication()
     std::setlocale(LC_NUMERIC, "C");
     // Reading the system's fonts takes a while; it runs beside the building
     // of the first window, which waits for it only when it needs a font.
+    // So does loading the image format plugins, which the first image read
+    // from a file (the style sheet's drop-down arrows) asks one by one.
     static const bool fontsStarted = [] {
         QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+        QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
         return true;
     }();
     Q_UNUSED(fontsStarted);

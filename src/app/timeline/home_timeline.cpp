@@ -53,6 +53,13 @@ QString hex(quint32 argb)
     return argbColor(argb).name(QColor::HexArgb);
 }
 
+QString timelinePanelStyleSheet()
+{
+    const ThemeData& theme = ApplicationTheme::current();
+    return QStringLiteral("#timelinePanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
+        .arg(hex(theme.scheme.surfaceContainerLow), hex(theme.scheme.outlineVariant));
+}
+
 // `overlay` at `opacity` laid over `base`.
 quint32 blend(quint32 base, QColor overlay, double opacity)
 {
@@ -114,6 +121,8 @@ QWidget* PellorinHome::buildTimelinePanel()
     auto* panel = new QFrame(m_pageUi.workingArea);
     panel->setObjectName(QStringLiteral("timelinePanel"));
     m_timelineUi.panel = panel;
+    // Styled while empty: a sheet set above built widgets restyles each.
+    panel->setStyleSheet(timelinePanelStyleSheet());
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(12, 10, 12, 8);
     rows->setSpacing(6);
@@ -416,10 +425,7 @@ void PellorinHome::refreshTimeline()
     syncTimelineImages();
     refreshTimelineHeader();
 
-    setStyleSheetIfChanged(m_timelineUi.panel,
-                           QStringLiteral(
-                               "#timelinePanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                               .arg(hex(theme.scheme.surfaceContainerLow), hex(theme.scheme.outlineVariant)));
+    setStyleSheetIfChanged(m_timelineUi.panel, timelinePanelStyleSheet());
     const int inset = int(std::lround(tl::sliderTrackHorizontalInset(theme.slider.thumbRadius, theme.slider.overlayRadius,
                                                                      m_timelineUi.panel->contentsRect().width())));
     m_timelineUi.box->layout()->setContentsMargins(inset, 0, inset, 0);

@@ -25,6 +25,12 @@ QColor onSurface()
     return argbColor(ApplicationTheme::current().scheme.onSurface);
 }
 
+QString topBarStyleSheet()
+{
+    return QStringLiteral("#topBar { background: %1; border: none; }")
+        .arg(argbColor(ApplicationTheme::current().scheme.surface).name(QColor::HexArgb));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Page
@@ -90,6 +96,8 @@ void PellorinHome::buildPage()
 QWidget* PellorinHome::buildSetupBar()
 {
     auto* bar = new Band(QStringLiteral("topBar"), m_editorFocusNode);
+    // Styled while empty: a sheet set above built widgets restyles each.
+    bar->setStyleSheet(topBarStyleSheet());
     auto* rows = new QVBoxLayout(bar);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(8);
@@ -182,8 +190,7 @@ void PellorinHome::refreshSetupBar()
 
     m_topBarUi.captionBar->setColors(scheme.surface, scheme.brightness);
 
-    setStyleSheetIfChanged(m_topBarUi.bar, QStringLiteral("#topBar { background: %1; border: none; }")
-                                               .arg(argbColor(scheme.surface).name(QColor::HexArgb)));
+    setStyleSheetIfChanged(m_topBarUi.bar, topBarStyleSheet());
     m_topBarUi.title->setFont(scaledFont(font(), 22, scale, 800));
 
     for (PathField* field : {m_topBarUi.inputPath, m_topBarUi.outputFolder, m_topBarUi.subtitlePath}) {
