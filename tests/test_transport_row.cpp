@@ -46,6 +46,17 @@ struct Row {
     }
 };
 
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 class TransportRowTest : public QObject {
@@ -101,6 +112,34 @@ private slots:
         QCOMPARE(twoLines.row->findChild<QWidget*>("volumeControl")->width(), 152);
         QVERIFY(twoLines.row->positionLabel()->mapTo(twoLines.row, QPoint()).y() >
                 twoLines.row->playButton()->geometry().bottom());
+    }
+
+    // Measuring the room the row needs must not ask for another layout pass
+    // each time: a settled row goes quiet.
+    void aSettledRowIsQuiet_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << 1400;
+        QTest::newRow("two lines") << 760;
+    }
+    void aSettledRowIsQuiet()
+    {
+        QFETCH(int, width);
+        Row r(width);
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+        QTest::qWait(50);
+        LayoutRequests requests;
+        for (const char* name : {"transportControls", "transportTail"})
+            r.row->findChild<QWidget*>(name)->installEventFilter(&requests);
+        QTest::qWait(300);
+        QVERIFY2(requests.count <= 2, qPrintable(QString("%1 layout requests in 300 ms").arg(requests.count)));
+
+        // And again once controls are hidden.
+        r.row->setModel({.ready = true, .media = true, .hasVideoKeyframes = false, .validSelection = false});
+        QTest::qWait(50);
+        requests.count = 0;
+        QTest::qWait(300);
+        QVERIFY2(requests.count <= 2, qPrintable(QString("%1 layout requests in 300 ms").arg(requests.count)));
     }
 };
 

@@ -182,20 +182,22 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent)
     setModel(TransportRowModel{});
 }
 
-int TransportRow::oneLineWidth() const
+int TransportRow::oneLineWidth(bool afresh) const
 {
-    // Measured afresh: a control shown or hidden leaves its group's size
-    // hint stale until the next layout pass.
-    m_controls->layout()->invalidate();
-    m_tail->layout()->invalidate();
+    // A control shown or hidden leaves its group's size hint stale until the
+    // next layout pass.
+    if (afresh) {
+        m_controls->layout()->invalidate();
+        m_tail->layout()->invalidate();
+    }
     const QMargins margins = layout()->contentsMargins();
     return margins.left() + m_controls->sizeHint().width() + m_firstLine->spacing() + m_tail->sizeHint().width() +
            margins.right();
 }
 
-void TransportRow::arrangeLines()
+void TransportRow::arrangeLines(bool afresh)
 {
-    const bool oneLine = width() >= oneLineWidth();
+    const bool oneLine = width() >= oneLineWidth(afresh);
     if (oneLine == m_oneLine) return;
     m_oneLine = oneLine;
     if (oneLine) {
@@ -218,8 +220,11 @@ void TransportRow::resizeEvent(QResizeEvent* event)
 bool TransportRow::eventFilter(QObject* watched, QEvent* event)
 {
     // A control shown or hidden, or a longer readout, changes the room needed.
+    // The group's layout pass runs before the posted call, so its size hint
+    // is current by then; measuring afresh there would ask for another pass,
+    // and so on without end.
     if ((watched == m_controls || watched == m_tail) && event->type() == QEvent::LayoutRequest)
-        QTimer::singleShot(0, this, [this] { arrangeLines(); });
+        QTimer::singleShot(0, this, [this] { arrangeLines(false); });
     return QWidget::eventFilter(watched, event);
 }
 

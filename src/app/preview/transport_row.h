@@ -84,10 +84,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The width all controls need on one line.
-    int oneLineWidth() const;
+    // The width all controls need on one line; `afresh` measures the groups
+    // again (asking their layouts for a new pass) instead of taking the size
+    // hints of their last layout pass.
+    int oneLineWidth(bool afresh) const;
     // One line or two, by the room there is.
-    void arrangeLines();
+    void arrangeLines(bool afresh = true);
     QToolButton* button(Glyph glyph, const QString& tooltip, std::function<void()> action);
     void setGlyph(QToolButton* button, Glyph glyph);
     void buildVolumeControl(QBoxLayout* row);
