@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # 100 Fast Copy clips exported from the home screen against the same ffmpeg
 # copy commands run bare (release build, offscreen, pinned cores):
-#   BENCH_CPUS=6,7 bench/fast_copy_screen.sh [rounds]
+#   BENCH_CPUS=6,7 bench/fast_copy_screen.sh [rounds [--normal-priority] [--runner] [--clips N]]
 # Makes a 3-minute 1080p H.264 + AAC file with a keyframe every 2 s (cached
 # in the build tree) and two recording wrappers for ffmpeg and ffprobe,
 # which let the driver count the processes the export starts and take the
@@ -44,5 +44,5 @@ done
 echo "load: $(uptime)"
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen PELLORIN_BENCH_RECORD="$work/record"
 taskset -c "$cpus" "$build_dir/bench/fast_copy_screen_bench" --media "$fixture" --wrappers "$work/wrappers" \
-  --rounds "$rounds"
+  --rounds "$rounds" "${@:2}"
 echo "load: $(uptime)"

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -37,6 +39,7 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "platform/process_priority.h"
+#include "services/export_runner.h"
 #include "services/settings_repository.h"
 
 using namespace std::chrono_literals;
@@ -61,11 +64,25 @@ struct PellorinHomeProbe {
     const QList<ClipItem>& clips() const { return home.m_clips; }
     void setOutputFolder(const QString& folder) { home.m_outputFolderController.setText(folder); }
     void setFastCopy() { home.updateExportSettings({.mode = ProcessingMode::fastCopy}); }
+    void setNormalPriority() { home.updateExportSettings({.encodingPriority = EncodingPriority::normal}); }
     EncodingPriority priority() const { return home.m_exportSettings.encodingPriority(); }
     void exportAction() { home.exportEnabledClips(); }
     FfmpegPaths paths() const { return home.m_ffmpegPaths; }
     void setPaths(const FfmpegPaths& paths) { home.m_ffmpegPaths = paths; }
-    qsizetype logLines() const { return home.m_logText.text().count(u'\n'); }
+    // The same export by a runner of its own, without the screen.
+    ExportArguments runnerArguments(const QString& out) const
+    {
+        ExportArguments arguments;
+        arguments.clips = home.m_clips;
+        arguments.ffmpegPath = home.m_ffmpegPaths.ffmpegPath();
+        arguments.ffprobePath = home.m_ffmpegPaths.ffprobePath();
+        arguments.inputPath = home.loadedMedia().path;
+        arguments.keyframeIndex = home.loadedMedia().keyframeIndex;
+        arguments.outputFolder = out;
+        arguments.settings = home.m_exportSettings;
+        if (home.loadedMedia().probe) arguments.source = ExportSource::fromMediaInfo(*home.loadedMedia().probe);
+        return arguments;
+    }
 };
 
 }  // namespace pellorin
@@ -75,19 +92,23 @@ using namespace pellorin;
 namespace {
 
 // Turns the event loop, sleeping in it as the application does, until
-// `done` holds (checked every millisecond) or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms)
+// `done` holds or `ms` pass. `done` is checked each time `home` has rebuilt
+// its screen (when given) and every 20 ms: a fast poll would wake this
+// process, at normal priority, a thousand times a second on the cores the
+// export's ffmpeg runs on at a lower one, which the bare side does not.
+bool waitFor(const std::function<bool()>& done, int ms, PellorinHome* home = nullptr)
 {
     if (done()) return true;
     QEventLoop loop;
     QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
+    poll.setInterval(20);
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    const auto check = [&] {
         if (done() || clock.elapsed() > ms) loop.quit();
-    });
+    };
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    if (home) QObject::connect(home, &PellorinHome::rebuilt, &loop, check);
     poll.start();
     loop.exec();
     return done();
@@ -106,6 +127,14 @@ QString loadAverage()
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// CPU time of this process itself (its children not counted), in seconds.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void clearFolder(const QString& folder)
@@ -200,7 +229,11 @@ int main(int argc, char** argv)
                                             "dir");
     const QCommandLineOption roundsOption("rounds", "Timed rounds (default 7).", "n", "7");
     const QCommandLineOption clipsOption("clips", "Clips (default 100).", "n", "100");
-    parser.addOptions({mediaOption, wrappersOption, roundsOption, clipsOption});
+    const QCommandLineOption normalOption("normal-priority",
+                                          "Export at normal encoding priority instead of the default: under load "
+                                          "from elsewhere a lower one makes both sides wait on it.");
+    const QCommandLineOption runnerOption("runner", "Also time the same export by a runner alone, without the screen.");
+    parser.addOptions({mediaOption, wrappersOption, roundsOption, clipsOption, normalOption, runnerOption});
     parser.process(app);
     const QString media = parser.value(mediaOption);
     const QString wrappers = parser.value(wrappersOption);
@@ -260,6 +293,8 @@ int main(int argc, char** argv)
     }
     probe.setClips(clips);
     probe.setFastCopy();
+    if (parser.isSet(normalOption)) probe.setNormalPriority();
+    const bool withRunner = parser.isSet(runnerOption);
     // The screen as the export starts, at the default size and at 1920x1080.
     if (const QString grab = qEnvironmentVariable("PELLORIN_BENCH_GRAB"); !grab.isEmpty()) {
         for (const QSize size : {QSize(1280, 820), QSize(1920, 1080)}) {
@@ -283,12 +318,13 @@ int main(int argc, char** argv)
     // The screen's export: from the action to every clip marked done, and
     // to the export's end ("Export finished.").
     struct ScreenRun {
-        double done = 0, finished = 0;
+        double done = 0, finished = 0, cpu = 0;
         bool ok = false;
     };
     const auto screenExport = [&]() -> ScreenRun {
         clearFolder(out);
         QCoreApplication::processEvents();
+        const double cpuStart = ownCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         probe.exportAction();
@@ -297,12 +333,15 @@ int main(int argc, char** argv)
             return std::all_of(probe.clips().begin(), probe.clips().end(),
                                [](const ClipItem& clip) { return clip.status() == ClipStatus::complete; });
         };
-        waitFor([&] {
-            if (run.done == 0 && allDone()) run.done = clock.nsecsElapsed() / 1e9;
-            return run.done > 0 || !probe.exportBusy();
-        }, 600000);
-        waitFor([&] { return !probe.exportBusy(); }, 600000);
+        waitFor(
+            [&] {
+                if (run.done == 0 && allDone()) run.done = clock.nsecsElapsed() / 1e9;
+                return run.done > 0 || !probe.exportBusy();
+            },
+            600000, home);
+        waitFor([&] { return !probe.exportBusy(); }, 600000, home);
         run.finished = clock.nsecsElapsed() / 1e9;
+        run.cpu = ownCpuSeconds() - cpuStart;
         if (run.done == 0) run.done = run.finished;  // the cards went back to idle in the same turn
         run.ok = probe.status() == QStringLiteral("Export finished.") && finishedOutputs() == clipCount;
         if (!run.ok) {
@@ -357,20 +396,60 @@ int main(int argc, char** argv)
         return clock.nsecsElapsed() / 1e9;
     };
 
+    // Where a runner's clip goes: from the previous clip's end to its ffmpeg
+    // command logged, and from there to its completion.
+    struct RunnerRun {
+        double seconds = 0, before = 0, copy = 0, cpu = 0;
+    };
+    const auto runnerRun = [&]() -> RunnerRun {
+        clearFolder(out);
+        RunnerRun run;
+        ExportRunner runner;
+        ExportArguments arguments = probe.runnerArguments(out);
+        QElapsedTimer clock;
+        double lastEnd = 0, copyStart = 0;
+        arguments.onLog = [&](const QString& line) {
+            if (!line.contains(QLatin1String("-progress pipe:1"))) return;
+            copyStart = clock.nsecsElapsed() / 1e6;
+            run.before += copyStart - lastEnd;
+        };
+        arguments.onProgress = [&](const ClipProgress& event) {
+            if (event.status() == ClipStatus::failed) std::printf("  runner: %s\n", qPrintable(event.message()));
+            if (event.status() != ClipStatus::complete) return;
+            lastEnd = clock.nsecsElapsed() / 1e6;
+            run.copy += lastEnd - copyStart;
+        };
+        QEventLoop loop;
+        const double cpuStart = ownCpuSeconds();
+        clock.start();
+        runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { loop.quit(); });
+        loop.exec();
+        run.seconds = clock.nsecsElapsed() / 1e9;
+        run.cpu = ownCpuSeconds() - cpuStart;
+        return run;
+    };
+
     std::printf("%d clips, Fast Copy, separate files, encoding priority %s; %d rounds, the sides alternating\n",
                 clipCount, qPrintable(enumLabel(priority)), rounds);
-    QList<double> screenDone, screenFinished, bare, ratios, finishedRatios;
+    QList<double> screenDone, screenFinished, bare, ratios, finishedRatios, runner, runnerRatios;
     bool allOk = true;
     for (int round = 0; round < rounds; ++round) {
         const QString before = loadAverage();
         double b = 0;
         ScreenRun s;
+        RunnerRun r;
         if (round % 2 == 0) {
             b = bareRun();
+            if (withRunner) r = runnerRun();
             s = screenExport();
         } else {
             s = screenExport();
+            if (withRunner) r = runnerRun();
             b = bareRun();
+        }
+        if (withRunner) {
+            runner << r.seconds;
+            runnerRatios << r.seconds / b;
         }
         allOk = allOk && s.ok;
         bare << b;
@@ -381,11 +460,15 @@ int main(int argc, char** argv)
         std::printf("  round %d: bare %.3f s, screen to the clips done %.3f s (to \"Export finished.\" %.3f s), "
                     "ratio %.3f; load %s\n",
                     round + 1, b, s.done, s.finished, s.done / b, qPrintable(before));
+        if (withRunner) std::printf("    screen's own CPU %.2f s; runner alone %.3f s (ratio %.3f, own CPU %.2f s; per clip %.1f ms "
+                    "before its ffmpeg, %.1f ms its ffmpeg)\n",
+                    s.cpu, r.seconds, r.seconds / b, r.cpu, r.before / clipCount, r.copy / clipCount);
+        else std::printf("    screen's own CPU %.2f s\n", s.cpu);
         std::fflush(stdout);
     }
     std::printf("medians: bare %.3f s, screen %.3f s (to \"Export finished.\" %.3f s); ratio of rounds %.3f "
-                "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare\n",
+                "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare; runner alone %.3f s, ratio %.3f\n",
                 median(bare), median(screenDone), median(screenFinished), median(ratios), median(finishedRatios),
-                (median(screenDone) - median(bare)) * 1000.0 / clipCount);
+                (median(screenDone) - median(bare)) * 1000.0 / clipCount, median(runner), median(runnerRatios));
     return allOk ? 0 : 1;
 }
