@@ -16,6 +16,10 @@
 // with the real programs, from the action to the clips marked done and the
 // export finished, and the recorded copies run bare at the same encoding
 // priority. The home uses the FFmpeg found on PATH and no preview player.
+//
+// PELLORIN_BENCH_CENSUS=1 also prints which widgets receive layout requests
+// while idle and during the first export; PELLORIN_BENCH_GRAB=<prefix>
+// saves the screen as the export starts at 1280x820 and 1920x1080.
 
 #include <algorithm>
 #include <cstdio>
