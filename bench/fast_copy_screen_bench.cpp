@@ -471,8 +471,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("medians: bare %.3f s, screen %.3f s (to \"Export finished.\" %.3f s); ratio of rounds %.3f "
-                "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare; runner alone %.3f s, ratio %.3f\n",
+                "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare\n",
                 median(bare), median(screenDone), median(screenFinished), median(ratios), median(finishedRatios),
-                (median(screenDone) - median(bare)) * 1000.0 / clipCount, median(runner), median(runnerRatios));
+                (median(screenDone) - median(bare)) * 1000.0 / clipCount);
+    if (withRunner)
+        std::printf("medians: runner alone %.3f s, ratio of rounds %.3f\n", median(runner), median(runnerRatios));
     return allOk ? 0 : 1;
 }
