@@ -348,6 +348,12 @@ private slots:
         QCOMPARE(prepared->load(), 0);
         QCOMPARE(f.players->created, 0);
         QVERIFY(probe.previewAvailable());
+        // A path typed before it gets the notice of a file not opened, not
+        // the one of a missing library.
+        probe.setMediaPath(QStringLiteral("/media/typed.mp4"));
+        probe.settle();
+        QCOMPARE(probe.area()->model().content, preview::PreviewContent::previewUnavailable);
+        QVERIFY(!probe.player());
 
         QTemporaryDir dir;
         const QString path = emptyFile(dir, "movie.mp4");

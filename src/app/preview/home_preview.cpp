@@ -167,8 +167,8 @@ void PellorinHome::refreshPreview()
     const bool hasMedia = hasMediaPath();
     // A file the player is still opening is loading too: no notice yet.
     const bool loading = m_isLoadingMedia || m_previewOpenPending;
-    // A player being prepared counts as one: the load shows no notice meanwhile.
-    const bool hasPlayer = m_previewAvailable && (m_player || m_playerPreparing);
+    // A player still to come (made by the first load) counts as one.
+    const bool hasPlayer = m_previewAvailable && (m_player || !m_playerCreationTried);
     m_previewUi.area->setModel({
         .content = preview::previewContent(hasMedia, hasPlayer, videoShown, loading),
         .loading = m_isLoadingMedia,
