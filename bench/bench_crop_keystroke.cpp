@@ -54,6 +54,7 @@ struct PellorinHomeProbe {
 
     void seed(int count)
     {
+        home.createPreviewPlayer();  // as the first media load makes it
         MediaStreamInfo::Fields video;
         video.codecType = QStringLiteral("video");
         video.width = 1920;
@@ -218,13 +219,13 @@ int main(int argc, char** argv)
     // After the start-up placement.
     window.setGeometry(0, 0, 1600, 900);
     drain(100);
+    PellorinHomeProbe probe{*home};
+    probe.seed(clipCount);
+    drain(100);
     if (!player) {
         std::fprintf(stderr, "no player was made\n");
         return 1;
     }
-    PellorinHomeProbe probe{*home};
-    probe.seed(clipCount);
-    drain(100);
     // A picture in the preview, as the player renders it.
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {

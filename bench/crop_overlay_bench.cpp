@@ -40,6 +40,7 @@ struct PellorinHomeProbe {
 
     void load(int clips)
     {
+        home.createPreviewPlayer();  // as the first media load makes it
         MediaStreamInfo::Fields video;
         video.codecType = QStringLiteral("video");
         video.width = 1920;

@@ -4,14 +4,23 @@
 //   media_load_bench --probe <file> [--runs N]     load to "Media loaded." vs ffprobe
 //   media_load_bench --stall <file>                longest GUI stall while the file
 //                                                  loads and its three jobs run
+//   media_load_bench --first-load <file> [--player-ready]
+//                                                  the run's first load with the
+//                                                  preview: to "Media loaded.", to
+//                                                  the file open in the player, to
+//                                                  its first frame; the longest GUI
+//                                                  stall meanwhile. --player-ready
+//                                                  makes the player before the load.
 //
-// The home screen uses the FFmpeg found on PATH and no preview player.
+// The home screen uses the FFmpeg found on PATH; no preview player but in
+// --first-load.
 
 #include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QMutex>
 #include <QProcess>
@@ -40,6 +49,11 @@ struct PellorinHomeProbe {
         home.m_waveformPreviewEnabled = on;
     }
     void load(const QString& path) { home.loadMedia(path); }
+    bool previewOpened() const { return home.m_previewMediaOpened; }
+    bool frameShown() const { return home.m_player && !home.m_player->currentFrame().isNull(); }
+    bool hasPlayer() const { return home.m_player != nullptr; }
+    // The player prepared and made with no load waiting for it.
+    void preparePlayer() { home.preparePreviewPlayer(); }
     void report() const
     {
         std::printf("keyframes=%lld thumbnails=%lld waveform=%dx%d\n", qlonglong(home.m_loadedMedia.keyframes.size()),
@@ -67,6 +81,16 @@ bool waitFor(const std::function<bool()>& done, int ms)
         loop.exec();
     }
     return true;
+}
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
 }
 
 double median(QList<double> values)
@@ -114,16 +138,20 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const qsizetype probeAt = args.indexOf("--probe");
     const qsizetype stallAt = args.indexOf("--stall");
+    const qsizetype firstLoadAt = args.indexOf("--first-load");
     const qsizetype runsAt = args.indexOf("--runs");
     const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 9;
-    const QString file = probeAt > 0 ? args.value(probeAt + 1) : args.value(stallAt + 1);
+    const QString file = probeAt > 0       ? args.value(probeAt + 1)
+                         : firstLoadAt > 0 ? args.value(firstLoadAt + 1)
+                                           : args.value(stallAt + 1);
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: media_load_bench --probe <file> [--runs N] | --stall <file>\n");
+        std::fprintf(stderr, "usage: media_load_bench --probe <file> [--runs N] | --stall <file> | "
+                             "--first-load <file> [--player-ready]\n");
         return 2;
     }
 
     HomeEnvironment environment = HomeEnvironment::system();
-    environment.previewAvailable = [] { return false; };
+    if (firstLoadAt < 0) environment.previewAvailable = [] { return false; };
     environment.settingsStore = std::make_shared<MemoryStore>();
     PellorinApp window;
     auto* home = new PellorinHome(std::move(environment));
@@ -136,6 +164,51 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+
+    if (firstLoadAt > 0) {
+        probe.setJobs(false);
+        if (args.contains("--player-ready")) {
+            probe.preparePlayer();
+            if (!waitFor([&] { return probe.hasPlayer(); }, 60000)) {
+                std::fprintf(stderr, "no player\n");
+                return 1;
+            }
+        }
+        const double rssBefore = residentKb() / 1024.0;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last != 0) longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        heartbeat.start(16);
+        probe.load(file);
+        double loaded = -1;
+        double opened = -1;
+        double framed = -1;
+        const bool ended = waitFor(
+            [&] {
+                const double now = clock.nsecsElapsed() / 1e6;
+                if (loaded < 0 && probe.status() == "Media loaded.") loaded = now;
+                if (opened < 0 && probe.previewOpened()) opened = now;
+                if (framed < 0 && probe.frameShown()) framed = now;
+                return loaded >= 0 && opened >= 0 && framed >= 0;
+            },
+            60000);
+        heartbeat.stop();
+        if (!ended) {
+            std::fprintf(stderr, "first load did not end: %s\n", qPrintable(probe.status()));
+            return 1;
+        }
+        std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
+                    loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentKb() / 1024.0);
+        return 0;
+    }
 
     if (probeAt > 0) {
         probe.setJobs(false);

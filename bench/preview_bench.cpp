@@ -29,6 +29,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
     void load(int clips)
     {
+        home.createPreviewPlayer();  // as the first media load makes it
         MediaStreamInfo::Fields video;
         video.codecType = QStringLiteral("video");
         video.width = 1920;

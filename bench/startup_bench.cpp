@@ -55,6 +55,13 @@ qint64 residentKb()
     return -1;
 }
 
+// Whether the playback library is mapped into the process.
+bool libmpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
+}
+
 // Notes when the first frame of the watched window has been painted and
 // handed to the window system. An expose is painted and flushed before the
 // event loop turns again, so the time is taken on the next turn, queued
@@ -159,7 +166,7 @@ int main(int argc, char** argv)
             // and the whole process's.
             std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
                         firstPaint.paintedProcessCpuNs / 1e6);
-            std::printf("idle_rss_mb=%.1f\n", residentKb() / 1024.0);
+            std::printf("idle_rss_mb=%.1f libmpv_mapped=%d\n", residentKb() / 1024.0, int(libmpvMapped()));
             std::fflush(stdout);
             app.quit();
         });

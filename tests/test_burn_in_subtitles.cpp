@@ -147,8 +147,9 @@ private slots:
                                                      .dialogs = dialogs}));
         home.resize(1280, 800);
         home.show();
-        QTRY_VERIFY(player);  // created after the first frame
         PellorinHomeProbe probe{home};
+        probe.makePlayer();
+        QVERIFY(player);
         probe.openInSubtitleMode();
         probe.setSubtitleSource(SubtitleSource::internalStream(2));
 

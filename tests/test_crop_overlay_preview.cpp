@@ -85,7 +85,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         PellorinHomeProbe probe{*home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
+        QVERIFY(!probe.player());  // the load makes it
         // After the start-up search (which finds no FFmpeg beside the program).
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
         probe.useFullFfmpeg();

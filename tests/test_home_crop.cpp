@@ -146,7 +146,8 @@ private slots:
     void aCropFieldKeystrokeMovesTheFrameAlone()
     {
         Home h(true);
-        QTRY_VERIFY(h.player);
+        h.probe().makePlayer();
+        QVERIFY(h.player);
         h.probe().seed({clipWith("a", {.cropEnabled = true}), clipWith("b", {})}, 1920, 1080);
         QTemporaryDir media;
         const QString input = media.filePath(QStringLiteral("a.mp4"));

@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(w.probe.generation(), generation);
         QVERIFY(!w.probe.loading());
         QCOMPARE(f.programs.runs(), QStringList());
-        QCOMPARE(w.probe.fakePlayer()->calls.filter("open"), QStringList());
+        QVERIFY(!w.probe.player());  // nothing opened: a refused load makes no player
     }
 
     void loadDuringExportIsRefused()
@@ -325,6 +325,7 @@ private slots:
         QCOMPARE(w.messages().last(), "Wait for the export to finish before loading a project.");
         QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
         QCOMPARE(f.programs.runs(), QStringList());
+        QVERIFY(!w.probe.player());
     }
 
     void projectWithARefusedMediaPathAppliesNothing_data()
@@ -353,7 +354,7 @@ private slots:
         QCOMPARE(w.probe.clips(), QList<ClipItem>{kept});
         QVERIFY(w.probe.outputFolder().text() != "/out");
         QCOMPARE(f.programs.runs(), QStringList());
-        QCOMPARE(w.probe.fakePlayer()->calls.filter("open"), QStringList());
+        QVERIFY(!w.probe.player());  // nothing opened: a refused load makes no player
     }
 
     void samePathTwiceQuickly()
@@ -464,13 +465,15 @@ private slots:
         window.setHome(home);
         window.resize(1280, 800);
         window.show();
-        QVERIFY(!probe.player());  // it comes after the first frame
+        // The first frame and the work after it make no player: the first load does.
+        QTRY_VERIFY(!home->findChild<QObject*>(kFirstFrameWatchName));
+        QTest::qWait(50);
+        QVERIFY(!probe.player());
         probe.load(path);
         QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.fakePlayer()->pendingOpens() == 1, kTimeout);
         QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
         probe.fakePlayer()->completeOpen();
         QVERIFY(probe.previewOpened());
-        // The first frame's turn makes no second player.
         QTest::qWait(50);
         QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
     }

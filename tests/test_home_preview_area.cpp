@@ -51,6 +51,8 @@ struct AreaHome {
         home = std::make_unique<PellorinHome>(env);
         home->resize(size);
         home->show();
+        // The player the first media load makes (or fails to).
+        probe().makePlayer();
     }
     PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
 };
@@ -108,7 +110,7 @@ private slots:
         AreaHome h(state == "disabled");
         auto p = h.probe();
         QVERIFY(QTest::qWaitForWindowExposed(h.home.get()));
-        QTRY_COMPARE(p.hasPlayer(), state != "disabled");  // the player comes after the first frame
+        QCOMPARE(p.hasPlayer(), state != "disabled");
         if (state == "disabled" || state == "unavailable") p.setVideo(false);
         if (state == "loading") {
             p.setVideo(false);

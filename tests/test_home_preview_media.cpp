@@ -35,8 +35,8 @@ struct MediaHome {
         home = std::make_unique<PellorinHome>(fixtures::realPreviewEnvironment(programDir.path()));
         home->resize(1280, 820);
         home->show();
-        // The player comes after the first frame.
-        static_cast<void>(QTest::qWaitFor([this] { return PellorinHomeProbe{*home}.player() != nullptr; }));
+        // The player the first media load makes.
+        PellorinHomeProbe{*home}.makePlayer();
     }
     PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
 };

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
@@ -11,6 +12,7 @@
 #include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
+#include "support/real_preview_home.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 #include "support/frame_compare.h"
@@ -74,6 +76,22 @@ QString halvesMp4()
                                           "-c:v", "libx264", "-pix_fmt", "yuv420p"});
 }
 
+// Whether libmpv is mapped into this process.
+bool libmpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    return maps.readAll().contains("libmpv");
+}
+
+// A short clip with picture and sound.
+QString shortClip()
+{
+    return fixtures::media("first-load.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
+                                              "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
 // The home screen's surroundings with the real player.
 pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
 {
@@ -117,6 +135,109 @@ private slots:
     void initTestCase()
     {
         if (pellorin::PreviewRuntime::libraryPath().isEmpty()) QFAIL("libmpv is not installed");
+    }
+
+    // Start-up maps no libmpv: only the first media load loads it (on a
+    // worker, beside the probe), creates the player and opens the file.
+    // First of the cases: nothing has loaded the library yet.
+    void libmpvIsLoadedByTheFirstMediaLoad()
+    {
+        QVERIFY2(!libmpvMapped(), "libmpv is mapped before any case ran");
+        const QString path = shortClip();
+        QTemporaryDir programDir;
+        pellorin::PellorinApp window;
+        auto* home = new pellorin::PellorinHome(fixtures::realPreviewEnvironment(programDir.path()));
+        window.setHome(home);
+        window.resize(1280, 820);
+        window.show();
+        pellorin::PellorinHomeProbe probe{*home};
+        QVERIFY(probe.previewAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->findChild<QObject*>(pellorin::kFirstFrameWatchName), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
+        QTest::qWait(100);
+        QVERIFY(!probe.player());
+        QVERIFY(!libmpvMapped());
+
+        probe.useFfmpeg();
+        probe.quietLoad();
+        bool ended = false;
+        probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QCOMPARE(probe.statusText(), QStringLiteral("Media loaded."));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.previewOpened(), 20000);
+        QVERIFY(libmpvMapped());
+        QVERIFY(probe.previewAvailable());
+        QVERIFY(probe.logText().isEmpty());
+        auto* player = dynamic_cast<MpvPlayer*>(probe.player());
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->currentFrame().isNull(), 20000);
+    }
+
+    // A screen closed while the first load's library loads leaves nothing
+    // behind, and the load's player is never made.
+    void aHomeClosedDuringTheFirstLoadIsSafe()
+    {
+        const QString path = shortClip();
+        QTemporaryDir programDir;
+        {
+            pellorin::PellorinHome home(fixtures::realPreviewEnvironment(programDir.path()));
+            home.resize(1280, 820);
+            home.show();
+            pellorin::PellorinHomeProbe probe{home};
+            probe.useFfmpeg();
+            probe.quietLoad();
+            probe.load(path);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 20000);
+        QTest::qWait(100);
+    }
+
+    // A library that fails at the first load disables the preview with the
+    // one log line; the load itself ends as without a preview.
+    void aLibraryFailingAtTheFirstLoadDisablesThePreview_data() { failedLibraryLoadGivesTheError_data(); }
+    void aLibraryFailingAtTheFirstLoadDisablesThePreview()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString path = library;
+        if (library == "missing") path = dir.filePath("libmpv.so.2");
+        if (library == "other") {
+            QLibrary z("z", 1);
+            QVERIFY(z.load());
+            path = z.fileName();
+        }
+        const QString media = shortClip();
+        pellorin::HomeEnvironment env = fixtures::homeEnvironment(
+            dir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+            {.preview = true, .createPlayer = [path]() -> std::unique_ptr<pellorin::PreviewPlayer> {
+                 QString text;
+                 auto player = MpvPlayer::create(path, {.nullAudio = true}, &text);
+                 if (!player) throw std::runtime_error(text.toStdString());
+                 return player;
+             }});
+        env.preparePlayer = [path] { MpvPlayer::preloadLibrary(path); };
+        pellorin::PellorinHome home(std::move(env));
+        home.resize(1280, 820);
+        home.show();
+        pellorin::PellorinHomeProbe probe{home};
+        QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
+        QVERIFY(probe.previewAvailable());
+        probe.useFfmpeg();
+        probe.quietLoad();
+        bool ended = false;
+        probe.load(media, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QTRY_VERIFY(!probe.previewAvailable());
+        QVERIFY(!probe.player());
+        const QString line = probe.logText();
+        QVERIFY2(line.startsWith("Preview decoders could not be initialized: " + error), qPrintable(line));
+        QVERIFY2(!line.contains('\n'), qPrintable(line));
+        QCOMPARE(probe.statusText(), QStringLiteral("Media loaded."));
+        QVERIFY(probe.mediaInfo() && probe.mediaInfo()->duration() > 1s);
+        probe.settle();
+        QCOMPARE(probe.area()->messageLabel()->text(), QStringLiteral("Preview disabled, decoders not installed"));
+        QVERIFY(probe.area()->messageLabel()->isVisible());
     }
 
     void failedLibraryLoadGivesTheError_data()
@@ -177,8 +298,7 @@ private slots:
         home.resize(1000, 700);
         home.show();
         pellorin::PellorinHomeProbe probe{home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
-        auto* player = static_cast<MpvPlayer*>(probe.player());
+        auto* player = static_cast<MpvPlayer*>(probe.makePlayer());
         QVERIFY(player);
         const auto result = openAndWait(*player, path);
         QVERIFY(result && result->ok);
@@ -449,8 +569,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         pellorin::PellorinHomeProbe probe{*home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
-        auto* player = static_cast<MpvPlayer*>(probe.player());
+        auto* player = static_cast<MpvPlayer*>(probe.makePlayer());
         QVERIFY(player);
         player->setVideoRotation(rotation);
         const auto result = openAndWait(*player, path);

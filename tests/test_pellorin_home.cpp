@@ -34,7 +34,6 @@ namespace {
 
 using MemoryStore = fixtures::MemorySettingsStore;
 
-using fixtures::FakePlayer;
 using fixtures::PlayerLog;
 using fixtures::ScriptedDialogs;
 
@@ -45,6 +44,20 @@ DisplayInfo display(const QString& id, QRectF visible)
                        .visiblePosition = visible.topLeft(),
                        .visibleSize = visible.size()};
 }
+
+// The screen tests' fake player, counted in `log`.
+class CountedPlayer : public FakePreviewPlayer {
+public:
+    explicit CountedPlayer(std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { ++m_log->created; }
+    void setVolume(double volume) override
+    {
+        m_log->volumes.append(volume);
+        FakePreviewPlayer::setVolume(volume);
+    }
+
+private:
+    std::shared_ptr<PlayerLog> m_log;
+};
 
 struct Fixture {
     QTemporaryDir programDir;  // the "executable's folder": holds no FFmpeg
@@ -70,7 +83,7 @@ struct Fixture {
         env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
             if (onCreatePlayer) onCreatePlayer();
             if (playerThrows) throw std::runtime_error("no decoders");
-            return std::make_unique<FakePlayer>(players);
+            return std::make_unique<CountedPlayer>(players);
         };
         env.dialogs = dialogs;
         env.displays = [] { return QList<DisplayInfo>{display("main", QRectF(0, 0, 1920, 1080))}; };
@@ -114,6 +127,29 @@ protected:
 private:
     bool& m_painted;
 };
+
+// A preparation of the player that holds its worker until released.
+struct Preparation {
+    QSemaphore started;
+    QSemaphore release;
+};
+
+std::function<void()> held(std::shared_ptr<Preparation> preparation)
+{
+    return [preparation] {
+        preparation->started.release();
+        preparation->release.acquire();
+    };
+}
+
+// An empty file named `name` in `dir`: enough for a load with a fake player.
+QString emptyFile(const QTemporaryDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.close();
+    return path;
+}
 
 constexpr int kCheckTimeoutMs = 60000;
 const QString kNotConfigured =
@@ -234,113 +270,183 @@ private slots:
         home.show();
         PellorinHomeProbe probe{home};
         QVERIFY(probe.previewAvailable());
+        QTRY_COMPARE(probe.volume(), 0.0);
+        QTemporaryDir dir;
+        bool ended = false;
+        probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
         QTRY_VERIFY(probe.player());
         QCOMPARE(f.players->volumes, QList<double>{0.0});
         QCOMPARE(probe.volume(), 0.0);
         QCOMPARE(probe.lastAudibleVolume(), 100.0);
     }
 
-    void savedVolumeIsAppliedAndRemembered()
+    // The player made at the first load starts at the saved volume, or at
+    // the one the controls set before it.
+    void thePlayerStartsAtTheVolumeSet_data()
     {
-        Fixture f(QStringLiteral(R"({"volume": 35.5})"));
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("saved") << R"({"volume": 35.5})" << "" << 35.5;
+        QTest::newRow("muted before the load") << R"({"volume": 35.5})" << "mute" << 0.0;
+        QTest::newRow("slider before the load") << R"({"volume": 35.5})" << "slider" << 60.0;
+    }
+    void thePlayerStartsAtTheVolumeSet()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, control);
+        QFETCH(double, volume);
+        Fixture f(settings);
         f.previewAvailable = true;
-        PellorinHome home(f.environment());
+        HomeEnvironment env = f.environment();
+        env.preparePlayer = [] {};
+        PellorinHome home(std::move(env));
         home.show();
         PellorinHomeProbe probe{home};
-        QTRY_COMPARE(f.players->volumes, QList<double>{35.5});
-        QCOMPARE(probe.lastAudibleVolume(), 35.5);
-    }
-
-    void playerIsCreatedAfterTheFirstPaint()
-    {
-        Fixture f;
-        f.previewAvailable = true;
-        Window w(f.environment());
-        PellorinHomeProbe probe{*w.home};
-        bool painted = false;
-        std::optional<bool> paintedAtCreation;
-        PaintWatch watch(w.home, painted);
-        f.onCreatePlayer = [&] { paintedAtCreation = painted; };
-        w.window.show();
-        QVERIFY(probe.previewAvailable());
-        QVERIFY(!probe.player());
+        QTRY_COMPARE(probe.volume(), 35.5);
+        if (control == "mute") probe.toggleMute();
+        if (control == "slider") probe.sliderVolume(60.0, true);
+        QCOMPARE(probe.volume(), volume);
+        QTemporaryDir dir;
+        bool ended = false;
+        probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
         QTRY_VERIFY(probe.player());
-        QCOMPARE(f.players->created, 1);
-        QVERIFY(paintedAtCreation.has_value());
-        QVERIFY(*paintedAtCreation);
-        // Later frames create nothing more.
-        w.window.resize(1400, 900);
-        w.home->repaint();
-        QTest::qWait(50);
-        QCOMPARE(f.players->created, 1);
+        QCOMPARE(f.players->volumes, QList<double>{volume});
+        QCOMPARE(probe.fakePlayer()->calls.filter("volume"), QStringList{"volume " + QString::number(volume)});
     }
 
-    // The player's preparation (loading the playback library) runs on a
-    // worker after the first frame, while the window answers; a media load
-    // meanwhile creates the player at once, and the preparation's end makes
-    // no second one.
-    void playerIsPreparedOnAWorkerAndALoadMeanwhileCreatesIt()
+    // Start-up only looks for the playback library: the first frame and
+    // later ones load nothing; the first media load prepares the player
+    // (on a worker), creates it and opens the file in it.
+    void playerIsCreatedByTheFirstLoad()
     {
-        struct Preparation {
-            QSemaphore started;
-            QSemaphore release;
-            std::atomic<bool> offTheGuiThread = false;
-        };
-        auto preparation = std::make_shared<Preparation>();
-        // However the test ends, the worker is let go.
-        const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
         Fixture f;
         f.previewAvailable = true;
         HomeEnvironment env = f.environment();
         QThread* gui = QThread::currentThread();
-        env.preparePlayer = [preparation, gui] {
-            preparation->offTheGuiThread = QThread::currentThread() != gui;
-            preparation->started.release();
-            preparation->release.acquire();
+        auto prepared = std::make_shared<std::atomic<int>>(0);
+        auto offTheGuiThread = std::make_shared<std::atomic<bool>>(false);
+        env.preparePlayer = [prepared, offTheGuiThread, gui] {
+            *offTheGuiThread = QThread::currentThread() != gui;
+            ++*prepared;
         };
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("movie.mp4"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-
-        Window w(std::move(env));
-        PellorinHomeProbe probe{*w.home};
-        w.window.show();
-        QVERIFY(!probe.player());
-        QTRY_VERIFY(preparation->started.available() == 1);
-        QVERIFY(preparation->offTheGuiThread);
-        QVERIFY(!probe.player());
-        QVERIFY(probe.previewAvailable());
-
-        bool ended = false;
-        probe.loadBare(path, ended);
-        QVERIFY(probe.player());
-        QCOMPARE(f.players->created, 1);
-        preparation->release.release();
-        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
-        QTest::qWait(50);
-        QCOMPARE(f.players->created, 1);
-        QVERIFY(probe.previewAvailable());
-    }
-
-    // Without a media load the player comes once its preparation has ended.
-    void aPreparedPlayerIsCreatedWhenThePreparationEnds()
-    {
-        Fixture f;
-        f.previewAvailable = true;
-        HomeEnvironment env = f.environment();
-        auto prepared = std::make_shared<std::atomic<bool>>(false);
-        std::optional<bool> preparedAtCreation;
-        env.preparePlayer = [prepared] { *prepared = true; };
+        std::optional<int> preparedAtCreation;
         f.onCreatePlayer = [&] { preparedAtCreation = prepared->load(); };
         Window w(std::move(env));
         PellorinHomeProbe probe{*w.home};
+        bool painted = false;
+        PaintWatch watch(w.home, painted);
         w.window.show();
+        QVERIFY(probe.previewAvailable());
+        QTRY_VERIFY(painted);
+        // Every piece of work that waited for the first frame has run.
+        QTRY_VERIFY(!w.home->findChild<QObject*>(kFirstFrameWatchName));
+        w.window.resize(1400, 900);
+        w.home->repaint();
+        QTest::qWait(100);
+        QVERIFY(!probe.player());
+        QCOMPARE(prepared->load(), 0);
+        QCOMPARE(f.players->created, 0);
+        QVERIFY(probe.previewAvailable());
+        // A path typed before it gets the notice of a file not opened, not
+        // the one of a missing library.
+        probe.setMediaPath(QStringLiteral("/media/typed.mp4"));
+        probe.settle();
+        QCOMPARE(probe.area()->model().content, preview::PreviewContent::previewUnavailable);
+        QVERIFY(!probe.player());
+
+        QTemporaryDir dir;
+        const QString path = emptyFile(dir, "movie.mp4");
+        bool ended = false;
+        probe.loadBare(path, ended);
         QTRY_VERIFY(probe.player());
-        QCOMPARE(preparedAtCreation, std::optional<bool>(true));
+        QCOMPARE(preparedAtCreation, std::optional<int>(1));
+        QVERIFY(offTheGuiThread->load());
         QCOMPARE(f.players->created, 1);
-        QTRY_COMPARE(f.players->volumes, QList<double>{100.0});
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
+        QTRY_VERIFY(ended);
+
+        // Later loads use that player.
+        const QString other = emptyFile(dir, "other.mp4");
+        probe.loadBare(other, ended);
+        QTRY_VERIFY(ended);
+        QCOMPARE(f.players->created, 1);
+        QCOMPARE(prepared->load(), 1);
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), (QStringList{"open " + path, "open " + other}));
+    }
+
+    // Loads that come while the player is prepared wait for it: one player,
+    // showing the newest load's file; the preview shows no notice meanwhile.
+    void loadsDuringThePreparationWaitForOnePlayer()
+    {
+        auto preparation = std::make_shared<Preparation>();
+        const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        env.preparePlayer = held(preparation);
+        QTemporaryDir dir;
+        const QString first = emptyFile(dir, "first.mp4");
+        const QString second = emptyFile(dir, "second.mp4");
+
+        Window w(std::move(env));
+        PellorinHomeProbe probe{*w.home};
+        w.window.show();
+        QTRY_VERIFY(!w.home->findChild<QObject*>(kFirstFrameWatchName));
+        QCOMPARE(preparation->started.available(), 0);
+
+        bool firstEnded = false;
+        probe.loadBare(first, firstEnded);
+        QTRY_COMPARE(preparation->started.available(), 1);
+        QVERIFY(!probe.player());
+        QVERIFY(probe.previewAvailable());
+        // Without FFmpeg the load itself ends; its open waits for the player.
+        QTRY_VERIFY(firstEnded);
+        probe.settle();
+        QCOMPARE(probe.area()->model().content, preview::PreviewContent::nothing);
+
+        bool secondEnded = false;
+        probe.loadBare(second, secondEnded);
+        QTRY_VERIFY(secondEnded);
+        QVERIFY(!probe.player());
+        QCOMPARE(preparation->started.available(), 1);
+
+        preparation->release.release();
+        QTRY_VERIFY(probe.player());
+        QCOMPARE(f.players->created, 1);
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + second});
+        probe.fakePlayer()->completeOpen();
+        QVERIFY(probe.previewOpened());
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        QTest::qWait(50);
+        QCOMPARE(f.players->created, 1);
+        QCOMPARE(preparation->started.available(), 1);
+        QVERIFY(probe.previewAvailable());
+    }
+
+    // A screen that goes while the player is prepared makes nothing: the
+    // worker's end reaches no one.
+    void aHomeEndingDuringThePreparationCreatesNothing()
+    {
+        auto preparation = std::make_shared<Preparation>();
+        const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        env.preparePlayer = held(preparation);
+        QTemporaryDir dir;
+        {
+            Window w(std::move(env));
+            PellorinHomeProbe probe{*w.home};
+            w.window.show();
+            bool ended = false;
+            probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
+            QTRY_COMPARE(preparation->started.available(), 1);
+        }
+        preparation->release.release();
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        QTest::qWait(50);
+        QCOMPARE(f.players->created, 0);
     }
 
     void noPlaybackLibraryMeansNoPlayer()
@@ -348,27 +454,76 @@ private slots:
         Fixture f;
         f.findFfmpeg = true;
         f.previewAvailable = false;
-        PellorinHome home(f.environment());
+        HomeEnvironment env = f.environment();
+        auto prepared = std::make_shared<std::atomic<bool>>(false);
+        env.preparePlayer = [prepared] { *prepared = true; };
+        PellorinHome home(std::move(env));
         home.show();
         PellorinHomeProbe probe{home};
         QVERIFY(!probe.previewAvailable());
         QVERIFY(!probe.player());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QTemporaryDir dir;
+        bool ended = false;
+        probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kCheckTimeoutMs);
+        QVERIFY(!probe.player());
+        QVERIFY(!prepared->load());
         QCOMPARE(f.players->created, 0);
         QVERIFY(f.players->volumes.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QCOMPARE(probe.area()->messageLabel()->text(), QString("Preview disabled, decoders not installed"));
     }
 
-    void playerFailureDisablesThePreviewAndLogsOnce()
+    // A player that cannot be made at the first load disables the preview
+    // for the run, with one log line; the load itself goes on to the end,
+    // and later loads try nothing more.
+    void playerFailureAtTheFirstLoadDisablesThePreview_data()
     {
-        Fixture f;
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("made at once") << false;
+        QTest::newRow("prepared on a worker") << true;
+    }
+    void playerFailureAtTheFirstLoadDisablesThePreview()
+    {
+        QFETCH(bool, prepared);
+        Fixture f(QStringLiteral(R"({"autoCreateClipOnMediaLoad": true})"));
         f.previewAvailable = true;
         f.playerThrows = true;
-        PellorinHome home(f.environment());
+        f.findFfmpeg = true;
+        int attempts = 0;
+        f.onCreatePlayer = [&] { ++attempts; };
+        HomeEnvironment env = f.environment();
+        if (prepared) env.preparePlayer = [] {};
+        PellorinHome home(std::move(env));
+        home.resize(1280, 820);
         home.show();
         PellorinHomeProbe probe{home};
-        QTRY_VERIFY(!probe.previewAvailable());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);
+        QVERIFY(probe.previewAvailable());
+        QCOMPARE(attempts, 0);
+        QVERIFY(probe.logText().isEmpty());
+
+        const QString path = fixtures::media(
+            "first_load.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        bool ended = false;
+        probe.loadBare(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kCheckTimeoutMs);
+        QVERIFY(!probe.previewAvailable());
         QVERIFY(!probe.player());
-        QTRY_COMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
+        QCOMPARE(attempts, 1);
+        QCOMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
+        QCOMPARE(probe.statusText(), QString("Media loaded."));
+        QVERIFY(probe.mediaInfo());
+        QCOMPARE(probe.mediaInfo()->path(), path);
+        probe.settle();
+        QCOMPARE(probe.area()->model().content, preview::PreviewContent::previewDisabled);
+        QCOMPARE(probe.area()->messageLabel()->text(), QString("Preview disabled, decoders not installed"));
+
+        // Nothing retries.
+        probe.loadBare(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kCheckTimeoutMs);
+        QCOMPARE(attempts, 1);
+        QCOMPARE(probe.logText(), "Preview decoders could not be initialized: no decoders");
         QCOMPARE(f.players->created, 0);
     }
 

@@ -56,8 +56,7 @@ private slots:
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
-        PreviewPlayer* player = probe.player();
+        PreviewPlayer* player = probe.makePlayer();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mkv));
         // The opened file's first frame is up, as when a user picks a track.
@@ -88,8 +87,7 @@ private slots:
         home.resize(1280, 800);
         home.show();
         PellorinHomeProbe probe{home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
-        PreviewPlayer* player = probe.player();
+        PreviewPlayer* player = probe.makePlayer();
         QVERIFY(player);
         QVERIFY(openAndWait(*player, mp4));
         probe.openedWithSubtitles(mp4, SubtitleSource::externalSource(), srt);

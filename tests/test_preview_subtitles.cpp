@@ -32,8 +32,8 @@ struct PreviewHome {
             }));
         home->resize(1280, 800);
         home->show();
-        // The player comes after the first frame.
-        static_cast<void>(QTest::qWaitFor([this] { return player != nullptr; }));
+        // The player the first media load makes.
+        PellorinHomeProbe{*home}.makePlayer();
     }
     PellorinHomeProbe probe() { return PellorinHomeProbe{*home}; }
     // Subtitle mode on an opened file of 10 s.

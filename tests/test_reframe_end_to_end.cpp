@@ -95,7 +95,7 @@ private slots:
         window.resize(1280, 800);
         window.show();
         PellorinHomeProbe probe{*home};
-        QTRY_VERIFY(probe.player());  // created after the first frame
+        QVERIFY(!probe.player());  // the load makes it
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), kTimeout);
         probe.useFfmpeg(fixtures::ffmpeg(), fixtures::ffprobe());
         probe.quietLoad();

@@ -556,6 +556,13 @@ struct PellorinHomeProbe {
 
     // ------------------------------------------------------------ the preview
     PreviewPlayer* player() const { return home.m_player.get(); }
+    // The player as the first media load makes it, for tests that seed the
+    // media or open files in the player themselves.
+    PreviewPlayer* makePlayer()
+    {
+        home.createPreviewPlayer();
+        return home.m_player.get();
+    }
     FakePreviewPlayer* fakePlayer() const { return static_cast<FakePreviewPlayer*>(home.m_player.get()); }
     bool hasPlayer() const { return home.m_player != nullptr; }
     bool previewReady() const { return home.isPreviewReady(); }

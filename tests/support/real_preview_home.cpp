@@ -17,7 +17,9 @@ HomeEnvironment previewEnvironment(const QString& programDir, std::shared_ptr<Me
 
 HomeEnvironment realPreviewEnvironment(const QString& programDir)
 {
-    return previewEnvironment(programDir, std::make_shared<MemorySettingsStore>(), silentRealPlayer);
+    HomeEnvironment env = previewEnvironment(programDir, std::make_shared<MemorySettingsStore>(), silentRealPlayer);
+    env.preparePlayer = [] { MpvPlayer::preloadLibrary(PreviewRuntime::libraryPath()); };
+    return env;
 }
 
 std::unique_ptr<PreviewPlayer> silentRealPlayer()

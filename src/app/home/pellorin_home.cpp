@@ -106,10 +106,9 @@ void PellorinHome::start()
     m_started = true;
     connectWindowEvents();
 
+    // Only whether the playback library is there: the library, the player
+    // and its render context come with the first media load (preview).
     m_previewAvailable = m_environment.previewAvailable ? m_environment.previewAvailable() : false;
-    // The player and its render context take memory and time the first
-    // frame does not need; a media load before then creates it at once.
-    runAfterFirstFrame(this, this, [this] { preparePreviewPlayer(); });
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);

@@ -389,10 +389,13 @@ private:
 
     // ---- preview (preview/home_preview.cpp)
     void syncPreviewSubtitleTrack();
-    // After the first frame: prepares the player on a worker, then creates it.
+    // At the first media load: prepares the player on a worker (loading the
+    // playback library), then creates it; nothing before, nothing again.
     void preparePreviewPlayer();
     // Creates the player once, after start; a failure disables the preview.
     void createPreviewPlayer();
+    // The player is prepared: creates it and opens the load that waited for it.
+    void finishPreviewPlayerPreparation();
     void initializePreviewPlayer();
     void buildPreviewWorkspace();
     void refreshPreview();
@@ -465,7 +468,10 @@ private:
     // Loads the first of `candidates` that loads; true when one did.
     void tryCompanionProjects(const QString& path, int request, QStringList candidates, std::function<void(bool)> done);
     void resetForMediaLoad(const QString& path, bool keepClips);
+    // Opens the load's file in the player, or has it wait for the player
+    // being prepared (the newest load's waits).
     void openPreviewMedia(const QString& path, int generation);
+    void openInPreviewPlayer(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
     void resumeLoadedMediaMetadata(const QString& path);
     void startTimelineMediaProcessing(const QString& path);
@@ -612,6 +618,14 @@ private:
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
     bool m_playerCreationTried = false;
+    // The playback library is loading on a worker; the player follows.
+    bool m_playerPreparing = false;
+    // The newest load's open, waiting for the player being prepared.
+    struct PreviewOpen {
+        QString path;
+        int generation = 0;
+    };
+    std::optional<PreviewOpen> m_previewOpenWaiting;
 
     // -- values (the fields initialised from AppSettings::defaults() are the
     //    settings mirror: applySettingsMirror() and settingsFromMirror())

@@ -90,6 +90,8 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
         showMessage(*refusal);
         return finish();
     }
+    // The first load brings the player: its library loads beside the probe.
+    preparePreviewPlayer();
     const int request = ++m_mediaRequestSerial;
 
     const auto proceed = [this, p, keepClips, request, finish](bool companionLoaded) {
@@ -209,8 +211,19 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 
 void PellorinHome::openPreviewMedia(const QString& path, int generation)
 {
+    if (!m_player && m_playerPreparing) {
+        m_previewOpenWaiting = PreviewOpen{path, generation};
+        m_previewOpenPending = true;
+        requestRebuild();
+        return;
+    }
     createPreviewPlayer();
     if (!m_player) return;
+    openInPreviewPlayer(path, generation);
+}
+
+void PellorinHome::openInPreviewPlayer(const QString& path, int generation)
+{
     m_previewOpenPending = true;
     // The player completes nothing once it is gone, and it goes with the screen.
     m_player->open(path, [this, path, generation](const PlayerResult& opened) {

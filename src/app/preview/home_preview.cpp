@@ -45,17 +45,29 @@ void finish(const std::function<void()>& done)
 
 void PellorinHome::preparePreviewPlayer()
 {
-    if (m_playerCreationTried || !m_previewAvailable || !m_environment.preparePlayer) return createPreviewPlayer();
-    // Loading the playback library takes most of the time; on a worker the
-    // painted window answers meanwhile. A media load before it ends creates
-    // the player at once, and this one then finds it made.
+    if (!m_started || m_playerCreationTried || m_playerPreparing) return;
+    if (!m_previewAvailable || !m_environment.preparePlayer) return createPreviewPlayer();
+    // Loading the playback library takes most of the time; on a worker it
+    // runs beside the media's probe. A screen gone meanwhile gets nothing.
+    m_playerPreparing = true;
     runInBackground<bool>(
         this,
         [prepare = m_environment.preparePlayer] {
             prepare();
             return true;
         },
-        [this](const Outcome<bool>&) { createPreviewPlayer(); });
+        [this](const Outcome<bool>&) { finishPreviewPlayerPreparation(); });
+}
+
+void PellorinHome::finishPreviewPlayerPreparation()
+{
+    m_playerPreparing = false;
+    createPreviewPlayer();
+    const std::optional<PreviewOpen> waiting = std::exchange(m_previewOpenWaiting, std::nullopt);
+    if (!waiting || waiting->generation != m_mediaLoadGeneration) return;
+    if (m_player && isCurrentMedia(waiting->path)) return openInPreviewPlayer(waiting->path, waiting->generation);
+    m_previewOpenPending = false;
+    requestRebuild();
 }
 
 void PellorinHome::createPreviewPlayer()
@@ -72,6 +84,7 @@ void PellorinHome::createPreviewPlayer()
         appendLog(QStringLiteral("Preview decoders could not be initialized: ") + QString::fromUtf8(error.what()));
     }
     initializePreviewPlayer();
+    // The player starts at the volume the settings and controls left.
     if (m_player) m_player->setVolume(m_volume);
     requestRebuild();
 }
@@ -154,8 +167,10 @@ void PellorinHome::refreshPreview()
     const bool hasMedia = hasMediaPath();
     // A file the player is still opening is loading too: no notice yet.
     const bool loading = m_isLoadingMedia || m_previewOpenPending;
+    // A player still to come (made by the first load) counts as one.
+    const bool hasPlayer = m_previewAvailable && (m_player || !m_playerCreationTried);
     m_previewUi.area->setModel({
-        .content = preview::previewContent(hasMedia, m_previewAvailable && m_player, videoShown, loading),
+        .content = preview::previewContent(hasMedia, hasPlayer, videoShown, loading),
         .loading = m_isLoadingMedia,
         .clipPreviewName = m_clipPreviewName,
         .nativeDialogOpen = m_nativeDialogOpen,
