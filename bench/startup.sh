@@ -34,11 +34,15 @@ uptime
 for mode in baseline pellorin; do
   ms=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*first_paint_ms=\([0-9.]*\).*/\1/p' | sort -n)
   cpu=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*paint_cpu_ms=\([0-9.]*\).*/\1/p' | sort -n)
+  flushed=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*flushed_ms=\([0-9.]*\).*/\1/p' | sort -n)
   rss=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*idle_rss_mb=\([0-9.]*\).*/\1/p' | sort -n)
   n=$(echo "$ms" | wc -l)
   mid=$(( (n + 1) / 2 ))
   median=$(echo "$ms" | sed -n "${mid}p")
   echo "$mode: first paint median $median ms (min $(echo "$ms" | head -1), max $(echo "$ms" | tail -1)), idle RSS median $(echo "$rss" | sed -n "${mid}p") MB over $n runs, interface thread CPU to the first paint median $(echo "$cpu" | sed -n "${mid}p") ms"
+  echo "$mode: first expose painted and flushed, median $(echo "$flushed" | sed -n "${mid}p") ms (the turn after it, ahead of queued work)"
   eval "median_$mode=$median"
+  eval "flushed_$mode=$(echo "$flushed" | sed -n "${mid}p")"
 done
 echo "first paint: $(awk -v a="$median_pellorin" -v b="$median_baseline" 'BEGIN { printf "%.2f", a / b }')x the bare QMainWindow (medians)"
+echo "first expose painted: $(awk -v a="$flushed_pellorin" -v b="$flushed_baseline" 'BEGIN { printf "%.2f", a / b }')x the bare QMainWindow (medians)"

@@ -73,6 +73,7 @@ public:
     qint64 paintedNs = 0;
     qint64 exposedNs = 0;      // the first expose of the window arrived
     qint64 firstPaintEventNs = 0;  // its first widget paint began
+    qint64 flushedNs = 0;          // the first turn after a painted expose, ahead of queued work
     qint64 paintedThreadCpuNs = 0;
     qint64 paintedProcessCpuNs = 0;
 
@@ -88,6 +89,10 @@ protected:
             }
         } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
             if (exposedNs == 0) exposedNs = realtimeNs();
+            // Posted events run by priority: this one comes before any event
+            // queued earlier, so it marks the expose's own paint and flush.
+            if (flushedNs == 0)
+                QCoreApplication::postEvent(this, new QEvent(kFlushedEvent), Qt::HighEventPriority);
             QTimer::singleShot(0, this, [this] {
                 if (m_painted && paintedNs == 0) {
                     paintedNs = realtimeNs();
@@ -99,7 +104,13 @@ protected:
         return false;
     }
 
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == kFlushedEvent && m_painted && flushedNs == 0) flushedNs = realtimeNs();
+    }
+
 private:
+    static constexpr QEvent::Type kFlushedEvent = QEvent::Type(QEvent::User + 1);
     QWidget* m_window;
     bool m_painted = false;
 };
@@ -160,8 +171,8 @@ int main(int argc, char** argv)
             std::printf("app_ms=%.1f built_ms=%.1f shown_ms=%.1f\n", since(appNs), since(builtNs), since(shownNs));
             if (rootNs > 0) std::printf("root_ms=%.1f home_ms=%.1f\n", since(rootNs), since(homeNs));
             // The window system's first expose, and the first widget paint.
-            std::printf("exposed_ms=%.1f paint_begun_ms=%.1f\n", since(firstPaint.exposedNs),
-                        since(firstPaint.firstPaintEventNs));
+            std::printf("exposed_ms=%.1f paint_begun_ms=%.1f flushed_ms=%.1f\n", since(firstPaint.exposedNs),
+                        since(firstPaint.firstPaintEventNs), since(firstPaint.flushedNs));
             // The CPU time spent up to the first paint: the interface thread's
             // and the whole process's.
             std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
