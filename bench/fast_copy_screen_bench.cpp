@@ -34,7 +34,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,6 +44,7 @@
 #include "platform/process_priority.h"
 #include "services/export_runner.h"
 #include "services/settings_repository.h"
+#include "support/memory_settings_store.h"
 
 using namespace std::chrono_literals;
 
@@ -147,25 +147,6 @@ void clearFolder(const QString& folder)
     QDir().mkpath(folder);
 }
 
-// A settings store in memory, so the user's own settings stay untouched.
-class MemoryStore : public SettingsStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
-    }
-    void write(const QString& key, const QString& value) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QString> m_values;
-};
-
 struct Recorded {
     QString program;  // the wrapper's name: ffmpeg or ffprobe
     QStringList arguments;
@@ -200,8 +181,8 @@ public:
             type == QEvent::Move) {
             QString path = QString::number(int(type)) + u' ';
             for (QObject* o = watched; o; o = o->parent())
-                path.prepend(QStringLiteral("/%1(%2)").arg(QString::fromLatin1(o->metaObject()->className()),
-                                                             o->objectName()));
+                path.prepend(
+                    QStringLiteral("/%1(%2)").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()));
             ++counts[path];
         }
         return false;
@@ -245,14 +226,15 @@ int main(int argc, char** argv)
     const int clipCount = std::max(1, parser.value(clipsOption).toInt());
     const QString record = qEnvironmentVariable("PELLORIN_BENCH_RECORD");
     if (media.isEmpty() || wrappers.isEmpty() || record.isEmpty()) {
-        std::fprintf(stderr, "usage: PELLORIN_BENCH_RECORD=<dir> fast_copy_screen_bench --media <file> --wrappers "
-                             "<dir> [--rounds N] [--clips N]\n");
+        std::fprintf(stderr,
+                     "usage: PELLORIN_BENCH_RECORD=<dir> fast_copy_screen_bench --media <file> --wrappers "
+                     "<dir> [--rounds N] [--clips N]\n");
         return 2;
     }
 
     HomeEnvironment environment = HomeEnvironment::system();
     environment.previewAvailable = [] { return false; };
-    environment.settingsStore = std::make_shared<MemoryStore>();
+    environment.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
     PellorinApp window;
     auto* home = new PellorinHome(std::move(environment));
     window.setHome(home);
@@ -374,10 +356,11 @@ int main(int argc, char** argv)
         else if (r.program == QStringLiteral("ffprobe")) ++ffprobes;
         else ++others;
     }
-    std::printf("processes the screen started during the export of %d clips: %lld ffmpeg, %d ffprobe, %d other "
-                "(recording run %.2f s, %s)\n",
-                clipCount, qlonglong(copies.size()), ffprobes, others, recorded.finished,
-                recorded.ok ? "all files written" : "FAILED");
+    std::printf(
+        "processes the screen started during the export of %d clips: %lld ffmpeg, %d ffprobe, %d other "
+        "(recording run %.2f s, %s)\n",
+        clipCount, qlonglong(copies.size()), ffprobes, others, recorded.finished,
+        recorded.ok ? "all files written" : "FAILED");
     if (!recorded.ok || copies.size() != clipCount) return 1;
 
     const EncodingPriority priority = probe.priority();
@@ -461,19 +444,23 @@ int main(int argc, char** argv)
         screenFinished << s.finished;
         ratios << s.done / b;
         finishedRatios << s.finished / b;
-        std::printf("  round %d: bare %.3f s, screen to the clips done %.3f s (to \"Export finished.\" %.3f s), "
-                    "ratio %.3f; load %s\n",
-                    round + 1, b, s.done, s.finished, s.done / b, qPrintable(before));
-        if (withRunner) std::printf("    screen's own CPU %.2f s; runner alone %.3f s (ratio %.3f, own CPU %.2f s; per clip %.1f ms "
-                    "before its ffmpeg, %.1f ms its ffmpeg)\n",
-                    s.cpu, r.seconds, r.seconds / b, r.cpu, r.before / clipCount, r.copy / clipCount);
+        std::printf(
+            "  round %d: bare %.3f s, screen to the clips done %.3f s (to \"Export finished.\" %.3f s), "
+            "ratio %.3f; load %s\n",
+            round + 1, b, s.done, s.finished, s.done / b, qPrintable(before));
+        if (withRunner)
+            std::printf(
+                "    screen's own CPU %.2f s; runner alone %.3f s (ratio %.3f, own CPU %.2f s; per clip %.1f ms "
+                "before its ffmpeg, %.1f ms its ffmpeg)\n",
+                s.cpu, r.seconds, r.seconds / b, r.cpu, r.before / clipCount, r.copy / clipCount);
         else std::printf("    screen's own CPU %.2f s\n", s.cpu);
         std::fflush(stdout);
     }
-    std::printf("medians: bare %.3f s, screen %.3f s (to \"Export finished.\" %.3f s); ratio of rounds %.3f "
-                "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare\n",
-                median(bare), median(screenDone), median(screenFinished), median(ratios), median(finishedRatios),
-                (median(screenDone) - median(bare)) * 1000.0 / clipCount);
+    std::printf(
+        "medians: bare %.3f s, screen %.3f s (to \"Export finished.\" %.3f s); ratio of rounds %.3f "
+        "(to the end %.3f; target <= 1.05); per clip %.1f ms over bare\n",
+        median(bare), median(screenDone), median(screenFinished), median(ratios), median(finishedRatios),
+        (median(screenDone) - median(bare)) * 1000.0 / clipCount);
     if (withRunner)
         std::printf("medians: runner alone %.3f s, ratio of rounds %.3f\n", median(runner), median(runnerRatios));
     return allOk ? 0 : 1;

@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "services/settings_repository.h"
+#include "support/memory_settings_store.h"
 
 namespace pellorin {
 
@@ -111,25 +111,6 @@ double bareProbeMs(const QString& ffprobe, const QString& file)
     return clock.nsecsElapsed() / 1e6;
 }
 
-// A settings store in memory, so the user's own settings stay untouched.
-class MemoryStore : public SettingsStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
-    }
-    void write(const QString& key, const QString& value) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QString> m_values;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -145,14 +126,15 @@ int main(int argc, char** argv)
                          : firstLoadAt > 0 ? args.value(firstLoadAt + 1)
                                            : args.value(stallAt + 1);
     if (file.isEmpty()) {
-        std::fprintf(stderr, "usage: media_load_bench --probe <file> [--runs N] | --stall <file> | "
-                             "--first-load <file> [--player-ready]\n");
+        std::fprintf(stderr,
+                     "usage: media_load_bench --probe <file> [--runs N] | --stall <file> | "
+                     "--first-load <file> [--player-ready]\n");
         return 2;
     }
 
     HomeEnvironment environment = HomeEnvironment::system();
     if (firstLoadAt < 0) environment.previewAvailable = [] { return false; };
-    environment.settingsStore = std::make_shared<MemoryStore>();
+    environment.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
     PellorinApp window;
     auto* home = new PellorinHome(std::move(environment));
     window.setHome(home);

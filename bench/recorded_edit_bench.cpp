@@ -17,7 +17,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QEventLoop>
-#include <QMutex>
 #include <QProcess>
 #include <QTimer>
 
@@ -27,6 +26,7 @@
 #include "models/id_generator.h"
 #include "services/ffmpeg_service.h"
 #include "services/settings_repository.h"
+#include "support/memory_settings_store.h"
 
 namespace pellorin {
 
@@ -128,24 +128,6 @@ double bareProbeMs(const QString& file)
     return clock.nsecsElapsed() / 1e6;
 }
 
-class MemoryStore : public SettingsStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_values.contains(key) ? std::optional<QString>(m_values.value(key)) : std::nullopt;
-    }
-    void write(const QString& key, const QString& value) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, QString> m_values;
-};
-
 // Counts the window's paints, so a measure ends on a painted frame.
 class PaintCounter : public QObject {
 public:
@@ -191,7 +173,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         HomeEnvironment environment = HomeEnvironment::system();
         environment.previewAvailable = [] { return false; };
-        environment.settingsStore = std::make_shared<MemoryStore>();
+        environment.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
         PellorinApp window;
         auto* home = new PellorinHome(std::move(environment));
         window.setHome(home);

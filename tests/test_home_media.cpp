@@ -128,30 +128,6 @@ QString clip(double seconds)
                             "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac", "-shortest"});
 }
 
-QString taggedClip()
-{
-    return fixtures::media("tagged.mkv", {"-f",
-                                          "lavfi",
-                                          "-i",
-                                          "testsrc2=size=160x90:rate=25:duration=1",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "sine=frequency=440:sample_rate=48000:duration=1",
-                                          "-c:v",
-                                          "libx264",
-                                          "-preset",
-                                          "ultrafast",
-                                          "-c:a",
-                                          "aac",
-                                          "-b:a",
-                                          "64k",
-                                          "-metadata",
-                                          "title=<b>x</b>",
-                                          "-metadata:s:a:0",
-                                          "language=eng"});
-}
-
 // The main window with the home screen, shown, once the start-up FFmpeg
 // check (which finds nothing here) has ended; then the fake programs stand in.
 struct Window {
@@ -728,7 +704,7 @@ private slots:
     {
         Fixture f;
         Window w(f);
-        const QString path = f.media("tagged.mkv", taggedClip());
+        const QString path = f.media("tagged.mkv", fixtures::media("tagged.mkv", fixtures::taggedClipArguments()));
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(w.probe.statusText(), "Media loaded.", kTimeout);
         w.probe.showMediaInfo();

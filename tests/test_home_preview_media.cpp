@@ -57,23 +57,6 @@ QString audioFile()
     return fixtures::media("area-audio.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "aac"});
 }
 
-// A frame's luma as 8-bit samples, row by row.
-QByteArray luma(const QImage& frame)
-{
-    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
-    QByteArray out;
-    out.reserve(rgb.width() * rgb.height());
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            // BT.601 studio range, as the decoder's Y plane holds it.
-            const double v = 16 + (65.481 * qRed(line[x]) + 128.553 * qGreen(line[x]) + 24.966 * qBlue(line[x])) / 255;
-            out.append(char(qBound(0, int(std::lround(v)), 255)));
-        }
-    }
-    return out;
-}
-
 // Notes the first frame the surface is given after `arm`.
 struct FirstFrame {
     QImage frame;
@@ -231,7 +214,8 @@ private slots:
         QVERIFY(opened->ok);
         QTRY_VERIFY_WITH_TIMEOUT(!player->currentFrame().isNull(), 20000);
         QCOMPARE(player->currentFrame().size(), QSize(180, 320));
-        const double toUpright = fixtures::psnr(luma(player->currentFrame()), fixtures::firstLuma(rotatedFile()));
+        const double toUpright =
+            fixtures::psnr(fixtures::imageLuma(player->currentFrame()), fixtures::firstLuma(rotatedFile()));
         QVERIFY2(toUpright > 25, qPrintable(QString::number(toUpright)));
     }
 };

@@ -268,26 +268,7 @@ private slots:
 
     void reportOfTaggedFile()
     {
-        const QString path = fixtures::media("tagged.mkv", {"-f",
-                                                            "lavfi",
-                                                            "-i",
-                                                            "testsrc2=size=160x90:rate=25:duration=1",
-                                                            "-f",
-                                                            "lavfi",
-                                                            "-i",
-                                                            "sine=frequency=440:sample_rate=48000:duration=1",
-                                                            "-c:v",
-                                                            "libx264",
-                                                            "-preset",
-                                                            "ultrafast",
-                                                            "-c:a",
-                                                            "aac",
-                                                            "-b:a",
-                                                            "64k",
-                                                            "-metadata",
-                                                            "title=<b>x</b>",
-                                                            "-metadata:s:a:0",
-                                                            "language=eng"});
+        const QString path = fixtures::media("tagged.mkv", fixtures::taggedClipArguments());
         QVERIFY(!path.isEmpty());
         const MediaInfo info = probe(path);
         const QString report = formatMediaInfo(info);

@@ -88,8 +88,8 @@ bool libmpvMapped()
 QString shortClip()
 {
     return fixtures::media("first-load.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i",
-                                              "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
-                                              "yuv420p", "-c:a", "aac", "-shortest"});
+                                              "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                              "-c:a", "aac", "-shortest"});
 }
 
 // The home screen's surroundings with the real player.
@@ -99,23 +99,6 @@ pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
                                      {.preview = true, .createPlayer = []() -> std::unique_ptr<pellorin::PreviewPlayer> {
                                           return makePlayer();
                                       }});
-}
-
-// A frame's luma as 8-bit samples in BT.601 studio range, as the decoder's
-// Y plane holds it.
-QByteArray luma(const QImage& frame)
-{
-    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
-    QByteArray out;
-    out.reserve(rgb.width() * rgb.height());
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const double v = 16 + (65.481 * qRed(line[x]) + 128.553 * qGreen(line[x]) + 24.966 * qBlue(line[x])) / 255;
-            out.append(char(qBound(0, int(std::lround(v)), 255)));
-        }
-    }
-    return out;
 }
 
 bool reddish(QRgb pixel)
@@ -208,14 +191,15 @@ private slots:
             path = z.fileName();
         }
         const QString media = shortClip();
-        pellorin::HomeEnvironment env = fixtures::homeEnvironment(
-            dir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
-            {.preview = true, .createPlayer = [path]() -> std::unique_ptr<pellorin::PreviewPlayer> {
-                 QString text;
-                 auto player = MpvPlayer::create(path, {.nullAudio = true}, &text);
-                 if (!player) throw std::runtime_error(text.toStdString());
-                 return player;
-             }});
+        pellorin::HomeEnvironment env =
+            fixtures::homeEnvironment(dir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
+                                      {.preview = true,
+                                       .createPlayer = [path]() -> std::unique_ptr<pellorin::PreviewPlayer> {
+                                           QString text;
+                                           auto player = MpvPlayer::create(path, {.nullAudio = true}, &text);
+                                           if (!player) throw std::runtime_error(text.toStdString());
+                                           return player;
+                                       }});
         env.preparePlayer = [path] { MpvPlayer::preloadLibrary(path); };
         pellorin::PellorinHome home(std::move(env));
         home.resize(1280, 820);
@@ -438,8 +422,10 @@ private slots:
                     qAbs((*player->observed().position - Micros(index * 40000)).count()) < 1000);
         QTest::qWait(200);
         QVERIFY(buffers.contains(player->currentFrame().constBits()));
-        const double match = fixtures::psnr(luma(player->currentFrame()), fixtures::lumaFrame(path, index));
-        const double neighbour = fixtures::psnr(luma(player->currentFrame()), fixtures::lumaFrame(path, index - 1));
+        const double match =
+            fixtures::psnr(fixtures::imageLuma(player->currentFrame()), fixtures::lumaFrame(path, index));
+        const double neighbour =
+            fixtures::psnr(fixtures::imageLuma(player->currentFrame()), fixtures::lumaFrame(path, index - 1));
         QVERIFY2(match > 25 && match > neighbour + 3,
                  qPrintable(QString("%1 dB, the frame before %2 dB").arg(match).arg(neighbour)));
         QVERIFY(player->frameBuffersHeld() <= MpvPlayer::frameBufferCount);

@@ -90,4 +90,19 @@ double psnr(const QByteArray& a, const QByteArray& b)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+QByteArray imageLuma(const QImage& frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    out.reserve(rgb.width() * rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const double v = 16 + (65.481 * qRed(line[x]) + 128.553 * qGreen(line[x]) + 24.966 * qBlue(line[x])) / 255;
+            out.append(char(qBound(0, int(std::lround(v)), 255)));
+        }
+    }
+    return out;
+}
+
 }  // namespace fixtures

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,10 @@ inline QByteArray firstLuma(const QString& path, const QString& filter = {})
 // by ffmpeg's own crop filter with exact placement, from a single decode: one
 // buffer per rectangle, in order. Empty when ffmpeg fails.
 QList<QByteArray> lumaCrops(const QString& path, int frameIndex, const QList<QRect>& crops);
+
+// A displayed frame's luma as 8-bit samples, row by row, in BT.601 studio
+// range as a decoder's Y plane holds it (comparable with lumaFrame).
+QByteArray imageLuma(const QImage& frame);
 
 // Luma PSNR in dB: 99 for equal frames, 0 for frames of different sizes or
 // an empty one.

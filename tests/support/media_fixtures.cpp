@@ -81,4 +81,28 @@ QString dataPath(const QString& relative)
     return qEnvironmentVariable("PELLORIN_TEST_DATA") + QLatin1Char('/') + relative;
 }
 
+QStringList taggedClipArguments()
+{
+    return {"-f",
+            "lavfi",
+            "-i",
+            "testsrc2=size=160x90:rate=25:duration=1",
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:sample_rate=48000:duration=1",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-c:a",
+            "aac",
+            "-b:a",
+            "64k",
+            "-metadata",
+            "title=<b>x</b>",
+            "-metadata:s:a:0",
+            "language=eng"};
+}
+
 }  // namespace fixtures

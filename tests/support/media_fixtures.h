@@ -17,6 +17,10 @@ QString ffprobe();
 // prints ffmpeg's error output when ffmpeg fails.
 QString media(const QString& fileName, const QStringList& args);
 
+// The arguments of a one-second MKV (H.264 and AAC) whose title holds markup
+// and whose audio track is tagged English, for `media("tagged.mkv", ...)`.
+QStringList taggedClipArguments();
+
 // Runs a program to completion (for checks in tests, never on the GUI thread
 // of the code under test). Returns the exit code, -1 when it did not start.
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr,
