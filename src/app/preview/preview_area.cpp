@@ -164,7 +164,10 @@ void PreviewArea::placeLayers()
     const int height = std::min(all.height(), m_message->heightForWidth(width));
     m_message->setGeometry((all.width() - width) / 2, (all.height() - height) / 2, width, std::max(height, 1));
 
-    // The badge in the bottom-left corner, the name cut where it does not fit.
+    // The badge in the bottom-left corner, the name cut where it does not fit;
+    // placed when shown, so its text is not measured while nothing is
+    // previewed.
+    if (m_badge->isHidden()) return;
     const int pad = 8, gap = 6;
     const int iconSide = 16;
     const int textHeight = m_badgeText->sizeHint().height();
