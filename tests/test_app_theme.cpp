@@ -318,12 +318,21 @@ private slots:
         QVERIFY(css.contains("rgba(21, 26, 31, 255)"));  // field fill
     }
 
+    void dropDownArrowImageReadsBack_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("smallest") << kMinInterfaceScale;
+        QTest::newRow("1.0") << 1.0;
+        QTest::newRow("largest") << kMaxInterfaceScale;
+    }
+
     void dropDownArrowImageReadsBack()
     {
         // The arrow is a PNG file the sheet points at: it must decode, at
         // twice the arrow size, in the theme's secondary text colour.
-        const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), 1.0);
-        const QString css = themeStyleSheet(t, 1.0);
+        QFETCH(double, scale);
+        const ThemeData t = scaledTheme(themeDataFor(themePalette(0)), scale);
+        const QString css = themeStyleSheet(t, scale);
         const QRegularExpressionMatch m =
             QRegularExpression(R"(QComboBox::down-arrow \{ image: url\(([^)]+)\); width: (\d+)px)").match(css);
         QVERIFY2(m.hasMatch(), qPrintable(css));

@@ -62,6 +62,35 @@ void appendBigEndian(QByteArray& out, quint32 value)
     for (int shift = 24; shift >= 0; shift -= 8) out.append(char((value >> shift) & 0xFF));
 }
 
+quint32 adler32(QByteArrayView bytes)
+{
+    quint32 a = 1, b = 0;
+    for (const char byte : bytes) {
+        a = (a + quint8(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+// A zlib stream of stored (uncompressed) blocks: the image is a few
+// kilobytes read back once, and a compressor's state alone is larger.
+QByteArray storedZlib(const QByteArray& data)
+{
+    QByteArray out("\x78\x01", 2);
+    qsizetype at = 0;
+    do {
+        const auto length = quint16(std::min<qsizetype>(data.size() - at, 0xFFFF));
+        const bool last = at + length == data.size();
+        out.append(char(last ? 1 : 0));
+        out.append(char(length & 0xFF)).append(char(length >> 8));
+        out.append(char(~length & 0xFF)).append(char(quint16(~length) >> 8));
+        out.append(data.constData() + at, length);
+        at += length;
+    } while (at < data.size());
+    appendBigEndian(out, adler32(data));
+    return out;
+}
+
 // The image as an 8-bit RGBA PNG. Written here rather than through
 // QImageWriter, which loads every image format plugin to find a writer,
 // a cost the first window would pay for one small arrow.
@@ -86,7 +115,7 @@ QByteArray pngBytes(const QImage& source)
     header.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     chunk(out, "IHDR", header);
-    chunk(out, "IDAT", qCompress(raw).mid(4));  // the zlib stream without Qt's length prefix
+    chunk(out, "IDAT", storedZlib(raw));
     chunk(out, "IEND", {});
     return out;
 }
