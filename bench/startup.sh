@@ -41,6 +41,11 @@ for mode in baseline pellorin; do
   median=$(echo "$ms" | sed -n "${mid}p")
   echo "$mode: first paint median $median ms (min $(echo "$ms" | head -1), max $(echo "$ms" | tail -1)), idle RSS median $(echo "$rss" | sed -n "${mid}p") MB over $n runs, interface thread CPU to the first paint median $(echo "$cpu" | sed -n "${mid}p") ms"
   echo "$mode: first expose painted and flushed, median $(echo "$flushed" | sed -n "${mid}p") ms (the turn after it, ahead of queued work)"
+  # The time from the application object to that frame: what the program
+  # itself adds, without the process start both sides share (and whose
+  # spread on a busy machine is as large as the difference measured).
+  after=$(grep "^$mode " "$config/results.txt" | sed -n 's/.*app_ms=\([0-9.]*\).*flushed_ms=\([0-9.]*\).*/\1 \2/p' | awk '{ printf "%.1f\n", $2 - $1 }' | sort -n)
+  echo "$mode: application object to the first expose flushed, median $(echo "$after" | sed -n "${mid}p") ms"
   eval "median_$mode=$median"
   eval "flushed_$mode=$(echo "$flushed" | sed -n "${mid}p")"
 done

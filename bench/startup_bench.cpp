@@ -9,6 +9,7 @@
 // Widgets alone: a bare QMainWindow of the same size, for comparison.
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <memory>
@@ -106,7 +107,12 @@ protected:
 
     void customEvent(QEvent* event) override
     {
-        if (event->type() == kFlushedEvent && m_painted && flushedNs == 0) flushedNs = realtimeNs();
+        if (event->type() == kFlushedEvent && m_painted && flushedNs == 0) {
+            flushedNs = realtimeNs();
+            // Under a profiler: end here, without the work queued behind
+            // the frame or the teardown.
+            if (qEnvironmentVariableIsSet("STARTUP_BENCH_STOP_AT_FLUSH")) std::_Exit(0);
+        }
     }
 
 private:
