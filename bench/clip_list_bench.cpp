@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -16,6 +15,7 @@
 
 #include "app/clips/clip_list_view.h"
 #include "app/home/pellorin_home.h"
+#include "bench_support.h"
 
 namespace pellorin {
 
@@ -42,15 +42,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using bench::median;
+
+// Resident memory once freed heap pages are given back.
 double residentMb()
 {
     malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    return bench::residentMb();
 }
 
 QList<ClipItem> makeClips(int count, int points)
@@ -78,12 +76,6 @@ void settle(PellorinHome& home)
     QApplication::processEvents();
     QApplication::processEvents();
     home.repaint();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 
 #include <sys/resource.h>
 
+#include "bench_support.h"
 #include "models/timecode.h"
 #include "services/ffmpeg_service.h"
 
 using namespace pellorin;
 
 namespace {
+
+using bench::median;
 
 template <typename T>
 Outcome<T> await(const std::function<void(Completion<T>)>& start)
@@ -75,12 +78,6 @@ Timing timed(F step)
     timer.start();
     step();
     return {timer.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Medians of the wall and processor times, and the second over the first.

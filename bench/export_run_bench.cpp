@@ -25,6 +25,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "bench_support.h"
 #include "platform/process_priority.h"
 #include "services/fast_copy_cut.h"
 
@@ -311,17 +312,13 @@ struct PellorinHomeProbe {
             std::printf("\n");
             std::fflush(stdout);
         }
-        const auto median = [](QList<double> values) {
-            std::sort(values.begin(), values.end());
-            return values.isEmpty() ? 0.0 : values[values.size() / 2];
-        };
         std::printf("100 stream-copy clips, mean of %d rounds:", rounds);
         for (Side side : order) std::printf(" %s %.2f s;", names[side], totals[side] / rounds);
         std::printf("\n");
         const auto ratio = [&](Side a, Side b, const char* what, const QList<double>& perRound) {
             if (totals[a] <= 0 || totals[b] <= 0) return;
             std::printf("  %s / %s: %.3f of the totals", names[a], names[b], totals[a] / totals[b]);
-            if (!perRound.isEmpty()) std::printf(", median of rounds %.3f", median(perRound));
+            if (!perRound.isEmpty()) std::printf(", median of rounds %.3f", bench::median(perRound));
             std::printf("%s\n", what);
         };
         ratio(screen, bare, " (target <= 1.05)", ratios);

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QProcess>
 
+#include "bench_support.h"
 #include "models/media_info.h"
 #include "models/timecode.h"
 #include "services/export_runner.h"
@@ -24,6 +25,8 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
+
+using bench::median;
 
 template <typename T>
 Outcome<T> await(const std::function<void(Completion<T>)>& start)
@@ -50,12 +53,6 @@ QByteArray runBare(const QString& program, const QStringList& args)
         std::exit(1);
     }
     return process.readAllStandardOutput();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <typename F>

@@ -41,6 +41,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "bench_support.h"
 #include "platform/process_priority.h"
 #include "services/export_runner.h"
 #include "services/settings_repository.h"
@@ -95,6 +96,9 @@ using namespace pellorin;
 
 namespace {
 
+using bench::loadAverage;
+using bench::median;
+
 // Turns the event loop, sleeping in it as the application does, until
 // `done` holds or `ms` pass. `done` is checked each time `home` has rebuilt
 // its screen (when given) and every 20 ms: a fast poll would wake this
@@ -116,21 +120,6 @@ bool waitFor(const std::function<bool()>& done, int ms, PellorinHome* home = nul
     poll.start();
     loop.exec();
     return done();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty()) return 0;
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 // CPU time of this process itself (its children not counted), in seconds.

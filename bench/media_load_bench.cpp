@@ -28,6 +28,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "bench_support.h"
 #include "services/settings_repository.h"
 #include "support/memory_settings_store.h"
 
@@ -68,36 +69,9 @@ using namespace pellorin;
 
 namespace {
 
-// Turns the event loop until `done` holds (checked every millisecond) or
-// `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
+using bench::median;
+using bench::residentMb;
+using bench::waitFor;
 
 double bareProbeMs(const QString& ffprobe, const QString& file)
 {
@@ -156,7 +130,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        const double rssBefore = residentKb() / 1024.0;
+        const double rssBefore = residentMb();
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
@@ -188,7 +162,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
-                    loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentKb() / 1024.0);
+                    loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentMb());
         return 0;
     }
 

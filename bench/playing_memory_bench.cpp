@@ -21,20 +21,11 @@
 #include <mpv/render.h>
 
 #include "app/preview/video_surface.h"
+#include "bench_support.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 class BarePlayer : public QWidget {
 public:
@@ -142,7 +133,7 @@ int main(int argc, char** argv)
     clock.start();
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (clock.elapsed() > 1000) samples.append(residentMegabytes());
+        if (clock.elapsed() > 1000) samples.append(bench::residentMb());
         if (clock.elapsed() > seconds * 1000) app.quit();
     });
     sampler.start(100);

@@ -16,6 +16,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/preview/video_surface.h"
+#include "bench_support.h"
 #include "playback/mpv_player.h"
 #include "services/preview_runtime.h"
 #include "support/fake_player.h"
@@ -61,14 +62,9 @@ struct PellorinHomeProbe {
 
 namespace {
 
-QTextStream out(stdout);
+using bench::median;
 
-double median(QList<double> values)
-{
-    if (values.isEmpty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+QTextStream out(stdout);
 
 double percentile(QList<double> values, double p)
 {

@@ -22,6 +22,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
+#include "bench_support.h"
 #include "models/clip_project.h"
 #include "models/id_generator.h"
 #include "services/ffmpeg_service.h"
@@ -63,29 +64,13 @@ using namespace pellorin;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using bench::median;
+using bench::waitFor;
 
 // Everything posted so far, the queued refresh and the paint it asks for.
 void settle()
 {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 double worst(const QList<double>& values)

@@ -2,10 +2,7 @@
 // window size, as a PNG: the before/after check of start-up work that must
 // leave every screen pixel-identical (bench/screen_grab.sh compares them).
 //
-//   screen_grab --theme=<index> --scale=<factor> --size=<w>x<h> --out=<file.png> [--detached]
-//
-// --detached builds the home without a parent and hands it to the root
-// afterwards, as main() once did.
+//   screen_grab --theme=<index> --scale=<factor> --size=<w>x<h> --out=<file.png>
 
 #include <cstdio>
 
@@ -27,7 +24,6 @@ int main(int argc, char** argv)
     double scale = 1.0;
     QSize size(1280, 820);
     QString out;
-    bool detached = false;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument.startsWith(QStringLiteral("--theme="))) theme = argument.mid(8).toInt();
         if (argument.startsWith(QStringLiteral("--scale="))) scale = argument.mid(8).toDouble();
@@ -36,7 +32,6 @@ int main(int argc, char** argv)
             if (parts.size() == 2) size = QSize(parts[0].toInt(), parts[1].toInt());
         }
         if (argument.startsWith(QStringLiteral("--out="))) out = argument.mid(6);
-        if (argument == QStringLiteral("--detached")) detached = true;
     }
     if (out.isEmpty()) {
         std::fprintf(stderr, "--out=<file.png> is needed\n");
@@ -52,7 +47,7 @@ int main(int argc, char** argv)
     environment.settingsStore = store;
     // As main() builds it.
     pellorin::PellorinApp window;
-    auto* home = new pellorin::PellorinHome(std::move(environment), detached ? nullptr : window.frame());
+    auto* home = new pellorin::PellorinHome(std::move(environment), window.frame());
     window.setHome(home);
     window.setGeometry(0, 0, size.width(), size.height());
     window.show();

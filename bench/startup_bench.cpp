@@ -7,6 +7,8 @@
 //
 // startup_bare is this file built with STARTUP_BARE_WINDOW and linked to Qt
 // Widgets alone: a bare QMainWindow of the same size, for comparison.
+// With STARTUP_BENCH_STOP_AT_FLUSH set, either ends at its first flushed
+// frame, for a profiler.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "bench_support.h"
+
 #ifdef STARTUP_BARE_WINDOW
 #include <QMainWindow>
 #else
@@ -30,30 +34,14 @@
 
 namespace {
 
-qint64 realtimeNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// CPU time of the calling thread, and of the whole process, in ns: what
-// the start-up cost, apart from waiting for a busy machine.
-qint64 cpuNs(clockid_t clock)
+// A clock's time in ns: the wall clock by default (the one bench/startup.sh
+// passes the process start in), or a thread's or the process's CPU time,
+// which is what the start-up cost apart from waiting for a busy machine.
+qint64 clockNs(clockid_t clock = CLOCK_REALTIME)
 {
     timespec now{};
     clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 // Whether the playback library is mapped into the process.
@@ -85,20 +73,20 @@ protected:
         if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (widget && widget->window() == m_window) {
-                if (!m_painted) firstPaintEventNs = realtimeNs();
+                if (!m_painted) firstPaintEventNs = clockNs();
                 m_painted = true;
             }
         } else if (event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_window->windowHandle())) {
-            if (exposedNs == 0) exposedNs = realtimeNs();
+            if (exposedNs == 0) exposedNs = clockNs();
             // Posted events run by priority: this one comes before any event
             // queued earlier, so it marks the expose's own paint and flush.
             if (flushedNs == 0)
                 QCoreApplication::postEvent(this, new QEvent(kFlushedEvent), Qt::HighEventPriority);
             QTimer::singleShot(0, this, [this] {
                 if (m_painted && paintedNs == 0) {
-                    paintedNs = realtimeNs();
-                    paintedThreadCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
-                    paintedProcessCpuNs = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+                    paintedNs = clockNs();
+                    paintedThreadCpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
+                    paintedProcessCpuNs = clockNs(CLOCK_PROCESS_CPUTIME_ID);
                 }
             });
         }
@@ -108,7 +96,7 @@ protected:
     void customEvent(QEvent* event) override
     {
         if (event->type() == kFlushedEvent && m_painted && flushedNs == 0) {
-            flushedNs = realtimeNs();
+            flushedNs = clockNs();
             // Under a profiler: end here, without the work queued behind
             // the frame or the teardown.
             if (qEnvironmentVariableIsSet("STARTUP_BENCH_STOP_AT_FLUSH")) std::_Exit(0);
@@ -126,7 +114,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const qint64 appNs = realtimeNs();
+    const qint64 appNs = clockNs();
     qint64 startNs = 0;
     for (const QString& argument : QCoreApplication::arguments()) {
         if (argument.startsWith(QStringLiteral("--start-ns="))) startNs = argument.mid(11).toLongLong();
@@ -141,9 +129,9 @@ int main(int argc, char** argv)
 #else
     // As main() builds it.
     auto window = std::make_unique<pellorin::PellorinApp>();
-    rootNs = realtimeNs();
+    rootNs = clockNs();
     auto* home = new pellorin::PellorinHome(window->frame());
-    homeNs = realtimeNs();
+    homeNs = clockNs();
     window->setHome(home);
     // Idle once the start-up check of FFmpeg has ended.
     const auto idle = [home] {
@@ -151,22 +139,15 @@ int main(int argc, char** argv)
         return status && status->text() != QStringLiteral("Checking FFmpeg...");
     };
 #endif
-    const qint64 builtNs = realtimeNs();
+    const qint64 builtNs = clockNs();
     FirstPaint firstPaint(window.get());
     app.installEventFilter(&firstPaint);
     window->show();
-    const qint64 shownNs = realtimeNs();
+    const qint64 shownNs = clockNs();
 
-    // Under a profiler: stop at the first paint.
-    const bool stopAtPaint = qEnvironmentVariableIsSet("STARTUP_BENCH_STOP_AT_PAINT");
     // Idle: painted, FFmpeg checked, and two quiet seconds after it.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (firstPaint.paintedNs > 0 && stopAtPaint) {
-            poll.stop();
-            app.quit();
-            return;
-        }
         if (firstPaint.paintedNs <= 0 || !idle()) return;
         poll.stop();
         QTimer::singleShot(2000, &app, [&] {
@@ -183,7 +164,7 @@ int main(int argc, char** argv)
             // and the whole process's.
             std::printf("paint_cpu_ms=%.1f paint_process_cpu_ms=%.1f\n", firstPaint.paintedThreadCpuNs / 1e6,
                         firstPaint.paintedProcessCpuNs / 1e6);
-            std::printf("idle_rss_mb=%.1f libmpv_mapped=%d\n", residentKb() / 1024.0, int(libmpvMapped()));
+            std::printf("idle_rss_mb=%.1f libmpv_mapped=%d\n", bench::residentMb(), int(libmpvMapped()));
             std::fflush(stdout);
             app.quit();
         });

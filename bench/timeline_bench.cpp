@@ -24,6 +24,7 @@
 
 #include "app/home/pellorin_home.h"
 #include "app/timeline/timeline_view.h"
+#include "bench_support.h"
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -49,6 +50,8 @@ struct PellorinHomeProbe {
 }  // namespace pellorin
 
 namespace {
+
+using bench::median;
 
 constexpr qint64 kHourMs = 3'600'000;
 constexpr int kWidth = 1600;
@@ -99,12 +102,6 @@ TimelineViewModel model(const QList<ClipItem>& clips, const QList<std::chrono::m
     m.border = 0xFF42474E;
     m.text = 0xFFC2C7CF;
     return m;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Result {

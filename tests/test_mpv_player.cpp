@@ -92,6 +92,19 @@ QString shortClip()
                                               "-c:a", "aac", "-shortest"});
 }
 
+// The library path of a failing case: "missing" a file not there in `dir`,
+// "other" a real library without the player's functions (empty when it
+// cannot be loaded), any other text itself.
+QString failingLibraryPath(const QString& kind, const QTemporaryDir& dir)
+{
+    if (kind == "missing") return dir.filePath("libmpv.so.2");
+    if (kind == "other") {
+        QLibrary z("z", 1);
+        return z.load() ? z.fileName() : QString();
+    }
+    return kind;
+}
+
 // The home screen's surroundings with the real player.
 pellorin::HomeEnvironment homeEnvironment(const QString& programDir)
 {
@@ -183,13 +196,8 @@ private slots:
         QFETCH(QString, library);
         QFETCH(QString, error);
         QTemporaryDir dir;
-        QString path = library;
-        if (library == "missing") path = dir.filePath("libmpv.so.2");
-        if (library == "other") {
-            QLibrary z("z", 1);
-            QVERIFY(z.load());
-            path = z.fileName();
-        }
+        const QString path = failingLibraryPath(library, dir);
+        QVERIFY(library != "other" || !path.isEmpty());
         const QString media = shortClip();
         pellorin::HomeEnvironment env =
             fixtures::homeEnvironment(dir.path(), std::make_shared<fixtures::MemorySettingsStore>(),
@@ -240,14 +248,8 @@ private slots:
         QFETCH(QString, library);
         QFETCH(QString, error);
         QTemporaryDir dir;
-        QString path = library;
-        if (library == "missing") path = dir.filePath("libmpv.so.2");
-        if (library == "other") {
-            // A real library without the player's functions.
-            QLibrary z("z", 1);
-            QVERIFY(z.load());
-            path = z.fileName();
-        }
+        const QString path = failingLibraryPath(library, dir);
+        QVERIFY(library != "other" || !path.isEmpty());
         // A preload on a worker fails quietly and leaves the failure for
         // create to tell.
         QtConcurrent::run([path] { MpvPlayer::preloadLibrary(path); }).waitForFinished();

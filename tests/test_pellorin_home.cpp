@@ -34,6 +34,7 @@ namespace {
 
 using MemoryStore = fixtures::MemorySettingsStore;
 
+using fixtures::FakePlayer;
 using fixtures::PlayerLog;
 using fixtures::ScriptedDialogs;
 
@@ -44,20 +45,6 @@ DisplayInfo display(const QString& id, QRectF visible)
                        .visiblePosition = visible.topLeft(),
                        .visibleSize = visible.size()};
 }
-
-// The screen tests' fake player, counted in `log`.
-class CountedPlayer : public FakePreviewPlayer {
-public:
-    explicit CountedPlayer(std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { ++m_log->created; }
-    void setVolume(double volume) override
-    {
-        m_log->volumes.append(volume);
-        FakePreviewPlayer::setVolume(volume);
-    }
-
-private:
-    std::shared_ptr<PlayerLog> m_log;
-};
 
 struct Fixture {
     QTemporaryDir programDir;  // the "executable's folder": holds no FFmpeg
@@ -83,7 +70,7 @@ struct Fixture {
         env.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
             if (onCreatePlayer) onCreatePlayer();
             if (playerThrows) throw std::runtime_error("no decoders");
-            return std::make_unique<CountedPlayer>(players);
+            return std::make_unique<FakePlayer>(players);
         };
         env.dialogs = dialogs;
         env.displays = [] { return QList<DisplayInfo>{display("main", QRectF(0, 0, 1920, 1080))}; };

@@ -88,11 +88,15 @@ struct PlayerLog {
     QList<double> volumes;
 };
 
-// A preview player that only notes what it is told, in `log`.
-class FakePlayer : public pellorin::PreviewPlayer {
+// The screen tests' fake player, its making and its volumes counted in `log`.
+class FakePlayer : public pellorin::FakePreviewPlayer {
 public:
     explicit FakePlayer(std::shared_ptr<PlayerLog> log) : m_log(std::move(log)) { ++m_log->created; }
-    void setVolume(double volume) override { m_log->volumes.append(volume); }
+    void setVolume(double volume) override
+    {
+        m_log->volumes.append(volume);
+        FakePreviewPlayer::setVolume(volume);
+    }
 
 private:
     std::shared_ptr<PlayerLog> m_log;

@@ -16,8 +16,8 @@ pellorin::HomeEnvironment previewEnvironment(const QString& programDir, std::sha
                                              std::function<std::unique_ptr<pellorin::PreviewPlayer>()> createPlayer);
 
 // A home environment with the real libmpv preview (no audio output, the
-// library loaded on a worker at the first media load), a settings store in memory, one 1920x1080 display and the programs looked
-// for in `programDir`.
+// library loaded on a worker at the first media load), a settings store in
+// memory, one 1920x1080 display and the programs looked for in `programDir`.
 pellorin::HomeEnvironment realPreviewEnvironment(const QString& programDir);
 
 // The real libmpv player with no audio output: nothing is probed through the
