@@ -15,6 +15,7 @@
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "app/widgets/wheel_guard.h"
 #include "models/enum_table.h"
 
 namespace pellorin {
@@ -107,6 +108,8 @@ ExportFooter::ExportFooter(QWidget* parent) : QWidget(parent)
     });
     line->addWidget(outputTypeColumn, 0, Qt::AlignBottom);
     column->addLayout(line);
+    // A wheel on its way through the side panel changes no choice.
+    guardFormWheel(this);
 
     setModel({});
 }

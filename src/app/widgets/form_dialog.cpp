@@ -10,6 +10,7 @@
 
 #include "app/theme/theme_style.h"
 #include "app/widgets/elided_label.h"
+#include "app/widgets/wheel_guard.h"
 
 namespace pellorin {
 
@@ -59,6 +60,8 @@ void FormDialog::addScrolledBody(QWidget* body, bool dividers)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The wheel scrolls the form, not the control under the pointer.
+    guardFormWheel(m_scroll);
     if (body) setBody(body);
     m_layout->addWidget(m_scroll, 1);
     if (dividers) m_layout->addWidget(dialogDivider(m_content));
