@@ -33,6 +33,8 @@ HomeEnvironment homeEnvironment(const QString& programDir, std::shared_ptr<Setti
 HomeFixture::HomeFixture(HomeSetup setup, QSize size)
 {
     if (!setup.dialogs) setup.dialogs = dialogs;
+    if (setup.settings)
+        store->write(SettingsRepository::settingsKey, QString::fromStdString(setup.settings->toJson().dump()));
     if (setup.preview && !setup.createPlayer) {
         setup.createPlayer = [this]() -> std::unique_ptr<PreviewPlayer> {
             auto made = std::make_unique<FakePreviewPlayer>();

@@ -34,6 +34,9 @@ struct HomeSetup {
     std::shared_ptr<pellorin::NativeDialogs> dialogs;
     // The search path for programs (empty: none).
     QString programPath;
+    // The settings document in the store when the home starts (none: no
+    // document, the defaults).
+    std::optional<pellorin::AppSettings> settings;
 };
 
 // A home environment for a test: the settings in `store`, the programs

@@ -391,8 +391,8 @@ void ClipCard::setModel(const ClipCardModel& model)
         setCursor(model.exporting ? Qt::ArrowCursor : Qt::SizeAllCursor);
     }
     if (first || old.motionCropOn != model.motionCropOn || old.staticCropOn != model.staticCropOn ||
-        property("themeKey").toUInt() != scheme().primary + scheme().onSurface) {
-        setProperty("themeKey", scheme().primary + scheme().onSurface);
+        m_appliedLook != ApplicationTheme::applyCount()) {
+        m_appliedLook = ApplicationTheme::applyCount();
         applyTheme();
     }
     if (first || old.selected != model.selected) update();

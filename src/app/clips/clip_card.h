@@ -127,6 +127,7 @@ private:
     const ClipCardActions* m_actions;
     ClipCardModel m_model;
     bool m_hasModel = false;
+    int m_appliedLook = -1;  // ApplicationTheme::applyCount() when its icons were drawn
     bool m_narrow = false;
     bool m_arranged = false;
     qint64 m_shownStartMs = -1;

@@ -125,17 +125,13 @@ QStringList ExportFooter::shownWarnings() const
 
 void ExportFooter::setModel(const Model& model)
 {
-    if (m_built && model == m_model) return;
+    // A new look restyles the footer even when nothing else changed.
+    const ThemeData& theme = ApplicationTheme::current();
+    const bool restyle = m_appliedLook != ApplicationTheme::applyCount() || model.scale != m_appliedScale;
+    if (m_built && !restyle && model == m_model) return;
     m_built = true;
     m_model = model;
-
-    const ThemeData& theme = ApplicationTheme::current();
-    const bool restyle = theme.scheme.error != m_appliedError || model.scale != m_appliedScale ||
-                         theme.scheme.onPrimary != m_appliedOnPrimary ||
-                         theme.scheme.onSurfaceVariant != m_appliedCaption;
-    m_appliedError = theme.scheme.error;
-    m_appliedCaption = theme.scheme.onSurfaceVariant;
-    m_appliedOnPrimary = theme.scheme.onPrimary;
+    m_appliedLook = ApplicationTheme::applyCount();
     m_appliedScale = model.scale;
     const QColor error = argbColor(theme.scheme.error);
 

@@ -69,9 +69,7 @@ private:
     QComboBox* m_outputType = nullptr;
     QLabel* m_streamModeCaption = nullptr;
     QLabel* m_outputTypeCaption = nullptr;
-    quint32 m_appliedError = 0;
-    quint32 m_appliedCaption = 0;
-    quint32 m_appliedOnPrimary = 0;
+    int m_appliedLook = -1;  // ApplicationTheme::applyCount() when styled
     double m_appliedScale = 0.0;
 };
 

@@ -90,7 +90,7 @@ QueueBar::QueueBar(QWidget* parent) : QWidget(parent)
 
 void QueueBar::setModel(const Model& model)
 {
-    if (m_built && model == m_model) return;
+    if (m_built && model == m_model && m_appliedLook == ApplicationTheme::applyCount()) return;
     const bool first = !m_built;
     m_built = true;
     const Model old = std::exchange(m_model, model);
@@ -134,10 +134,10 @@ void QueueBar::applyProgress()
 void QueueBar::applyTheme()
 {
     const ThemeData& theme = ApplicationTheme::current();
-    const quint32 primary = theme.scheme.primary;
-    if (primary == m_appliedPrimary && m_model.scale == m_appliedScale) return;
-    m_appliedPrimary = primary;
+    if (m_appliedLook == ApplicationTheme::applyCount() && m_model.scale == m_appliedScale) return;
+    m_appliedLook = ApplicationTheme::applyCount();
     m_appliedScale = m_model.scale;
+    const quint32 primary = theme.scheme.primary;
     const int icon = qRound(20 * m_model.scale);
     m_checkIcon->setPixmap(glyphIcon(Glyph::check, argbColor(primary)).pixmap(icon, icon));
     const QColor onSurface = argbColor(theme.scheme.onSurface);

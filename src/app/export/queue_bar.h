@@ -70,7 +70,7 @@ private:
     QPushButton* m_retry = nullptr;
     QPushButton* m_openOutput = nullptr;
     QPushButton* m_log = nullptr;
-    quint32 m_appliedPrimary = 0;
+    int m_appliedLook = -1;  // ApplicationTheme::applyCount() when styled
     double m_appliedScale = 0.0;
 };
 

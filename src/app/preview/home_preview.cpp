@@ -12,6 +12,7 @@
 #include "app/preview/preview_logic.h"
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
+#include "app/theme/theme_style.h"
 #include "platform/display_wake.h"
 #include "services/background.h"
 
@@ -189,6 +190,7 @@ void PellorinHome::refreshPreview()
         .showSidePanel = m_showSidePanel,
         .volume = m_volume,
         .scale = m_interfaceScale,
+        .iconColor = ApplicationTheme::current().scheme.onSurface,
         .position = m_position,
         .duration = effectiveDuration(),
     };

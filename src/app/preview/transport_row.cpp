@@ -93,7 +93,6 @@ TransportRow::TransportRow(TransportRowActions actions, QWidget* parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("transportRow"));
-    m_iconColor = argbColor(ApplicationTheme::current().scheme.onSurface);
     // One line while the row has room for every control at its size; else
     // two, in the same order: the buttons and the volume control, then the
     // readout, the zoom controls and the side panel button.
@@ -249,6 +248,15 @@ void TransportRow::setGlyph(QToolButton* b, Glyph glyph)
     b->setIcon(glyphIcon(glyph, m_iconColor));
 }
 
+void TransportRow::recolorIcons()
+{
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        const QVariant glyph = b->property("glyph");
+        if (glyph.isValid()) b->setIcon(glyphIcon(Glyph(glyph.toInt()), m_iconColor));
+    }
+    drawReadoutIcons();
+}
+
 void TransportRow::buildVolumeControl(QBoxLayout* row)
 {
     m_volumeControl = new VolumeControl(this);
@@ -322,9 +330,14 @@ void TransportRow::applyScale(double scale)
     const int volumeSide = qRound(volumeIconSide * scale);
     m_mute->setIconSize(QSize(volumeSide, volumeSide));
     static_cast<VolumeControl*>(m_volumeControl)->setPreferredWidth(qRound(volumeControlWidth * scale));
-    const int readoutIcon = qRound(14 * scale);
-    m_positionIcon->setPixmap(glyphIcon(Glyph::play, m_iconColor).pixmap(readoutIcon, readoutIcon));
-    m_selectionIcon->setPixmap(glyphIcon(Glyph::scissors, m_iconColor).pixmap(readoutIcon, readoutIcon));
+    drawReadoutIcons();
+}
+
+void TransportRow::drawReadoutIcons()
+{
+    const int side = qRound(14 * m_model.scale);
+    m_positionIcon->setPixmap(glyphIcon(Glyph::play, m_iconColor).pixmap(side, side));
+    m_selectionIcon->setPixmap(glyphIcon(Glyph::scissors, m_iconColor).pixmap(side, side));
 }
 
 void TransportRow::setPosition(std::chrono::microseconds position, std::chrono::microseconds duration)
@@ -339,9 +352,13 @@ void TransportRow::setModel(const TransportRowModel& model)
 {
     if (m_modelSet && model == m_model) return;
     const bool scaleChanged = !m_modelSet || model.scale != m_model.scale;
+    const bool colorChanged = !m_modelSet || model.iconColor != m_model.iconColor;
     m_modelSet = true;
     m_model = model;
+    m_iconColor = argbColor(model.iconColor);
     if (scaleChanged) applyScale(model.scale);
+    // A new theme: the icons shown so far are of the old one.
+    if (colorChanged) recolorIcons();
 
     const QSignalBlocker blockSlider(m_volume);
     setGlyph(m_play, model.playing ? Glyph::pause : Glyph::play);

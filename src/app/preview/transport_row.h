@@ -26,6 +26,7 @@ struct TransportRowModel {
     bool showSidePanel = true;
     double volume = 100.0;
     double scale = 1.0;
+    quint32 iconColor = 0xFFFFFFFF;  // the theme's colour of the icons
     std::chrono::microseconds position{0};
     std::chrono::microseconds duration{0};
     std::chrono::microseconds clipStart{0};
@@ -92,10 +93,14 @@ private:
     // again would post the request that brings the next pass.
     void arrangeLines(bool remeasure = true);
     QToolButton* button(Glyph glyph, const QString& tooltip, std::function<void()> action);
+    // Gives `button` `glyph` in the icon colour, unless it shows it already.
     void setGlyph(QToolButton* button, Glyph glyph);
+    // Every icon of the row drawn again in the icon colour.
+    void recolorIcons();
     void buildVolumeControl(QBoxLayout* row);
     void buildPositionReadout(QBoxLayout* row);
     void applyScale(double scale);
+    void drawReadoutIcons();
 
     TransportRowActions m_actions;
     TransportRowModel m_model;

@@ -48,7 +48,9 @@ public:
     static const ThemeData& current();
     static double currentTextScale();
 
-    // How many times a look was actually applied (for diagnostics and tests).
+    // How many times a look was actually applied. A widget that drew with
+    // the look's colours keeps the count it drew at, to draw again when the
+    // look changes.
     static int applyCount();
 };
 
