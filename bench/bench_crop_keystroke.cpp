@@ -65,6 +65,7 @@ struct PellorinHomeProbe {
         info.duration = std::chrono::seconds(count * 5 + 5);
         info.streams << MediaStreamInfo(video);
         home.m_loadedMedia.probe = MediaInfo(info);
+        home.m_loadedMedia.path = info.path;
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = true;
         QList<ClipItem> clips;

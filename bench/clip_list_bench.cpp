@@ -32,7 +32,12 @@ struct PellorinHomeProbe {
     QWidget* sidePanel() { return home.m_sidePanelUi.panel; }
     int builtCards() { return int(home.m_clipListUi.view->builtCards().size()); }
     int undoSteps() { return int(home.m_clipList.history().undoStack().size()); }
-    TextController& inputPath() { return home.m_inputPathController; }
+    // As a load that got past its checks leaves the path.
+    void loaded(const QString& path)
+    {
+        home.m_loadedMedia.path = path;
+        home.m_inputPathController.setText(path);
+    }
 };
 
 }  // namespace pellorin
@@ -94,7 +99,7 @@ int main(int argc, char** argv)
     PellorinHomeProbe probe{home};
     home.resize(1600, 1000);
     home.show();
-    probe.inputPath().setText(QStringLiteral("/media/holiday.mp4"));
+    probe.loaded(QStringLiteral("/media/holiday.mp4"));
     for (int i = 0; i < 20; ++i) settle(home);
 
     // A thousand clips open: the refresh and the first paint of the panel.

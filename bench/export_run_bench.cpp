@@ -78,6 +78,7 @@ struct PellorinHomeProbe {
     bool busy() const { return home.exportBusy(); }
     bool load(const QString& path)
     {
+        home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
         bool done = false;
         home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,

@@ -41,6 +41,7 @@ struct PellorinHomeProbe {
         info.duration = 3600s;
         info.streams = {MediaStreamInfo(video)};
         home.m_loadedMedia.probe = MediaInfo(info);
+        home.m_loadedMedia.path = info.path;
         home.m_inputPathController.setText(info.path);
         home.m_previewMediaOpened = true;
         QList<ClipItem> list;

@@ -36,7 +36,8 @@ struct PellorinHomeProbe {
     PellorinHome& home;
     void setMediaAndClips(const QList<ClipItem>& clips)
     {
-        home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
+        home.m_loadedMedia.path = QStringLiteral("/media/one.mp4");
+        home.m_inputPathController.setText(home.m_loadedMedia.path);
         home.m_playerDuration = std::chrono::hours(1);
         home.m_clipList.m_clips = clips;
         home.requestRebuild();
@@ -90,7 +91,7 @@ TimelineViewModel model(const QList<ClipItem>& clips, const QList<std::chrono::m
     m.scrollOffset = (m.contentWidth - kWidth) / 2;
     m.durationMs = kHourMs;
     m.positionMs = kHourMs / 2;
-    m.mediaPathSet = true;
+    m.mediaLoaded = true;
     m.clips = clips;
     m.selectedIndex = int(clips.size() / 2);
     m.keyframes = keyframes;

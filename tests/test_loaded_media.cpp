@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "app/home/pellorin_home.h"
+#include "app/preview/preview_logic.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
@@ -201,7 +204,21 @@ void compareWork(const OpenWork& after, const OpenWork& before)
     QCOMPARE(after.cardNames, before.cardNames);
 }
 
+constexpr int kTimeout = 60000;
+
+// What the input field holds when the controls are looked at.
+enum class Field { empty, loadedPath, refusedPath, otherFileTyped };
+
+QToolButton* sidePanelButton(PellorinHomeProbe& p, const QString& tooltip)
+{
+    for (QToolButton* b : p.sidePanelHeader()->findChildren<QToolButton*>())
+        if (b->toolTip() == tooltip) return b;
+    return nullptr;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Field)
 
 class LoadedMediaTest : public QObject {
     Q_OBJECT
@@ -408,6 +425,107 @@ private slots:
         QCOMPARE(s.cardOutputNames(), QStringList{QFileInfo(next).fileName()});
         QVERIFY(s.exportAll().contains(QFileInfo(next).fileName()));
         QCOMPARE(videoSize(next), "320,240");
+    }
+
+    void enablingFollowsTheLoadedMedia_data()
+    {
+        QTest::addColumn<bool>("load");
+        QTest::addColumn<Field>("field");
+        QTest::newRow("nothing loaded, field empty") << false << Field::empty;
+        QTest::newRow("nothing loaded, refused path") << false << Field::refusedPath;
+        QTest::newRow("nothing loaded, other file typed") << false << Field::otherFileTyped;
+        QTest::newRow("loaded, field shows it") << true << Field::loadedPath;
+        QTest::newRow("loaded, field emptied") << true << Field::empty;
+        QTest::newRow("loaded, refused path") << true << Field::refusedPath;
+        QTest::newRow("loaded, other file typed") << true << Field::otherFileTyped;
+    }
+
+    // The controls and keys that need media are offered exactly while a
+    // file is loaded, and then act on that file.
+    void enablingFollowsTheLoadedMedia()
+    {
+        QFETCH(bool, load);
+        QFETCH(Field, field);
+        fixtures::HomeFixture h({.preview = true}, QSize(1280, 820));
+        PellorinHomeProbe p = h.probe();
+        QTRY_VERIFY_WITH_TIMEOUT(p.statusText().startsWith(QLatin1String("Press Settings")), kTimeout);
+        p.useFfmpeg();
+        p.setFirstClip(true);
+        const QString loaded = smallMedia();
+        if (load) {
+            bool ended = false;
+            p.load(loaded, ended);
+            QTRY_VERIFY_WITH_TIMEOUT(h.player && h.player->pendingOpens() == 1, kTimeout);
+            h.player->completeOpen();
+            QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened() && !p.scanning() && p.clips().size() == 1, kTimeout);
+        }
+
+        // The user edits the field.
+        QLineEdit* edit = p.inputField()->lineEdit();
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        switch (field) {
+            case Field::empty:
+                break;
+            case Field::loadedPath:
+                QTest::keyClicks(edit, loaded);
+                break;
+            case Field::refusedPath: {
+                const QString missing = m_temp.filePath(QStringLiteral("missing.mp4"));
+                QTest::keyClicks(edit, missing);
+                QTest::keyClick(edit, Qt::Key_Return);
+                QTRY_COMPARE(h.openDialogs().size(), 1);
+                QVERIFY(h.answer(QStringLiteral("OK")));
+                QTRY_VERIFY(h.openDialogs().isEmpty());
+                QCOMPARE(p.inputPath().text(), missing);
+                break;
+            }
+            case Field::otherFileTyped:
+                QTest::keyClicks(edit, largerMedia());
+                break;
+        }
+        h.settle();
+        QCOMPARE(p.loadedPath(), load ? loaded : QString());
+
+        TransportRow* transport = p.transport();
+        for (QToolButton* seek : transport->seekButtons()) QCOMPARE(seek->isEnabled(), load);
+        for (QWidget* control : {static_cast<QWidget*>(transport->playButton()),
+                                 static_cast<QWidget*>(transport->clipPreviewButton()),
+                                 static_cast<QWidget*>(transport->muteButton()),
+                                 static_cast<QWidget*>(transport->volumeSlider())})
+            QCOMPARE(control->isEnabled(), load);
+        QCOMPARE(p.previewReady(), load);
+        QCOMPARE(p.area()->model().content == preview::PreviewContent::prompt, !load);
+        QCOMPARE(p.slider()->isEnabled(), load);
+        // The action bar with its "New Clip" button is there only for media.
+        QCOMPARE(p.actionBar()->isVisible(), load);
+        QCOMPARE(p.newClipButton()->isVisible() && p.newClipButton()->isEnabled(), load);
+        QToolButton* addClip = sidePanelButton(p, QStringLiteral("Add clip"));
+        QVERIFY(addClip);
+        QCOMPARE(addClip->isEnabled(), load);
+        if (load) {
+            QCOMPARE(transport->clipStartButton()->isEnabled(), true);
+            QCOMPARE(transport->clipEndButton()->isEnabled(), true);
+        }
+
+        // The keys: Insert adds a clip of the loaded file, M mutes its preview.
+        QVERIFY(h.focusEditor());
+        const qsizetype clips = p.clips().size();
+        h.press(Qt::Key_Insert);
+        h.settle();
+        QCOMPARE(p.clips().size(), clips + (load ? 1 : 0));
+        const double volume = p.volume();
+        h.press(Qt::Key_M);
+        h.settle();
+        QCOMPARE(p.volume() != volume, load);
+        // The timeline's button adds one too.
+        if (load) {
+            p.newClipButton()->click();
+            h.settle();
+            QCOMPARE(p.clips().size(), clips + 2);
+        }
+        QCOMPARE(p.loadedPath(), load ? loaded : QString());
     }
 };
 

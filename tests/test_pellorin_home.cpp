@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(prepared->load(), 0);
         QCOMPARE(f.players->created, 0);
         QVERIFY(probe.previewAvailable());
-        // A path typed before it gets the notice of a file not opened, not
+        // A file loaded before it gets the notice of a file not opened, not
         // the one of a missing library.
         probe.setMediaPath(QStringLiteral("/media/typed.mp4"));
         probe.settle();

@@ -100,7 +100,7 @@ void TestTimelineLogic::bandsTable()
     const Bands b = bands({.scale = scale,
                            .thumbnailPreviewEnabled = thumbnails,
                            .thumbnailPreviewScale = 1.0,
-                           .mediaPathSet = media,
+                           .mediaLoaded = media,
                            .reframeStripShown = strip});
     QVERIFY(qFuzzyCompare(b.reframeStripTop() + 1, reframeTop + 1));
     QVERIFY(qFuzzyCompare(b.clipInteractionTop(), interactionTop));

@@ -241,9 +241,10 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
     }
+    // The same, the screen refreshed.
     void setMediaPath(const QString& path)
     {
-        home.m_inputPathController.setText(path);
+        loadedMedia(path);
         home.requestRebuild();
     }
     // A probed 320x240 H.264 video at /media/movie.mp4, opened by the player
@@ -265,7 +266,7 @@ struct PellorinHomeProbe {
         info.formatName = formatName;
         info.streams = {MediaStreamInfo(video)};
         home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(info.path);
+        loadedMedia(info.path);
         home.m_loadedMedia.keyframes = std::move(keyframes);
         home.m_previewMediaOpened = opened;
         home.requestRebuild();
@@ -310,7 +311,7 @@ struct PellorinHomeProbe {
         info.duration = std::chrono::seconds(60);
         info.streams << MediaStreamInfo(video);
         home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(info.path);
+        loadedMedia(info.path);
         home.m_clipList.m_clips = std::move(clips);
         home.m_clipList.m_selectedClipIndex = 0;
     }
@@ -336,19 +337,19 @@ struct PellorinHomeProbe {
         info.path = path;
         info.duration = duration;
         home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_inputPathController.setText(path);
+        loadedMedia(path);
     }
     // The file is open in the player.
     void openedInPlayer(const QString& path)
     {
-        home.m_inputPathController.setText(path);
+        loadedMedia(path);
         home.m_previewMediaOpened = true;
         home.requestRebuild();
     }
     // A file of `duration` in the field, as the player reports it.
     void seedTimelineMedia(Micros duration)
     {
-        home.m_inputPathController.setText(QStringLiteral("/media/one.mp4"));
+        loadedMedia(QStringLiteral("/media/one.mp4"));
         home.m_playerDuration = duration;
         home.requestRebuild();
     }
@@ -661,14 +662,14 @@ struct PellorinHomeProbe {
     // /media/movie.mkv in the field, opened, in the burn-in mode.
     void openInSubtitleMode()
     {
-        home.m_inputPathController.setText(QStringLiteral("/media/movie.mkv"));
+        loadedMedia(QStringLiteral("/media/movie.mkv"));
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
         home.m_previewMediaOpened = true;
     }
     // The file is open in the player at 1 s; the burn-in mode with `source`.
     void openedWithSubtitles(const QString& path, const SubtitleSource& source, const QString& subtitlePath = {})
     {
-        home.m_inputPathController.setText(path);
+        loadedMedia(path);
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
         home.m_subtitleSource = source;
         home.m_subtitlePathController.setText(subtitlePath);

@@ -78,7 +78,7 @@ void PellorinHome::scrollSelectedClipIntoView()
 
 void PellorinHome::addClip()
 {
-    if (loadedMedia().path.isEmpty()) return;
+    if (!loadedMedia().isLoaded()) return;
     cancelClipPreview();
     const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);
     const std::optional<clips::ClipRange> range =

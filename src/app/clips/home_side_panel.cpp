@@ -108,7 +108,7 @@ QWidget* PellorinHome::buildSidePanelHeader()
         {"Save project", Glyph::save, &PellorinHome::saveProject, always},
         {"Load project", Glyph::folderOpen, &PellorinHome::loadProject, always},
         {"Media info", Glyph::info, &PellorinHome::showMediaInfo, [this] { return loadedMedia().probe.has_value(); }},
-        {"Add clip", Glyph::add, &PellorinHome::addClip, [this] { return !loadedMedia().path.isEmpty(); }},
+        {"Add clip", Glyph::add, &PellorinHome::addClip, [this] { return loadedMedia().isLoaded(); }},
         {"Duplicate clip", Glyph::copy, &PellorinHome::duplicateSelectedClip, always},
         {"Encoding settings", Glyph::videoSettings, &PellorinHome::showEncodingSettingsDialog, always},
     };

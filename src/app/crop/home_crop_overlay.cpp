@@ -148,7 +148,7 @@ void PellorinHome::refreshPreviewZoomControls()
 
 std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
 {
-    if (!m_cropOverlay || !hasMediaPath() || !loadedMedia().probe) return std::nullopt;
+    if (!m_cropOverlay || !loadedMedia().isLoaded() || !loadedMedia().probe) return std::nullopt;
     const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     if (!video || !video->width() || !video->height()) return std::nullopt;
     const QSizeF area(m_cropOverlay->size());
@@ -195,7 +195,7 @@ void PellorinHome::refreshCropOverlay()
                                          .leave = [this] { setPreviewHoverPosition(std::nullopt); },
                                          .pressed =
                                              [this](QPointF) {
-                                                 if (hasMediaPath()) requestEditorFocus();
+                                                 if (loadedMedia().isLoaded()) requestEditorFocus();
                                              },
                                          .dragStart =
                                              [this](QPointF p) {

@@ -226,9 +226,6 @@ private:
     qint64 timelineDurationMs() const;
     double timelineContentWidth() const;
     double timelineScrollOffset() const;
-    // Whether the input field holds text (kept by the field's edit handler,
-    // the text itself is not read): what enables the media actions.
-    bool hasMediaPath() const;
     bool timelineKeyframeSwitchShown() const;
     bool timelineKeyframeMarkersShown() const;
     bool hasMotionCropMarkerStrip() const;

@@ -21,6 +21,9 @@ struct LoadedMedia {
     // first. The export, the output names, the checks, the project save and
     // the background jobs read this, never the input field.
     QString path;
+    // Whether a media file is loaded: the one question every enabling rule
+    // asks. The input field's text has no part in it.
+    bool isLoaded() const { return !path.isEmpty(); }
     // What ffprobe reported, once it has.
     std::optional<MediaInfo> probe;
 

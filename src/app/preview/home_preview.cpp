@@ -106,7 +106,7 @@ void PellorinHome::initializePreviewPlayer()
         connect(player, &PreviewPlayer::pausedChanged, this, [this](bool paused) { handlePlayerPlaying(!paused); }),
         connect(player, &PreviewPlayer::tracksChanged, this,
                 [this] {
-                    if (hasMediaPath()) syncPreviewSubtitleTrack();
+                    if (loadedMedia().isLoaded()) syncPreviewSubtitleTrack();
                 }),
         connect(player, &PreviewPlayer::volumeChanged, this,
                 [this](double volume) {
@@ -132,7 +132,7 @@ void PellorinHome::buildPreviewWorkspace()
     m_previewUi.area = new PreviewArea({.promptClicked = [this] { pickInputFile(); },
                                         .pressed =
                                             [this] {
-                                                if (hasMediaPath()) requestEditorFocus();
+                                                if (loadedMedia().isLoaded()) requestEditorFocus();
                                             },
                                         .wheel = [this](QWheelEvent* event) { handlePreviewWheel(event); }},
                                        m_pageUi.previewWorkspace);
@@ -165,7 +165,7 @@ void PellorinHome::refreshPreview()
 {
     if (!m_previewUi.transport) return;
     const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
-    const bool hasMedia = hasMediaPath();
+    const bool hasMedia = loadedMedia().isLoaded();
     // A file the player is still opening is loading too: no notice yet.
     const bool loading = m_isLoadingMedia || m_previewOpenPending;
     // A player still to come (made by the first load) counts as one.
@@ -182,7 +182,7 @@ void PellorinHome::refreshPreview()
     const bool validSelection = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
     TransportRowModel model{
         .ready = isPreviewReady(),
-        .media = hasMediaPath(),
+        .media = loadedMedia().isLoaded(),
         .playing = m_isPlaying,
         .hasVideoKeyframes = hasVideoKeyframes(),
         .canSeekKeyframes = canSeekKeyframes(),
@@ -212,7 +212,7 @@ void PellorinHome::refreshPlayhead()
 
 bool PellorinHome::isPreviewReady() const
 {
-    return hasMediaPath() && m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    return loadedMedia().isLoaded() && m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
 }
 
 void PellorinHome::applyProbedPreviewSettings()
@@ -387,7 +387,7 @@ void PellorinHome::seekFrame(bool forward, std::function<void()> done)
 
 bool PellorinHome::hasVideoKeyframes() const
 {
-    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
+    return loadedMedia().isLoaded() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
            loadedMedia().probe->videoStream()->codecType() == QStringLiteral("video");
 }
 
@@ -592,7 +592,7 @@ void PellorinHome::endTimelineSliderSeek(Micros position)
 void PellorinHome::syncPreviewSubtitleTrack()
 {
     // Track commands need the open file: sent before, they fail.
-    if (!m_player || !hasMediaPath() || !m_previewMediaOpened) return;
+    if (!m_player || !loadedMedia().isLoaded() || !m_previewMediaOpened) return;
     const int generation = ++m_previewSubtitleGeneration;
     const preview::PreviewSubtitleSelection selection =
         preview::previewSubtitleSelection(m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(),
@@ -630,7 +630,7 @@ void PellorinHome::syncPreviewSubtitleTrack()
 
 void PellorinHome::refreshPausedSubtitlePreview(int generation)
 {
-    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || !hasMediaPath()) return;
+    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || !loadedMedia().isLoaded()) return;
     const Micros target = clampTimelinePosition(m_position);
     QPointer<PellorinHome> self(this);
     m_player->seek(target, SeekMode::exact, [this, self, generation, target](const PlayerResult& result) {

@@ -18,7 +18,7 @@ namespace pellorin {
 // What the transport row shows.
 struct TransportRowModel {
     bool ready = false;  // the preview is ready
-    bool media = false;  // a media path is set
+    bool media = false;  // a media file is loaded
     bool playing = false;
     bool hasVideoKeyframes = false;
     bool canSeekKeyframes = false;

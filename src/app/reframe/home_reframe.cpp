@@ -157,7 +157,7 @@ void PellorinHome::refreshReframeStrip()
     const timeline::Bands b = timeline::bands({.scale = scale,
                                                .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
                                                .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                                               .mediaPathSet = hasMediaPath(),
+                                               .mediaLoaded = loadedMedia().isLoaded(),
                                                .reframeStripShown = true});
     const QRect band(0, int(std::floor(b.reframeStripTop())), m_timelineUi.view->width(), int(std::ceil(b.reframeStrip)));
     if (m_reframeStrip->geometry() != band) m_reframeStrip->setGeometry(band);

@@ -75,7 +75,7 @@ void PellorinHome::applyUiSettingsOutcome(bool applied, const UiSettingsValues& 
     }
     persistSettings([this, thumbnailsDiffer] {
         // New thumbnails for the loaded media, when the band is on.
-        const bool mediaLoaded = hasMediaPath();
+        const bool mediaLoaded = loadedMedia().isLoaded();
         if (thumbnailsDiffer && m_thumbnailPreviewEnabled && mediaLoaded) ensureThumbnails();
     });
 }

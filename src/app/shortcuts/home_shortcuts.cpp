@@ -86,7 +86,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::previewSelectedClip, [](PellorinHome& h) { h.previewSelectedClip(); }},
         {A::toggleMute,
          [](PellorinHome& h) {
-             if (h.hasMediaPath() && h.m_previewAvailable && h.m_previewMediaOpened && h.m_player)
+             if (h.loadedMedia().isLoaded() && h.m_previewAvailable && h.m_previewMediaOpened && h.m_player)
                  h.togglePreviewMute();
          }},
         {A::seekToSelectedClipStart, [](PellorinHome& h) { h.seekToSelectedClipStartFromUser(); }},
@@ -99,7 +99,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::deleteSelectedClip, [](PellorinHome& h) { h.deleteSelectedClip(); }},
         {A::addClip,
          [](PellorinHome& h) {
-             if (h.hasMediaPath()) h.addClip();
+             if (h.loadedMedia().isLoaded()) h.addClip();
          }},
         {A::setSelectedClipStart, [](PellorinHome& h) { h.setSelectedClipStart(); }},
         {A::setSelectedClipEnd, [](PellorinHome& h) { h.setSelectedClipEnd(); }},

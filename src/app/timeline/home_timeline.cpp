@@ -329,11 +329,6 @@ QWidget* PellorinHome::buildTimelineActionBar(QWidget* parent)
 
 // ---------------------------------------------------------------- State read by the timeline
 
-bool PellorinHome::hasMediaPath() const
-{
-    return !m_inputPathNamed.isEmpty();
-}
-
 qint64 PellorinHome::timelineDurationMs() const
 {
     return tl::wholeMilliseconds(effectiveDuration());
@@ -352,7 +347,7 @@ double PellorinHome::timelineScrollOffset() const
 
 bool PellorinHome::timelineKeyframeSwitchShown() const
 {
-    return hasMediaPath() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
+    return loadedMedia().isLoaded() && loadedMedia().probe && loadedMedia().probe->videoStream() &&
            m_exportSettings.mode() == ProcessingMode::fastCopy;
 }
 
@@ -372,7 +367,7 @@ tl::Bands PellorinHome::timelineBands() const
     return tl::bands({.scale = clampInterfaceScale(m_interfaceScale),
                       .thumbnailPreviewEnabled = m_thumbnailPreviewEnabled,
                       .thumbnailPreviewScale = m_thumbnailPreviewScale,
-                      .mediaPathSet = hasMediaPath(),
+                      .mediaLoaded = loadedMedia().isLoaded(),
                       .reframeStripShown = hasMotionCropMarkerStrip()});
 }
 
@@ -393,7 +388,7 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.scale = scale;
     m.durationMs = timelineDurationMs();
     m.positionMs = tl::wholeMilliseconds(m_position);
-    m.mediaPathSet = hasMediaPath();
+    m.mediaLoaded = loadedMedia().isLoaded();
     m.clips = m_clips;
     m.selectedIndex = m_selectedClipIndex;
     if (timelineKeyframeMarkersShown()) m.keyframes = loadedMedia().keyframes;
@@ -445,7 +440,7 @@ void PellorinHome::refreshTimeline()
         const QSignalBlocker blocker(m_timelineUi.slider);
         const qint64 duration = model.durationMs;
         m_timelineUi.slider->setMaximum(duration > 0 ? int(std::min<qint64>(duration, INT_MAX)) : 1);
-        m_timelineUi.slider->setEnabled(hasMediaPath());
+        m_timelineUi.slider->setEnabled(loadedMedia().isLoaded());
         if (!m_timelineUi.slider->isSliderDown())
             m_timelineUi.slider->setValue(int(std::clamp<qint64>(model.positionMs, 0, m_timelineUi.slider->maximum())));
     }
@@ -520,7 +515,7 @@ void PellorinHome::refreshTimelineActionBar()
 {
     auto& ui = m_timelineUi;
     if (!ui.actionBar) return;
-    if (!hasMediaPath()) {
+    if (!loadedMedia().isLoaded()) {
         ui.actionBar->hide();
         return;
     }
@@ -563,8 +558,8 @@ void PellorinHome::refreshTimelineActionBar()
     for (QToolButton* button : {ui.setStartButton, ui.setEndButton, ui.portraitCropButton, ui.standardCropButton,
                                 ui.clipSettingsButton, ui.deleteClipButton})
         button->setVisible(selected);
-    ui.setStartButton->setEnabled(hasMediaPath());
-    ui.setEndButton->setEnabled(hasMediaPath());
+    ui.setStartButton->setEnabled(loadedMedia().isLoaded());
+    ui.setEndButton->setEnabled(loadedMedia().isLoaded());
     ui.portraitCropButton->setToolTip(portrait ? QStringLiteral("Disable Portrait crop (P)")
                                                : QStringLiteral("Enable Portrait crop (P)"));
     ui.standardCropButton->setToolTip(standard ? QStringLiteral("Disable standard crop (C)")
@@ -578,7 +573,7 @@ void PellorinHome::refreshTimelineActionBar()
     }
     ui.newClipSpace->setVisible(selected || point);
     ui.newClipSpace->setFixedWidth(selected || point ? 8 : 0);
-    ui.newClipButton->setEnabled(hasMediaPath());
+    ui.newClipButton->setEnabled(loadedMedia().isLoaded());
     ui.actionBar->adjustSize();
     placeTimelineActionBar();
 }
@@ -586,7 +581,7 @@ void PellorinHome::refreshTimelineActionBar()
 void PellorinHome::placeTimelineActionBar()
 {
     auto& ui = m_timelineUi;
-    if (!ui.actionBar || !hasMediaPath()) return;
+    if (!ui.actionBar || !loadedMedia().isLoaded()) return;
     const tl::Bands b = timelineBands();
     const double vw = std::max(0.0, m_timelineViewportWidth);
     const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_position), timelineDurationMs(),
@@ -692,7 +687,7 @@ void PellorinHome::setThumbnailPreviewFromSwitch(bool on)
     m_thumbnailPreviewEnabled = on;
     requestRebuild();
     persistSettings();
-    if (on && hasMediaPath()) ensureThumbnails();
+    if (on && loadedMedia().isLoaded()) ensureThumbnails();
 }
 
 void PellorinHome::setWaveformPreviewFromSwitch(bool on)
@@ -700,7 +695,7 @@ void PellorinHome::setWaveformPreviewFromSwitch(bool on)
     m_waveformPreviewEnabled = on;
     requestRebuild();
     persistSettings();
-    if (on && hasMediaPath()) ensureWaveform();
+    if (on && loadedMedia().isLoaded()) ensureWaveform();
 }
 
 void PellorinHome::setKeyframeMarkersFromSwitch(bool on)
@@ -1135,7 +1130,7 @@ double PellorinHome::timelineZoomAnchorRatio() const
 void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)
 {
     const double cw = timelineContentWidth();
-    if (!hasMediaPath() || cw <= 0) return;
+    if (!loadedMedia().isLoaded() || cw <= 0) return;
     const tl::WheelSteps steps =
         tl::wheelZoomSteps(event->angleDelta(), m_timelineWheelRemainder, event->modifiers().testFlag(Qt::AltModifier));
     m_timelineWheelRemainder = steps.remainder;
@@ -1159,7 +1154,7 @@ void PellorinHome::selectTimelineClipAt(QPointF position, double contentWidth)
 void PellorinHome::seekTimelineAt(QPointF position, double contentWidth)
 {
     const qint64 duration = timelineDurationMs();
-    if (!hasMediaPath() || duration <= 0 || contentWidth <= 0) return;
+    if (!loadedMedia().isLoaded() || duration <= 0 || contentWidth <= 0) return;
     const qint64 t = tl::timeForX(position.x() + timelineScrollOffset(), duration, contentWidth);
     seekToFromUser(milliseconds(t), true);
 }

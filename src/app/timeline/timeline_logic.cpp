@@ -45,8 +45,8 @@ Bands bands(const BandInputs& in)
     const double s = in.scale;
     Bands b;
     b.thumbnail = in.thumbnailPreviewEnabled ? 104.0 * in.thumbnailPreviewScale * s : 0.0;
-    b.gap = b.thumbnail > 0 && in.mediaPathSet ? 8.0 * s : 0.0;
-    b.actionBar = in.mediaPathSet ? 38.0 * s : 0.0;
+    b.gap = b.thumbnail > 0 && in.mediaLoaded ? 8.0 * s : 0.0;
+    b.actionBar = in.mediaLoaded ? 38.0 * s : 0.0;
     b.reframeStrip = in.reframeStripShown ? 28.0 * s : 0.0;
     b.spacer = (in.reframeStripShown ? 2.5 : 10.0) * s;
     b.clipTrack = 70.2 * s;

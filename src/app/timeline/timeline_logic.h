@@ -41,7 +41,7 @@ struct BandInputs {
     double scale = 1.0;
     bool thumbnailPreviewEnabled = false;
     double thumbnailPreviewScale = 1.0;
-    bool mediaPathSet = false;
+    bool mediaLoaded = false;
     bool reframeStripShown = false;  // the selected clip has its portrait crop on
 };
 

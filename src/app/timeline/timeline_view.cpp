@@ -378,7 +378,7 @@ bool TimelineView::layerInputsEqual(const TimelineViewModel& a, const TimelineVi
     };
     return a.bands == b.bands && a.viewportWidth == b.viewportWidth && a.contentWidth == b.contentWidth &&
            a.scrollOffset == b.scrollOffset && a.scale == b.scale && a.durationMs == b.durationMs &&
-           a.mediaPathSet == b.mediaPathSet && sameSpans(a.clips, b.clips) && a.selectedIndex == b.selectedIndex &&
+           a.mediaLoaded == b.mediaLoaded && sameSpans(a.clips, b.clips) && a.selectedIndex == b.selectedIndex &&
            sameList(a.keyframes, b.keyframes) && a.zoomed == b.zoomed && sameList(a.thumbnails, b.thumbnails) &&
            a.generatingThumbnails == b.generatingThumbnails && a.thumbnailProgress == b.thumbnailProgress &&
            a.waveformEnabled == b.waveformEnabled && a.waveform.cacheKey() == b.waveform.cacheKey() &&

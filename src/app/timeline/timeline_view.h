@@ -23,7 +23,7 @@ struct TimelineViewModel {
     double scale = 1.0;
     qint64 durationMs = 0;
     qint64 positionMs = 0;
-    bool mediaPathSet = false;
+    bool mediaLoaded = false;
 
     QList<ClipItem> clips;  // compared by identity: the list is replaced on every edit
     std::optional<int> selectedIndex;

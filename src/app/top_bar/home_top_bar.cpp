@@ -109,9 +109,9 @@ QWidget* PellorinHome::buildSetupBar()
     first->addWidget(m_topBarUi.title);
     first->addSpacing(20);
 
-    // The field's text is read here only; the rest of the screen asks
-    // whether it names a file (hasMediaPath, isCurrentMedia) or reads the
-    // loaded media.
+    // The field's text is read here only: the rest of the screen asks the
+    // loaded media, and a result of a media file whether the field still
+    // names that file (isCurrentMedia).
     connect(&m_inputPathController, &TextController::textChanged, this,
             [this](const QString& text) { m_inputPathNamed = text.trimmed(); });
     m_topBarUi.inputPath =
