@@ -34,6 +34,7 @@ namespace {
 const QString kPreparing = QStringLiteral("Preparing export.");
 const QString kExporting = QStringLiteral("Exporting.");
 const QString noVideoText = QStringLiteral("FFmpeg wrote no video frame: the output would have no video.");
+const QString kAccurateCan = QStringLiteral("Accurate mode can export this clip.");
 constexpr int kPulseIntervalMs = 700;
 constexpr double kPulseStart = 0.02;
 constexpr double kPulseStep = 0.015;
@@ -735,8 +736,11 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
                 if (!exit.value().succeeded())
                     return done(Outcome<bool>::failure(exitFailureText(exit.value(), *errors)));
                 // A file without the video it was asked for is no clip.
-                if (writesVideo && frames->has_value() && **frames <= 0)
-                    return done(Outcome<bool>::failure(noVideoText));
+                if (writesVideo && frames->has_value() && **frames <= 0) {
+                    return done(Outcome<bool>::failure(
+                        m_arguments.settings.mode() == ProcessingMode::fastCopy ? noVideoText + u' ' + kAccurateCan
+                                                                                : noVideoText));
+                }
                 done(Outcome<bool>::success(true));
             },
     };
