@@ -354,6 +354,27 @@ private slots:
         QCOMPARE(buildCropResolutionSummary(transform, 1920, 1080), summary);
     }
 
+    // An odd-sized picture for an encoder of even sides shows the size the
+    // export cuts it to; other encoders keep it.
+    void summaryShowsTheEvenSize_data()
+    {
+        QTest::addColumn<ClipTransformSettings>("transform");
+        QTest::addColumn<bool>("evenSides");
+        QTest::addColumn<QString>("summary");
+        const auto base = ClipTransformSettings::defaults();
+        QTest::newRow("even") << base << true << "Original 275x269  ->  Crop disabled  ->  Output 274x268";
+        QTest::newRow("any size") << base << false << "Original 275x269  ->  Crop disabled  ->  Output 275x269";
+        QTest::newRow("turned") << base.copyWith({.rotation = ClipRotation::clockwise90}) << true
+                                << "Original 275x269  ->  Crop disabled  ->  Output 268x274";
+    }
+    void summaryShowsTheEvenSize()
+    {
+        QFETCH(ClipTransformSettings, transform);
+        QFETCH(bool, evenSides);
+        QFETCH(QString, summary);
+        QCOMPARE(buildCropResolutionSummary(transform, 275, 269, evenSides), summary);
+    }
+
     void boundedDimension_data()
     {
         QTest::addColumn<double>("value");

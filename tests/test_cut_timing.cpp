@@ -595,7 +595,8 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
         QVERIFY(rec.waitForEnd());
         const ClipProgress last = rec.of("a").last();
         QCOMPARE(last.status(), ClipStatus::failed);
-        QCOMPARE(last.message(), QStringLiteral("FFmpeg wrote no video frame: the output would have no video."));
+        QCOMPARE(last.message(), QStringLiteral("FFmpeg wrote no video frame: the output would have no video. "
+                                                "Accurate mode can export this clip."));
         QVERIFY(QDir(dir.filePath("out")).isEmpty());
     }
 

@@ -17,6 +17,9 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using TransformPatch = ClipTransformSettings::Patch;
 
+Q_DECLARE_METATYPE(pellorin::ClipTransformSettings)
+Q_DECLARE_METATYPE(pellorin::ExportSettings)
+
 namespace {
 
 QStringList args(std::initializer_list<const char*> list)
@@ -259,6 +262,64 @@ private slots:
         FfmpegCommandBuilder::BuildOptions zscale;
         zscale.supportsZscale = true;
         QCOMPARE(size(exportClip(clipAt(0, 500, odd), small, quickMp4(), zscale)), QSize(1280, 720));
+    }
+
+    // A 4:2:0 picture with an odd side reaches an encoder that takes only
+    // even sides cut to even sides, whatever made its size; encoders that
+    // take any size keep it.
+    void oddSizesAreCutToEvenSides_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<ClipTransformSettings>("transform");
+        QTest::addColumn<ExportSettings>("settings");
+        QTest::addColumn<QSize>("written");
+        const ClipTransformSettings none = ClipTransformSettings::defaults();
+        const QSize wide(275, 269);
+        QTest::newRow("275x269 mp4") << wide << none << quickMp4() << QSize(274, 268);
+        QTest::newRow("274x269 mp4") << QSize(274, 269) << none << quickMp4() << QSize(274, 268);
+        QTest::newRow("275x268 mkv") << QSize(275, 268) << none << quickMp4({.container = OutputContainer::mkv})
+                                     << QSize(274, 268);
+        QTest::newRow("x265 mkv") << wide << none
+                                  << quickMp4({.container = OutputContainer::mkv, .encoder = VideoEncoder::libx265})
+                                  << QSize(274, 268);
+        QTest::newRow("turned") << wide << transformWith({.rotation = ClipRotation::counterClockwise90}) << quickMp4()
+                                << QSize(268, 274);
+        QTest::newRow("flipped and cropped")
+            << wide << transformWith({.flipHorizontal = true, .cropLeft = 3, .cropTop = 2, .cropEnabled = true})
+            << quickMp4() << QSize(272, 266);
+        QTest::newRow("portrait") << wide << transformWith({.motionCropEnabled = true}) << quickMp4()
+                                  << QSize(150, 268);
+        QTest::newRow("subtitles") << wide << none << quickMp4({.mode = ProcessingMode::burnSubtitles})
+                                   << QSize(274, 268);
+        QTest::newRow("ffv1 keeps it") << wide << none << lossless() << wide;
+    }
+    void oddSizesAreCutToEvenSides()
+    {
+        QFETCH(QSize, source);
+        QFETCH(ClipTransformSettings, transform);
+        QFETCH(ExportSettings, settings);
+        QFETCH(QSize, written);
+        const QString input = fixtures::media(
+            QStringLiteral("odd_%1x%2.mkv").arg(source.width()).arg(source.height()),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc2=s=320x240:r=25:d=1,scale=%1:%2,format=yuv420p")
+                 .arg(source.width())
+                 .arg(source.height()),
+             QStringLiteral("-c:v"), QStringLiteral("ffv1")});
+        QVERIFY(!input.isEmpty());
+        const ExportSource probed = ExportSource::fromMediaInfo(MediaInfo::fromJson(input, probe(input)));
+        QCOMPARE(QSize(*probed.width, *probed.height), source);
+        FfmpegCommandBuilder::BuildOptions options{.source = probed};
+        if (settings.mode() == ProcessingMode::burnSubtitles) {
+            options.subtitleFilePath = fixtures::dataPath(QStringLiteral("subtitles/cues.srt"));
+        }
+        const QString output = exportClip(clipAt(0, 400, transform), input, settings, options);
+        QVERIFY(!output.isEmpty());
+        const VideoFacts facts = videoFacts(output);
+        QCOMPARE(QSize(facts.width, facts.height), written);
+        QCOMPARE(crop::exportedPictureSize(transform, source.width(), source.height(),
+                                           crop::needsEvenSides(settings.encoder())),
+                 written);
     }
 
     void rotatedSourceIsCroppedAsDisplayed()

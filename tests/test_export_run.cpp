@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "app/clips/clip_card.h"
 #include "app/export/export_footer.h"
 #include "app/export/queue_bar.h"
 #include "app/home/pellorin_home.h"
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/fake_programs.h"
 #include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
@@ -629,6 +631,35 @@ private slots:
         QTRY_VERIFY(!p.busy());
         QVERIFY(QFileInfo(joined).size() > 0);
         QCOMPARE(p.clip("a").outputPath(), joined);
+    }
+
+    // A Fast Copy whose FFmpeg writes no video frame fails with a card that
+    // names Accurate as the way to export the clip.
+    void aCopyWithoutVideoNamesAccurate()
+    {
+        Screen s;
+        QVERIFY(s.start());
+        PellorinHomeProbe& p = *s.probe;
+        // The real FFmpeg, told to write no video frame.
+        const QString ffmpeg =
+            fixtures::writeScript(s.folder.filePath("bin"), "ffmpeg",
+                                  QStringLiteral("n=$#; i=0\nfor a do\n  shift; i=$((i + 1))\n"
+                                                 "  [ $i -eq $n ] && set -- \"$@\" -frames:v 0\n"
+                                                 "  set -- \"$@\" \"$a\"\ndone\nexec %1 \"$@\"")
+                                      .arg(fixtures::ffmpeg()));
+        QVERIFY(!ffmpeg.isEmpty());
+        p.useFfmpeg(ffmpeg, fixtures::ffprobe());
+        p.updateExportSettings({.mode = ProcessingMode::fastCopy});
+        p.setClips({clip("a", "intro", 0ms, 1000ms)});
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        QCOMPARE(p.clip("a").status(), ClipStatus::failed);
+        QTRY_VERIFY(p.card("a") != nullptr);
+        QCOMPARE(p.card("a")->messageText()->text(),
+                 QString("FFmpeg wrote no video frame: the output would have no video. "
+                         "Accurate mode can export this clip."));
+        QVERIFY(QDir(s.output).isEmpty());
     }
 
     void aRealExportFromTheScreen()

@@ -227,7 +227,9 @@ private slots:
         const ClipProgress failed = rec.of("1").last();
         QCOMPARE(failed.status(), ClipStatus::failed);
         QCOMPARE(failed.progress(), 0.0);
-        QCOMPARE(failed.message(), QStringLiteral("FFmpeg exited with code 1."));
+        // The card names what ffmpeg refused, not only its exit code.
+        QCOMPARE(failed.message(),
+                 QStringLiteral("FFmpeg exited with code 1. ac3: Specified sample rate 96000 is not supported"));
         QCOMPARE(failed.outputPath(), std::nullopt);
         QVERIFY(rec.logHas("Error while opening encoder"));  // ffmpeg's error output reaches the log
         verifyCompleteClip(rec, "2");
@@ -451,8 +453,13 @@ printf 'out_time_us=500000\nprogress=end')")
     {
         QTest::addColumn<QString>("script");  // empty: no program at all
         QTest::addColumn<QString>("message");
-        QTest::newRow("exit code") << "echo bad >&2; exit 3"
+        QTest::newRow("exit code") << "exit 3"
                                    << "FFmpeg exited with code 3.";
+        // The last line that names a reason, not the summaries after it.
+        QTest::newRow("reason") << "printf 'Input #0, lavfi\\n[libx264 @ 0x5624bb8] width not divisible by 2 "
+                                   "(275x269)\\nError initializing output stream 0:0 -- Error while opening encoder\\n"
+                                   "Conversion failed!\\n' >&2; exit 1"
+                                << "FFmpeg exited with code 1. libx264: width not divisible by 2 (275x269)";
         QTest::newRow("crash") << "kill -SEGV $$"
                                << "FFmpeg crashed.";
         QTest::newRow("cannot start") << QString() << QString();

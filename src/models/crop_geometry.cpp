@@ -1,6 +1,7 @@
 #include "models/crop_geometry.h"
 
 #include "models/clip_item.h"
+#include "models/export_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,12 +92,32 @@ QSize transformedPictureSize(const ClipTransformSettings& t, int width, int heig
     return isQuarterTurn(t.rotation()) ? size.transposed() : size;
 }
 
-QSize exportedPictureSize(const ClipTransformSettings& t, int width, int height)
+bool needsEvenSides(VideoEncoder encoder)
+{
+    switch (encoder) {
+        case VideoEncoder::libaomAv1:
+        case VideoEncoder::ffv1:
+        case VideoEncoder::apng:
+        case VideoEncoder::libwebpAnim:
+            return false;
+        default:
+            return true;
+    }
+}
+
+QSize evenSize(QSize size)
+{
+    return QSize(size.width() > 1 ? size.width() & ~1 : size.width(),
+                 size.height() > 1 ? size.height() & ~1 : size.height());
+}
+
+QSize exportedPictureSize(const ClipTransformSettings& t, int width, int height, bool evenSides)
 {
     if (t.outputResolutionOverrideEnabled() && t.outputWidth() && t.outputHeight()) {
         return QSize(encodableOutputSide(*t.outputWidth()), encodableOutputSide(*t.outputHeight()));
     }
-    return transformedPictureSize(t, width, height);
+    const QSize size = transformedPictureSize(t, width, height);
+    return evenSides ? evenSize(size) : size;
 }
 
 }  // namespace pellorin::crop

@@ -12,6 +12,7 @@
 namespace pellorin {
 class ClipTransformSettings;
 enum class ClipRotation;
+enum class VideoEncoder;
 }  // namespace pellorin
 
 namespace pellorin::crop {
@@ -60,8 +61,17 @@ bool isQuarterTurn(ClipRotation rotation);
 // window inside it when that is on, turned sideways by a quarter turn.
 QSize transformedPictureSize(const ClipTransformSettings& transform, int width, int height);
 
+// Whether the encoder refuses a picture with an odd side (the H.264, HEVC
+// and VVC encoders and every hardware encoder take 4:2:0 pictures of even
+// sides only); AV1 by libaom, FFV1, APNG and WebP take any size.
+bool needsEvenSides(VideoEncoder encoder);
+
+// The size with each odd side lowered by one.
+QSize evenSize(QSize size);
+
 // The picture the export writes: transformedPictureSize, or the encodable
-// override size when the override is on with both sides set.
-QSize exportedPictureSize(const ClipTransformSettings& transform, int width, int height);
+// override size when the override is on with both sides set; with
+// `evenSides`, made even as the export's last crop makes it.
+QSize exportedPictureSize(const ClipTransformSettings& transform, int width, int height, bool evenSides = false);
 
 }  // namespace pellorin::crop

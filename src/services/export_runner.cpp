@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -33,6 +34,7 @@ namespace {
 const QString kPreparing = QStringLiteral("Preparing export.");
 const QString kExporting = QStringLiteral("Exporting.");
 const QString noVideoText = QStringLiteral("FFmpeg wrote no video frame: the output would have no video.");
+const QString kAccurateCan = QStringLiteral("Accurate mode can export this clip.");
 constexpr int kPulseIntervalMs = 700;
 constexpr double kPulseStart = 0.02;
 constexpr double kPulseStep = 0.015;
@@ -189,11 +191,52 @@ QStringList joinedNormalizationArguments(const ExportSettings& settings, const Q
     return args;
 }
 
-QString exitFailureText(const ProcessExit& exit)
+// Lines of ffmpeg's error output that name no reason: its headers, its
+// statistics and the summaries it prints after the error itself.
+bool namesNoReason(const QString& line)
+{
+    static const QStringList generic{
+        QStringLiteral("frame="),
+        QStringLiteral("size="),
+        QStringLiteral("video:"),
+        QStringLiteral("Input #"),
+        QStringLiteral("Output #"),
+        QStringLiteral("Stream mapping:"),
+        QStringLiteral("Press [q]"),
+        QStringLiteral("Conversion failed"),
+        QStringLiteral("Error initializing output stream"),
+        QStringLiteral("Error while opening encoder"),
+        QStringLiteral("Error opening output file"),
+        QStringLiteral("Exiting normally"),
+    };
+    if (line.trimmed().isEmpty() || line.front().isSpace()) return true;
+    return std::any_of(generic.begin(), generic.end(), [&](const QString& g) { return line.startsWith(g); });
+}
+
+// "[libx264 @ 0x55d0c8] width not divisible by 2" reads
+// "libx264: width not divisible by 2".
+QString reasonText(const QString& line)
+{
+    static const QRegularExpression context(QStringLiteral(R"(^\[([^\]@]+?) @ 0x[0-9a-fA-F]+\]\s*)"));
+    const QRegularExpressionMatch match = context.match(line);
+    if (!match.hasMatch()) return line.trimmed();
+    return match.captured(1).trimmed() + QStringLiteral(": ") + line.mid(match.capturedEnd()).trimmed();
+}
+
+QString exitFailureText(const ProcessExit& exit, const QStringList& errorLines)
 {
     if (exit.crashed) return QStringLiteral("FFmpeg crashed.");
-    return ExportFailedException(exit.exitCode).message();
+    const QString text = ExportFailedException(exit.exitCode).message();
+    // The last line that names a reason, which ffmpeg prints just before
+    // its summaries.
+    for (auto line = errorLines.crbegin(); line != errorLines.crend(); ++line) {
+        if (!namesNoReason(*line)) return text + u' ' + reasonText(*line);
+    }
+    return text;
 }
+
+// How many of ffmpeg's last error lines are kept to find its reason in.
+constexpr qsizetype kKeptErrorLines = 24;
 
 }  // namespace
 
@@ -662,6 +705,8 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
     // The video frames written so far, as ffmpeg's progress output counts
     // them; none seen: not known.
     const auto frames = std::make_shared<std::optional<qint64>>();
+    // ffmpeg's last error lines that may name why it failed.
+    const auto errors = std::make_shared<QStringList>();
     const bool writesVideo = command.writesVideo();
     PipedProcess::Handlers handlers{
         .standardOutputLine =
@@ -676,16 +721,26 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
                     report(ClipProgress::running(id, kExporting, *fraction));
                 }
             },
-        .standardErrorLine = [this](const QString& line) { log(line); },
+        .standardErrorLine =
+            [this, errors](const QString& line) {
+                log(line);
+                if (namesNoReason(line)) return;
+                if (errors->size() >= kKeptErrorLines) errors->removeFirst();
+                errors->append(line);
+            },
         .finished =
-            [this, done, frames, writesVideo](const Outcome<ProcessExit>& exit) {
+            [this, done, frames, writesVideo, errors](const Outcome<ProcessExit>& exit) {
                 m_currentProcess = nullptr;
                 if (m_canceled) return done(Outcome<bool>::failure(ExportCanceledException().message()));
                 if (!exit.ok()) return done(Outcome<bool>::failure(exit.error()));
-                if (!exit.value().succeeded()) return done(Outcome<bool>::failure(exitFailureText(exit.value())));
+                if (!exit.value().succeeded())
+                    return done(Outcome<bool>::failure(exitFailureText(exit.value(), *errors)));
                 // A file without the video it was asked for is no clip.
-                if (writesVideo && frames->has_value() && **frames <= 0)
-                    return done(Outcome<bool>::failure(noVideoText));
+                if (writesVideo && frames->has_value() && **frames <= 0) {
+                    return done(Outcome<bool>::failure(
+                        m_arguments.settings.mode() == ProcessingMode::fastCopy ? noVideoText + u' ' + kAccurateCan
+                                                                                : noVideoText));
+                }
                 done(Outcome<bool>::success(true));
             },
     };

@@ -598,6 +598,19 @@ QString standardCropFilter(const ClipTransformSettings& t, std::optional<int> wi
         .arg(t.cropBottom());
 }
 
+// Whether the picture the chain makes would reach an encoder that takes only
+// even sides with an odd one.
+bool needsEvenCrop(const ClipTransformSettings& transform, const ExportSettings& settings, const ExportSource& source)
+{
+    if (!crop::needsEvenSides(settings.encoder())) return false;
+    if (transform.outputResolutionOverrideEnabled() && transform.outputWidth() && transform.outputHeight()) {
+        return false;  // the scale writes even sides
+    }
+    if (!source.width || !source.height || *source.width <= 0 || *source.height <= 0) return false;
+    const QSize size = crop::transformedPictureSize(transform, *source.width, *source.height);
+    return size != crop::evenSize(size);
+}
+
 // The video filters in order. Between the cut and the end every filter runs
 // on the clip's clock (0 at the clip's start), turned into the output's
 // clock by a retime; the subtitles filter is shifted to the clock its cues
@@ -676,6 +689,10 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
         else toSourceTimes();
         body << builder.subtitleFilter(*options.subtitleFilePath, settings,
                                        builder.subtitleFrameHeight(clip, options.source.height, options.source.width));
+    }
+    if (needsEvenCrop(transform, settings, options.source)) {
+        // The last column and row of an odd-sized picture go.
+        body << QStringLiteral("crop=w=trunc(iw/2)*2:h=trunc(ih/2)*2:x=0:y=0");
     }
     if (body.isEmpty() && !timing.retime) return {};
 

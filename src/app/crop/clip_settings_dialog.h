@@ -46,6 +46,8 @@ struct ClipSettingsDialogHooks {
     std::function<ClipSettingsSource()> source;
     // Whether the export runs in Fast Copy mode.
     std::function<bool()> fastCopy;
+    // Whether the chosen encoder takes only even picture sides.
+    std::function<bool()> evenSides;
     // The text that tells whether a joined export's settings differ.
     std::function<QString(const ClipTransformSettings&)> joinSettingsSignature;
     // After Apply with changed settings: the offer to copy them to all clips.

@@ -341,14 +341,15 @@ std::optional<double> parseFrameRateInput(const QString& text)
 }
 
 QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::optional<int> width,
-                                   std::optional<int> height)
+                                   std::optional<int> height, bool evenSides)
 {
     if (!width || !height || *width <= 0 || *height <= 0) return QStringLiteral("Source resolution is unavailable.");
     const QString arrow = QStringLiteral("  ->  ");
     const auto size = [](QSize s) { return QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()); };
     // The sizes the export writes: the crop with even sides, then the
     // portrait window and the rotation.
-    const QSize exported = crop::transformedPictureSize(transform, *width, *height);
+    QSize exported = crop::transformedPictureSize(transform, *width, *height);
+    if (evenSides) exported = crop::evenSize(exported);
     QString text = QStringLiteral("Original ") + size(QSize(*width, *height)) + arrow;
     if (!transform.cropEnabled()) text += QStringLiteral("Crop disabled") + arrow;
     if (transform.motionCropEnabled()) {

@@ -103,8 +103,9 @@ QString formatFrameRateInput(double value);
 // The custom rate typed: "," read as "."; none when it is not a number.
 std::optional<double> parseFrameRateInput(const QString& text);
 
-// The one-line size summary of the cropping section.
+// The one-line size summary of the cropping section; `evenSides` when the
+// chosen encoder takes only even sides, which the export then cuts to.
 QString buildCropResolutionSummary(const ClipTransformSettings& transform, std::optional<int> width,
-                                   std::optional<int> height);
+                                   std::optional<int> height, bool evenSides = false);
 
 }  // namespace pellorin

@@ -12,6 +12,7 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/overlay_dialog.h"
+#include "models/crop_geometry.h"
 
 namespace pellorin {
 
@@ -201,6 +202,9 @@ void PellorinHome::showClipSettingsDialog(int index)
     };
     hooks.source = [this] { return sourceOf(loadedMedia().probe); };
     hooks.fastCopy = [this] { return m_exportSettings.mode() == ProcessingMode::fastCopy; };
+    hooks.evenSides = [this] {
+        return m_exportSettings.mode() != ProcessingMode::fastCopy && crop::needsEvenSides(m_exportSettings.encoder());
+    };
     hooks.joinSettingsSignature = [this](const ClipTransformSettings& t) { return joinSettingsSignature(t); };
     hooks.offerApplyToAll = [this](const QString& id) {
         if (const auto i = clipIndexById(id)) applyJoinSettingsToAllFrom(*i);
