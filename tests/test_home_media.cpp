@@ -65,7 +65,7 @@ exit $rc)")
         ffmpeg = fixtures::writeScript(dir.path(), "ffmpeg",
                                        QStringLiteral(R"(
 kind=thumbs
-case "$*" in *showwavespic*) kind=wave;; esac
+case "$*" in *s16le*) kind=wave;; esac
 echo "$kind-start" >> "%1"
 while [ -e "%2/hold-$kind" ]; do sleep 0.02; done
 if [ -e "%2/fail-$kind" ]; then
@@ -617,7 +617,7 @@ private slots:
         w.probe.setJobs(false, true);
         const QString path = f.media("movie.mp4", clip(3));
         f.programs.hold("wave");
-        f.programs.failRuns("wave", 3);  // every filter text of the first job
+        f.programs.failRuns("wave", 1);  // the first job
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("wave-start"), 1, kTimeout);
         bool ended = false;
@@ -630,11 +630,47 @@ private slots:
         f.programs.release("wave");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingWaveform(), kTimeout);
         QCOMPARE(f.programs.runs().filter("wave-"),
-                 (QStringList{"wave-start", "wave-end 1", "wave-start", "wave-end 1", "wave-start", "wave-end 1",
-                              "wave-start", "wave-end 0"}));
+                 (QStringList{"wave-start", "wave-end 1", "wave-start", "wave-end 0"}));
         QVERIFY(w.probe.waveformFile());
         QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
         QVERIFY(!w.probe.waveformImage().isNull());
+        QVERIFY(!w.probe.logText().contains("Waveform generation failed"));
+    }
+
+    // Audio ffmpeg cannot decode: one log line with its reason, and the band
+    // says there is no waveform, as for a file without audio.
+    void undecodableAudioIsLoggedAndTheBandSaysSo()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(false, true);
+        const QString path = f.media("movie.mp4", clip(3));
+        f.programs.failRuns("wave", 1);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.probe.generatingWaveform(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(w.probe.logText().contains("Waveform generation failed"), kTimeout);
+        QCOMPARE(w.probe.logText().count("Waveform generation failed"), 1);
+        QVERIFY(w.probe.logText().contains("Waveform generation failed: forced failure"));
+        QVERIFY(!w.probe.waveformFile());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.rebuildPending(), kTimeout);
+        const TimelineViewModel& band = w.probe.timeline()->model();
+        QCOMPARE(timeline::waveformBandText(band.waveformEnabled, !band.waveform.isNull(), band.generatingWaveform),
+                 std::optional<QString>("No audio waveform available"));
+        // A file without audio says the same, and logs nothing.
+        const QString silent =
+            f.media("silent.mp4", fixtures::media("video_only_2s.mp4", {"-f", "lavfi", "-i",
+                                                                        "testsrc2=size=160x90:rate=25:duration=2",
+                                                                        "-c:v", "libx264", "-preset", "ultrafast"}));
+        bool silentEnded = false;
+        w.probe.load(silent, silentEnded);
+        QTRY_VERIFY_WITH_TIMEOUT(silentEnded && !w.probe.generatingWaveform(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.rebuildPending(), kTimeout);
+        QCOMPARE(w.probe.logText().count("Waveform generation failed"), 1);
+        const TimelineViewModel& silentBand = w.probe.timeline()->model();
+        QCOMPARE(timeline::waveformBandText(silentBand.waveformEnabled, !silentBand.waveform.isNull(),
+                                            silentBand.generatingWaveform),
+                 std::optional<QString>("No audio waveform available"));
     }
 
     void withoutFfprobeTheProbeWaitsForTheCheck()
