@@ -304,6 +304,59 @@ private slots:
         QVERIFY(!w.probe.player());
     }
 
+    // A project's media probe starts before its clips are applied, and the
+    // load takes that probe's result: ffprobe reads the file while the list
+    // is built and drawn.
+    void projectMediaProbeStartsBeforeItsClipsApply()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(false, false);
+        const QString path = f.media("movie.mp4", clip(3));
+        const ClipItem first(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(1), .name = "one"});
+        const ClipItem second(ClipItem::Fields{.id = "2", .start = std::chrono::seconds(1),
+                                               .end = std::chrono::seconds(2), .name = "two"});
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
+                                                 ClipProject::Fields{.inputPath = path, .clips = {first, second}}))));
+        QCOMPARE(w.probe.clips().size(), 0);
+        f.programs.hold("movie.mp4");
+        // Each child the screen makes, with the clip count at that moment.
+        struct Watch : QObject {
+            PellorinHomeProbe* probe = nullptr;
+            QList<std::pair<QPointer<QObject>, qsizetype>> added;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::ChildAdded)
+                    added.append({static_cast<QChildEvent*>(event)->child(), probe->clips().size()});
+                return false;
+            }
+        } watch;
+        watch.probe = &w.probe;
+        w.home->installEventFilter(&watch);
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProjectFile(project, outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.clips().size(), 2, kTimeout);
+        w.home->removeEventFilter(&watch);
+        std::optional<qsizetype> clipsAtProbe;
+        int probes = 0;
+        for (const auto& [child, clips] : watch.added) {
+            const auto* process = qobject_cast<QProcess*>(child.data());
+            if (!process || !process->arguments().contains("-show_format")) continue;
+            ++probes;
+            clipsAtProbe = clips;
+        }
+        QCOMPARE(probes, 1);
+        QCOMPARE(clipsAtProbe, std::optional<qsizetype>(0));
+        f.programs.release("movie.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(outcome, kTimeout);
+        QVERIFY2(outcome->ok(), qPrintable(outcome->error()));
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QVERIFY(w.probe.mediaInfo());
+        QCOMPARE(w.probe.mediaInfo()->path(), path);
+        QCOMPARE(w.probe.clips().size(), 2);
+    }
+
     void projectWithARefusedMediaPathAppliesNothing_data()
     {
         QTest::addColumn<QString>("media");
