@@ -1,9 +1,12 @@
 #pragma once
 
 // What the benches share: medians, this process's resident memory, the
-// machine's load average, and a wait that turns the event loop.
+// machine's load average, a wait that turns the event loop, and the exit of
+// a bench whose measured action did not happen.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <QElapsedTimer>
@@ -44,9 +47,18 @@ inline QString loadAverage()
     return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
+// Ends the bench with a message and a failing exit: what it was about to
+// measure did not happen, so no figure is printed for it.
+[[noreturn]] inline void fail(const QString& what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench failed: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
 // Turns the event loop in 1 ms steps until `done` holds; false when `ms`
 // pass first.
-inline bool waitFor(const std::function<bool()>& done, int ms)
+[[nodiscard]] inline bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -57,6 +69,14 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
         loop.exec();
     }
     return true;
+}
+
+// Turns the event loop for `ms`.
+inline void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace bench

@@ -152,7 +152,8 @@ int main(int argc, char** argv)
             QProcess process;
             process.setStandardInputFile(QProcess::nullDevice());
             process.start(ffprobe, FfmpegService::keyframeScanArguments(input));
-            process.waitForFinished(-1);
+            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                bench::fail(QStringLiteral("the piped keyframe scan failed"));
             output = process.readAllStandardOutput();
         }));
     }

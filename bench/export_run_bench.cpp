@@ -58,8 +58,8 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     // Runs the event loop (sleeping in it, as the application does) until
-    // `done` holds.
-    bool waitFor(const std::function<bool()>& done, int timeoutMs = 120000)
+    // `done` holds; false when the time-out passes first.
+    [[nodiscard]] bool waitFor(const std::function<bool()>& done, int timeoutMs = 120000)
     {
         if (done()) return true;
         QEventLoop loop;
@@ -76,22 +76,19 @@ struct PellorinHomeProbe {
     }
     bool ready() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
     bool busy() const { return home.exportBusy(); }
-    bool load(const QString& path)
+    // Loads the media the way the screen does (probe, first clip, keyframe
+    // scan), without the thumbnail strip and the waveform.
+    void load(const QString& path)
     {
-        home.m_loadedMedia.path = path;
-        home.m_inputPathController.setText(path);
+        home.m_thumbnailPreviewEnabled = false;
+        home.m_waveformPreviewEnabled = false;
         bool done = false;
-        home.m_ffmpegService.probeMedia(home.m_ffmpegPaths.ffprobePath(), path, &home,
-                                        [&](const Outcome<MediaInfo>& info) {
-                                            if (info.ok()) home.m_loadedMedia.probe = info.value();
-                                            done = true;
-                                        });
-        if (!waitFor([&] { return done; }) || !home.m_loadedMedia.probe) return false;
-        // And its keyframe scan, as a load makes it.
-        home.generateTimelineMetadata(path);
-        waitFor([&] { return !home.m_isScanningKeyframes; }, 120000);
+        home.loadMedia(path, false, false, [&done] { done = true; });
+        if (!waitFor([&] { return done; }) || home.m_statusText != QStringLiteral("Media loaded."))
+            bench::fail(QStringLiteral("the media did not load: \"%1\"").arg(home.m_statusText));
+        if (!waitFor([&] { return !home.m_isScanningKeyframes; }) || home.m_loadedMedia.keyframes.isEmpty())
+            bench::fail(QStringLiteral("the keyframe scan of the media found no keyframe"));
         std::printf("keyframe scan of the media: %lld keyframes\n", qlonglong(home.m_loadedMedia.keyframes.size()));
-        return true;
     }
     void setClips(const QList<ClipItem>& clips)
     {
@@ -129,14 +126,15 @@ struct PellorinHomeProbe {
             const double ms = msFromClickToFirstFfmpeg();
             std::printf("click to first ffmpeg started, 500 clips: %.2f ms (target <= 50 ms)\n", ms);
             // Cancel to idle.
-            waitFor([&] {
-                return std::any_of(home.m_clipList.m_clips.begin(), home.m_clipList.m_clips.end(),
-                                   [](const ClipItem& c) { return c.status() == ClipStatus::running; });
-            });
+            if (!waitFor([&] {
+                    return std::any_of(home.m_clipList.m_clips.begin(), home.m_clipList.m_clips.end(),
+                                       [](const ClipItem& c) { return c.status() == ClipStatus::running; });
+                }))
+                bench::fail(QStringLiteral("no clip of the export started running"));
             QElapsedTimer t;
             t.start();
             home.cancelExport();
-            waitFor([&] { return !busy(); });
+            if (!waitFor([&] { return !busy(); })) bench::fail(QStringLiteral("the canceled export did not end"));
             std::printf("cancel to idle: %.1f ms (target <= 500 ms)\n", double(t.nsecsElapsed()) / 1e6);
         }
 
@@ -168,7 +166,8 @@ struct PellorinHomeProbe {
             QProcess probe;
             probe.setStandardInputFile(QProcess::nullDevice());
             probe.start(ffprobe, arguments);
-            probe.waitForFinished(-1);
+            if (!probe.waitForFinished(-1) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                bench::fail(QStringLiteral("ffprobe %1 failed").arg(arguments.join(u' ')));
             return probe.readAllStandardOutput();
         };
         for (const ClipItem& clip : hundred) {
@@ -205,7 +204,11 @@ struct PellorinHomeProbe {
             if (atExportPriority) prioritySetter->prepare(process, priority);
             process.start(program, arguments);
             if (atExportPriority && process.waitForStarted(-1)) prioritySetter->apply(process, priority);
-            process.waitForFinished(-1);
+            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+                process.exitCode() != 0)
+                bench::fail(QStringLiteral("%1 %2 failed: %3")
+                                .arg(program, arguments.join(u' '),
+                                     QString::fromUtf8(process.readAllStandardError()).trimmed()));
         };
         std::printf("100 stream-copy clips at encoding priority %s\n", qPrintable(enumLabel(priority)));
         enum Side { bare, bareWithListings, bareAsRun, screen, runnerAlone, sideCount };
@@ -256,9 +259,12 @@ struct PellorinHomeProbe {
                     break;
                 case screen:
                     home.exportEnabledClips();
-                    waitFor([&] { return !busy(); }, 600000);
-                    if (home.m_statusText != QStringLiteral("Export finished."))
-                        std::printf("  screen run ended: %s\n", qPrintable(home.m_statusText));
+                    if (!waitFor([&] { return !busy(); }, 600000))
+                        bench::fail(QStringLiteral("the screen's export did not end in 10 minutes"));
+                    if (home.m_statusText != QStringLiteral("Export finished.") ||
+                        std::any_of(home.m_clipList.clips().begin(), home.m_clipList.clips().end(),
+                                    [](const ClipItem& clip) { return clip.status() != ClipStatus::complete; }))
+                        bench::fail(QStringLiteral("the screen's export ended \"%1\"").arg(home.m_statusText));
                     break;
                 case runnerAlone: {
                     ExportRunner runner;
@@ -277,14 +283,23 @@ struct PellorinHomeProbe {
                         copyStart = double(t.nsecsElapsed()) / 1e6;
                         phase.before += copyStart - lastEnd;
                     };
+                    int failed = 0;
                     arguments.onProgress = [&](const ClipProgress& event) {
+                        if (event.status() == ClipStatus::failed) ++failed;
                         if (event.status() != ClipStatus::complete) return;
                         lastEnd = double(t.nsecsElapsed()) / 1e6;
                         phase.copy += lastEnd - copyStart;
                         ++phase.clips;
                     };
-                    runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { ended = true; });
-                    waitFor([&] { return ended; }, 600000);
+                    bool endedOk = false;
+                    runner.exportClips(arguments, [&](const Outcome<ExportEnd>& end) {
+                        ended = true;
+                        endedOk = end.ok() && !end.value().canceled;
+                    });
+                    if (!waitFor([&] { return ended; }, 600000))
+                        bench::fail(QStringLiteral("the runner's export did not end in 10 minutes"));
+                    if (!endedOk || failed > 0 || phase.clips == 0)
+                        bench::fail(QStringLiteral("the runner's export failed (%1 clips failed)").arg(failed));
                     break;
                 }
                 case sideCount:
@@ -425,18 +440,25 @@ struct PellorinHomeProbe {
             .arg(ms.last(), 0, 'f', 4);
     }
 
-    bool logStarted() const { return !home.m_pendingLogLines.isEmpty() || !home.m_logText.isEmpty(); }
+    // The first ffmpeg command of the export is logged (after its keyframe
+    // listing in Fast Copy).
+    bool ffmpegLogged() const
+    {
+        const auto isCommand = [](const QString& line) { return line.contains(QLatin1String("-progress pipe:1")); };
+        return std::any_of(home.m_pendingLogLines.begin(), home.m_pendingLogLines.end(), isCommand) ||
+               home.m_logText.text().contains(QLatin1String("-progress pipe:1"));
+    }
 
     double msFromClickToFirstFfmpeg()
     {
         QElapsedTimer timer;
         timer.start();
         home.exportEnabledClips();
-        waitFor([&] { return home.m_exportRunner.isRunning(); });
+        if (!waitFor([&] { return home.m_exportRunner.isRunning(); }))
+            bench::fail(QStringLiteral("the export did not start: \"%1\"").arg(home.m_statusText));
         std::printf("click to the runner started, 500 clips: %.2f ms\n", double(timer.nsecsElapsed()) / 1e6);
-        // The first line logged is the first ffmpeg command, after its
-        // keyframe listing in Fast Copy.
-        waitFor([&] { return logStarted(); });
+        if (!waitFor([&] { return ffmpegLogged(); }))
+            bench::fail(QStringLiteral("the export started no ffmpeg: \"%1\"").arg(home.m_statusText));
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         return ms;
     }
@@ -501,14 +523,15 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
 
     PellorinApp window;
-    auto* home = new PellorinHome;
+    // No preview: the export is what is measured.
+    HomeEnvironment environment = HomeEnvironment::system();
+    environment.previewAvailable = [] { return false; };
+    auto* home = new PellorinHome(std::move(environment));
     window.setHome(home);
     window.resize(1400, 860);
     window.show();
     PellorinHomeProbe p{*home};
-    if (!p.waitFor([&] { return p.ready(); }) || !p.load(media)) {
-        std::fprintf(stderr, "FFmpeg or the probe failed\n");
-        return 1;
-    }
+    if (!p.waitFor([&] { return p.ready(); })) bench::fail(QStringLiteral("FFmpeg was not found"));
+    p.load(media);
     return p.measure(ffmpeg, ffprobe, out, rounds, sides, parser.isSet(normalPriorityOption));
 }

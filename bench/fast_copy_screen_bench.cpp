@@ -104,7 +104,7 @@ using bench::median;
 // its screen (when given) and every 20 ms: a fast poll would wake this
 // process, at normal priority, a thousand times a second on the cores the
 // export's ffmpeg runs on at a lower one, which the bare side does not.
-bool waitFor(const std::function<bool()>& done, int ms, PellorinHome* home = nullptr)
+[[nodiscard]] bool waitFor(const std::function<bool()>& done, int ms, PellorinHome* home = nullptr)
 {
     if (done()) return true;
     QEventLoop loop;
@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     const bool takeCensus = qEnvironmentVariableIsSet("PELLORIN_BENCH_CENSUS");
     if (takeCensus) {
         app.installEventFilter(&census);
-        waitFor([] { return false; }, 1000);
+        bench::pause(1000);
         census.print("in 1 s idle after the load");
     }
 
@@ -274,11 +274,11 @@ int main(int argc, char** argv)
     if (const QString grab = qEnvironmentVariable("PELLORIN_BENCH_GRAB"); !grab.isEmpty()) {
         for (const QSize size : {QSize(1280, 820), QSize(1920, 1080)}) {
             window.resize(size);
-            waitFor([] { return false; }, 500);
+            bench::pause(500);
             window.grab().save(QStringLiteral("%1-%2x%3.png").arg(grab).arg(size.width()).arg(size.height()));
         }
         window.resize(1280, 820);
-        waitFor([] { return false; }, 200);
+        bench::pause(200);
     }
     QTemporaryDir temp;
     const QString out = temp.filePath(QStringLiteral("out"));
@@ -308,13 +308,14 @@ int main(int argc, char** argv)
             return std::all_of(probe.clips().begin(), probe.clips().end(),
                                [](const ClipItem& clip) { return clip.status() == ClipStatus::complete; });
         };
-        waitFor(
-            [&] {
-                if (run.done == 0 && allDone()) run.done = clock.nsecsElapsed() / 1e9;
-                return run.done > 0 || !probe.exportBusy();
-            },
-            600000, home);
-        waitFor([&] { return !probe.exportBusy(); }, 600000, home);
+        if (!waitFor(
+                [&] {
+                    if (run.done == 0 && allDone()) run.done = clock.nsecsElapsed() / 1e9;
+                    return run.done > 0 || !probe.exportBusy();
+                },
+                600000, home) ||
+            !waitFor([&] { return !probe.exportBusy(); }, 600000, home))
+            bench::fail(QStringLiteral("the screen's export did not end in 10 minutes"));
         run.finished = clock.nsecsElapsed() / 1e9;
         run.cpu = ownCpuSeconds() - cpuStart;
         if (run.done == 0) run.done = run.finished;  // the cards went back to idle in the same turn
@@ -333,7 +334,7 @@ int main(int argc, char** argv)
     const ScreenRun recorded = screenExport();
     if (takeCensus) {
         census.print("during the recording export");
-        waitFor([] { return false; }, 1000);
+        bench::pause(1000);
         census.print("in 1 s idle after the export");
     }
     probe.setPaths(real);
@@ -365,9 +366,9 @@ int main(int argc, char** argv)
             process.start(real.ffmpegPath(), copy);
             if (process.waitForStarted(-1)) setter->apply(process, priority);
             process.waitForFinished(-1);
-            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-                std::printf("  bare copy failed: %s\n", qPrintable(QString::fromUtf8(process.readAllStandardError())));
-            }
+            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                bench::fail(QStringLiteral("a bare copy failed: %1")
+                                .arg(QString::fromUtf8(process.readAllStandardError()).trimmed()));
         }
         return clock.nsecsElapsed() / 1e9;
     };
@@ -390,7 +391,8 @@ int main(int argc, char** argv)
             run.before += copyStart - lastEnd;
         };
         arguments.onProgress = [&](const ClipProgress& event) {
-            if (event.status() == ClipStatus::failed) std::printf("  runner: %s\n", qPrintable(event.message()));
+            if (event.status() == ClipStatus::failed)
+                bench::fail(QStringLiteral("the runner's clip failed: %1").arg(event.message()));
             if (event.status() != ClipStatus::complete) return;
             lastEnd = clock.nsecsElapsed() / 1e6;
             run.copy += lastEnd - copyStart;
@@ -398,8 +400,13 @@ int main(int argc, char** argv)
         QEventLoop loop;
         const double cpuStart = ownCpuSeconds();
         clock.start();
-        runner.exportClips(arguments, [&](const Outcome<ExportEnd>&) { loop.quit(); });
+        bool endedOk = false;
+        runner.exportClips(arguments, [&](const Outcome<ExportEnd>& end) {
+            endedOk = end.ok() && !end.value().canceled;
+            loop.quit();
+        });
         loop.exec();
+        if (!endedOk) bench::fail(QStringLiteral("the runner's export failed"));
         run.seconds = clock.nsecsElapsed() / 1e9;
         run.cpu = ownCpuSeconds() - cpuStart;
         return run;
@@ -408,7 +415,6 @@ int main(int argc, char** argv)
     std::printf("%d clips, Fast Copy, separate files, encoding priority %s; %d rounds, the sides alternating\n",
                 clipCount, qPrintable(enumLabel(priority)), rounds);
     QList<double> screenDone, screenFinished, bare, ratios, finishedRatios, runner, runnerRatios;
-    bool allOk = true;
     for (int round = 0; round < rounds; ++round) {
         const QString before = loadAverage();
         double b = 0;
@@ -427,7 +433,7 @@ int main(int argc, char** argv)
             runner << r.seconds;
             runnerRatios << r.seconds / b;
         }
-        allOk = allOk && s.ok;
+        if (!s.ok) bench::fail(QStringLiteral("the screen's export of round %1 failed").arg(round + 1));
         bare << b;
         screenDone << s.done;
         screenFinished << s.finished;
@@ -452,5 +458,5 @@ int main(int argc, char** argv)
         (median(screenDone) - median(bare)) * 1000.0 / clipCount);
     if (withRunner)
         std::printf("medians: runner alone %.3f s, ratio of rounds %.3f\n", median(runner), median(runnerRatios));
-    return allOk ? 0 : 1;
+    return 0;
 }

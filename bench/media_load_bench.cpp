@@ -178,14 +178,20 @@ int main(int argc, char** argv)
             clock.start();
             probe.load(file);
             // The status reads "Loading media..." from the reset on.
-            waitFor([&] { return probe.status() == "Loading media..."; }, 60000);
+            if (!waitFor([&] { return probe.status() == "Loading media..."; }, 60000)) {
+                std::fprintf(stderr, "the load did not start: %s\n", qPrintable(probe.status()));
+                return 1;
+            }
             resets.append(clock.nsecsElapsed() / 1e6);
             if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000)) {
                 std::fprintf(stderr, "load failed: %s\n", qPrintable(probe.status()));
                 return 1;
             }
             loads.append(clock.nsecsElapsed() / 1e6);
-            waitFor([&] { return !probe.busy(); }, 120000);
+            if (!waitFor([&] { return !probe.busy(); }, 120000)) {
+                std::fprintf(stderr, "the load did not end\n");
+                return 1;
+            }
         }
         const double b = median(bare);
         const double l = median(loads);
@@ -216,7 +222,10 @@ int main(int argc, char** argv)
     clock.start();
     heartbeat.start(16);
     probe.load(file);
-    waitFor([&] { return probe.busy(); }, 60000);
+    if (!waitFor([&] { return probe.busy(); }, 60000)) {
+        std::fprintf(stderr, "the load did not start\n");
+        return 1;
+    }
     if (!waitFor([&] { return !probe.busy(); }, 1800000)) {
         std::fprintf(stderr, "jobs did not end\n");
         return 1;

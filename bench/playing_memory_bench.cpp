@@ -67,6 +67,8 @@ protected:
         painter.drawImage(target, m_frame);
     }
 
+    bool showedFrame() const { return !m_frame.isNull(); }
+
 private:
     void render()
     {
@@ -107,8 +109,11 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QWidget> window;
     std::unique_ptr<pellorin::MpvPlayer> player;
+    BarePlayer* bare = nullptr;
+    bool opened = false;
     if (mode == "bare") {
         window = std::make_unique<BarePlayer>(QFile::encodeName(path));
+        bare = static_cast<BarePlayer*>(window.get());
     } else {
         QString error;
         player = pellorin::MpvPlayer::create(pellorin::PreviewRuntime::libraryPath(), {.nullAudio = true}, &error);
@@ -121,7 +126,8 @@ int main(int argc, char** argv)
         QObject::connect(player.get(), &pellorin::MpvPlayer::frameReady, surface,
                          [&player, surface] { surface->setFrame(player->currentFrame()); });
         player->open(path, [&](const pellorin::PlayerResult& result) {
-            if (!result.ok) std::fprintf(stderr, "open: %s\n", qPrintable(result.error));
+            if (!result.ok) bench::fail(QStringLiteral("open: %1").arg(result.error));
+            opened = true;
             player->play();
         });
     }
@@ -139,7 +145,9 @@ int main(int argc, char** argv)
     sampler.start(100);
     app.exec();
     std::sort(samples.begin(), samples.end());
-    if (samples.isEmpty()) return 1;
+    const bool played = bare ? bare->showedFrame() : opened && !player->currentFrame().isNull();
+    if (!played) bench::fail(QStringLiteral("%1 showed no frame of %2").arg(QString::fromLatin1(mode), path));
+    if (samples.isEmpty()) bench::fail(QStringLiteral("no memory sample was taken"));
     std::printf("%s median %.1f MB, largest %.1f MB (%lld samples)\n", mode.constData(), samples[samples.size() / 2],
                 samples.last(), qlonglong(samples.size()));
     player.reset();

@@ -92,7 +92,7 @@ void spin(int ms)
 }
 
 template <typename Condition>
-bool waitFor(Condition condition, int ms)
+[[nodiscard]] bool waitFor(Condition condition, int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -116,9 +116,14 @@ std::unique_ptr<pellorin::MpvPlayer> openPlayer(const QString& path)
         done = true;
         ok = r.ok;
     });
-    waitFor([&] { return done; }, 10000);
-    if (!ok) return nullptr;
-    waitFor([&] { return !player->currentFrame().isNull(); }, 5000);
+    if (!waitFor([&] { return done; }, 10000) || !ok) {
+        out << "the player did not open " << path << Qt::endl;
+        return nullptr;
+    }
+    if (!waitFor([&] { return !player->currentFrame().isNull(); }, 5000)) {
+        out << "the player showed no frame of " << path << Qt::endl;
+        return nullptr;
+    }
     return player;
 }
 
@@ -196,12 +201,15 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             player->seek(target, pellorin::SeekMode::keyframe);
-            waitFor(
-                [&] {
-                    const auto p = player->observed().position;
-                    return player->renderedFrames() > before && p && qAbs((*p - target).count()) < 20000;
-                },
-                10000);
+            if (!waitFor(
+                    [&] {
+                        const auto p = player->observed().position;
+                        return player->renderedFrames() > before && p && qAbs((*p - target).count()) < 20000;
+                    },
+                    10000)) {
+                out << "the keyframe seek to " << t << " s did not settle" << Qt::endl;
+                return 1;
+            }
             seekMs.append(double(timer.nsecsElapsed()) / 1e6);
             QProcess ffmpeg;
             timer.restart();

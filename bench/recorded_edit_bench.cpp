@@ -170,7 +170,7 @@ int main(int argc, char** argv)
             return 1;
         }
         probe.setJobs(false);
-        waitFor([&] { return false; }, 200);
+        bench::pause(200);
 
         bare.append(bareProbeMs(media));
         // The project (and its media) to the first frame painted after it,
@@ -222,8 +222,8 @@ int main(int argc, char** argv)
         probePainted.append(*probePaintedAt);
         endings.append(*endedAt);
         app.removeEventFilter(&counter);
-        waitFor([&] { return !probe.busy(); }, 120000);
-        waitFor([&] { return false; }, 300);
+        if (!waitFor([&] { return !probe.busy(); }, 120000)) bench::fail(QStringLiteral("the load's jobs did not end"));
+        bench::pause(300);
         if (probe.clipCount() < 1000) {
             std::fprintf(stderr, "only %d clips\n", probe.clipCount());
             return 1;

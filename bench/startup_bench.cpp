@@ -170,5 +170,6 @@ int main(int argc, char** argv)
         });
     });
     poll.start(20);
+    QTimer::singleShot(60000, &app, [] { bench::fail(QStringLiteral("the window was not painted and idle in 60 s")); });
     return app.exec();
 }

@@ -65,7 +65,7 @@ exit $rc)")
         ffmpeg = fixtures::writeScript(dir.path(), "ffmpeg",
                                        QStringLiteral(R"(
 kind=thumbs
-case "$*" in *showwavespic*) kind=wave;; esac
+case "$*" in *s16le*) kind=wave;; esac
 echo "$kind-start" >> "%1"
 while [ -e "%2/hold-$kind" ]; do sleep 0.02; done
 if [ -e "%2/fail-$kind" ]; then
@@ -302,6 +302,59 @@ private slots:
         QCOMPARE(w.probe.clips(), QList<ClipItem>{queued});
         QCOMPARE(f.programs.runs(), QStringList());
         QVERIFY(!w.probe.player());
+    }
+
+    // A project's media probe starts before its clips are applied, and the
+    // load takes that probe's result: ffprobe reads the file while the list
+    // is built and drawn.
+    void projectMediaProbeStartsBeforeItsClipsApply()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(false, false);
+        const QString path = f.media("movie.mp4", clip(3));
+        const ClipItem first(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(1), .name = "one"});
+        const ClipItem second(ClipItem::Fields{.id = "2", .start = std::chrono::seconds(1),
+                                               .end = std::chrono::seconds(2), .name = "two"});
+        const QString project = f.mediaDir.filePath("p.pellorin.json");
+        QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
+                                                 ClipProject::Fields{.inputPath = path, .clips = {first, second}}))));
+        QCOMPARE(w.probe.clips().size(), 0);
+        f.programs.hold("movie.mp4");
+        // Each child the screen makes, with the clip count at that moment.
+        struct Watch : QObject {
+            PellorinHomeProbe* probe = nullptr;
+            QList<std::pair<QPointer<QObject>, qsizetype>> added;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::ChildAdded)
+                    added.append({static_cast<QChildEvent*>(event)->child(), probe->clips().size()});
+                return false;
+            }
+        } watch;
+        watch.probe = &w.probe;
+        w.home->installEventFilter(&watch);
+        std::optional<Outcome<bool>> outcome;
+        w.probe.loadProjectFile(project, outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(w.probe.clips().size(), 2, kTimeout);
+        w.home->removeEventFilter(&watch);
+        std::optional<qsizetype> clipsAtProbe;
+        int probes = 0;
+        for (const auto& [child, clips] : watch.added) {
+            const auto* process = qobject_cast<QProcess*>(child.data());
+            if (!process || !process->arguments().contains("-show_format")) continue;
+            ++probes;
+            clipsAtProbe = clips;
+        }
+        QCOMPARE(probes, 1);
+        QCOMPARE(clipsAtProbe, std::optional<qsizetype>(0));
+        f.programs.release("movie.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(outcome, kTimeout);
+        QVERIFY2(outcome->ok(), qPrintable(outcome->error()));
+        QCOMPARE(w.probe.statusText(), "Media loaded.");
+        QVERIFY(w.probe.mediaInfo());
+        QCOMPARE(w.probe.mediaInfo()->path(), path);
+        QCOMPARE(w.probe.clips().size(), 2);
     }
 
     void projectWithARefusedMediaPathAppliesNothing_data()
@@ -617,7 +670,7 @@ private slots:
         w.probe.setJobs(false, true);
         const QString path = f.media("movie.mp4", clip(3));
         f.programs.hold("wave");
-        f.programs.failRuns("wave", 3);  // every filter text of the first job
+        f.programs.failRuns("wave", 1);  // the first job
         w.probe.load(path);
         QTRY_COMPARE_WITH_TIMEOUT(f.programs.count("wave-start"), 1, kTimeout);
         bool ended = false;
@@ -630,11 +683,47 @@ private slots:
         f.programs.release("wave");
         QTRY_VERIFY_WITH_TIMEOUT(!w.probe.generatingWaveform(), kTimeout);
         QCOMPARE(f.programs.runs().filter("wave-"),
-                 (QStringList{"wave-start", "wave-end 1", "wave-start", "wave-end 1", "wave-start", "wave-end 1",
-                              "wave-start", "wave-end 0"}));
+                 (QStringList{"wave-start", "wave-end 1", "wave-start", "wave-end 0"}));
         QVERIFY(w.probe.waveformFile());
         QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
         QVERIFY(!w.probe.waveformImage().isNull());
+        QVERIFY(!w.probe.logText().contains("Waveform generation failed"));
+    }
+
+    // Audio ffmpeg cannot decode: one log line with its reason, and the band
+    // says there is no waveform, as for a file without audio.
+    void undecodableAudioIsLoggedAndTheBandSaysSo()
+    {
+        Fixture f;
+        Window w(f);
+        w.probe.setJobs(false, true);
+        const QString path = f.media("movie.mp4", clip(3));
+        f.programs.failRuns("wave", 1);
+        bool ended = false;
+        w.probe.load(path, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.probe.generatingWaveform(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(w.probe.logText().contains("Waveform generation failed"), kTimeout);
+        QCOMPARE(w.probe.logText().count("Waveform generation failed"), 1);
+        QVERIFY(w.probe.logText().contains("Waveform generation failed: forced failure"));
+        QVERIFY(!w.probe.waveformFile());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.rebuildPending(), kTimeout);
+        const TimelineViewModel& band = w.probe.timeline()->model();
+        QCOMPARE(timeline::waveformBandText(band.waveformEnabled, !band.waveform.isNull(), band.generatingWaveform),
+                 std::optional<QString>("No audio waveform available"));
+        // A file without audio says the same, and logs nothing.
+        const QString silent =
+            f.media("silent.mp4", fixtures::media("video_only_2s.mp4", {"-f", "lavfi", "-i",
+                                                                        "testsrc2=size=160x90:rate=25:duration=2",
+                                                                        "-c:v", "libx264", "-preset", "ultrafast"}));
+        bool silentEnded = false;
+        w.probe.load(silent, silentEnded);
+        QTRY_VERIFY_WITH_TIMEOUT(silentEnded && !w.probe.generatingWaveform(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.probe.rebuildPending(), kTimeout);
+        QCOMPARE(w.probe.logText().count("Waveform generation failed"), 1);
+        const TimelineViewModel& silentBand = w.probe.timeline()->model();
+        QCOMPARE(timeline::waveformBandText(silentBand.waveformEnabled, !silentBand.waveform.isNull(),
+                                            silentBand.generatingWaveform),
+                 std::optional<QString>("No audio waveform available"));
     }
 
     void withoutFfprobeTheProbeWaitsForTheCheck()

@@ -111,19 +111,25 @@ struct Screen {
     {
         for (OverlayDialog* dialog : OverlayDialog::openDialogs(home)) dialog->reject();
     }
+    // Brings one refresh and waits for it; a refresh that never comes fails the test.
+    bool refreshed()
+    {
+        home->requestRebuild();
+        if (QTest::qWaitFor([&] { return !probe->rebuildPending(); })) return true;
+        QTest::qFail("the screen did not refresh", __FILE__, __LINE__);
+        return false;
+    }
     // What the screen shows after its next refresh (any change brings one).
     QStringList cardOutputNames()
     {
-        home->requestRebuild();
-        QTest::qWaitFor([&] { return !probe->rebuildPending(); });
+        if (!refreshed()) return {QStringLiteral("(no refresh)")};
         QStringList names;
         for (ElidedLabel* label : home->findChildren<ElidedLabel*>("clipOutputName")) names << label->text();
         return names;
     }
     QStringList footerWarnings()
     {
-        home->requestRebuild();
-        QTest::qWaitFor([&] { return !probe->rebuildPending(); });
+        if (!refreshed()) return {QStringLiteral("(no refresh)")};
         QStringList texts;
         for (ElidedLabel* label : home->findChildren<ElidedLabel*>("exportWarning"))
             if (label->parentWidget()->isVisibleTo(home)) texts << label->text();

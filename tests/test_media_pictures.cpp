@@ -5,6 +5,7 @@
 
 #include "services/ffmpeg_service.h"
 #include "services/media_folders.h"
+#include "services/waveform_levels.h"
 #include "support/fake_programs.h"
 #include "support/media_fixtures.h"
 
@@ -310,36 +311,112 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + "/waveform.png"));
     }
 
-    void waveformFallsBackToPlainerFilters()
+    // The picture against the one ffmpeg's own drawing filter makes of the
+    // same sound (mono, square-root scale, full colour): bars of the same
+    // height in every column, give or take a pixel.
+    void waveformLooksLikeFfmpegsPicture_data()
     {
-        QCOMPARE(
-            FfmpegService::waveformFilters(24000),
-            (QStringList{"aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt:draw=full",
-                         "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8:scale=sqrt",
-                         "aformat=channel_layouts=mono,showwavespic=s=24000x360:colors=0x8ea0a8"}));
-        // A build without draw=full: it writes a broken image and fails, then
-        // the second text draws.
-        const QString dir = m_dir->path();
-        const QString fake = fixtures::writeScript(dir, "ffmpeg",
-                                                   QStringLiteral(R"(
-for last; do :; done
-echo "$6" >> '%1/filters.log'
-case "$6" in
-  *draw=full*) echo partial > "$last"; echo "Option 'draw' not found" >&2; exit 1 ;;
-esac
-echo image > "$last"
-)")
-                                                       .arg(dir));
-        const auto result = waveform(m_dir->filePath("w"), "/m/in.mp4", 24000, fake);
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("width");
+        // A swelling tone with noise in stereo, and a speech-like burst pattern.
+        QTest::newRow("stereo swell, 40 s at 24000") << QString("aevalsrc=0.6*sin(440*2*PI*t)*(0.5+0.5*sin(0.7*t))"
+                                                               "+0.1*random(0)|0.3*sin(660*2*PI*t):s=44100:d=40")
+                                                    << 24000;
+        QTest::newRow("bursts, 90 s at 5760")
+            << QString("aevalsrc=if(lt(mod(t\\,3)\\,1.2)\\,0.9*sin(220*2*PI*t)*mod(t\\,1.2)\\,0.02*random(0)):s=48000:d=90")
+            << 5760;
+    }
+    void waveformLooksLikeFfmpegsPicture()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, width);
+        const QString input = m_dir->filePath(QString("sound_%1.flac").arg(width));
+        QCOMPARE(QProcess::execute(fixtures::ffmpeg(), {"-v", "error", "-y", "-f", "lavfi", "-i", source, input}), 0);
+        const auto result = waveform(m_dir->filePath(QString("w%1").arg(width)), input, width);
         QVERIFY2(result.ok(), qPrintable(result.error()));
-        QCOMPARE(result.value(), std::optional<QString>(m_dir->filePath("w/waveform.png")));
-        QFile image(*result.value());
-        QVERIFY(image.open(QIODevice::ReadOnly));
-        QCOMPARE(image.readAll(), QByteArray("image\n"));
-        QFile log(dir + "/filters.log");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts),
-                 FfmpegService::waveformFilters(24000).mid(0, 2));
+        QVERIFY(result.value());
+        const QImage ours = QImage(*result.value()).convertToFormat(QImage::Format_ARGB32);
+        const QString reference = m_dir->filePath(QString("reference_%1.png").arg(width));
+        QCOMPARE(QProcess::execute(fixtures::ffmpeg(),
+                                   {"-v", "error", "-y", "-i", input, "-filter_complex",
+                                    QString("aformat=channel_layouts=mono,showwavespic=s=%1x360:colors=0x8ea0a8:"
+                                            "scale=sqrt:draw=full")
+                                        .arg(width),
+                                    "-frames:v", "1", "-update", "1", reference}),
+                 0);
+        const QImage theirs = QImage(reference).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(ours.size(), QSize(width, 360));
+        QCOMPARE(theirs.size(), ours.size());
+        // Each column's bar: its first and last coloured row, and the colour.
+        const auto bar = [](const QImage& image, int x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                if (qAlpha(image.pixel(x, y)) == 0) continue;
+                if (top < 0) top = y;
+                bottom = y;
+            }
+            return std::pair{top, bottom};
+        };
+        int differing = 0, drawn = 0;
+        for (int x = 0; x < width; ++x) {
+            const auto [ourTop, ourBottom] = bar(ours, x);
+            const auto [theirTop, theirBottom] = bar(theirs, x);
+            if (theirTop >= 0) ++drawn;
+            if (std::abs(ourTop - theirTop) > 1 || std::abs(ourBottom - theirBottom) > 1) ++differing;
+        }
+        QVERIFY2(drawn > width / 2, qPrintable(QString::number(drawn)));
+        QVERIFY2(differing <= width / 1000, qPrintable(QString("%1 of %2 columns differ").arg(differing).arg(width)));
+        const QPoint middle(width / 2, 180);
+        QCOMPARE(QColor(ours.pixel(middle)).name(), QColor(theirs.pixel(middle)).name());
+        QCOMPARE(qAlpha(ours.pixel(0, 0)), 0);
+    }
+
+    // The levels stay in a bounded number of bins, merged as the stream
+    // grows, and still give each column its mean level.
+    void waveformLevelsOfALongStream()
+    {
+        WaveformLevels levels;
+        const qint64 total = WaveformLevels::maxBins * 5 + 12345;
+        const auto sampleAt = [](qint64 i) { return qint16((i * 7919) % 30000 - 15000 + ((i / 100000) % 3) * 4000); };
+        QByteArray stream;
+        stream.reserve(total * 2);
+        for (qint64 i = 0; i < total; ++i) {
+            const quint16 value = quint16(sampleAt(i));
+            stream.append(char(value & 0xff));
+            stream.append(char(value >> 8));
+        }
+        // Pieces of an odd length, so samples are cut between two of them.
+        for (qsizetype at = 0; at < stream.size(); at += 4097) levels.add(QByteArrayView(stream).sliced(at, std::min<qsizetype>(4097, stream.size() - at)));
+        QCOMPARE(levels.sampleCount(), total);
+        const int width = 3000;
+        const QList<int> columns = levels.columns(width);
+        const qint64 per = total / width;
+        for (int c = 0; c < width; c += 37) {
+            qint64 sum = 0;
+            for (qint64 i = c * per; i < (c + 1) * per; ++i) sum += std::abs(int(sampleAt(i)));
+            QVERIFY2(std::abs(columns[c] - int(sum / per)) <= 60,
+                     qPrintable(QString("column %1: %2 against %3").arg(c).arg(columns[c]).arg(sum / per)));
+        }
+        QCOMPARE(WaveformLevels().columns(10), QList<int>(10, 0));
+    }
+
+    // ffmpeg failing on the audio gives its reason, and no picture stays.
+    void waveformFailureGivesFfmpegsReason()
+    {
+        const QString dir = m_dir->filePath("failing");
+        const QString fake = fixtures::writeScript(
+            dir, "ffmpeg",
+            "echo '[aac @ 0x55d0] Error decoding the audio: channel element 1.0 is not allocated' >&2\n"
+            "echo 'Error while decoding stream #0:1: Invalid data found when processing input' >&2\n"
+            "echo 'Conversion failed!' >&2\n"
+            "exit 1\n");
+        const QString folder = m_dir->filePath("failing/waveform");
+        touch(folder + "/waveform.png");
+        const auto result = waveform(folder, minuteOfSound(), 24000, fake);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), "[aac @ 0x55d0] Error decoding the audio: channel element 1.0 is not allocated "
+                                 "Error while decoding stream #0:1: Invalid data found when processing input");
+        QVERIFY(!QFileInfo::exists(folder + "/waveform.png"));
     }
 
     void waveformStartFailure()

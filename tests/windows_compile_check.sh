@@ -5,6 +5,9 @@
 set -euo pipefail
 compiler=$1 check_dir=$2 jobs=$3
 shift 3
+# Never more compilers than the cores this run may use.
+usable=$(nproc 2>/dev/null || echo 1)
+if [ "$usable" -lt "$jobs" ]; then jobs=$usable; fi
 if [ -z "$compiler" ] || [ "$compiler" = "PELLORIN_MINGW_CXX-NOTFOUND" ] || ! command -v "$compiler" >/dev/null; then
   echo "x86_64-w64-mingw32-g++-posix not found: install g++-mingw-w64-x86-64-posix (scripts/packages.txt)" >&2
   exit 1

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include "services/ffmpeg_service.h"
 #include "services/local_input.h"
 #include "services/process_runner.h"
+#include "services/waveform_levels.h"
 
 namespace pellorin {
 
@@ -234,40 +236,29 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
         });
 }
 
-QStringList FfmpegService::waveformFilters(int width)
+QStringList FfmpegService::waveformArguments(const QString& inputPath)
 {
-    const QString base =
-        QStringLiteral("aformat=channel_layouts=mono,showwavespic=s=%1x%2:colors=0x8ea0a8").arg(width).arg(waveformHeight);
-    return {base + QStringLiteral(":scale=sqrt:draw=full"), base + QStringLiteral(":scale=sqrt"), base};
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),   QStringLiteral("error"),
+            QStringLiteral("-i"),           inputPath,                  QStringLiteral("-map"), QStringLiteral("0:a:0"),
+            QStringLiteral("-ac"),          QStringLiteral("1"),        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+            QStringLiteral("-f"),           QStringLiteral("s16le"),    QStringLiteral("pipe:1")};
 }
 
 namespace {
 
-void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QString& target, QStringList filters,
-                 QObject* context, Completion<std::optional<QString>> done)
+// ffmpeg's reason on one line: its error lines (the closing "Conversion
+// failed!" left out) joined, or its exit code when it wrote none.
+QString waveformFailureReason(const ProcessResult& result)
 {
-    if (filters.isEmpty()) return done(Outcome<std::optional<QString>>::success(std::nullopt));
-    const QString filter = filters.takeFirst();
-    const QStringList args{QStringLiteral("-hide_banner"),
-                           QStringLiteral("-y"),
-                           QStringLiteral("-i"),
-                           inputPath,
-                           QStringLiteral("-filter_complex"),
-                           filter,
-                           QStringLiteral("-frames:v"),
-                           QStringLiteral("1"),
-                           QStringLiteral("-update"),
-                           QStringLiteral("1"),
-                           target};
-    runProcess(ffmpegPath, args, context,
-               [ffmpegPath, inputPath, target, filters, context, done](const Outcome<ProcessResult>& result) {
-                   if (!result.ok()) return done(Outcome<std::optional<QString>>::failure(result.error()));
-                   if (result.value().succeeded() && QFileInfo::exists(target)) {
-                       return done(Outcome<std::optional<QString>>::success(target));
-                   }
-                   if (QFileInfo::exists(target)) QFile::remove(target);
-                   tryWaveform(ffmpegPath, inputPath, target, filters, context, done);
-               });
+    QStringList lines;
+    for (const QString& line : result.errorText().split(u'\n')) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && text != QLatin1String("Conversion failed!") && !lines.contains(text)) lines << text;
+        if (lines.size() == 3) break;
+    }
+    if (!lines.isEmpty()) return lines.join(u' ');
+    if (result.exit.crashed) return QStringLiteral("FFmpeg crashed.");
+    return QStringLiteral("FFmpeg exited with code %1.").arg(result.exitCode());
 }
 
 }  // namespace
@@ -275,6 +266,7 @@ void tryWaveform(const QString& ffmpegPath, const QString& inputPath, const QStr
 void FfmpegService::generateWaveform(const QString& folder, const QString& ffmpegPath, const QString& inputPath,
                                      int width, QObject* context, Completion<std::optional<QString>> done) const
 {
+    using Result = Outcome<std::optional<QString>>;
     if (!acceptLocalInput(inputPath, context, done)) return;
     runInBackground<QString>(
         context,
@@ -285,9 +277,35 @@ void FfmpegService::generateWaveform(const QString& folder, const QString& ffmpe
             }
             return QDir(folder).filePath(QStringLiteral("waveform.png"));
         },
-        [ffmpegPath, inputPath, width, context, done](const Outcome<QString>& target) {
-            if (!target.ok()) return done(Outcome<std::optional<QString>>::failure(target.error()));
-            tryWaveform(ffmpegPath, inputPath, target.value(), waveformFilters(width), context, done);
+        [ffmpegPath, inputPath, width, context, done](const Outcome<QString>& made) {
+            if (!made.ok()) return done(Result::failure(made.error()));
+            const QString target = made.value();
+            auto levels = std::make_shared<WaveformLevels>();
+            streamProcess(
+                ffmpegPath, waveformArguments(inputPath), context, [levels](QByteArrayView bytes) { levels->add(bytes); },
+                [levels, target, width, context, done](const Outcome<ProcessResult>& run) {
+                    if (!run.ok()) return done(Result::failure(run.error()));
+                    const ProcessResult& result = run.value();
+                    if (!result.succeeded() || levels->sampleCount() == 0) {
+                        if (QFileInfo::exists(target)) QFile::remove(target);
+                        // A file without audio has no picture, and nothing went wrong.
+                        if (result.succeeded() || result.errorText().contains(QLatin1String("matches no streams")))
+                            return done(Result::success(std::nullopt));
+                        return done(Result::failure(waveformFailureReason(result)));
+                    }
+                    runInBackground<std::optional<QString>>(
+                        context,
+                        [levels, target, width]() -> std::optional<QString> {
+                            const QImage image = drawWaveform(levels->columns(width), waveformHeight);
+                            if (image.isNull() || !image.save(target, "PNG")) {
+                                QFile::remove(target);
+                                throw FfmpegException(QStringLiteral("Could not write %1.")
+                                                          .arg(QDir::toNativeSeparators(target)));
+                            }
+                            return target;
+                        },
+                        done);
+                });
         });
 }
 

@@ -158,8 +158,12 @@ public:
                             const QString& ffmpegPath, int height, const QString& inputPath, Progress progress,
                             QObject* context, Completion<QStringList> done) const;
 
-    // Draws the audio as "waveform.png" in `folder`, `width` × 360 pixels,
-    // trying three filter texts in turn; none when all three fail.
+    // Draws the audio as "waveform.png" in `folder`, `width` × 360 pixels:
+    // ffmpeg streams the first audio stream as mono samples, whose levels
+    // are kept per column as they arrive (bounded memory at any length),
+    // and the picture is drawn from them. None for a file without audio;
+    // an error with ffmpeg's reason when it cannot decode the audio. The
+    // file is deleted when no picture comes.
     void generateWaveform(const QString& folder, const QString& ffmpegPath, const QString& inputPath, int width,
                           QObject* context, Completion<std::optional<QString>> done) const;
 
@@ -185,7 +189,8 @@ public:
     // How many thumbnail batches run side by side: each decodes on one
     // thread, so one a processor.
     static int thumbnailRunsAtOnce();
-    static QStringList waveformFilters(int width);
+    // The ffmpeg arguments that stream the samples the waveform is drawn from.
+    static QStringList waveformArguments(const QString& inputPath);
 
     // Whether `word` occurs in `text` between two word boundaries.
     static bool containsWord(const QString& text, const QString& word);

@@ -117,6 +117,44 @@ void runProcess(const QString& program, const QStringList& arguments, QObject* c
     process->start();
 }
 
+void streamProcess(const QString& program, const QStringList& arguments, QObject* context,
+                   std::function<void(QByteArrayView)> output, Completion<ProcessResult> done, qsizetype errorLimit)
+{
+    auto* process = new QProcess(context);
+    prepare(*process, program, arguments, {});
+    auto error = std::make_shared<QByteArray>();
+    const auto readOutput = [process, output] {
+        const QByteArray bytes = process->readAllStandardOutput();
+        if (!bytes.isEmpty()) output(bytes);
+    };
+    const auto readError = [process, error, errorLimit] {
+        const QByteArray bytes = process->readAllStandardError();
+        if (error->size() < errorLimit) error->append(bytes.left(errorLimit - error->size()));
+    };
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, readOutput);
+    QObject::connect(process, &QProcess::readyReadStandardError, process, readError);
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, error, readOutput, readError, done](int exitCode, QProcess::ExitStatus status) {
+            readOutput();
+            readError();
+            ProcessResult result{.exit = exitOf(exitCode, status), .standardError = *error};
+            process->deleteLater();
+            done(Outcome<ProcessResult>::success(std::move(result)));
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            const QString text = process->errorString();
+            process->deleteLater();
+            done(Outcome<ProcessResult>::failure(text));
+        },
+        Qt::QueuedConnection);
+    process->start();
+}
+
 // ---------------------------------------------------------------------------
 
 QStringList LineSplitter::feed(QByteArrayView bytes)

@@ -93,6 +93,14 @@ enum class OutputCapture {
 void runProcess(const QString& program, const QStringList& arguments, QObject* context, Completion<ProcessResult> done,
                 const ProcessSetup& setup = {}, OutputCapture capture = OutputCapture::pipe);
 
+// Runs `program` to its end and hands its standard output to `output` piece
+// by piece as it arrives, keeping none of it (standardOutput stays empty);
+// of the standard error the first `errorLimit` bytes are kept. `done` and
+// the context behave as for runProcess.
+void streamProcess(const QString& program, const QStringList& arguments, QObject* context,
+                   std::function<void(QByteArrayView)> output, Completion<ProcessResult> done,
+                   qsizetype errorLimit = 65536);
+
 // Turns a stream of bytes into lines: one UTF-8 decoder for the stream, lines
 // end at LF, CRLF or a lone CR (a CRLF split across two chunks is one end).
 class LineSplitter {

@@ -470,6 +470,12 @@ private:
     void openPreviewMedia(const QString& path, int generation);
     void openInPreviewPlayer(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
+    // Starts the probe of `path` ahead of its load (a project's media, while
+    // its clips are applied); the load's probe of the same file with the
+    // same ffprobe then takes its result instead of running another.
+    void startProbeAhead(const QString& path);
+    // The probe of `path`: the one started ahead when it matches, else a new one.
+    void probeLoadedMedia(const QString& path, Completion<MediaInfo> done);
     void resumeLoadedMediaMetadata(const QString& path);
     void startTimelineMediaProcessing(const QString& path);
     void generateTimelineMetadata(const QString& path);
@@ -873,6 +879,15 @@ private:
     // The loaded media: its path, probe, keyframes, pictures and the serials
     // of their jobs (read through loadedMedia()).
     LoadedMedia m_loadedMedia;
+    // A probe started ahead of its load: its file, its ffprobe, its result
+    // once there and whoever waits for it.
+    struct ProbeAhead {
+        QString path;
+        QString ffprobePath;
+        std::optional<Outcome<MediaInfo>> result;
+        std::optional<Completion<MediaInfo>> waiting;
+    };
+    std::shared_ptr<ProbeAhead> m_probeAhead;
     // Working folders an ffmpeg job writes into, and the jobs waiting for them.
     QSet<QString> m_busyMediaFolders;
     QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;

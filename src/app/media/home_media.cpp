@@ -243,10 +243,33 @@ void PellorinHome::openInPreviewPlayer(const QString& path, int generation)
     });
 }
 
+void PellorinHome::startProbeAhead(const QString& path)
+{
+    if (!m_ffmpegValidation.ffprobeOk()) return;
+    auto ahead = std::make_shared<ProbeAhead>(ProbeAhead{.path = path, .ffprobePath = m_ffmpegPaths.ffprobePath()});
+    m_probeAhead = ahead;
+    m_ffmpegService.probeMedia(ahead->ffprobePath, path, this, [ahead](const Outcome<MediaInfo>& probed) {
+        if (ahead->waiting) return (*std::exchange(ahead->waiting, std::nullopt))(probed);
+        ahead->result = probed;
+    });
+}
+
+void PellorinHome::probeLoadedMedia(const QString& path, Completion<MediaInfo> done)
+{
+    // Taken once, by the load it was started for.
+    const std::shared_ptr<ProbeAhead> ahead = std::exchange(m_probeAhead, nullptr);
+    if (ahead && ahead->path == path && ahead->ffprobePath == m_ffmpegPaths.ffprobePath()) {
+        if (ahead->result) return done(*ahead->result);
+        ahead->waiting = std::move(done);
+        return;
+    }
+    m_ffmpegService.probeMedia(m_ffmpegPaths.ffprobePath(), path, this, std::move(done));
+}
+
 void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done)
 {
-    m_ffmpegService.probeMedia(
-        m_ffmpegPaths.ffprobePath(), path, this, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
+    probeLoadedMedia(
+        path, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
             if (!probed.ok()) return done(Outcome<void>::failure(probed.error()));
             if (!isCurrentMedia(path)) return done(Outcome<void>::success());
             const MediaInfo& info = probed.value();

@@ -176,6 +176,8 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
                     return done(Outcome<bool>::failure(*refusal));
             }
 
+            // The media's probe runs while the clips are applied and drawn.
+            if (!media.isEmpty()) startProbeAhead(media);
             clearTimelineHistory();
             m_outputFolderController.setText(project.outputFolder());
             m_subtitlePathController.setText(project.subtitlePath());

@@ -160,6 +160,12 @@ QString thumbnailBandText(bool generating, double progress)
     return QStringLiteral("Generating thumbnails ") + QString::number(std::lround(p * 100)) + QStringLiteral("%");
 }
 
+std::optional<QString> waveformBandText(bool enabled, bool hasPicture, bool generating)
+{
+    if (!enabled || hasPicture || generating) return std::nullopt;
+    return QStringLiteral("No audio waveform available");
+}
+
 // ---------------------------------------------------------------- Action bar
 
 double actionBarX(double playheadX, double barWidth, double viewportWidth)

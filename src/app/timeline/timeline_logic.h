@@ -107,6 +107,11 @@ QList<double> visibleKeyframePixels(const QList<std::chrono::microseconds>& sort
 // while the job runs, else "No thumbnails generated yet".
 QString thumbnailBandText(bool generating, double progress);
 
+// The waveform band's text: "No audio waveform available" when the band is
+// on and there is no picture and none is being made (a file without audio,
+// or audio that could not be decoded); none otherwise.
+std::optional<QString> waveformBandText(bool enabled, bool hasPicture, bool generating);
+
 // ---------------------------------------------------------------- Action bar
 
 // x = clamp(playheadX − barWidth / 2, 0, max(0, viewportWidth − barWidth)).

@@ -294,8 +294,8 @@ void paintClipTrack(QPainter& p, const Pixels& px, const TimelineViewModel& m, d
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             p.drawImage(band, m.waveform, QRectF(off / cw * w, 0, vw / cw * w, m.waveform.height()));
             p.restore();
-        } else if (m.waveform.isNull() && !m.generatingWaveform) {
-            drawCentredText(p, m, band, cw / 2 - off, QStringLiteral("No audio waveform available"));
+        } else if (const auto text = timeline::waveformBandText(true, !m.waveform.isNull(), m.generatingWaveform)) {
+            drawCentredText(p, m, band, cw / 2 - off, *text);
         }
     }
     if (m.durationMs <= 0 || cw <= 0) return;
