@@ -272,6 +272,36 @@ FfmpegService::KeyframeScan scanOf(const QString& path)
 
 constexpr double kStartTolerance = 0.070;  // audio and video start together
 
+// 4 s of 25 fps video whose AAC audio ends after 1 s.
+QString shortAudioMp4()
+{
+    return fixtures::media("cut_short_audio.mp4", pictures("320x180", "25", 4) + sound(1) +
+                                                      args({"-c:v", "libx264", "-preset", "veryfast", "-g", "25",
+                                                            "-c:a", "aac"}));
+}
+
+// The length of a file's first stream of a kind, from its packets.
+double streamLength(const QString& path, const char* selector)
+{
+    QByteArray out;
+    fixtures::run(fixtures::ffprobe(),
+                  args({"-v", "error", "-select_streams", selector, "-show_entries", "packet=pts_time,duration_time",
+                        "-of", "csv=p=0"})
+                      << path,
+                  &out);
+    double first = 1e9;
+    double last = -1e9;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> values = line.trimmed().split(',');
+        bool ok = false;
+        const double pts = values.value(0).toDouble(&ok);
+        if (!ok) continue;
+        first = std::min(first, pts);
+        last = std::max(last, pts + values.value(1).toDouble());
+    }
+    return last > first ? last - first : 0;
+}
+
 }  // namespace
 
 class CutTimingTest : public QObject {
@@ -626,6 +656,56 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
         QVERIFY2(std::abs(s.video - s.audio) <= kStartTolerance && s.video < 0.1 && s.audio < 0.1,
                  qPrintable(QStringLiteral("video at %1 s, audio at %2 s").arg(s.video).arg(s.audio)));
         QVERIFY2(std::abs(s.duration - 1.0) <= 0.05, qPrintable(QString::number(s.duration)));
+    }
+
+    // Audio that ends long before the clip's end leaves the clip's video
+    // whole, copied or encoded, retimed or not, in either container.
+    void shortAudioKeepsTheVideo_data()
+    {
+        QTest::addColumn<OutputContainer>("container");
+        QTest::addColumn<bool>("copyAudio");
+        QTest::addColumn<double>("fps");  // 0: the source's rate
+        QTest::newRow("mp4 copied") << OutputContainer::mp4 << true << 0.0;
+        QTest::newRow("mp4 encoded") << OutputContainer::mp4 << false << 0.0;
+        QTest::newRow("mkv copied") << OutputContainer::mkv << true << 0.0;
+        QTest::newRow("mp4 retimed") << OutputContainer::mp4 << true << 50.0;
+    }
+    void shortAudioKeepsTheVideo()
+    {
+        QFETCH(OutputContainer, container);
+        QFETCH(bool, copyAudio);
+        QFETCH(double, fps);
+        ClipItem clip = clipAt("c", 500, 3000);
+        if (fps > 0) clip = fixtures::retimed(clip, fps);
+        const double length = fps > 0 ? 3.0 * 25 / fps : 3.0;
+        fixtures::ExportRecording rec;
+        QVERIFY(runExport(rec, {clip}, shortAudioMp4(), m_dir.filePath(QString("short audio ") + QTest::currentDataTag()),
+                          fixtures::quickSettings({.container = container, .copyAudio = copyAudio}), false,
+                          m_dir.filePath("temp")));
+        const ClipProgress last = rec.of("c").last();
+        QVERIFY2(last.status() == ClipStatus::complete, qPrintable(last.message()));
+        const double video = streamLength(*last.outputPath(), "v:0");
+        QVERIFY2(std::abs(video - length) <= 2.0 / 25,
+                 qPrintable(QStringLiteral("%1 s of video for %2 s").arg(video).arg(length)));
+        const double audio = streamLength(*last.outputPath(), "a:0");
+        QVERIFY2(audio > 0.2 && audio < 0.7, qPrintable(QString::number(audio)));
+    }
+
+    // A file whose video falls short of the clip fails the clip with what
+    // was written, and nothing takes the clip's name.
+    void aShortFileFailsTheClip()
+    {
+        fixtures::ExportRecording rec;
+        const QString out = m_dir.filePath("backward audio");
+        QVERIFY(runExport(rec, {clipAt("c", 1000, 2090)}, fixtures::backwardAudioOgg(), out, fixtures::quickSettings(), false,
+                          m_dir.filePath("temp")));
+        const ClipProgress last = rec.of("c").last();
+        QCOMPARE(last.status(), ClipStatus::failed);
+        const QRegularExpression text(QStringLiteral("^FFmpeg wrote (\\d+\\.\\d\\d) s of video for a 2\\.09 s clip\\.$"));
+        const QRegularExpressionMatch match = text.match(last.message());
+        QVERIFY2(match.hasMatch(), qPrintable(last.message()));
+        QVERIFY2(match.captured(1).toDouble() < 1.5, qPrintable(last.message()));
+        QVERIFY(QDir(out).isEmpty());
     }
 
     // A joined export lasts its clips (Accurate) or its measured segments

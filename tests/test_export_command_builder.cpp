@@ -106,12 +106,12 @@ private slots:
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a copy -shortest -movflags +faststart /out/a_c.mp4";
-        QTest::newRow("webp: no audio, no shortest, no faststart")
+                   "-c:a copy -movflags +faststart /out/a_c.mp4";
+        QTest::newRow("webp: no audio, no faststart")
             << mp4Input << settingsWith({.container = OutputContainer::webp}) << plain << 25.0 << false
             << seek +
                    "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1 -c:v libwebp_anim -quality 80 -pix_fmt yuv420p "
@@ -127,17 +127,17 @@ private slots:
         QTest::newRow("encoded audio with loudnorm at the source rate")
             << mp4Input << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -shortest -movflags +faststart "
+                   "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -movflags +faststart "
                    "/out/a_c.mp4";
         QTest::newRow("loudnorm of a ts input runs on the clip only")
             << tsInput << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest "
+                   "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 "
                    "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
             << mp4Input << settingsWith({.container = OutputContainer::mkv})
@@ -159,14 +159,14 @@ private slots:
                    "crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
                    "2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
                    "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy "
-                   "-copypriorss:a 0 -shortest /out/a_c.mkv";
+                   "-copypriorss:a 0 /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
             << "-i /in/a.ts" + seek +
                    "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                    "-vf trim=start=10:duration=5,setpts=PTS-10/TB,transpose=dir=cclock,setpts=PTS+10/TB "
-                   "-c:v libx264 -crf 23 -preset medium -c:a copy -shortest /out/a_c.mkv";
+                   "-c:v libx264 -crf 23 -preset medium -c:a copy /out/a_c.mkv";
 
         const auto retime = [](double rate) {
             return transformWith({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = rate});
@@ -174,51 +174,51 @@ private slots:
         QTest::newRow("24 to 30 fps with rubberband")
             << mp4Input << ExportSettings::defaults() << retime(30) << 24.0 << true
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
-                   "-r 30 -c:a aac -b:a 192k -af rubberband=tempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-r 30 -c:a aac -b:a 192k -af rubberband=tempo=1.25 -t 4 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("24 to 30 fps with atempo")
             << mp4Input << ExportSettings::defaults() << retime(30) << 24.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
-                   "-r 30 -c:a aac -b:a 192k -af atempo=1.25 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-r 30 -c:a aac -b:a 192k -af atempo=1.25 -t 4 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("24 to 30 fps of a ts input: trim filters")
             << tsInput << ExportSettings::defaults() << retime(30) << 24.0 << false
             << "-i /in/a.ts -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                "-vf trim=start=10:duration=5,setpts=PTS-10/TB,setpts=0.8*PTS" +
                    x264 +
                    "-r 30 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS,atempo=1.25 "
-                   "-shortest -movflags +faststart /out/a_c.mp4";
+                   "-t 4 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("60 to 15 fps without rubberband")
             << mp4Input << ExportSettings::defaults() << retime(15) << 60.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264 +
-                   "-r 15 -c:a aac -b:a 192k -af atempo=0.5,atempo=0.5 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-r 15 -c:a aac -b:a 192k -af atempo=0.5,atempo=0.5 -t 20 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("60 to 15 fps with rubberband")
             << mp4Input << ExportSettings::defaults() << retime(15) << 60.0 << true
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=4*PTS" + x264 +
-                   "-r 15 -c:a aac -b:a 192k -af rubberband=tempo=0.25 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-r 15 -c:a aac -b:a 192k -af rubberband=tempo=0.25 -t 20 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("10 to 50 fps: atempo above 2")
             << mp4Input << ExportSettings::defaults() << retime(50) << 10.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.2*PTS" + x264 +
-                   "-r 50 -c:a aac -b:a 192k -af atempo=2,atempo=2,atempo=1.25 -shortest -movflags +faststart "
+                   "-r 50 -c:a aac -b:a 192k -af atempo=2,atempo=2,atempo=1.25 -t 1 -movflags +faststart "
                    "/out/a_c.mp4";
         QTest::newRow("equal rate: still retimed, no tempo")
             << mp4Input << ExportSettings::defaults() << retime(25) << 25.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=1*PTS" + x264 +
-                   "-r 25 -c:a aac -b:a 192k -shortest -movflags +faststart /out/a_c.mp4";
+                   "-r 25 -c:a aac -b:a 192k -t 5 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("equal rate of a ts input")
             << tsInput << ExportSettings::defaults() << retime(25) << 25.0 << false
             << "-i /in/a.ts -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf "
                "trim=start=10:duration=5,setpts=PTS-10/TB,setpts=1*PTS" +
                    x264 +
                    "-r 25 -c:a aac -b:a 192k -af atrim=start=10:duration=5,asetpts=PTS-STARTPTS "
-                   "-shortest -movflags +faststart /out/a_c.mp4";
+                   "-t 5 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("retimed, normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << retime(30) << 24.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf setpts=0.8*PTS" + x264 +
-                   "-r 30 -c:a aac -b:a 192k -ar 44100 -af atempo=1.25,loudnorm=I=-16:TP=-1.5:LRA=11 -shortest "
+                   "-r 30 -c:a aac -b:a 192k -ar 44100 -af atempo=1.25,loudnorm=I=-16:TP=-1.5:LRA=11 -t 4 "
                    "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("custom rate, source rate unknown: not retimed")
             << mp4Input << ExportSettings::defaults() << retime(30) << 0.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
 
         const auto interpolated = transformWith({.flipHorizontal = true,
                                                  .rotation = ClipRotation::clockwise90,
@@ -231,14 +231,14 @@ private slots:
                "-vf "
                "hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:"
                "me_mode=bidir:me=epzs" +
-                   x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -shortest -movflags +faststart /out/a_c.mp4";
+                   x264 + "-r 59.94 -c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("motion interpolation of a ts input never sees earlier frames")
             << tsInput << ExportSettings::defaults() << interpolated << 25.0 << false
             << "-i /in/a.ts" + seek +
                    "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                    "-vf trim=start=10,setpts=PTS-10/TB,hflip,transpose=dir=clock,tpad=stop_mode=clone:stop=2,"
                    "minterpolate=fps=59.94:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:me=epzs,setpts=PTS+10/TB" +
-                   x264 + "-r 59.94 -c:a copy -shortest -movflags +faststart /out/a_c.mp4";
+                   x264 + "-r 59.94 -c:a copy -movflags +faststart /out/a_c.mp4";
     }
     void build()
     {

@@ -17,6 +17,7 @@
 #include "app/shell/pellorin_app.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
+#include "support/export_runs.h"
 #include "support/fake_programs.h"
 #include "support/home_fixture.h"
 #include "support/home_probe.h"
@@ -631,6 +632,26 @@ private slots:
         QTRY_VERIFY(!p.busy());
         QVERIFY(QFileInfo(joined).size() > 0);
         QCOMPARE(p.clip("a").outputPath(), joined);
+    }
+
+    // A clip whose file falls short of it fails, and its card says what
+    // FFmpeg wrote.
+    void theCardSaysWhatWasWritten()
+    {
+        Screen s;
+        QVERIFY(s.start(fixtures::backwardAudioOgg()));
+        PellorinHomeProbe& p = *s.probe;
+        p.setClips({clip("a", "jump", 1000ms, 3090ms)});
+        p.exportEnabledClips();
+        QTRY_COMPARE_WITH_TIMEOUT(p.statusText(), QString("Export finished."), kExportTimeoutMs);
+        QTRY_VERIFY(!p.busy());
+        QCOMPARE(p.clip("a").status(), ClipStatus::failed);
+        QTRY_VERIFY(p.card("a") != nullptr);
+        const QString shown = p.card("a")->messageText()->text();
+        QVERIFY2(QRegularExpression("^FFmpeg wrote \\d+\\.\\d\\d s of video for a 2\\.09 s clip\\.$").match(shown).hasMatch(),
+                 qPrintable(shown));
+        QCOMPARE(p.card("a")->statusText()->text(), QString("Failed"));
+        QVERIFY(QDir(s.output).isEmpty());
     }
 
     // A Fast Copy whose FFmpeg writes no video frame fails with a card that

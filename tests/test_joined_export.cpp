@@ -330,9 +330,11 @@ private slots:
                                  rec.completion());
         QVERIFY(rec.waitForEnd());
         QVERIFY(rec.end->ok());
+        // Every clip names what the encoder said.
+        const QString message = rec.of("a").last().message();
+        QVERIFY2(message.startsWith("FFmpeg exited with code 1. h264_nvenc: "), qPrintable(message));
         for (const QString id : {"a", "b"}) {
-            QCOMPARE(rec.of(id).last(),
-                     ClipProgress({.id = id, .status = ClipStatus::failed, .message = "FFmpeg exited with code 1."}));
+            QCOMPARE(rec.of(id).last(), ClipProgress({.id = id, .status = ClipStatus::failed, .message = message}));
         }
         QVERIFY(!rec.logHas("-f concat"));
     }

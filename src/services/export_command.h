@@ -32,6 +32,8 @@ public:
         // The run writes a video stream: it fails when ffmpeg reports that
         // it wrote no video frame.
         bool writesVideo = false;
+        // The run maps the input's audio (when it has some).
+        bool writesAudio = false;
         bool operator==(const Fields&) const = default;
     };
 
@@ -43,6 +45,7 @@ public:
     EncodingPriority priority() const { return m.priority; }
     const QList<InputFile>& inputFiles() const { return m.inputFiles; }
     bool writesVideo() const { return m.writesVideo; }
+    bool writesAudio() const { return m.writesAudio; }
 
     // The line shown in the log: the executable and each argument, each one
     // that contains a space in double quotes with its own double quotes

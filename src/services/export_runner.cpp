@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include "models/time_arithmetic.h"
 #include "platform/file_identity.h"
 #include "platform/file_moves.h"
 #include "platform/file_names.h"
@@ -238,6 +240,121 @@ QString exitFailureText(const ProcessExit& exit, const QStringList& errorLines)
 // How many of ffmpeg's last error lines are kept to find its reason in.
 constexpr qsizetype kKeptErrorLines = 24;
 
+// The fields of one line of ffprobe's compact output ("stream|index=0|...").
+QHash<QString, QString> compactFields(const QString& line)
+{
+    QHash<QString, QString> fields;
+    const QStringList parts = line.split(u'|');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const qsizetype eq = parts[i].indexOf(u'=');
+        if (eq > 0) fields.insert(parts[i].left(eq), parts[i].mid(eq + 1));
+    }
+    return fields;
+}
+
+std::optional<double> secondsValue(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < -9.2e12 || v > 9.2e12) return std::nullopt;
+    return v;
+}
+
+// "00:00:02.023000000", as Matroska's DURATION tag holds it.
+std::optional<double> clockSeconds(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() != 3) return std::nullopt;
+    const auto h = secondsValue(parts[0]);
+    const auto m = secondsValue(parts[1]);
+    const auto sec = secondsValue(parts[2]);
+    if (!h || !m || !sec) return std::nullopt;
+    return *h * 3600 + *m * 60 + *sec;
+}
+
+microseconds fromSeconds(double seconds)
+{
+    return microseconds(std::llround(std::max(seconds, 0.0) * 1e6));
+}
+
+struct StreamKinds {
+    std::optional<int> video;  // the index of the first video stream
+    std::optional<int> audio;
+};
+
+// The stream lengths that MP4/MOV and Matroska files keep exactly; other
+// containers' are estimates, and nothing is given for them.
+std::optional<ExportRunner::WrittenLengths> keptLengths(const QString& output, bool* measurable)
+{
+    QString format;
+    ExportRunner::WrittenLengths lengths;
+    bool video = false;
+    bool audio = false;
+    for (const QString& line : output.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        const auto fields = compactFields(trimmed);
+        if (trimmed.startsWith(QLatin1String("format|"))) format = fields.value(QStringLiteral("format_name"));
+        if (!trimmed.startsWith(QLatin1String("stream|"))) continue;
+        const QString type = fields.value(QStringLiteral("codec_type"));
+        auto duration = secondsValue(fields.value(QStringLiteral("duration")));
+        if (!duration) duration = clockSeconds(fields.value(QStringLiteral("tag:DURATION")));
+        if (type == QLatin1String("video") && !video) {
+            video = true;
+            if (duration) lengths.video = fromSeconds(*duration);
+        } else if (type == QLatin1String("audio") && !audio) {
+            audio = true;
+            if (duration) lengths.audio = fromSeconds(*duration);
+        }
+    }
+    *measurable = !format.isEmpty();
+    const bool exact = format.contains(QLatin1String("mp4")) || format.contains(QLatin1String("mov")) ||
+                       format.contains(QLatin1String("matroska")) || format.contains(QLatin1String("webm"));
+    if (!exact || (video && !lengths.video) || (audio && !lengths.audio)) return std::nullopt;
+    return lengths;
+}
+
+// The span of each first stream's packets, from the earliest start to the
+// latest end.
+ExportRunner::WrittenLengths packetLengths(const QByteArray& output)
+{
+    StreamKinds kinds;
+    struct Span {
+        double first = std::numeric_limits<double>::infinity();
+        double last = -std::numeric_limits<double>::infinity();
+    };
+    QHash<int, Span> spans;
+    for (const QByteArray& raw : output.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const auto fields = compactFields(line);
+        if (line.startsWith(QLatin1String("stream|"))) {
+            const int index = fields.value(QStringLiteral("index")).toInt();
+            const QString type = fields.value(QStringLiteral("codec_type"));
+            if (type == QLatin1String("video") && !kinds.video) kinds.video = index;
+            if (type == QLatin1String("audio") && !kinds.audio) kinds.audio = index;
+            continue;
+        }
+        if (!line.startsWith(QLatin1String("packet|"))) continue;
+        const auto pts = secondsValue(fields.value(QStringLiteral("pts_time")));
+        if (!pts) continue;
+        const double duration = secondsValue(fields.value(QStringLiteral("duration_time"))).value_or(0.0);
+        Span& span = spans[fields.value(QStringLiteral("stream_index")).toInt()];
+        span.first = std::min(span.first, *pts);
+        span.last = std::max(span.last, *pts + std::max(duration, 0.0));
+    }
+    const auto length = [&](std::optional<int> index) -> std::optional<microseconds> {
+        if (!index) return std::nullopt;
+        if (!spans.contains(*index)) return microseconds(0);
+        const Span span = spans.value(*index);
+        return fromSeconds(span.last - span.first);
+    };
+    return {.video = length(kinds.video), .audio = length(kinds.audio)};
+}
+
+QString secondsText(microseconds value)
+{
+    return QString::number(double(value.count()) / 1e6, 'f', 2);
+}
+
 }  // namespace
 
 ExportRunner::ExportRunner(QObject* parent)
@@ -432,11 +549,13 @@ void ExportRunner::exportClip(const ClipItem& clip, const SubtitleFile& subtitle
                         const ExportCommand command =
                             buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
                                          m_workingFolder, std::nullopt, keyframe.value());
-                        runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                                         [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
-                                             clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
-                                                                      : Outcome<QString>::failure(ran.error()));
-                                         });
+                        runExportCommand(
+                            clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                            [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
+                                clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
+                                                         : Outcome<QString>::failure(ran.error()));
+                            },
+                            coverageOf(clip, command, m_arguments.settings, keyframe.value()));
                     });
 }
 
@@ -619,7 +738,7 @@ ExportCommand ExportRunner::buildCommand(const ClipItem& clip, const QString& ou
 }
 
 void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& command, microseconds expected,
-                                    Completion<bool> done)
+                                    Completion<bool> done, const std::optional<Coverage>& coverage)
 {
     if (isSameFile(command.outputPath(), m_arguments.inputPath)) {
         post([done, path = command.outputPath()] {
@@ -637,28 +756,39 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
                                 .arguments = arguments,
                                 .priority = command.priority(),
                                 .inputFiles = command.inputFiles(),
-                                .writesVideo = command.writesVideo()});
+                                .writesVideo = command.writesVideo(),
+                                .writesAudio = command.writesAudio()});
 
-    // Only a file that ffmpeg finished and that holds something takes the
-    // output's name; anything else goes at once, before the next run.
-    const auto ended = [this, finalPath, temporaryPath, done](const Outcome<bool>& ran) {
+    // Only a file that ffmpeg finished, that holds something and, with a
+    // coverage, that covers the clip takes the output's name; anything else
+    // goes at once, before the next run.
+    const auto place = [this, finalPath, temporaryPath, done] {
         m_temporaryOutput.clear();
-        if (!ran.ok()) {
-            QFile::remove(temporaryPath);
-            return done(ran);
-        }
-        if (!holdsOutput(temporaryPath)) {
-            QFile::remove(temporaryPath);
-            return done(
-                Outcome<bool>::failure(QStringLiteral("The output file %1 is missing or empty after FFmpeg ended.")
-                                           .arg(QDir::toNativeSeparators(finalPath))));
-        }
         if (const auto error = replaceFile(temporaryPath, finalPath)) {
             QFile::remove(temporaryPath);
             return done(Outcome<bool>::failure(QStringLiteral("Could not move the finished file onto %1: %2")
                                                    .arg(QDir::toNativeSeparators(finalPath), *error)));
         }
         done(Outcome<bool>::success(true));
+    };
+    const auto drop = [this, temporaryPath, done](const Outcome<bool>& failure) {
+        m_temporaryOutput.clear();
+        QFile::remove(temporaryPath);
+        done(failure);
+    };
+    const auto ended = [this, finalPath, temporaryPath, coverage, place, drop](const Outcome<bool>& ran) {
+        if (!ran.ok()) return drop(ran);
+        if (!holdsOutput(temporaryPath)) {
+            return drop(
+                Outcome<bool>::failure(QStringLiteral("The output file %1 is missing or empty after FFmpeg ended.")
+                                           .arg(QDir::toNativeSeparators(finalPath))));
+        }
+        if (!coverage) return place();
+        checkCoverage(temporaryPath, *coverage, [this, place, drop](const Outcome<bool>& covered) {
+            if (m_canceled) return drop(Outcome<bool>::failure(ExportCanceledException().message()));
+            if (!covered.ok()) return drop(covered);
+            place();
+        });
     };
     const auto run = [this, clip, staged, expected, ended] {
         if (m_canceled) return ended(Outcome<bool>::failure(ExportCanceledException().message()));
@@ -683,6 +813,117 @@ void ExportRunner::runExportCommand(const ClipItem& clip, const ExportCommand& c
             if (!prepared.ok()) return done(prepared);
             run();
         });
+}
+
+ExportRunner::Coverage ExportRunner::coverageOf(const ClipItem& clip, const ExportCommand& command,
+                                                const ExportSettings& settings,
+                                                std::optional<microseconds> cutKeyframe) const
+{
+    const ExportSource& source = m_arguments.source;
+    const bool fastCopy = settings.mode() == ProcessingMode::fastCopy;
+    const ClipTransformSettings& transform = clip.transform();
+    Coverage coverage{.copied = fastCopy && cutKeyframe.has_value()};
+    // The copy starts at the keyframe at or before the clip's start.
+    const microseconds from =
+        coverage.copied ? std::clamp(*cutKeyframe, microseconds(0), std::max(clip.start(), microseconds(0)))
+                        : clip.start();
+    const microseconds length =
+        fastCopy ? saturatingSub(clip.end(), from) : expectedOutputDuration(clip, source.frameRate);
+
+    // Two frames at the written rate.
+    double rate = source.frameRate.value_or(0.0);
+    if (!fastCopy && transform.frameRateMode() != ClipFrameRateMode::defaultRate && transform.customFrameRate() &&
+        *transform.customFrameRate() > 0) {
+        rate = *transform.customFrameRate();
+    }
+    constexpr double kFallbackRate = 25.0;
+    const double frame = 1e6 / (std::isfinite(rate) && rate > 0 ? rate : kFallbackRate);
+    coverage.tolerance = microseconds(std::llround(2 * frame)) + microseconds(1000);
+    // Audio packets end a little before or after the clip's edges.
+    constexpr microseconds kAudioPacketSlack{64'000};
+    coverage.audioTolerance = std::max(coverage.tolerance, kAudioPacketSlack);
+
+    if (command.writesVideo()) coverage.video = length;
+    if (command.writesAudio() && source.audioDuration) {
+        // The part of the clip that the input's audio reaches.
+        const microseconds span = std::max(saturatingSub(clip.end(), from), microseconds(0));
+        const microseconds reached =
+            std::clamp(saturatingSub(std::min(clip.end(), *source.audioDuration), from), microseconds(0), span);
+        coverage.audio = fastCopy ? reached : scaleDuration(reached, frameRateTimeScale(clip, source.frameRate));
+    }
+    return coverage;
+}
+
+void ExportRunner::checkCoverage(const QString& path, const Coverage& coverage, Completion<bool> done)
+{
+    if (m_arguments.ffprobePath.trimmed().isEmpty()) {
+        post([done] { done(Outcome<bool>::success(true)); });
+        return;
+    }
+    measureWrittenLengths(path, [this, coverage, done](const Outcome<WrittenLengths>& measured) {
+        if (!measured.ok()) {
+            log(QStringLiteral("Could not measure the written file: ") + measured.error());
+            return done(Outcome<bool>::success(true));
+        }
+        const auto shortOf = [&](const char* kind, microseconds written, microseconds wanted) {
+            const QString text =
+                coverage.copied
+                    ? QStringLiteral("FFmpeg wrote %1 s of %2 for a %3 s copy from the keyframe before the clip.")
+                    : QStringLiteral("FFmpeg wrote %1 s of %2 for a %3 s clip.");
+            return Outcome<bool>::failure(
+                text.arg(secondsText(written), QString::fromLatin1(kind), secondsText(wanted)));
+        };
+        const WrittenLengths& lengths = measured.value();
+        if (coverage.video > microseconds(0)) {
+            const microseconds written = lengths.video.value_or(microseconds(0));
+            if (written + coverage.tolerance < coverage.video) return done(shortOf("video", written, coverage.video));
+        }
+        if (coverage.audio && *coverage.audio > microseconds(0)) {
+            const microseconds written = lengths.audio.value_or(microseconds(0));
+            if (written + coverage.audioTolerance < *coverage.audio)
+                return done(shortOf("audio", written, *coverage.audio));
+        }
+        done(Outcome<bool>::success(true));
+    });
+}
+
+void ExportRunner::measureWrittenLengths(const QString& path, Completion<WrittenLengths> done)
+{
+    using Result = Outcome<WrittenLengths>;
+    const QString ffprobe = m_arguments.ffprobePath;
+    const QStringList kept{QStringLiteral("-v"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-show_entries"),
+                           QStringLiteral("format=format_name:stream=index,codec_type,duration:stream_tags=DURATION"),
+                           QStringLiteral("-of"),
+                           QStringLiteral("compact"),
+                           path};
+    runProcess(ffprobe, kept, this, [this, ffprobe, path, done](const Outcome<ProcessResult>& run) {
+        if (!run.ok()) return done(Result::failure(run.error()));
+        if (!run.value().succeeded()) return done(Result::failure(run.value().errorText().trimmed()));
+        bool measurable = false;
+        if (const auto lengths = keptLengths(run.value().outputText(), &measurable)) {
+            return done(Result::success(*lengths));
+        }
+        if (!measurable) return done(Result::failure(QStringLiteral("ffprobe named no format.")));
+        // Other containers: the packets' span.
+        const QStringList packets{QStringLiteral("-v"),
+                                  QStringLiteral("error"),
+                                  QStringLiteral("-show_entries"),
+                                  QStringLiteral("stream=index,codec_type:packet=stream_index,pts_time,duration_time"),
+                                  QStringLiteral("-of"),
+                                  QStringLiteral("compact"),
+                                  path};
+        runProcess(
+            ffprobe, packets, this,
+            [this, done](const Outcome<ProcessResult>& listed) {
+                if (!listed.ok()) return done(Result::failure(listed.error()));
+                if (!listed.value().succeeded()) return done(Result::failure(listed.value().errorText().trimmed()));
+                runInBackground<WrittenLengths>(
+                    this, [ran = listed.value()] { return packetLengths(takeOutput(ran)); }, done);
+            },
+            {}, OutputCapture::temporaryFile);
+    });
 }
 
 void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command, microseconds expected,
@@ -890,11 +1131,13 @@ void ExportRunner::nextSegment()
                             if (!keyframe.ok()) return joinFailed(keyframe.error());
                             const ExportCommand command = buildCommand(clip, m_workingFolder, m_segmentSettings, subtitle,
                                                                        m_workingFolder, segment, keyframe.value());
-                            runExportCommand(clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                                             [this, clip, segment](const Outcome<bool>& ran) {
-                                                 if (!ran.ok()) return joinFailed(ran.error());
-                                                 segmentMade(clip, segment);
-                                             });
+                            runExportCommand(
+                                clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+                                [this, clip, segment](const Outcome<bool>& ran) {
+                                    if (!ran.ok()) return joinFailed(ran.error());
+                                    segmentMade(clip, segment);
+                                },
+                                coverageOf(clip, command, m_segmentSettings, keyframe.value()));
                         });
     };
     if (!needsSubtitles()) return build({});

@@ -86,6 +86,13 @@ struct ExportEnd {
 class ExportRunner : public QObject {
     Q_OBJECT
 public:
+    // How long the first video and audio streams of a written file last
+    // (none: the file has no such stream).
+    struct WrittenLengths {
+        std::optional<std::chrono::microseconds> video;
+        std::optional<std::chrono::microseconds> audio;
+    };
+
     explicit ExportRunner(QObject* parent = nullptr);
     ~ExportRunner() override;
 
@@ -139,6 +146,17 @@ private:
         bool clipRelative = false;
     };
 
+    // What a clip's file must hold before the clip is complete: video and,
+    // where the input has audio that the command maps, audio, each as long
+    // as the clip (Fast Copy: as the range it copies) within a tolerance.
+    struct Coverage {
+        std::chrono::microseconds video{0};  // 0: not checked
+        std::optional<std::chrono::microseconds> audio;
+        std::chrono::microseconds tolerance{0};
+        std::chrono::microseconds audioTolerance{0};
+        bool copied = false;  // Fast Copy, from the keyframe before the clip
+    };
+
     bool begin(ExportArguments& arguments, Completion<ExportEnd>& done);
     // Ends the export: a joined export's working folder is removed first.
     void finish(const std::optional<QString>& error = std::nullopt);
@@ -186,8 +204,16 @@ private:
     // file is moved onto the output path only when ffmpeg succeeded and
     // wrote a file that is not empty; otherwise the temporary file is
     // removed at once and the run fails.
+    // With a coverage, the written file is measured first and fails when it
+    // falls short of it.
     void runExportCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
-                          Completion<bool> done);
+                          Completion<bool> done, const std::optional<Coverage>& coverage = std::nullopt);
+    Coverage coverageOf(const ClipItem& clip, const ExportCommand& command, const ExportSettings& settings,
+                        std::optional<std::chrono::microseconds> cutKeyframe) const;
+    // Succeeds when the file holds what the coverage asks, or when it cannot
+    // be measured (no ffprobe; logged when ffprobe fails).
+    void checkCoverage(const QString& path, const Coverage& coverage, Completion<bool> done);
+    void measureWrittenLengths(const QString& path, Completion<WrittenLengths> done);
     void runCommand(const ClipItem& clip, const ExportCommand& command, std::chrono::microseconds expected,
                     Completion<bool> done);
 

@@ -12,6 +12,7 @@
 #include "models/time_arithmetic.h"
 #include "models/timecode.h"
 #include "platform/file_names.h"
+#include "services/clip_timing.h"
 #include "services/ffmpeg_text.h"
 #include "services/working_files.h"
 
@@ -218,6 +219,7 @@ ExportSource ExportSource::fromMediaInfo(const MediaInfo& info)
             source.audioSampleRate = int(*rate);
         }
         if (audio->codecName() != QLatin1String("unknown")) source.audioCodec = audio->codecName();
+        if (audio->duration() && audio->duration()->count() > 0) source.audioDuration = audio->duration();
     }
     return source;
 }
@@ -792,7 +794,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         return ExportCommand({.outputPath = outputPath,
                               .arguments = args,
                               .priority = settings.encodingPriority(),
-                              .writesVideo = writeVideo});
+                              .writesVideo = writeVideo,
+                              .writesAudio = writeAudio});
     }
 
     const ClipTiming timing{
@@ -853,7 +856,12 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
     if (carriesFlac && flacNeedsStrict(outputExtension))
         args << QStringLiteral("-strict") << QStringLiteral("experimental");
 
-    if (writeVideo && writeAudio) args << QStringLiteral("-shortest");
+    // Every stream ends with the clip: the cut bounds them (-t, or the trims
+    // of a retimed clip, whose output is bounded to its new length too), so
+    // audio that ends early never shortens the video.
+    if (timing.retime && writeVideo && writeAudio) {
+        args << QStringLiteral("-t") << ffmpegtext::seconds(scaleDuration(timing.length, timing.timeScale()));
+    }
     if (container == OutputContainer::mp4 && writeVideo) {
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     }
@@ -862,7 +870,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
                           .arguments = args,
                           .priority = settings.encodingPriority(),
                           .inputFiles = inputFiles,
-                          .writesVideo = writeVideo});
+                          .writesVideo = writeVideo,
+                          .writesAudio = writeAudio});
 }
 
 }  // namespace pellorin

@@ -21,6 +21,8 @@ struct ExportSource {
     std::optional<int> height;
     std::optional<int> audioSampleRate;
     QString audioCodec;  // ffprobe's codec name of the first audio stream; empty when unknown
+    // How long that audio stream lasts, where ffprobe tells.
+    std::optional<std::chrono::microseconds> audioDuration;
     QString formatName;  // ffprobe's format name; empty when unknown
 
     // The first video and audio streams of the probed file.

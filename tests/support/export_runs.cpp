@@ -23,6 +23,14 @@ QString avMedia()
                   "25", "-c:a", "aac", "-shortest"});
 }
 
+QString backwardAudioOgg()
+{
+    return media(QStringLiteral("backward_audio.ogg"),
+                 {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+                  "sine=duration=4:sample_rate=44100,asetpts='if(gte(T,1.5),PTS-1.2/TB,PTS)'", "-c:v", "libtheora",
+                  "-q:v", "5", "-c:a", "libvorbis"});
+}
+
 QString longMedia()
 {
     return media(QStringLiteral("runner_long.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=20",

@@ -18,6 +18,10 @@ QString avMedia();
 QString longMedia();
 // 6 s of video with the cues of tests/data/subtitles/cues.srt as stream 1.
 QString subtitledMedia();
+// 4 s of Theora and Vorbis in Ogg whose audio timestamps jump back 1.2 s at
+// 1.5 s, as in damaged or badly joined Ogg files: FFmpeg then moves every
+// later timestamp of the file on, and a clip from 1 s gets short video.
+QString backwardAudioOgg();
 // What a probe of those files gives the command builder.
 pellorin::ExportSource sourceOf320x180();
 
