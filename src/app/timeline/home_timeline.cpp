@@ -985,11 +985,9 @@ void PellorinHome::endTimelineDrag(bool record)
     if (!m_timelineDragMode && !m_timelineDragClipIndex) {
         clearTimelinePointerDown();
     } else {
-        // A point drag that leaves the clips as they were records nothing.
-        const bool unmovedPoint = m_timelineDragMode == TimelineDragMode::moveReframePoint &&
-                                  m_timelineDragStartSnapshot && m_timelineDragStartSnapshot->clips == m_clips;
-        if (record && m_timelineDragStartSnapshot && !unmovedPoint)
-            m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
+        // Recorded when the state differs from the drag's start, a changed
+        // selection included.
+        if (record && m_timelineDragStartSnapshot) m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
         m_timelineDragMode.reset();
         m_timelineDragClipIndex.reset();
         m_timelineDragReframePointId.reset();
