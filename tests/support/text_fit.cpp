@@ -153,9 +153,21 @@ QStringList unreachableInScroll(QScrollArea* scroll, const QWidget* visibleIn)
     for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
         if (!w->isVisible() || !isTextWidget(w) || textOf(w).isEmpty()) continue;
         if (qobject_cast<const QComboBox*>(w->parentWidget())) continue;
-        scroll->ensureWidgetVisible(w, 0, 0);
-        const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
-        if (!viewport->rect().contains(at)) unreachable.append(describe(w, textOf(w)));
+        if (w->height() <= viewport->height()) {
+            scroll->ensureWidgetVisible(w, 0, 0);
+            const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+            if (!viewport->rect().contains(at)) unreachable.append(describe(w, textOf(w)));
+            continue;
+        }
+        // Taller than the view: its top and its bottom each scroll into it.
+        for (const int y : {0, w->height() - 1}) {
+            const QPoint inContent = w->mapTo(scroll->widget(), QPoint(0, y));
+            scroll->ensureVisible(inContent.x(), inContent.y(), 0, 1);
+            if (!viewport->rect().contains(w->mapTo(viewport, QPoint(0, y)))) {
+                unreachable.append(describe(w, textOf(w)));
+                break;
+            }
+        }
     }
     scroll->verticalScrollBar()->setValue(0);
     return unreachable;

@@ -16,7 +16,8 @@ namespace fixtures {
 QStringList cutTexts(const QWidget* root);
 
 // The shown widgets inside `scroll` whose rectangle cannot be brought wholly
-// into its viewport by scrolling, or whose viewport is not wholly inside
+// into its viewport by scrolling (one taller than the viewport: its top and
+// its bottom in turn), and the viewport when it is not wholly inside
 // `visibleIn` (the dialog's card), each as "class 'text'". Scrolls the area.
 QStringList unreachableInScroll(QScrollArea* scroll, const QWidget* visibleIn);
 
