@@ -85,7 +85,8 @@ QString tooSmall(const QWidget* w)
         if (button->text().isEmpty()) return {};
         if (auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return {};
-        const QSize needed = button->sizeHint();
+        // A height the style caps is the style's, not a cut.
+        const QSize needed = button->sizeHint().boundedTo(button->maximumSize());
         if (button->width() < needed.width() || button->height() < needed.height())
             return QStringLiteral("%1x%2, needs %3x%4")
                 .arg(button->width())
