@@ -107,6 +107,38 @@ private slots:
         dialog->reject();
     }
 
+    // In smaller windows down to the smallest, every control of the
+    // settings dialog still scrolls into view on its card.
+    void settingsScrollsIntoViewInSmallWindows_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("scale");
+        for (const QSize size : {QSize(800, 600), QSize(480, 320)}) {
+            for (double scale : {1.0, 1.6})
+                QTest::addRow("%dx%d at %d%%", size.width(), size.height(), int(std::lround(scale * 100)))
+                    << size << scale;
+        }
+    }
+    void settingsScrollsIntoViewInSmallWindows()
+    {
+        QFETCH(QSize, window);
+        QFETCH(double, scale);
+        Home h(scale);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        h.settle();
+        h.window.resize(window);
+        QTRY_COMPARE(h.window.size(), window);
+        OverlayDialog* dialog = h.open(Form::settings);
+        QVERIFY(dialog);
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        QCoreApplication::processEvents();
+        auto* body = dialog->card()->findChild<QScrollArea*>();
+        QVERIFY(body);
+        const QStringList unreachable = fixtures::unreachableInScroll(body, dialog->card());
+        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+        dialog->reject();
+    }
+
     // The link at the foot of the settings dialog keeps its address whole
     // in its tooltip whenever it is shortened.
     void settingsLinkShowsItsAddress_data()
