@@ -187,16 +187,25 @@ private slots:
         QTest::addColumn<int>("timeMs");         // the point's time in clip a after the drag, -1 when gone
         QTest::addColumn<int>("undoSteps");
         QTest::addColumn<int>("playheadMs");
-        QTest::newRow("one step for the drag") << "m" << QList<int>{2600, 3000, 4500} << false << "" << 4500 << 1 << 4500;
-        QTest::newRow("stops at the clip's end") << "m" << QList<int>{9000, 12000} << false << "" << 10000 << 1 << 10000;
-        QTest::newRow("past its neighbour") << "m" << QList<int>{6000} << true << "" << 6000 << 1 << 6000;
-        QTest::newRow("back where it began") << "m" << QList<int>{3000, 2000} << false << "" << 2000 << 0 << 2000;
-        QTest::newRow("a click") << "m" << QList<int>{} << true << "" << 2000 << 0 << 2000;
-        QTest::newRow("the fixed start point") << "s" << QList<int>{3000} << false << "" << 0 << 0 << 0;
-        QTest::newRow("its clip deleted") << "m" << QList<int>{3000, 5000} << false << "deleteClip" << -1 << 1 << 3000;
-        QTest::newRow("its point deleted") << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1 << 3000;
-        QTest::newRow("undone") << "m" << QList<int>{3000, 5000} << false << "undo" << 2000 << 0 << 3000;
-        QTest::newRow("the strip hidden") << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1 << 3000;
+        QTest::addColumn<QString>("before");  // the point selected before the press
+        QTest::newRow("one step for the drag")
+            << "m" << QList<int>{2600, 3000, 4500} << false << "" << 4500 << 1 << 4500 << "n";
+        QTest::newRow("stops at the clip's end")
+            << "m" << QList<int>{9000, 12000} << false << "" << 10000 << 1 << 10000 << "n";
+        QTest::newRow("past its neighbour") << "m" << QList<int>{6000} << true << "" << 6000 << 1 << 6000 << "n";
+        // The drag selected its point: that is its step.
+        QTest::newRow("back where it began") << "m" << QList<int>{3000, 2000} << false << "" << 2000 << 1 << 2000 << "n";
+        QTest::newRow("back where it began, its point selected")
+            << "m" << QList<int>{3000, 2000} << false << "" << 2000 << 0 << 2000 << "m";
+        QTest::newRow("a click") << "m" << QList<int>{} << true << "" << 2000 << 0 << 2000 << "n";
+        QTest::newRow("the fixed start point") << "s" << QList<int>{3000} << false << "" << 0 << 0 << 0 << "n";
+        QTest::newRow("its clip deleted")
+            << "m" << QList<int>{3000, 5000} << false << "deleteClip" << -1 << 1 << 3000 << "n";
+        QTest::newRow("its point deleted")
+            << "m" << QList<int>{3000, 5000} << false << "deletePoint" << -1 << 1 << 3000 << "n";
+        QTest::newRow("undone") << "m" << QList<int>{3000, 5000} << false << "undo" << 2000 << 0 << 3000 << "n";
+        QTest::newRow("the strip hidden")
+            << "m" << QList<int>{3000, 5000} << false << "selectPlain" << 3000 << 1 << 3000 << "n";
     }
     void pointDragAlongTheStrip()
     {
@@ -207,6 +216,7 @@ private slots:
         QFETCH(int, timeMs);
         QFETCH(int, undoSteps);
         QFETCH(int, playheadMs);
+        QFETCH(QString, before);
         Home h;
         auto p = h.probe();
         p.seedSelected({clipWith("a", portrait({point("s", 0s, 0.5, true), point("m", 2s, 0.2), point("n", 4s, 0.9)})),
@@ -214,6 +224,7 @@ private slots:
                        1920, 1080);
         p.rebuild();
         QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible() && p.reframeStrip()->model().markers.size() == 3);
+        p.selectedPoint() = before;
         const ClipItem seeded = p.clips()[0];
         const ClipItem other = p.clips()[1];
         if (interrupt == "undo") p.record();
@@ -257,6 +268,7 @@ private slots:
         if (interrupt.isEmpty() && undoSteps == 1) {
             p.undo();
             QCOMPARE(p.clips()[0], seeded);
+            QCOMPARE(p.selectedPoint(), std::optional<QString>(before));
         }
     }
 

@@ -18,6 +18,7 @@
 #include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
+#include "support/text_fit.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -142,6 +143,10 @@ private slots:
     {
         Home h;
         QVERIFY(h.focusEditor());
+        h.settle();
+        // A window with room for the whole table.
+        h.window.resize(1280, 1000);
+        QTRY_COMPARE(h.window.height(), 1000);
         QCOMPARE(h.probe().shortcutsButton()->toolTip(), "Keyboard shortcuts (F1)");
         h.press(Qt::Key_F1);
         QCOMPARE(h.openDialogs().size(), 1);
@@ -186,6 +191,59 @@ private slots:
         QCOMPARE(buttons.first()->text(), "OK");
         QTest::mouseClick(buttons.first(), Qt::LeftButton);
         QTRY_VERIFY(h.openDialogs().isEmpty());
+    }
+
+    // On a 1920x1080 display the table asks for 0.8 x 1080 - 160 = 704
+    // pixels; it gets what the card leaves, down to the smallest window,
+    // and every row scrolls into view there.
+    void everyRowScrollsIntoView_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("whole");  // the table has its full height
+        QTest::newRow("1280x820") << QSize(1280, 820) << 1.0 << false;
+        QTest::newRow("1280x820 at 160%") << QSize(1280, 820) << 1.6 << false;
+        QTest::newRow("1280x1000") << QSize(1280, 1000) << 1.0 << true;
+        QTest::newRow("800x600") << QSize(800, 600) << 1.0 << false;
+        QTest::newRow("smallest window") << QSize(480, 320) << 1.0 << false;
+        QTest::newRow("smallest window at 160%") << QSize(480, 320) << 1.6 << false;
+    }
+    void everyRowScrollsIntoView()
+    {
+        QFETCH(QSize, window);
+        QFETCH(double, scale);
+        QFETCH(bool, whole);
+        fixtures::HomeFixture h({.settings = AppSettings::defaults().copyWith({.interfaceScale = scale})}, window);
+        QVERIFY(h.focusEditor());
+        h.settle();
+        // After the start-up placement.
+        h.window.resize(window);
+        QTRY_COMPARE(h.window.size(), window);
+        QTRY_VERIFY(!h.probe().rebuildPending());
+        h.press(Qt::Key_F1);
+        OverlayDialog* dialog = h.probe().shortcutsDialog();
+        QVERIFY(dialog);
+        QCoreApplication::processEvents();
+        auto* table = dialog->findChild<QScrollArea*>("shortcutTable");
+        QVERIFY(table);
+        QVERIFY(table->width() <= 520);
+        if (window.width() >= 1280) QCOMPARE(table->width(), 520);
+        QVERIFY(table->height() <= 704);
+        if (whole) QCOMPARE(table->height(), 704);
+        const QStringList unreachable = fixtures::unreachableInScroll(table, dialog->card());
+        QVERIFY2(unreachable.isEmpty(), qPrintable(QStringLiteral("table %1x%2: ").arg(table->width()).arg(table->height()) +
+                                                   unreachable.join(QStringLiteral(", "))));
+        // The filter and OK stay on the card too.
+        const QStringList cut = fixtures::cutTexts(dialog->card());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+        if (window == QSize(1280, 820) && scale == 1.0) {
+            const QString dir = qEnvironmentVariable("PELLORIN_SCREENSHOT_DIR");
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            if (!dir.isEmpty())
+                QVERIFY(h.window.grab().save(QDir(dir).filePath("keyboard-shortcuts-1280x820-scrolled-to-end.png")));
+        }
+        dialog->reject();
     }
 
     // With PELLORIN_SCREENSHOT_DIR set, the dialog is saved as it opens and

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/settings_dialog/ui_settings_dialog.h"
+#include "app/shell/theme_transition.h"
 #include "app/theme/theme_style.h"
 #include "models/enum_table.h"
 #include "support/home_fixture.h"
@@ -91,7 +92,11 @@ struct ThemedHome {
         emit dialog->themeField()->activated(enumIndex(theme));
         dialog->applyButton()->click();
         return QTest::qWaitFor(
-            [&] { return h.openDialogs().isEmpty() && ApplicationTheme::current().scheme == themeDataFor(theme).scheme; },
+            [&] {
+                // Once the change has faded in.
+                return h.openDialogs().isEmpty() && ApplicationTheme::current().scheme == themeDataFor(theme).scheme &&
+                       !h.window.findChild<ThemeTransition*>();
+            },
             kTimeout);
     }
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "app/home/pellorin_home.h"
+#include "app/preview/preview_logic.h"
 #include "playback/mpv_player.h"
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
@@ -72,6 +73,25 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(selected(), std::optional<int>(2), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->observed().subText, QStringLiteral("Second stream"), 10000);
+
+        // The same tracks without the demuxer's index still match stream by
+        // stream, by their order.
+        QByteArray out;
+        QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_format", "-show_streams", "-of", "json", mkv},
+                               &out),
+                 0);
+        const QList<MediaStreamInfo> streams = MediaInfo::fromJson(mkv, Json::parse(out.toStdString())).subtitleStreams();
+        QCOMPARE(streams.size(), 2);
+        QList<PlayerTrack> unindexed = player->observed().tracks;
+        for (PlayerTrack& t : unindexed) t.ffIndex.reset();
+        for (const MediaStreamInfo& stream : streams) {
+            const std::optional<PlayerTrack> indexed =
+                preview::internalPreviewSubtitleTrack(stream.index(), streams, player->observed().tracks);
+            const std::optional<PlayerTrack> matched = preview::internalPreviewSubtitleTrack(stream.index(), streams, unindexed);
+            QVERIFY(indexed && matched);
+            QCOMPARE(indexed->ffIndex, std::optional<int>(stream.index()));
+            QCOMPARE(matched->id, indexed->id);
+        }
     }
 
     void externalSrtFile()

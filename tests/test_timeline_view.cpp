@@ -20,6 +20,7 @@
 #include "support/home_fixture.h"
 #include "support/home_probe.h"
 #include "support/memory_settings_store.h"
+#include "support/text_fit.h"
 
 using namespace pellorin;
 using std::chrono::milliseconds;
@@ -141,6 +142,8 @@ private slots:
     void statusPillMessages();
     void statusPillTextShowsAndSwitchesStayWhole_data();
     void statusPillTextShowsAndSwitchesStayWhole();
+    void headerButtonsKeepTheirSizeBesideThePill_data();
+    void headerButtonsKeepTheirSizeBesideThePill();
     void ctrlSwitchesTheHoverHitUnderAStillPointer();
     void hoverBubblesShowWhole_data();
     void hoverBubblesShowWhole();
@@ -348,6 +351,54 @@ void TestTimelineView::statusPillTextShowsAndSwitchesStayWhole()
     }
     if (width == 1280 && !keyframes) saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-status-pill-1280.png"));
     if (width == 1920) saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-status-pill-1920.png"));
+}
+
+void TestTimelineView::headerButtonsKeepTheirSizeBesideThePill_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("default window") << 1280 << 820;
+    QTest::newRow("full hd") << 1920 << 1080;
+}
+
+// Fast Copy with every switch shown: while a job runs, only the status
+// pill gives way; the icon buttons keep the size they have without it and
+// the switches their whole labels.
+void TestTimelineView::headerButtonsKeepTheirSizeBesideThePill()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Screen s({});
+    s.home.resize(width, height);
+    s.probe.setVideoWithKeyframes({seconds(1), seconds(2)});
+    s.probe.setWaveformJob(true, false);
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    QTRY_VERIFY(s.probe.keyframeSwitch()->isVisible());
+    const QList<QToolButton*> buttons{s.probe.undoButton(), s.probe.redoButton(), s.probe.zoomOut(), s.probe.zoomIn()};
+    QList<QSize> idle;
+    for (QToolButton* b : buttons) idle.append(b->size());
+
+    s.probe.setScanningKeyframes(true);
+    s.probe.setWaveformJob(true, true);
+    QTRY_VERIFY(s.probe.statusPill()->isVisible());
+    QTRY_VERIFY(!s.probe.rebuildPending());
+    QCoreApplication::processEvents();
+    for (int i = 0; i < buttons.size(); ++i) {
+        QToolButton* b = buttons[i];
+        // A compact square, the same with the pill as without it.
+        QCOMPARE(b->size(), idle[i]);
+        QCOMPARE(b->width(), b->height());
+    }
+    // The pill's text may shorten; nothing else may.
+    QStringList cut = fixtures::cutTexts(s.probe.timelineHeader());
+    cut.removeIf([](const QString& line) { return line.startsWith(QLatin1String("pellorin::ElidedLabel")); });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+    for (QCheckBox* box : s.probe.switches()) QVERIFY2(box->isVisible(), qPrintable(box->text()));
+    // Nothing is pushed past the header's end.
+    QVERIFY(s.probe.timelineHeader()->width() >= s.probe.timelineHeader()->minimumSizeHint().width());
+    QVERIFY(s.probe.timelinePanel()->geometry().right() < s.home.width());
+    QVERIFY(s.probe.statusPill()->width() <= s.probe.statusPill()->sizeHint().width());
+    if (width == 1280) saveShot(s.probe.timelinePanel(), QStringLiteral("timeline-header-1280x820-job-running.png"));
 }
 
 void TestTimelineView::ctrlSwitchesTheHoverHitUnderAStillPointer()

@@ -789,6 +789,9 @@ struct PellorinHomeProbe {
     double timelineOffset() const { return home.m_timelineScrollController.offset(); }
     double viewportWidth() const { return home.m_timelineViewportWidth; }
     QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
+    QToolButton* undoButton() const { return home.m_timelineUi.undoButton; }
+    QToolButton* redoButton() const { return home.m_timelineUi.redoButton; }
+    QWidget* timelineHeader() const { return home.m_timelineUi.header; }
     QToolButton* zoomIn() const { return home.m_timelineUi.zoomInButton; }
     QToolButton* zoomOut() const { return home.m_timelineUi.zoomOutButton; }
     QWidget* statusPill() const { return home.m_timelineUi.statusPill; }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/shell/first_frame.h"
+#include "app/shell/theme_transition.h"
 #include "app/shell/window_control.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_style.h"
@@ -301,11 +302,16 @@ void PellorinHome::rebuildNow()
 void PellorinHome::refreshTheme()
 {
     if (m_appliedThemeChoice == m_themeChoice && m_appliedInterfaceScale == m_interfaceScale) return;
+    // The look the screen starts in shows at once; a later change fades in.
+    const bool first = !m_appliedThemeChoice;
     m_appliedThemeChoice = m_themeChoice;
     m_appliedInterfaceScale = m_interfaceScale;
     const double scale = clampInterfaceScale(m_interfaceScale);
     const ThemeData theme = scaledTheme(themeDataFor(themePalette(enumIndex(m_themeChoice))), scale);
-    ApplicationTheme::apply(theme, scale);
+    const auto apply = [&theme, scale] { ApplicationTheme::apply(theme, scale); };
+    const bool same = theme == ApplicationTheme::current() && scale == ApplicationTheme::currentTextScale();
+    if (first || same) apply();
+    else ThemeTransition::crossFade(window(), apply);
 }
 
 // ---------------------------------------------------------------- Drops

@@ -921,6 +921,10 @@ private:
     std::optional<QString> m_reframeHoverPointId;
     // A point drag on the strip moves the playhead as the slider does.
     bool m_reframeDragSeeking = false;
+    // The state before a press on the strip selected its point: the start of
+    // the drag that may follow, so a drag that only selected its point
+    // records that too.
+    std::optional<TimelineHistoryEntry> m_reframePressSnapshot;
     struct PreviewZoomWidgets {
         QToolButton* zoomOut = nullptr;
         QLabel* readout = nullptr;

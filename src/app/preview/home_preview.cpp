@@ -596,6 +596,8 @@ void PellorinHome::syncPreviewSubtitleTrack()
     const int generation = ++m_previewSubtitleGeneration;
     const preview::PreviewSubtitleSelection selection =
         preview::previewSubtitleSelection(m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(),
+                                          loadedMedia().probe ? loadedMedia().probe->subtitleStreams()
+                                                              : QList<MediaStreamInfo>(),
                                           m_player->observed().tracks);
     if (m_appliedPreviewSubtitleKey == selection.key) return;
 

@@ -167,16 +167,49 @@ QList<PlayerTrack> subtitleTracks(const QList<PlayerTrack>& tracks)
 
 }  // namespace
 
-std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex, const QList<PlayerTrack>& tracks)
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
+                                                        const QList<MediaStreamInfo>& subtitleStreams,
+                                                        const QList<PlayerTrack>& tracks)
 {
     if (!streamIndex) return std::nullopt;
+    const int s = *streamIndex;
+    // A file added as a track is never one of the media's own streams.
+    QList<PlayerTrack> own;
     for (const PlayerTrack& track : subtitleTracks(tracks))
-        if (!track.external && track.ffIndex == *streamIndex) return track;
+        if (!track.external) own.append(track);
+    for (const PlayerTrack& track : std::as_const(own))
+        if (track.ffIndex == s) return track;
+
+    qsizetype k = -1;
+    for (qsizetype i = 0; i < subtitleStreams.size(); ++i) {
+        if (subtitleStreams[i].index() == s) {
+            k = i;
+            break;
+        }
+    }
+    if (k >= 0 && k < own.size()) return own[k];
+    if (k >= 0) {
+        const MediaStreamInfo& stream = subtitleStreams[k];
+        const QString language = stream.language().value_or(QString());
+        const QString title = stream.title().value_or(QString());
+        const QString& codec = stream.codecName();
+        for (const PlayerTrack& track : std::as_const(own)) {
+            if ((!language.isEmpty() && track.language == language) || (!title.isEmpty() && track.title == title) ||
+                (!codec.isEmpty() && track.codec == codec))
+                return track;
+        }
+    }
+    for (const qint64 id : {qint64(s), qint64(s) + 1}) {
+        for (const PlayerTrack& track : std::as_const(own))
+            if (track.id == id) return track;
+    }
     return std::nullopt;
 }
 
 PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
-                                                  const QString& subtitlePathText, const QList<PlayerTrack>& tracks)
+                                                  const QString& subtitlePathText,
+                                                  const QList<MediaStreamInfo>& subtitleStreams,
+                                                  const QList<PlayerTrack>& tracks)
 {
     using Kind = PreviewSubtitleSelection::Kind;
     if (mode != ProcessingMode::burnSubtitles)
@@ -194,7 +227,7 @@ PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const Sub
         return {.kind = Kind::off, .key = QStringLiteral("external-subtitle-missing:") + typed};
     }
     const QString stream = source.streamIndex() ? QString::number(*source.streamIndex()) : QString();
-    if (const std::optional<PlayerTrack> track = internalPreviewSubtitleTrack(source.streamIndex(), tracks)) {
+    if (const std::optional<PlayerTrack> track = internalPreviewSubtitleTrack(source.streamIndex(), subtitleStreams, tracks)) {
         return {.kind = Kind::track,
                 .trackId = track->id,
                 .key = QStringLiteral("internal-subtitle:%1:%2").arg(stream).arg(track->id)};

@@ -98,6 +98,7 @@ PreviewContent previewContent(bool hasMedia, bool hasPlayer, bool videoShown, bo
 
 #include "models/clip_project.h"
 #include "models/export_options.h"
+#include "models/media_info.h"
 #include "playback/preview_player.h"
 
 namespace pellorin::preview {
@@ -114,14 +115,23 @@ struct PreviewSubtitleSelection {
     QString key;
 };
 
-// The player's subtitle track for the probed stream `streamIndex`: the
-// track the demuxer numbers the same (its "ff-index"), none without one.
-std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex, const QList<PlayerTrack>& tracks);
+// The player's subtitle track for the probed stream `streamIndex`, among
+// the player's own (not added) subtitle tracks: the one the demuxer numbers
+// the same (its "ff-index"); else, with k the stream's place among the
+// probed `subtitleStreams`, the k-th track; when the player lists fewer, the
+// first whose language, title or codec equals the stream's (each only when
+// the stream has one); else the first whose id is the index, then the index
+// plus one. None without an index or a match.
+std::optional<PlayerTrack> internalPreviewSubtitleTrack(std::optional<int> streamIndex,
+                                                        const QList<MediaStreamInfo>& subtitleStreams,
+                                                        const QList<PlayerTrack>& tracks);
 
 // What the preview shows for this burn-in choice: nothing outside the
 // subtitle mode, else the external file (when it exists) or the chosen
 // internal stream's track.
 PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const SubtitleSource& source,
-                                                  const QString& subtitlePathText, const QList<PlayerTrack>& tracks);
+                                                  const QString& subtitlePathText,
+                                                  const QList<MediaStreamInfo>& subtitleStreams,
+                                                  const QList<PlayerTrack>& tracks);
 
 }  // namespace pellorin::preview

@@ -1,5 +1,7 @@
 #include "app/home/pellorin_home.h"
 
+#include <utility>
+
 #include <QLabel>
 #include <QMenu>
 
@@ -116,8 +118,10 @@ void PellorinHome::refreshReframeStrip()
             new ReframeStrip({.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
                               .select =
                                   [this](const QString& id) {
-                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
+                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size())) {
+                                          m_reframePressSnapshot = m_clipList.snapshot();
                                           selectReframePoint(*index, id, true);
+                                      }
                                   },
                               .menu =
                                   [this](const QString& id, QPoint global) {
@@ -200,13 +204,17 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
     m_timelineDragClipId.reset();
     m_timelineDragReframePointId.reset();
     m_timelineDragStartSnapshot.reset();
+    const std::optional<TimelineHistoryEntry> pressSnapshot = std::exchange(m_reframePressSnapshot, std::nullopt);
     if (!point->locked()) {
         // The start snapshot comes before the selection changes.
         m_timelineDragMode = TimelineDragMode::moveReframePoint;
         m_timelineDragClipIndex = index;
         m_timelineDragClipId = m_clips[index].id();
         m_timelineDragReframePointId = id;
-        m_timelineDragStartSnapshot = m_clipList.snapshot();
+        // The press selected the point already; the step starts before that,
+        // unless the clips changed in between.
+        const bool pressed = pressSnapshot && pressSnapshot->clips == m_clips;
+        m_timelineDragStartSnapshot = pressed ? *pressSnapshot : m_clipList.snapshot();
         // The playhead follows the point as it follows the slider: at once,
         // with keyframe seeks meanwhile and an exact one at the end.
         beginTimelineSliderSeek();

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +17,9 @@
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
 #include "app/widgets/custom_color_dialog.h"
+#include "app/widgets/elided_button.h"
 #include "app/widgets/overlay_dialog.h"
+#include "app/widgets/wrap_grid.h"
 #include "models/timecode.h"
 
 // Set by the build (the PELLORIN_HOME_PAGE cache variable).
@@ -102,10 +103,11 @@ UiSettingsDialog::UiSettingsDialog(QWidget* anchor, const UiSettingsValues& live
     addFooter([this](QHBoxLayout* footerLayout, QWidget* footer) {
         m_default = makeButton(QStringLiteral("Default"), ButtonVariant::outlined, {}, footer);
         footerLayout->addWidget(m_default);
-        footerLayout->addStretch(1);
-        m_link = makeButton(makerHomePage(), ButtonVariant::text, {}, footer);
-        m_link->setToolTip(makerHomePage());
-        footerLayout->addWidget(m_link);
+        // The address shortens when the line is short of room, never the buttons.
+        m_link = new ElidedButton(makerHomePage(), footer);
+        m_link->setProperty("variant", QStringLiteral("text"));
+        m_link->setCursor(Qt::PointingHandCursor);
+        footerLayout->addWidget(m_link, 1, Qt::AlignRight);
     });
 
     connect(m_default, &QPushButton::clicked, this, &UiSettingsDialog::restoreDefaults);
@@ -159,15 +161,19 @@ void UiSettingsDialog::build(QWidget* body)
         setWorking(next, true);
     });
 
-    auto* colors = new QGridLayout;
-    colors->setHorizontalSpacing(12);
-    colors->setVerticalSpacing(4);
+    // Three equal columns, wrapping to further lines when a choice would not
+    // show whole.
+    auto* colors = new WrapGrid(12, 8, body);
     for (int i = 0; i < 3; ++i) {
-        colors->addWidget(fieldLabel(kColorLabels[size_t(i)], body), 0, i);
-        colors->addWidget(buildColorDropdown(body, kColorLabels[size_t(i)], i), 1, i);
-        colors->setColumnStretch(i, 1);
+        auto* cell = new QWidget;
+        auto* cellLayout = new QVBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(4);
+        cellLayout->addWidget(fieldLabel(kColorLabels[size_t(i)], cell));
+        cellLayout->addWidget(buildColorDropdown(cell, kColorLabels[size_t(i)], i));
+        colors->addItem(cell);
     }
-    layout->addLayout(colors);
+    layout->addWidget(colors);
 
     m_scaleText = new QLabel(body);
     layout->addWidget(m_scaleText);
@@ -248,9 +254,9 @@ QComboBox* UiSettingsDialog::buildColorDropdown(QWidget* parent, const QString& 
 {
     auto* combo = new QComboBox(parent);
     combo->setAccessibleName(label);
-    combo->setMinimumWidth(60);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(6);
+    // As wide as its longest entry at least, so the chosen one shows whole.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setSizePolicy(QSizePolicy::Expanding, combo->sizePolicy().verticalPolicy());
     combo->setIconSize(QSize(18, 18));
     m_colors[size_t(index)] = combo;
     m_shownColors[size_t(index)] = index == 0   ? m_working.playheadColor

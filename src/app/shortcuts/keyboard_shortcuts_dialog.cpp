@@ -1,5 +1,7 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +27,25 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// The table asks for its full size and takes what the card leaves of it
+// in a smaller window, down to a line; its rows scroll.
+class ShortcutTable : public QScrollArea {
+public:
+    ShortcutTable(int height, QWidget* parent) : QScrollArea(parent), m_height(height)
+    {
+        setMaximumSize(kTableWidth, height);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {kTableWidth, m_height}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(kTableWidth, 240), std::min(m_height, 2 * fontMetrics().height())};
+    }
+
+private:
+    int m_height;
+};
 
 }  // namespace
 
@@ -59,12 +80,11 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* anchor, int tableHeigh
     connect(m_filter, &QLineEdit::textChanged, this, &KeyboardShortcutsDialog::applyFilter);
     layout->addWidget(m_filter);
 
-    auto* scroll = new QScrollArea(content);
+    auto* scroll = new ShortcutTable(tableHeight, content);
     scroll->setObjectName(QStringLiteral("shortcutTable"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedSize(kTableWidth, tableHeight);
     auto* table = new QWidget;
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 8, 0);
@@ -77,6 +97,8 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* anchor, int tableHeigh
         QFont bold = keys->font();
         bold.setBold(true);
         keys->setFont(bold);
+        // In a narrow window the keys wrap too, so no row is wider than the table.
+        keys->setWordWrap(true);
         QLabel* description = plainLabel(rows[i].description, table);
         description->setWordWrap(true);
         grid->addWidget(keys, i, 0, Qt::AlignLeft | Qt::AlignTop);

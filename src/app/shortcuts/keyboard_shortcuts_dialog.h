@@ -20,7 +20,7 @@ class KeyboardShortcutsDialog : public QObject {
     Q_OBJECT
 public:
     // Opens over `anchor`'s window with a table `tableHeight` pixels high
-    // (520 wide).
+    // and 520 wide, or as much of that as the dialog's card leaves.
     KeyboardShortcutsDialog(QWidget* anchor, int tableHeight);
 
     OverlayDialog* dialog() const { return m_dialog; }

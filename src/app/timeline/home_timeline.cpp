@@ -101,6 +101,13 @@ QImage loadWaveform(const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// A part of a row that the row may shrink to nothing.
+class GivingWay : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+
 QToolButton* actionButton(QWidget* parent, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -239,10 +246,15 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     connect(m_timelineUi.redoButton, &QToolButton::clicked, this, [this] { redoTimelineAction(); });
     row->addWidget(m_timelineUi.redoButton);
 
-    m_timelineUi.statusSpace = new QWidget(header);
-    m_timelineUi.statusSpace->setFixedWidth(10);
+    // The pill and the space before it are what gives way when the header
+    // is short of room, down to nothing; everything else keeps its size.
+    m_timelineUi.statusSpace = new GivingWay(header);
+    auto* pillSlot = new QHBoxLayout(m_timelineUi.statusSpace);
+    pillSlot->setContentsMargins(10, 0, 0, 0);
+    pillSlot->setSpacing(0);
+    pillSlot->setSizeConstraint(QLayout::SetNoConstraint);
     row->addWidget(m_timelineUi.statusSpace);
-    m_timelineUi.statusPill = new QFrame(header);
+    m_timelineUi.statusPill = new QFrame(m_timelineUi.statusSpace);
     m_timelineUi.statusPill->setObjectName(QStringLiteral("timelineStatusPill"));
     m_timelineUi.statusPill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_timelineUi.statusPill->setMinimumWidth(0);
@@ -257,7 +269,7 @@ QWidget* PellorinHome::buildTimelineHeader(QWidget* parent)
     // header is short of room: the text is elided, never laid out 0 wide.
     m_timelineUi.statusText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     pillRow->addWidget(m_timelineUi.statusText, 1);
-    row->addWidget(m_timelineUi.statusPill, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    pillSlot->addWidget(m_timelineUi.statusPill, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addStretch(1);
 
     m_timelineUi.zoomOutButton = iconButton(QStringLiteral("Zoom out timeline (Ctrl + Keypad -)"), header);
@@ -484,6 +496,11 @@ void PellorinHome::refreshTimelineHeader()
     setButtonGlyph(ui.redoButton, Glyph::redo, iconColor, iconSize);
     setButtonGlyph(ui.zoomOutButton, Glyph::zoomOut, iconColor, iconSize);
     setButtonGlyph(ui.zoomInButton, Glyph::zoomIn, iconColor, iconSize);
+    // The icon buttons are compact squares of the style's icon-button size
+    // and keep it as the switches keep theirs; only the status pill gives way.
+    for (QToolButton* b : {ui.undoButton, ui.redoButton, ui.zoomOutButton, ui.zoomInButton})
+        if (b->maximumSize() != QSize(b->minimumHeight(), b->minimumHeight()))
+            b->setFixedSize(b->minimumHeight(), b->minimumHeight());
     ui.undoButton->setEnabled(canUndoTimeline());
     ui.redoButton->setEnabled(canRedoTimeline());
     ui.zoomOutButton->setEnabled(m_timelineZoom > tl::kMinZoom);
@@ -985,11 +1002,9 @@ void PellorinHome::endTimelineDrag(bool record)
     if (!m_timelineDragMode && !m_timelineDragClipIndex) {
         clearTimelinePointerDown();
     } else {
-        // A point drag that leaves the clips as they were records nothing.
-        const bool unmovedPoint = m_timelineDragMode == TimelineDragMode::moveReframePoint &&
-                                  m_timelineDragStartSnapshot && m_timelineDragStartSnapshot->clips == m_clips;
-        if (record && m_timelineDragStartSnapshot && !unmovedPoint)
-            m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
+        // Recorded when the state differs from the drag's start, a changed
+        // selection included.
+        if (record && m_timelineDragStartSnapshot) m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
         m_timelineDragMode.reset();
         m_timelineDragClipIndex.reset();
         m_timelineDragReframePointId.reset();

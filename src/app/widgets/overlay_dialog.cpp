@@ -217,22 +217,128 @@ QFrame* dialogDivider(QWidget* parent)
     return line;
 }
 
+namespace {
+
+// The footer's leading part and its Cancel and Apply on one line when both
+// fit at their preferred widths; else the leading part takes a line of its
+// own above them.
+class FooterRow : public QWidget {
+public:
+    explicit FooterRow(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        leading = new QWidget(this);
+        leadingLayout = new QHBoxLayout(leading);
+        leadingLayout->setContentsMargins(0, 0, 0, 0);
+        leadingLayout->setSpacing(kSpacing);
+        trailing = new QWidget(this);
+        trailingLayout = new QHBoxLayout(trailing);
+        trailingLayout->setContentsMargins(0, 0, 0, 0);
+        trailingLayout->setSpacing(kSpacing);
+    }
+
+    QWidget* leading = nullptr;
+    QHBoxLayout* leadingLayout = nullptr;
+    QWidget* trailing = nullptr;
+    QHBoxLayout* trailingLayout = nullptr;
+
+    QSize sizeHint() const override
+    {
+        const QSize a = leadingHint();
+        const QSize b = trailing->sizeHint();
+        const int between = a.isEmpty() ? 0 : kSpacing;
+        return {kMargins.left() + a.width() + between + b.width() + kMargins.right(), lineHeight(true)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int w = std::max(leading->minimumSizeHint().width(), trailing->minimumSizeHint().width());
+        return {kMargins.left() + w + kMargins.right(), lineHeight(true)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return lineHeight(oneLine(width)); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The parts' sizes change as they are styled and shown: the row asks
+        // for its new size and lays them out again.
+        switch (event->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::Show:
+            case QEvent::StyleChange:
+            case QEvent::FontChange:
+                updateGeometry();
+                place();
+                break;
+            default:
+                break;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    static constexpr int kSpacing = 8;
+    static constexpr QMargins kMargins{24, 12, 24, 12};
+
+    bool hasLeading() const { return leadingLayout->count() > 0; }
+    QSize leadingHint() const { return hasLeading() ? leading->sizeHint() : QSize(); }
+    bool oneLine(int width) const
+    {
+        if (!hasLeading()) return true;
+        return leading->sizeHint().width() + kSpacing + trailing->sizeHint().width() <=
+               width - kMargins.left() - kMargins.right();
+    }
+    // The height a part needs: that of its tallest control, as styled now.
+    static int partHeight(const QWidget* part)
+    {
+        int h = part->sizeHint().height();
+        for (const QWidget* w : part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden()) h = std::max(h, w->sizeHint().height());
+        return h;
+    }
+    int lineHeight(bool one) const
+    {
+        const int a = hasLeading() ? partHeight(leading) : 0;
+        const int b = partHeight(trailing);
+        const int lines = one ? std::max(a, b) : a + kSpacing + b;
+        return kMargins.top() + lines + kMargins.bottom();
+    }
+    void place()
+    {
+        const QRect area = rect().marginsRemoved(kMargins);
+        const int tw = std::min(trailing->sizeHint().width(), area.width());
+        leading->setVisible(hasLeading());
+        if (oneLine(width())) {
+            const int h = area.height();
+            trailing->setGeometry(area.right() + 1 - tw, area.top(), tw, h);
+            leading->setGeometry(area.left(), area.top(), std::max(0, area.width() - tw - kSpacing), h);
+        } else {
+            const int ah = partHeight(leading);
+            leading->setGeometry(area.left(), area.top(), area.width(), ah);
+            trailing->setGeometry(area.right() + 1 - tw, area.top() + ah + kSpacing, tw,
+                                  std::max(0, area.height() - ah - kSpacing));
+        }
+    }
+};
+
+}  // namespace
+
 CancelApplyFooter buildCancelApplyFooter(const ColorScheme& scheme, QWidget* parent,
                                          const std::function<void(QHBoxLayout* layout, QWidget* row)>& leading)
 {
     CancelApplyFooter footer;
-    footer.row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(footer.row);
-    layout->setContentsMargins(24, 12, 24, 12);
-    layout->setSpacing(8);
-    if (leading) leading(layout, footer.row);
-    layout->addStretch(1);
+    auto* row = new FooterRow(parent);
+    footer.row = row;
+    if (leading) leading(row->leadingLayout, row->leading);
     footer.cancel = makeButton(QStringLiteral("Cancel"), ButtonVariant::outlined,
-                               glyphIcon(Glyph::close, argbColor(scheme.primary)), footer.row);
+                               glyphIcon(Glyph::close, argbColor(scheme.primary)), row->trailing);
     footer.apply = makeButton(QStringLiteral("Apply"), ButtonVariant::filled,
-                              glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), footer.row);
-    layout->addWidget(footer.cancel);
-    layout->addWidget(footer.apply);
+                              glyphIcon(Glyph::check, argbColor(scheme.onPrimary)), row->trailing);
+    row->trailingLayout->addWidget(footer.cancel);
+    row->trailingLayout->addWidget(footer.apply);
     return footer;
 }
 

@@ -42,8 +42,9 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, const QIcon&
 QFrame* dialogDivider(QWidget* parent);
 
 // The right-aligned Cancel and Apply row at the foot of an editing dialog,
-// in the colours of `scheme`; `leading`, when given, adds what the row shows
-// before them.
+// in the colours of `scheme`; `leading`, when given, adds to `layout` what
+// the row shows before them. When the row is too narrow for both at their
+// preferred widths, the leading part takes a line of its own above them.
 struct CancelApplyFooter {
     QWidget* row = nullptr;
     QPushButton* cancel = nullptr;
