@@ -56,6 +56,8 @@ public:
         mpv_terminate_destroy(m_handle);
     }
 
+    bool showedFrame() const { return !m_frame.isNull(); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -66,8 +68,6 @@ protected:
         const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         painter.drawImage(target, m_frame);
     }
-
-    bool showedFrame() const { return !m_frame.isNull(); }
 
 private:
     void render()
