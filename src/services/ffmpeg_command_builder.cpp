@@ -786,6 +786,16 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         mapStreams();
         args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
              << QStringLiteral("copy");
+        // PCM is cut to the sample: copied whole, a long packet that
+        // straddles the cut would be dropped, and AVI keeps no start offset
+        // for what follows. Decoded and written again it is the same audio.
+        const QString audioCodec = options.source.audioCodec.trimmed().toLower();
+        // Decoded, what lies before the output's time 0 is dropped as the
+        // copied packets are, also where the input is not seeked.
+        if (writeAudio && audioCodec.startsWith(QLatin1String("pcm_"))) {
+            args << QStringLiteral("-c:a:0") << audioCodec << QStringLiteral("-filter:a:0")
+                 << QStringLiteral("atrim=start=0");
+        }
         if (dropEarlier) args << QStringLiteral("-copypriorss") << QStringLiteral("0");
         if (writeAudio && options.source.audioCodec == QLatin1String("flac") && flacNeedsStrict(outputExtension)) {
             args << QStringLiteral("-strict") << QStringLiteral("experimental");
