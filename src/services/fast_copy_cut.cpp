@@ -1,7 +1,11 @@
 #include "services/fast_copy_cut.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <sstream>
 #include <utility>
 
@@ -48,11 +52,31 @@ QStringList keyframeListingArguments(const QString& inputPath, microseconds star
 
 namespace {
 
+// A listed time: absent, present but not a number, or the number.
+struct Listed {
+    bool present = false;
+    std::optional<double> seconds;
+};
+
+// A decimal number as ffprobe writes it (C locale), finite; the whole text,
+// white space around it aside.
+std::optional<double> decimal(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 // What is kept of one listed packet.
 struct Packet {
-    std::optional<QString> pts;  // the texts as listed
-    std::optional<QString> dts;
-    std::optional<QString> flags;
+    Listed pts;
+    Listed dts;
+    bool key = false;
 };
 
 struct ReadPacket {
@@ -70,11 +94,11 @@ public:
     using Json = pellorin::Json;
 
     bool null() { return value(std::nullopt); }
-    bool boolean(bool v) { return value(QString::fromLatin1(v ? "true" : "false")); }
-    bool number_integer(Json::number_integer_t v) { return value(QString::number(v)); }
-    bool number_unsigned(Json::number_unsigned_t v) { return value(QString::number(v)); }
-    bool number_float(Json::number_float_t, const Json::string_t& text) { return value(QString::fromStdString(text)); }
-    bool string(Json::string_t& text) { return value(QString::fromStdString(text)); }
+    bool boolean(bool v) { return value(v ? std::string_view("true") : std::string_view("false")); }
+    bool number_integer(Json::number_integer_t v) { return value(std::string_view(std::to_string(v))); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value(std::string_view(std::to_string(v))); }
+    bool number_float(Json::number_float_t, const Json::string_t& text) { return value(std::string_view(text)); }
+    bool string(Json::string_t& text) { return value(std::string_view(text)); }
     bool binary(Json::binary_t&) { return value(std::nullopt); }
     bool start_object(std::size_t) { return open(true); }
     bool start_array(std::size_t) { return open(false); }
@@ -93,9 +117,9 @@ public:
     }
 
     std::vector<Packet> takePackets() { return std::move(m_packets); }
-    std::optional<QString> formatStart;
-    std::optional<QString> firstStreamStart;  // the first stream's start time that reads
-    std::optional<QString> reorderDelay;      // the first stream's has_b_frames
+    std::optional<double> formatStart;
+    std::optional<double> firstStreamStart;  // the first stream's start time that reads
+    std::optional<double> reorderDelay;      // the first stream's has_b_frames
     std::size_t packetObjects = 0;
 
 private:
@@ -134,21 +158,22 @@ private:
         return true;
     }
 
-    bool value(const std::optional<QString>& text)
+    bool value(std::optional<std::string_view> text)
     {
         if (m_levels.empty()) throw ModelError(QStringLiteral("ffprobe's output is not a JSON object"));
+        const auto seconds = [&] { return text ? decimal(*text) : std::nullopt; };
         switch (m_levels.back()) {
             case Place::packet:
-                if (m_key == "pts_time") m_packet.pts = text;
-                else if (m_key == "dts_time") m_packet.dts = text;
-                else if (m_key == "flags") m_packet.flags = text;
+                if (m_key == "pts_time") m_packet.pts = {text.has_value(), seconds()};
+                else if (m_key == "dts_time") m_packet.dts = {text.has_value(), seconds()};
+                else if (m_key == "flags") m_packet.key = text && text->find('K') != std::string_view::npos;
                 break;
             case Place::stream:
-                if (m_key == "start_time" && text && !firstStreamStart && parseFiniteDouble(*text)) firstStreamStart = text;
-                if (m_key == "has_b_frames" && m_streams == 1) reorderDelay = text;
+                if (m_key == "start_time" && !firstStreamStart) firstStreamStart = seconds();
+                if (m_key == "has_b_frames" && m_streams == 1) reorderDelay = seconds();
                 break;
             case Place::format:
-                if (m_key == "start_time") formatStart = text;
+                if (m_key == "start_time") formatStart = seconds();
                 break;
             default:
                 break;
@@ -163,11 +188,6 @@ private:
     std::vector<Packet> m_packets;
     int m_streams = 0;
 };
-
-std::optional<double> number(const std::optional<QString>& text)
-{
-    return text ? parseFiniteDouble(*text) : std::nullopt;
-}
 
 // When each keyframe without a presentation time is shown: `delay` frames
 // after the next packet that has none either (see KeyframeListing). The
@@ -207,24 +227,23 @@ ListingRead readListing(std::istream& listing, bool fromBeginning)
                              .arg(QString::fromUtf8(error.what())));
     }
     const std::vector<Packet> listed = reader.takePackets();
-    const double origin = number(reader.formatStart).value_or(0.0);
-    double markOrigin = origin;
-    if (!number(reader.formatStart)) markOrigin = number(reader.firstStreamStart).value_or(0.0);
+    const double origin = reader.formatStart.value_or(0.0);
+    const double markOrigin = reader.formatStart ? origin : reader.firstStreamStart.value_or(0.0);
     int delay = 0;
-    if (const auto d = number(reader.reorderDelay); d && *d > 0 && *d <= 16) delay = int(*d);
+    if (const auto d = reader.reorderDelay; d && *d > 0 && *d <= 16) delay = int(*d);
 
     std::vector<ReadPacket> packets;
     packets.reserve(listed.size());
     for (const Packet& packet : listed) {
-        const auto pts = number(packet.pts);
-        const auto dts = number(packet.dts);
+        const auto& pts = packet.pts.seconds;
+        const auto& dts = packet.dts.seconds;
         const auto time = pts ? pts : dts;
         if (!time) continue;
         packets.push_back({.time = *time - origin,
                            .dts = dts ? std::optional<double>(*dts - origin) : std::nullopt,
                            .timed = pts.has_value(),
-                           .key = packet.flags && packet.flags->contains(QLatin1Char('K')),
-                           .marked = pts.has_value() || !packet.pts});
+                           .key = packet.key,
+                           .marked = pts.has_value() || !packet.pts.present});
     }
     // A window's listing holds the file's first packet (its place in the
     // file), then the window.
