@@ -89,6 +89,13 @@ void report(const char* what, const QList<Timing>& ours, const QList<Timing>& th
     std::printf("%s: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s); ours/theirs wall %.3f, cpu %.3f\n", what,
                 median(ourWall), median(ourCpu), them, median(theirWall), median(theirCpu),
                 median(ourWall) / median(theirWall), median(ourCpu) / median(theirCpu));
+    const auto range = [](const QList<double>& v) {
+        return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+    };
+    const auto [ourLow, ourHigh] = range(ourWall);
+    const auto [theirLow, theirHigh] = range(theirWall);
+    std::printf("  wall min-max over %lld rounds: ours %.3f-%.3f s, %s %.3f-%.3f s\n", qlonglong(ours.size()), ourLow,
+                ourHigh, them, theirLow, theirHigh);
 }
 
 }  // namespace

@@ -14,6 +14,18 @@ cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPELLORIN_BUIL
 cmake --build "$build_dir" -j"$(nproc)" --target engine_bench >/dev/null
 
 fixture="$build_dir/fixtures/ten_minutes_1080p_g$gop.mp4"
+# PACKETS=72000: a small 60 fps file with that many video packets instead,
+# for the keyframe scan's cost per packet (use with --skip-thumbnails).
+if [ -n "${PACKETS:-}" ]; then
+  fixture="$build_dir/fixtures/packets_${PACKETS}_160x90_g$gop.mp4"
+  if [ ! -f "$fixture" ]; then
+    mkdir -p "$(dirname "$fixture")"
+    echo "Making $fixture"
+    ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=160x90:rate=60,trim=end_frame=$PACKETS" \
+      -c:v libx264 -preset ultrafast -g "$gop" -pix_fmt yuv420p "$fixture.partial.mp4"
+    mv "$fixture.partial.mp4" "$fixture"
+  fi
+fi
 if [ ! -f "$fixture" ]; then
   mkdir -p "$(dirname "$fixture")"
   echo "Making $fixture (takes a few minutes)"

@@ -74,6 +74,14 @@ QString input(QString kind, int seconds = 6)
         return fixtures::media("cut_onekey_" + n + ".mp4",
                                pictures("320x180", "30", seconds) + sound(seconds) + x264 + args({"-g", "1000"}) + aac);
     }
+    const QStringList frames{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + n};
+    if (kind == "avi asp") {
+        return fixtures::media("cut_asp_" + n + ".avi",
+                               frames + args({"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-sc_threshold", "1000000000"}));
+    }
+    if (kind == "avi h264")
+        return fixtures::media("cut_h264_" + n + ".avi", frames + x264 + args({"-g", "12", "-bf", "3"}));
+    if (kind == "avi mjpeg") return fixtures::media("cut_mjpeg_" + n + ".avi", frames + args({"-c:v", "mjpeg"}));
     if (kind == "vfr mkv") {
         // 30 fps for two seconds, then every third frame.
         return fixtures::media("cut_vfr_" + n + ".mkv",
@@ -359,6 +367,84 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("[]", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore(R"({"packets": []})", milliseconds(1)));
         QVERIFY_THROWS_EXCEPTION(ModelError, fastcopy::keyframeAtOrBefore("{}", milliseconds(1)));
+    }
+
+    // Packets without a presentation time (AVI): a keyframe is shown the
+    // reorder delay after the next packet the demuxer could not time
+    // either, and is chosen by that time; the copy still starts at its
+    // packet.
+    void untimedKeyframesWhereShown_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("keyframeUs");
+        // MPEG-4 ASP: B-frames timed by the demuxer, one frame of delay.
+        const QByteArray asp = R"({"packets": [{"dts_time": "0.00", "flags": "K_"}, {"dts_time": "0.04", "flags": "__"},
+            {"pts_time": "0.08", "dts_time": "0.08", "flags": "__"}, {"dts_time": "0.12", "flags": "K_"},
+            {"pts_time": "0.16", "dts_time": "0.16", "flags": "__"}, {"pts_time": "0.20", "dts_time": "0.20", "flags": "__"},
+            {"dts_time": "0.24", "flags": "__"}, {"dts_time": "0.28", "flags": "__"}],
+            "streams": [{"has_b_frames": 1}]})";
+        QTest::newRow("asp: read before the start, shown after it") << asp << 200LL << 0LL;
+        QTest::newRow("asp: shown at the start") << asp << 240LL << 120'000LL;
+        // H.264: nothing timed, two frames of delay.
+        const QByteArray avc = R"({"packets": [{"dts_time": "0.00", "flags": "K_"}, {"dts_time": "0.04", "flags": "__"},
+            {"dts_time": "0.08", "flags": "__"}, {"dts_time": "0.12", "flags": "K_"}, {"dts_time": "0.16", "flags": "__"},
+            {"dts_time": "0.20", "flags": "__"}, {"dts_time": "0.24", "flags": "__"}],
+            "streams": [{"has_b_frames": 2}]})";
+        QTest::newRow("h264: shown after the start") << avc << 190LL << 0LL;
+        QTest::newRow("h264: shown at the start") << avc << 200LL << 120'000LL;
+        // No reorder delay: shown when read.
+        QByteArray still = avc;
+        still.replace("\"has_b_frames\": 2", "\"has_b_frames\": 0");
+        QTest::newRow("no delay") << still << 120LL << 120'000LL;
+        // Past the listing's end: at the rate of the packets after it.
+        const QByteArray end = R"({"packets": [{"dts_time": "0.00", "flags": "K_"}, {"dts_time": "0.04", "flags": "__"},
+            {"dts_time": "0.12", "flags": "K_"}, {"dts_time": "0.16", "flags": "__"}],
+            "streams": [{"has_b_frames": 2}]})";
+        QTest::newRow("end: shown after the start") << end << 190LL << 0LL;
+        QTest::newRow("end: shown at the start") << end << 200LL << 120'000LL;
+    }
+    void untimedKeyframesWhereShown()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, keyframeUs);
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(startMs)),
+                 std::optional<microseconds>(keyframeUs));
+    }
+
+    // On real files the scan's keyframes are where the decoder shows the
+    // key frames, in AVI without presentation times too.
+    void scannedKeyframesAreShownFrames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"avi asp", "avi h264", "avi mjpeg", "mp4"}) QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void scannedKeyframesAreShownFrames()
+    {
+        QFETCH(QString, kind);
+        const QString source = input(kind);
+        QVERIFY(!source.isEmpty());
+        QByteArray out;
+        QCOMPARE(fixtures::run(fixtures::ffprobe(),
+                               args({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "frame=key_frame,best_effort_timestamp_time:format=start_time", "-of", "json"})
+                                   << source,
+                               &out),
+                 0);
+        const Json decoded = json::parse(out);
+        const double origin = number(decoded.value("format", Json::object()), "start_time", 0);
+        QList<qint64> shown;
+        for (const Json& frame : decoded.value("frames", Json::array())) {
+            if (frame.value("key_frame", 0) == 1)
+                shown << std::llround((number(frame, "best_effort_timestamp_time") - origin) * 1000);
+        }
+        std::sort(shown.begin(), shown.end());
+        QVERIFY(shown.size() >= 3);
+        const FfmpegService::KeyframeScan scan = scanOf(source);
+        QList<qint64> scanned;
+        for (const microseconds t : scan.times) scanned << t.count() / 1000;
+        QCOMPARE(scanned, shown);
     }
 
     // The media's keyframe scan gives every clip start the keyframe that a

@@ -337,6 +337,34 @@ void TestExportLogic::checks_data()
         return s;
     }() << both << QStringList{QStringLiteral("The selected FFmpeg build does not support motion interpolation.")};
 
+    // Audio that needs timestamps cannot be copied into AVI; what AVI holds can.
+    const auto avi = [](const QString& codec, ExportSettings::Patch patch) {
+        ExportCheckSnapshot s = ready(patch);
+        s.inputPath = QStringLiteral("/media/camera.avi");
+        s.mediaInfo = media(s.inputPath, 640, 480, 48000, 2, codec);
+        return s;
+    };
+    const QStringList aviExists{QStringLiteral("/media/camera.avi"), srt};
+    QTest::newRow("fast copy of aac in avi")
+        << avi(QStringLiteral("aac"), {.mode = ProcessingMode::fastCopy}) << aviExists
+        << QStringList{
+               QStringLiteral("Fast Copy cannot copy AAC audio into AVI; use Accurate, or Fast Copy with Video only.")};
+    QTest::newRow("fast copy of vorbis in avi, audio only")
+        << avi(QStringLiteral("vorbis"),
+               {.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
+        << aviExists
+        << QStringList{
+               QStringLiteral("Fast Copy cannot copy VORBIS audio into AVI; use Accurate, or Fast Copy with Video only.")};
+    QTest::newRow("fast copy of aac in avi, video only")
+        << avi(QStringLiteral("aac"), {.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::videoOnly})
+        << aviExists << QStringList{};
+    QTest::newRow("fast copy of pcm in avi") << avi(QStringLiteral("pcm_u8"), {.mode = ProcessingMode::fastCopy})
+                                             << aviExists << QStringList{};
+    QTest::newRow("fast copy of ac3 in avi") << avi(QStringLiteral("ac3"), {.mode = ProcessingMode::fastCopy})
+                                             << aviExists << QStringList{};
+    QTest::newRow("accurate from aac in avi") << avi(QStringLiteral("aac"), {}) << aviExists << QStringList{};
+    QTest::newRow("fast copy of aac in mp4") << ready({.mode = ProcessingMode::fastCopy}) << both << QStringList{};
+
     QTest::newRow("duplicate names differing in case")
         << withClips(ready(), {clip(QStringLiteral("a"), QStringLiteral("Intro")),
                                clip(QStringLiteral("b"), QStringLiteral("intro")),

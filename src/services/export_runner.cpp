@@ -650,6 +650,14 @@ void ExportRunner::findCutKeyframe(const ClipItem& clip, const ExportSettings& s
                                    Completion<std::optional<microseconds>> done)
 {
     using Result = Outcome<std::optional<microseconds>>;
+    // A copy its file cannot hold is not started.
+    if (settings.mode() == ProcessingMode::fastCopy && settings.exportStreamMode() != ExportStreamMode::videoOnly) {
+        if (const auto problem = FfmpegCommandBuilder::fastCopyAudioProblem(filenames::extension(m_arguments.inputPath),
+                                                                            m_arguments.source.audioCodec)) {
+            post([done, problem] { done(Result::failure(*problem)); });
+            return;
+        }
+    }
     if (settings.mode() != ProcessingMode::fastCopy || settings.exportStreamMode() == ExportStreamMode::audioOnly) {
         return done(Result::success(std::nullopt));
     }

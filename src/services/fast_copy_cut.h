@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -30,13 +32,23 @@ constexpr bool listsFromBeginning(std::chrono::microseconds start)
 
 // ffprobe arguments that list the first video stream's packets (times and
 // flags) from about keyframeWindow before `start` (from the beginning when
-// `fromBeginning`) to past it, and the file's start time, as JSON.
+// `fromBeginning`) to past it, the stream's reorder delay and the file's
+// start time, as JSON.
 QStringList keyframeListingArguments(const QString& inputPath, std::chrono::microseconds start, bool fromBeginning);
 
 // A listing read once: what the keyframe lookups need of it.
+//
+// A keyframe's time is when it is shown. A packet without a presentation
+// time (AVI, raw streams) has only its decoding time, which with B-frames
+// lies before it is shown: the frame is shown at the decoding time of the
+// packet the reorder delay after the next one that the demuxer could not
+// time either (the B-frames in between are shown before it).
 struct KeyframeListing {
     // Seconds from the file's start time, ascending.
-    std::vector<double> keyframes;      // every listed keyframe
+    std::vector<double> keyframes;      // every listed keyframe, when shown
+    // For each of `keyframes`, the time its packet is read at: the copy's
+    // time 0 goes just before it so that the packet is kept.
+    std::vector<double> cutTimes;
     std::optional<double> earliest;     // the earliest listed packet
     std::optional<double> firstPacket;  // the first listed packet: the file's first video packet
     // The part read without a gap: the whole of a listing from the
@@ -48,10 +60,21 @@ struct KeyframeListing {
 // Reads a listing made with keyframeListingArguments(…, fromBeginning).
 // Throws ModelError when it is not ffprobe's JSON object or holds no packet.
 KeyframeListing readKeyframeListing(const QByteArray& listing, bool fromBeginning);
-// The same of the decoded document. The media's keyframe scan, which lists
-// every video packet of the file with the same entries, reads as a listing
-// from the beginning.
-KeyframeListing readKeyframeListing(const Json& document, bool fromBeginning);
+
+// ffprobe's listing read as it arrives, keeping only the times. The media's
+// keyframe scan, which lists every video packet of the file with the same
+// entries, reads as a listing from the beginning.
+struct ListingRead {
+    KeyframeListing listing;
+    std::size_t packets = 0;  // packet objects listed
+    // The keyframe times the timeline marks, in seconds from the file's
+    // start time (the format's, else the first stream's), unsorted: a
+    // packet with a presentation time that does not read is left out.
+    std::vector<double> marks;
+};
+// Throws ModelError ("ffprobe's output could not be read: …" or "ffprobe's
+// output is not a JSON object") on anything but a JSON object.
+ListingRead readListing(std::istream& listing, bool fromBeginning);
 
 // The last keyframe of the listing at or before `start` (within half a
 // millisecond), from the file's start time; 0 when every listed packet

@@ -272,6 +272,22 @@ bool FfmpegCommandBuilder::copiedAudioNeedsEncoding(const QString& outputExtensi
     return mp4 && sourceAudioCodec.startsWith(QLatin1String("pcm_"));
 }
 
+std::optional<QString> FfmpegCommandBuilder::fastCopyAudioProblem(const QString& outputExtension,
+                                                                   const QString& audioCodec)
+{
+    if (outputExtension.compare(QLatin1String("avi"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QString codec = audioCodec.trimmed().toLower();
+    if (codec.isEmpty() || codec == QLatin1String("unknown")) return std::nullopt;
+    static const QStringList steady{QStringLiteral("mp1"),    QStringLiteral("mp2"),    QStringLiteral("mp3"),
+                                    QStringLiteral("ac3"),    QStringLiteral("eac3"),   QStringLiteral("dts"),
+                                    QStringLiteral("wmav1"),  QStringLiteral("wmav2"),  QStringLiteral("gsm_ms"),
+                                    QStringLiteral("g723_1"), QStringLiteral("truespeech")};
+    if (codec.startsWith(QLatin1String("pcm_")) || codec.startsWith(QLatin1String("adpcm_")) || steady.contains(codec))
+        return std::nullopt;
+    return QStringLiteral("Fast Copy cannot copy %1 audio into AVI; use Accurate, or Fast Copy with Video only.")
+        .arg(codec.toUpper());
+}
+
 bool FfmpegCommandBuilder::flacNeedsStrict(const QString& outputExtension)
 {
     const QString ext = outputExtension.toLower();
@@ -786,6 +802,16 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         mapStreams();
         args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
              << QStringLiteral("copy");
+        // PCM is cut to the sample: copied whole, a long packet that
+        // straddles the cut would be dropped, and AVI keeps no start offset
+        // for what follows. Decoded and written again it is the same audio.
+        const QString audioCodec = options.source.audioCodec.trimmed().toLower();
+        // Decoded, what lies before the output's time 0 is dropped as the
+        // copied packets are, also where the input is not seeked.
+        if (writeAudio && audioCodec.startsWith(QLatin1String("pcm_"))) {
+            args << QStringLiteral("-c:a:0") << audioCodec << QStringLiteral("-filter:a:0")
+                 << QStringLiteral("atrim=start=0");
+        }
         if (dropEarlier) args << QStringLiteral("-copypriorss") << QStringLiteral("0");
         if (writeAudio && options.source.audioCodec == QLatin1String("flac") && flacNeedsStrict(outputExtension)) {
             args << QStringLiteral("-strict") << QStringLiteral("experimental");

@@ -99,6 +99,11 @@ public:
     // Whether stream-copied audio of the codec (ffprobe's name) cannot be
     // held by a file of the extension, so that it is encoded instead.
     static bool copiedAudioNeedsEncoding(const QString& outputExtension, const QString& sourceAudioCodec);
+    // Why Fast Copy cannot copy audio of the codec (ffprobe's name) into a
+    // file of the extension, naming what works; none when it can. AVI keeps
+    // no timestamps of its own: only audio whose packets follow one another
+    // at a steady rate keeps its place there.
+    static std::optional<QString> fastCopyAudioProblem(const QString& outputExtension, const QString& audioCodec);
     // Whether a file of the extension holding FLAC needs "-strict experimental".
     static bool flacNeedsStrict(const QString& outputExtension);
 

@@ -1,6 +1,8 @@
 // Media probe and keyframe scan of FfmpegService.
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <sstream>
 
 #include "models/json_util.h"
 #include "services/background.h"
@@ -23,39 +25,6 @@ Json decodeObject(const QByteArray& output)
     }
     if (!value.is_object()) throw FfmpegException(QStringLiteral("ffprobe's output is not a JSON object"));
     return value;
-}
-
-// A non-null value taken as text and read as a decimal number.
-std::optional<double> secondsOf(const Json& object, std::string_view key)
-{
-    const auto text = json::anyText(object, key);
-    return text ? parseFiniteDouble(*text) : std::nullopt;
-}
-
-// Where the player's and ffmpeg's clock start: the format's start time, or
-// the first stream's that reads when the format has none.
-double startSeconds(const Json& scan)
-{
-    const auto format = scan.find("format");
-    if (format != scan.end()) {
-        if (const auto start = secondsOf(*format, "start_time")) return *start;
-    }
-    const auto streams = scan.find("streams");
-    if (streams != scan.end() && streams->is_array()) {
-        for (const Json& stream : *streams) {
-            if (const auto start = secondsOf(stream, "start_time")) return *start;
-        }
-    }
-    return 0.0;
-}
-
-// The time a packet is shown: its pts, or its dts when it has no pts.
-std::optional<double> packetSeconds(const Json& packet)
-{
-    for (const std::string_view key : {std::string_view("pts_time"), std::string_view("dts_time")}) {
-        if (const auto text = json::anyText(packet, key)) return parseFiniteDouble(*text);
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -81,56 +50,58 @@ QStringList FfmpegService::keyframeScanArguments(const QString& inputPath)
             QStringLiteral("-show_streams"),
             QStringLiteral("-show_format"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("packet=pts_time,dts_time,flags:stream=start_time:format=start_time"),
+            QStringLiteral("packet=pts_time,dts_time,flags:stream=start_time,has_b_frames:format=start_time"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
+            // Written in large pieces, not flushed after every packet.
+            QStringLiteral("-o"),
+            QStringLiteral("-"),
             inputPath};
 }
 
 namespace {
 
-QList<qint64> millisecondsOf(const Json& scan)
+FfmpegService::KeyframeScan keyframeScanOf(fastcopy::ListingRead read)
 {
-    const double start = startSeconds(scan);
-    QList<qint64> times;
-    const auto packets = scan.find("packets");
-    if (packets == scan.end() || !packets->is_array()) return times;
-    for (const Json& packet : *packets) {
-        if (!packet.is_object()) continue;
-        const auto flags = json::anyText(packet, "flags");
-        if (!flags || !flags->contains(QLatin1Char('K'))) continue;
-        const auto seconds = packetSeconds(packet);
-        if (!seconds) continue;
-        const double fromStart = *seconds - start;
-        if (fromStart < 0) continue;
+    FfmpegService::KeyframeScan scan;
+    std::vector<qint64> ms;
+    ms.reserve(read.marks.size());
+    for (const double seconds : read.marks) {
+        if (seconds < 0) continue;
         // Kept only where the time also fits in microseconds.
-        const auto ms = roundHalfAwayFromZero(fromStart * 1000.0);
-        if (ms && *ms <= std::numeric_limits<qint64>::max() / 1000) times.append(*ms);
+        const auto rounded = roundHalfAwayFromZero(seconds * 1000.0);
+        if (rounded && *rounded <= std::numeric_limits<qint64>::max() / 1000) ms.push_back(*rounded);
     }
-    std::sort(times.begin(), times.end());
-    return times;
+    std::sort(ms.begin(), ms.end());
+    scan.times.reserve(qsizetype(ms.size()));
+    for (const qint64 value : ms) scan.times.append(std::chrono::milliseconds(value));
+    // No video packet: an export lists for itself and reports it.
+    if (read.packets > 0) scan.cutListing = std::make_shared<const fastcopy::KeyframeListing>(std::move(read.listing));
+    return scan;
+}
+
+fastcopy::ListingRead readScanListing(std::istream& output)
+{
+    try {
+        return fastcopy::readListing(output, true);
+    } catch (const ModelError& error) {
+        throw FfmpegException(error.message());
+    }
 }
 
 }  // namespace
 
 QList<qint64> FfmpegService::keyframeMilliseconds(const QByteArray& scanOutput)
 {
-    return millisecondsOf(decodeObject(scanOutput));
+    QList<qint64> ms;
+    for (const auto time : readKeyframeScan(scanOutput).times) ms.append(time.count() / 1000);
+    return ms;
 }
 
 FfmpegService::KeyframeScan FfmpegService::readKeyframeScan(const QByteArray& scanOutput)
 {
-    const Json scan = decodeObject(scanOutput);
-    KeyframeScan read;
-    const QList<qint64> ms = millisecondsOf(scan);
-    read.times.reserve(ms.size());
-    for (const qint64 value : ms) read.times.append(std::chrono::milliseconds(value));
-    try {
-        read.cutListing = std::make_shared<const fastcopy::KeyframeListing>(fastcopy::readKeyframeListing(scan, true));
-    } catch (const ModelError&) {
-        // No video packet: an export lists for itself and reports it.
-    }
-    return read;
+    std::istringstream stream(scanOutput.toStdString());
+    return keyframeScanOf(readScanListing(stream));
 }
 
 void FfmpegService::probeMedia(const QString& ffprobePath, const QString& inputPath, QObject* context,
@@ -171,17 +142,25 @@ void FfmpegService::scanKeyframes(const QString& ffprobePath, const QString& inp
                                   Completion<KeyframeScan> done) const
 {
     if (!acceptLocalInput(inputPath, context, done)) return;
-    runProcess(
-        ffprobePath, keyframeScanArguments(inputPath), context,
-        [context, done](const Outcome<ProcessResult>& run) {
-            if (!run.ok()) return done(Outcome<KeyframeScan>::failure(run.error()));
-            if (!run.value().succeeded()) return done(Outcome<KeyframeScan>::success({}));
-            // The output (megabytes for a long file) is read and
-            // removed on the worker, not here.
-            runInBackground<KeyframeScan>(
-                context, [run = run.value()] { return readKeyframeScan(takeOutput(run)); }, done);
+    // The listing (tens of megabytes for a long file) is read as ffprobe
+    // writes it, on the worker; only the times are kept.
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    auto* running = new QObject(context);
+    QObject::connect(running, &QObject::destroyed, [stop] { *stop = true; });
+    runInBackground<KeyframeScan>(
+        context,
+        [ffprobePath, arguments = keyframeScanArguments(inputPath), stop] {
+            std::optional<fastcopy::ListingRead> read;
+            const StreamedExit exit = runReadingOutput(ffprobePath, arguments, *stop,
+                                                       [&read](std::istream& output) { read = readScanListing(output); });
+            if (!exit.exit.succeeded()) return KeyframeScan();
+            if (exit.readError) std::rethrow_exception(exit.readError);
+            return read ? keyframeScanOf(std::move(*read)) : KeyframeScan();
         },
-        {}, OutputCapture::temporaryFile);
+        [running, done](const Outcome<KeyframeScan>& scan) {
+            delete running;
+            done(scan);
+        });
 }
 
 }  // namespace pellorin

@@ -1,5 +1,8 @@
 #include "services/process_runner.h"
 
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
 #include <utility>
 
 #include <QFile>
@@ -153,6 +156,85 @@ void streamProcess(const QString& program, const QStringList& arguments, QObject
         },
         Qt::QueuedConnection);
     process->start();
+}
+
+namespace {
+
+// The standard output of a running program as a stream buffer, refilled by
+// waiting for the program on the calling thread.
+class ProcessOutputBuffer : public std::streambuf {
+public:
+    ProcessOutputBuffer(QProcess& process, const std::atomic_bool& stop) : m_process(process), m_stop(stop) {}
+
+    // Waits for the program to end, reading and dropping what it writes.
+    void drain()
+    {
+        do {
+            setg(nullptr, nullptr, nullptr);
+        } while (underflow() != traits_type::eof());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        constexpr qint64 kPiece = 1 << 16;
+        constexpr int kWaitMs = 100;
+        for (;;) {
+            if (m_stop) {
+                stopProcess();
+                return traits_type::eof();
+            }
+            if (m_process.bytesAvailable() > 0) {
+                m_piece = m_process.read(kPiece);
+                char* data = m_piece.data();
+                setg(data, data, data + m_piece.size());
+                return traits_type::to_int_type(*data);
+            }
+            if (m_process.state() == QProcess::NotRunning) return traits_type::eof();
+            m_process.waitForReadyRead(kWaitMs);
+        }
+    }
+
+private:
+    void stopProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+
+    QProcess& m_process;
+    const std::atomic_bool& m_stop;
+    QByteArray m_piece;
+};
+
+}  // namespace
+
+StreamedExit runReadingOutput(const QString& program, const QStringList& arguments, const std::atomic_bool& stop,
+                              const std::function<void(std::istream&)>& read)
+{
+    QProcess process;
+    prepare(process, program, arguments, {});
+    process.setReadChannel(QProcess::StandardOutput);
+    process.start();
+    if (!process.waitForStarted(-1)) throw std::runtime_error(process.errorString().toStdString());
+    StreamedExit ended;
+    ProcessOutputBuffer buffer(process, stop);
+    {
+        std::istream stream(&buffer);
+        try {
+            read(stream);
+        } catch (...) {
+            ended.readError = std::current_exception();
+        }
+    }
+    buffer.drain();
+    process.waitForFinished(-1);
+    ended.exit = stop ? ProcessExit{.exitCode = -1, .crashed = true}
+                      : exitOf(process.exitCode(), process.exitStatus());
+    ended.standardError = process.readAllStandardError();
+    return ended;
 }
 
 // ---------------------------------------------------------------------------

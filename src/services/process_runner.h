@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 
 #include <QByteArray>
@@ -100,6 +103,24 @@ void runProcess(const QString& program, const QStringList& arguments, QObject* c
 void streamProcess(const QString& program, const QStringList& arguments, QObject* context,
                    std::function<void(QByteArrayView)> output, Completion<ProcessResult> done,
                    qsizetype errorLimit = 65536);
+
+// How a program run by runReadingOutput ended.
+struct StreamedExit {
+    ProcessExit exit;
+    QByteArray standardError;
+    // What the reader threw, if it did; the rest of the output was then
+    // read and dropped.
+    std::exception_ptr readError;
+};
+
+// Runs `program` on the calling thread, which blocks until it ends: call it
+// from background work, never on the interface's thread. `read` gets the
+// standard output as a stream while the program writes it (end of stream
+// at its end). When `stop` is set the program is killed and the stream
+// ends. Throws std::runtime_error with the error's text when the program
+// cannot be started.
+StreamedExit runReadingOutput(const QString& program, const QStringList& arguments, const std::atomic_bool& stop,
+                              const std::function<void(std::istream&)>& read);
 
 // Turns a stream of bytes into lines: one UTF-8 decoder for the stream, lines
 // end at LF, CRLF or a lone CR (a CRLF split across two chunks is one end).

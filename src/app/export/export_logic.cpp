@@ -222,6 +222,17 @@ QStringList validationWarnings(const ExportCheckSnapshot& snapshot, const FileEx
         }
     }
 
+    if (fastCopy && !videoOnly && snapshot.mediaInfo) {
+        for (const MediaStreamInfo& stream : snapshot.mediaInfo->streams()) {
+            if (stream.codecType() != QLatin1String("audio")) continue;
+            if (const auto problem =
+                    FfmpegCommandBuilder::fastCopyAudioProblem(filenames::extension(input), stream.codecName())) {
+                warnings << *problem;
+                break;
+            }
+        }
+    }
+
     if (settings.mode() == ProcessingMode::burnSubtitles && !audioOnly) {
         if (snapshot.subtitleSource.type() == SubtitleSourceType::external) {
             const QString srt = snapshot.subtitlePath.trimmed();
