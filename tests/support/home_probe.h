@@ -162,7 +162,7 @@ struct PellorinHomeProbe {
     // A refresh of the screen is posted.
     bool rebuildPending() const { return home.m_rebuildPosted; }
     // Log lines wait for their batch.
-    bool logFlushPending() const { return home.m_logFlushTimer != nullptr; }
+    bool logFlushPending() const { return home.m_logFlushTimer && home.m_logFlushTimer->isActive(); }
     // Work waits for the window's first frame (the start-up FFmpeg check).
     bool firstFrameWorkPending() const
     {

@@ -155,10 +155,7 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
             delete m_exportProgressFlushTimer;
             m_exportProgressFlushTimer = nullptr;
         }
-        if (m_logFlushTimer) {
-            delete m_logFlushTimer;
-            m_logFlushTimer = nullptr;
-        }
+        if (m_logFlushTimer) m_logFlushTimer->stop();
         m_pendingClipProgress.clear();
         m_pendingLogLines.clear();
         m_exportClipEnds.clear();

@@ -22,21 +22,20 @@ void PellorinHome::appendLog(const QString& line)
 {
     if (!isLoggableLine(line)) return;
     m_pendingLogLines.append(line);
-    if (m_logFlushTimer) return;
-    // Every line within 100 ms of the first pending one joins its batch.
-    m_logFlushTimer = new QTimer(this);
-    m_logFlushTimer->setSingleShot(true);
-    connect(m_logFlushTimer, &QTimer::timeout, this, &PellorinHome::flushPendingLogLines);
-    m_logFlushTimer->start(kLogFlushMs);
+    // Every line within 100 ms of the first pending one joins its batch. One
+    // timer serves every batch: a timer made and deleted per batch piles
+    // deferred deletions and children up until the event loop runs.
+    if (!m_logFlushTimer) {
+        m_logFlushTimer = new QTimer(this);
+        m_logFlushTimer->setSingleShot(true);
+        connect(m_logFlushTimer, &QTimer::timeout, this, &PellorinHome::flushPendingLogLines);
+    }
+    if (!m_logFlushTimer->isActive()) m_logFlushTimer->start(kLogFlushMs);
 }
 
 void PellorinHome::flushPendingLogLines()
 {
-    if (m_logFlushTimer) {
-        m_logFlushTimer->stop();
-        m_logFlushTimer->deleteLater();
-        m_logFlushTimer = nullptr;
-    }
+    if (m_logFlushTimer) m_logFlushTimer->stop();
     if (m_pendingLogLines.isEmpty()) return;
     const QList<QString> lines = std::exchange(m_pendingLogLines, {});
     m_logText.append(lines);
