@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <algorithm>
+
 #include "platform/working_folder.h"
 #include "services/export_runner.h"
 #include "support/enum_printing.h"
@@ -48,9 +50,26 @@ QStringList streamsOf(const QString& file)
     return streams;
 }
 
+// How long the file's pictures last: from its first video packet to the
+// end of its last; an audio file's own length.
 microseconds durationOf(const QString& file)
 {
     QByteArray out;
+    fixtures::run(fixtures::ffprobe(),
+                  {"-v", "error", "-select_streams", "V:0", "-show_entries", "packet=pts_time,duration_time", "-of",
+                   "csv=p=0", file},
+                  &out);
+    double first = 1e18;
+    double last = -1e18;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2) continue;
+        const double t = fields[0].toDouble();
+        first = std::min(first, t);
+        last = std::max(last, t + fields[1].toDouble());
+    }
+    if (last > first) return microseconds(qRound64((last - first) * 1e6));
+    // No pictures: the file's own length.
     fixtures::run(fixtures::ffprobe(),
                   {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file}, &out);
     return microseconds(qRound64(out.trimmed().toDouble() * 1e6));
@@ -136,6 +155,15 @@ private slots:
                                            "file '/tmp/it'\\''s\\x/segment_0001.mp4'"));
         QCOMPARE(ExportRunner::buildJoinedConcatList({"/tmp/ok.mp4", "/tmp/line\nbreak.mp4"}), std::nullopt);
         QCOMPARE(ExportRunner::buildJoinedConcatList({"/tmp/cr\r.mp4"}), std::nullopt);
+        // A segment whose video extent is known is read over its pictures only.
+        using std::chrono::microseconds;
+        QCOMPARE(ExportRunner::buildJoinedConcatList(
+                     {"/tmp/s0.mkv", "/tmp/s1.mkv", "/tmp/s2.mkv"},
+                     {ExportRunner::SegmentExtent{microseconds(3000), microseconds(520000)}, std::nullopt,
+                      ExportRunner::SegmentExtent{microseconds(-80000), microseconds(1000040)}}),
+                 std::optional<QByteArray>("file '/tmp/s0.mkv'\ninpoint 0.003000\noutpoint 0.523000\n"
+                                           "file '/tmp/s1.mkv'\n"
+                                           "file '/tmp/s2.mkv'\ninpoint -0.080000\noutpoint 0.920040"));
     }
 
     void joinsThreeClips_data()
@@ -215,7 +243,7 @@ private slots:
         QVERIFY(rec.of("4").isEmpty());
         QCOMPARE(streamsOf(final), expectedStreams);
 
-        // Chapters start where each measured segment ends.
+        // Chapters start where the pictures of each measured segment end.
         QVERIFY(!work.isEmpty());
         QCOMPARE(lengths.size(), 3);
         QVERIFY(!QFileInfo::exists(work));

@@ -43,6 +43,7 @@ const QList<Kind>& kinds()
         {"webm vp8", "made_vp8.webm", {"libvpx", "libvorbis"},
          {"-c:v", "libvpx", "-b:v", "400k", "-g", "12", "-c:a", "libvorbis"}},
         {"odd 4:2:0 mkv", "made_odd.mkv", {"ffv1", "aac"}, {"-c:v", "ffv1", "-c:a", "aac"}},
+        {"mkv cinepak vorbis", "made_cinepak.mkv", {"cinepak", "libvorbis"}, {"-c:v", "cinepak", "-c:a", "libvorbis"}},
     };
     return list;
 }
@@ -162,7 +163,7 @@ Extent packets(const QString& path, const char* stream)
     QByteArray out;
     fixtures::run(fixtures::ffprobe(),
                   {"-v", "error", "-select_streams", stream, "-show_entries", "packet=pts_time,dts_time,duration_time",
-                   "-of", "csv=p=0:nk=0", path},
+                   "-of", "csv=p=0:nk=1", path},
                   &out);
     Extent e;
     for (const QByteArray& line : out.split('\n')) {
@@ -203,7 +204,7 @@ ExportSource sourceOf(const QString& path)
     return ExportSource::fromMediaInfo(MediaInfo::fromJson(path, json::parse(out)));
 }
 
-enum Run { accurate, fastCopy, joined };
+enum Run { accurate, fastCopy, joined, joinedFive };
 
 // The clips: the first starts between the decoding and the showing of a
 // keyframe of the B-frame AVI (read at 0.88 s, shown at 1.00 s).
@@ -211,6 +212,33 @@ const QList<ClipItem>& clips()
 {
     static const QList<ClipItem> list{fixtures::clip("a", 920, 2120, "First"), fixtures::clip("b", 2600, 3400, "Second")};
     return list;
+}
+
+// Five short clips on frame boundaries of a file whose first frame is at
+// `offset` ms, so that what each segment adds to one stream and not the
+// other adds up over the join.
+QList<ClipItem> fiveClips(int offset)
+{
+    QList<ClipItem> list;
+    const QStringList names{"One", "Two", "Three", "Four", "Five"};
+    const int starts[] = {120, 920, 1720, 2520, 3200};
+    for (int i = 0; i < 5; ++i) {
+        list << fixtures::clip(QString(QChar(u'a' + i)), starts[i] + offset, starts[i] + 520 + offset, names[i]);
+    }
+    return list;
+}
+
+struct Output {
+    OutputContainer container;
+    AudioFormat audio;
+};
+
+// Joined outputs whose audio carries encoder delay or padding per segment.
+Output fiveClipOutput(const QString& tag)
+{
+    if (tag.contains(QLatin1String("mp3"))) return {OutputContainer::mkv, AudioFormat::mp3};
+    if (tag.contains(QLatin1String("vorbis out"))) return {OutputContainer::mkv, AudioFormat::vorbis};
+    return {OutputContainer::mp4, AudioFormat::aac};
 }
 
 }  // namespace
@@ -232,6 +260,10 @@ private slots:
             QTest::addRow("%s, fast copy", qPrintable(kind.name)) << kind.name << int(Run::fastCopy);
             QTest::addRow("%s, joined", qPrintable(kind.name)) << kind.name << int(Run::joined);
         }
+        QTest::addRow("avi mjpeg pcm_u8, five joined, aac") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
+        QTest::addRow("mkv cinepak vorbis, five joined, aac") << "mkv cinepak vorbis" << int(Run::joinedFive);
+        QTest::addRow("mkv cinepak vorbis, five joined, vorbis out") << "mkv cinepak vorbis" << int(Run::joinedFive);
+        QTest::addRow("avi mpeg4 b-frames ac3, five joined, mp3") << "avi mpeg4 b-frames ac3" << int(Run::joinedFive);
     }
     void exports()
     {
@@ -247,17 +279,24 @@ private slots:
         const QList<Frame> source = frames(input);
         QVERIFY2(source.size() >= 90, qPrintable(tag));
 
-        const bool joined = run == Run::joined;
+        const bool joined = run == Run::joined || run == Run::joinedFive;
         const bool fastCopy = run == Run::fastCopy;
-        const QList<ClipItem> chosen = joined ? clips() : clips().mid(0, 1);
+        const QList<ClipItem> chosen =
+            run == Run::joinedFive ? fiveClips(int(std::lround(source.first().time * 1000)))
+            : joined               ? clips()
+                                   : clips().mid(0, 1);
+        ExportSettings::Patch patch{.mode = fastCopy ? ProcessingMode::fastCopy : ProcessingMode::accurateEncode};
+        if (run == Run::joinedFive) {
+            const Output out = fiveClipOutput(tag);
+            patch.container = out.container;
+            patch.audioFormat = out.audio;
+        }
         fixtures::ExportRecording rec;
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
         QDir().mkpath(m_dir.filePath("temp"));
         ExportArguments a =
-            rec.arguments(chosen, input, m_dir.filePath(tag),
-                          fixtures::quickSettings({.mode = fastCopy ? ProcessingMode::fastCopy
-                                                                    : ProcessingMode::accurateEncode}));
+            rec.arguments(chosen, input, m_dir.filePath(tag), fixtures::quickSettings(patch));
         a.source = sourceOf(input);
         if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
         else runner.exportClips(std::move(a), rec.completion());
@@ -342,15 +381,25 @@ private slots:
                                 .arg(video.end - video.start)));
 
         if (joined) {
+            // Each clip follows the pictures of the ones before it, and its
+            // chapter starts on its first frame.
             const QList<double> marks = chapterStarts(output);
             QCOMPARE(marks.size(), chosen.size());
+            double before = 0;
             for (qsizetype i = 0; i < marks.size(); ++i) {
-                QVERIFY2(std::abs(marks[i] - (clipStarts[i] - clipStarts[0])) <= kFrame / 2,
+                QVERIFY2(std::abs(clipStarts[i] - before) <= kFrame / 2,
+                         qPrintable(QStringLiteral("%1: clip %2 begins at %3 s, after %4 s of clips")
+                                        .arg(tag)
+                                        .arg(i + 1)
+                                        .arg(clipStarts[i])
+                                        .arg(before)));
+                QVERIFY2(std::abs(marks[i] - clipStarts[i]) <= kFrame / 2,
                          qPrintable(QStringLiteral("%1: chapter %2 at %3 s, its first frame at %4 s")
                                         .arg(tag)
                                         .arg(i + 1)
                                         .arg(marks[i])
-                                        .arg(clipStarts[i] - clipStarts[0])));
+                                        .arg(clipStarts[i])));
+                before += double((chosen[i].end() - chosen[i].start()).count()) / 1e6;
             }
         }
     }

@@ -1019,14 +1019,27 @@ QByteArray ExportRunner::buildJoinedChapterMetadata(const QList<ClipItem>& clips
     return text.toUtf8();
 }
 
-std::optional<QByteArray> ExportRunner::buildJoinedConcatList(const QStringList& segmentPaths)
+std::optional<QByteArray> ExportRunner::buildJoinedConcatList(const QStringList& segmentPaths,
+                                                              const QList<std::optional<SegmentExtent>>& extents)
 {
+    const auto seconds = [](microseconds t) {
+        const qint64 us = t.count();
+        return QStringLiteral("%1%2.%3")
+            .arg(us < 0 ? QStringLiteral("-") : QString())
+            .arg(std::abs(us) / 1'000'000)
+            .arg(std::abs(us) % 1'000'000, 6, 10, QLatin1Char('0'));
+    };
     QStringList lines;
-    for (const QString& segmentPath : segmentPaths) {
+    for (qsizetype i = 0; i < segmentPaths.size(); ++i) {
+        const QString& segmentPath = segmentPaths[i];
         if (segmentPath.contains(u'\n') || segmentPath.contains(u'\r')) return std::nullopt;
         QString path = filenames::forFilterArgument(segmentPath);
         path.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
         lines.append(QStringLiteral("file '") + path + u'\'');
+        if (i < extents.size() && extents[i]) {
+            lines.append(QStringLiteral("inpoint ") + seconds(extents[i]->start));
+            lines.append(QStringLiteral("outpoint ") + seconds(extents[i]->start + extents[i]->duration));
+        }
     }
     return lines.join(u'\n').toUtf8();
 }
@@ -1093,6 +1106,7 @@ void ExportRunner::exportJoinedClips(ExportArguments arguments, Completion<Expor
     }
     m_segmentPaths.clear();
     m_chapterDurations.clear();
+    m_segmentExtents.clear();
     const QString outputFolder = m_arguments.outputFolder;
     const QString temporaryFolder = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
     const bool anyClip = !m_joinClips.isEmpty();
@@ -1157,42 +1171,77 @@ void ExportRunner::nextSegment()
 
 void ExportRunner::segmentMade(const ClipItem& clip, const QString& segmentPath)
 {
-    probeSegmentDuration(segmentPath, [this, clip, segmentPath](const Outcome<std::optional<microseconds>>& measured) {
-        const auto duration = measured.ok() ? measured.value() : std::nullopt;
+    probeSegmentDuration(segmentPath, [this, clip, segmentPath](const Outcome<SegmentLength>& measured) {
+        const SegmentLength length = measured.ok() ? measured.value() : SegmentLength();
+        // The chapter lasts as long as the segment's pictures: the audio's
+        // encoder delay and padding make the file longer than its cut.
+        const std::optional<microseconds> duration =
+            length.video ? std::optional<microseconds>(length.video->duration) : length.duration;
         m_chapterDurations.append(duration.value_or(expectedOutputDuration(clip, m_arguments.source.frameRate)));
+        m_segmentExtents.append(length.video);
         m_segmentPaths.append(segmentPath);
         report(ClipProgress::running(clip.id(), QStringLiteral("Ready to join."), 0.92));
         post([this] { nextSegment(); });
     });
 }
 
-void ExportRunner::probeSegmentDuration(const QString& segmentPath, Completion<std::optional<microseconds>> done)
+// The segment's length, and where its first video stream's frames begin
+// and end, read from its packets (a container's stream durations are
+// missing or mean different things from one format to the next).
+void ExportRunner::probeSegmentDuration(const QString& segmentPath, Completion<SegmentLength> done)
 {
-    using Result = Outcome<std::optional<microseconds>>;
+    using Result = Outcome<SegmentLength>;
     const QString ffprobe = m_arguments.ffprobePath.trimmed();
     if (ffprobe.isEmpty()) {
-        post([done] { done(Result::success(std::nullopt)); });
+        post([done] { done(Result::success({})); });
         return;
     }
     const QStringList arguments{QStringLiteral("-v"),
                                 QStringLiteral("error"),
+                                QStringLiteral("-select_streams"),
+                                QStringLiteral("V:0"),
                                 QStringLiteral("-show_entries"),
-                                QStringLiteral("format=duration"),
+                                QStringLiteral("packet=pts_time,dts_time,duration_time:format=duration"),
                                 QStringLiteral("-of"),
-                                QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+                                QStringLiteral("csv=p=1:nk=1"),
                                 segmentPath};
     runProcess(m_arguments.ffprobePath, arguments, this, [this, done](const Outcome<ProcessResult>& run) {
         if (!run.ok()) {
             log(QStringLiteral("Could not measure joined segment duration: ") + run.error());
-            return done(Result::success(std::nullopt));
+            return done(Result::success({}));
         }
-        bool ok = false;
-        const double seconds = run.value().outputText().trimmed().toDouble(&ok);
-        if (!run.value().succeeded() || !ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 9.2e12) {
+        const auto number = [](QStringView text) -> std::optional<double> {
+            bool ok = false;
+            const double value = text.trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(value) || std::abs(value) > 9.2e12) return std::nullopt;
+            return value;
+        };
+        SegmentLength length;
+        std::optional<double> first;
+        std::optional<double> last;
+        const QString text = run.value().outputText();
+        for (const QStringView line : QStringView(text).split(u'\n')) {
+            const QList<QStringView> fields = line.trimmed().split(u',');
+            if (fields.size() == 2 && fields[0] == u"format") {
+                const auto seconds = number(fields[1]);
+                if (seconds && *seconds > 0) length.duration = microseconds(std::llround(*seconds * 1e6));
+            } else if (fields.size() >= 4 && fields[0] == u"packet") {
+                const auto time = number(fields[1]) ? number(fields[1]) : number(fields[2]);
+                if (!time) continue;
+                const double end = *time + number(fields[3]).value_or(0.0);
+                first = first ? std::min(*first, *time) : *time;
+                last = last ? std::max(*last, end) : end;
+            }
+        }
+        if (first && last && *last > *first) {
+            length.video = SegmentExtent{microseconds(std::llround(*first * 1e6)),
+                                         microseconds(std::llround((*last - *first) * 1e6))};
+        }
+        if (!run.value().succeeded() || (!length.duration && !length.video)) {
             log(QStringLiteral("Could not measure joined segment duration; using clip duration."));
-            return done(Result::success(std::nullopt));
+            return done(Result::success({}));
         }
-        done(Result::success(microseconds(std::llround(seconds * 1e6))));
+        done(Result::success(length));
     });
 }
 
@@ -1239,7 +1288,7 @@ void ExportRunner::reportAll(double progress, const QString& message)
 void ExportRunner::joinSegments()
 {
     if (m_canceled) return joinFailed(ExportCanceledException().message());
-    const auto list = buildJoinedConcatList(m_segmentPaths);
+    const auto list = buildJoinedConcatList(m_segmentPaths, m_segmentExtents);
     if (!list) {
         return joinFailed(
             QStringLiteral("The working folder %1 holds a line break in its path; the segments cannot be joined.")

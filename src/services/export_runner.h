@@ -122,9 +122,18 @@ public:
     // long as its duration (a duration of zero or less counts as 1 ms).
     static QByteArray buildJoinedChapterMetadata(const QList<ClipItem>& clips,
                                                  const QList<std::chrono::microseconds>& durations);
+    // Where a segment's video begins and how long it lasts.
+    struct SegmentExtent {
+        std::chrono::microseconds start{0};
+        std::chrono::microseconds duration{0};
+    };
     // The concat demuxer's list of the segments; nullopt when a path cannot
-    // be written into it (a line break).
-    static std::optional<QByteArray> buildJoinedConcatList(const QStringList& segmentPaths);
+    // be written into it (a line break). A segment with a known video extent
+    // is read from its first video frame for the video's length, so the
+    // next one follows its last frame, whatever its audio holds before or
+    // after.
+    static std::optional<QByteArray> buildJoinedConcatList(const QStringList& segmentPaths,
+                                                           const QList<std::optional<SegmentExtent>>& extents = {});
 
     // Where a run writes before its file is moved onto `finalPath`: a hidden
     // name in the same folder that keeps the final name's extension, so
@@ -180,7 +189,11 @@ private:
     void joinCompleted();
     void joinFailed(const QString& error);
     void reportAll(double progress, const QString& message);
-    void probeSegmentDuration(const QString& segmentPath, Completion<std::optional<std::chrono::microseconds>> done);
+    struct SegmentLength {
+        std::optional<std::chrono::microseconds> duration;
+        std::optional<SegmentExtent> video;
+    };
+    void probeSegmentDuration(const QString& segmentPath, Completion<SegmentLength> done);
     void probeSampleRate(const QString& file, Completion<std::optional<int>> done);
     std::chrono::microseconds joinedExpectedDuration() const;
 
@@ -250,6 +263,7 @@ private:
     QString m_joinedExtension;  // with its dot
     QStringList m_segmentPaths;
     QList<std::chrono::microseconds> m_chapterDurations;
+    QList<std::optional<SegmentExtent>> m_segmentExtents;
 };
 
 }  // namespace pellorin
