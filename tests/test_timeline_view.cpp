@@ -151,6 +151,8 @@ private slots:
     void actionBarTooltipsAndPlacement();
     void hoverBubbleNamesClipsUnderPointer();
     void clickSelectsAndShiftClickSeeks();
+    void pressBecomesADragAtTwoPixelsInAnyDirection_data();
+    void pressBecomesADragAtTwoPixelsInAnyDirection();
     void moveDragFollowsPointerAndRecordsOnce();
     void trimStopsHundredMillisecondsBeforeEnd();
     void wheelZoomsAboutPointer();
@@ -563,6 +565,33 @@ void TestTimelineView::clickSelectsAndShiftClickSeeks()
     s.press(later);
     s.release(later);
     QCOMPARE(s.probe.selected(), std::nullopt);
+}
+
+void TestTimelineView::pressBecomesADragAtTwoPixelsInAnyDirection_data()
+{
+    QTest::addColumn<QPointF>("travel");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("one pixel") << QPointF(1, 0) << false;
+    QTest::newRow("diagonal under two") << QPointF(1, 1) << false;
+    QTest::newRow("two sideways") << QPointF(2, 0) << true;
+    QTest::newRow("two upward") << QPointF(0, -2) << true;
+    QTest::newRow("diagonal past two") << QPointF(1.5, 1.5) << true;
+}
+
+void TestTimelineView::pressBecomesADragAtTwoPixelsInAnyDirection()
+{
+    QFETCH(QPointF, travel);
+    QFETCH(bool, drags);
+    Screen s({clip("a", 600'000, 1'200'000)});
+    QTRY_VERIFY(s.ready());
+    const QPointF from(s.xOf(900'000), s.trackY());
+    s.press(from);
+    s.moveHeld(from + travel);
+    QCOMPARE(s.probe.timelineDragging(), drags);
+    s.release(from + travel);
+    QVERIFY(!s.probe.timelineDragging());
+    // A tap and a drag on the clip both select it.
+    QCOMPARE(s.probe.selected(), std::optional<int>(0));
 }
 
 void TestTimelineView::moveDragFollowsPointerAndRecordsOnce()

@@ -17,6 +17,7 @@
 
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
+#include "app/widgets/drag_start.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/panel_widgets.h"
 #include "models/time_arithmetic.h"
@@ -26,8 +27,6 @@ namespace pellorin {
 
 namespace {
 
-// Movement after a press that starts a reorder drag.
-constexpr int kDragDistance = 2;
 constexpr int kDurationBlockWidth = 112;
 constexpr QMargins kCardMargins{8, 6, 8, 8};
 
@@ -444,7 +443,7 @@ void ClipCard::mouseMoveEvent(QMouseEvent* event)
     }
     if (!m_dragging) {
         if (m_model.exporting) return;  // no reordering while an export runs
-        if ((event->position().toPoint() - m_pressPos).manhattanLength() <= kDragDistance) return;
+        if (!passedDragStartDistance(m_pressPos, event->position().toPoint())) return;
         m_dragging = true;
         emit dragStarted(clipId(), event->globalPosition().toPoint(), m_pressPos);
     }

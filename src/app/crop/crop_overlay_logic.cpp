@@ -238,10 +238,4 @@ std::optional<double> motionCropDragX(const CropOverlayGeometry& geometry, doubl
     return std::clamp(startX + dx / geometry.portraitTravel, 0.0, 1.0);
 }
 
-bool passedDragStartDistance(QPointF start, QPointF p)
-{
-    const QPointF d = p - start;
-    return d.x() * d.x() + d.y() * d.y() >= 4.0;
-}
-
 }  // namespace pellorin

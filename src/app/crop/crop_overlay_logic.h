@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "app/crop/crop_logic.h"
+#include "app/widgets/drag_start.h"
 #include "models/clip_item.h"
 
 // Where the crop frames lie over the preview, which drag a press starts,
@@ -113,8 +114,5 @@ ClipTransformSettings cropDragTransform(const CropOverlayGeometry& geometry, con
 // The portrait position after a sideways drag of dx preview pixels; none
 // when the frame cannot travel.
 std::optional<double> motionCropDragX(const CropOverlayGeometry& geometry, double startX, double dx);
-
-// True when p has left `start` by the drag start distance (2 px).
-bool passedDragStartDistance(QPointF start, QPointF p);
 
 }  // namespace pellorin

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "app/timeline/timeline_logic.h"
+#include "app/widgets/drag_start.h"
 
 namespace pellorin {
 
@@ -124,7 +125,7 @@ void ReframeStrip::mouseMoveEvent(QMouseEvent* event)
             m_press.last = event->position();
             if (dx != 0 && m_actions.dragMove) m_actions.dragMove(event->position(), event->globalPosition(), dx);
             return;
-        } else if (std::abs(event->position().x() - m_press.position.x()) >= timeline::kDragStartDistance) {
+        } else if (passedDragStartDistance(m_press.position, event->position())) {
             m_press.dragging = true;
             setCursor(Qt::SizeAllCursor);
             if (m_actions.dragStart) m_actions.dragStart(m_press.id);

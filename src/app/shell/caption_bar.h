@@ -79,7 +79,7 @@ private:
     CaptionButton* m_maximize = nullptr;
     CaptionButton* m_close = nullptr;
     // A move needs 3 pixels of travel, so a double click does not start one.
-    WindowDrag m_drag{{}, 3};
+    WindowDrag m_drag;
     bool m_windowConnected = false;
 };
 

@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include "app/widgets/drag_start.h"
+
 namespace pellorin {
 
 WindowControl::WindowControl(QWidget* window) : QObject(window), m_window(window)
@@ -220,7 +222,7 @@ bool WindowDrag::move(const QWidget* widget, const QMouseEvent* event)
     if (!control) return false;
     const QPoint pos = event->globalPosition().toPoint();
     if (!m_started) {
-        if ((pos - m_pressPos).manhattanLength() < m_threshold) return true;
+        if (!passedDragStartDistance(m_pressPos, pos)) return true;
         m_started = true;
         if (m_edges) {
             control->beginResize(m_edges, m_pressPos);

@@ -78,11 +78,11 @@ private:
 };
 
 // One press-and-drag on a widget that moves the window (edges empty) or
-// resizes it at `edges`: the move or resize begins once the pointer has
-// travelled `threshold` pixels with the left button held.
+// resizes it at `edges`: the move or resize begins once the left button held
+// has passed the drag start distance.
 class WindowDrag {
 public:
-    explicit WindowDrag(Qt::Edges edges = {}, int threshold = 1) : m_edges(edges), m_threshold(threshold) {}
+    explicit WindowDrag(Qt::Edges edges = {}) : m_edges(edges) {}
 
     // Each returns whether it took the event.
     bool press(const QMouseEvent* event);
@@ -92,7 +92,6 @@ public:
 
 private:
     Qt::Edges m_edges;
-    int m_threshold;
     bool m_pressed = false;
     bool m_started = false;
     QPoint m_pressPos;

@@ -26,6 +26,7 @@
 #include "app/theme/theme_style.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
+#include "app/widgets/drag_start.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/panel_widgets.h"
@@ -763,7 +764,7 @@ void PellorinHome::handleTimelineMove(QMouseEvent* event)
         if (!held) {
             m_timelinePress = {};
             clearTimelinePointerDown();
-        } else if (std::abs(position.x() - m_timelinePress.position.x()) >= tl::kDragStartDistance) {
+        } else if (passedDragStartDistance(m_timelinePress.position, position)) {
             m_timelinePress.dragging = true;
             requestEditorFocus();
             beginTimelineDrag(m_timelinePress.position, cw, m_timelinePress.modifiers);

@@ -187,10 +187,6 @@ ClipEdit resizeClip(const ClipItem& clip, double targetX, bool isStart, qint64 d
 // neither jumps nor breaks.
 ClipEdit moveClip(const ClipItem& clip, double dx, double carriedMs, qint64 durationMs, double contentWidth);
 
-// A press on the timeline or its reframe strip becomes a drag after this much
-// horizontal movement.
-inline constexpr double kDragStartDistance = 2.0;
-
 // ---------------------------------------------------------------- Auto-scroll
 
 inline constexpr double kAutoScrollEdgeZone = 64.0;  // pixels, not scaled
