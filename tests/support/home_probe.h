@@ -585,9 +585,9 @@ struct PellorinHomeProbe {
     {
         const CropOverlayGeometry g = *home.cropOverlayGeometry();
         const QPointF from(100, 100);
-        home.beginPreviewPan(g, from);
-        home.updatePreviewPan(g, from + delta);
-        home.endPreviewPan();
+        home.m_cropDrag.beginPan(g, from);
+        home.m_cropDrag.updatePan(g, from + delta);
+        home.m_cropDrag.endPan();
     }
     double volume() const { return home.m_volume; }
     double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
@@ -742,24 +742,25 @@ struct PellorinHomeProbe {
                                           home.activeReframeXOf(home.m_clipList.m_clips[i]));
     }
     void beginDrag(QPointF p) { home.beginCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void dragTo(QPointF p) { home.updateCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void dragClipTo(int index, QPointF p) { home.updateCropDrag(index, geometry(), p); }
-    void endDrag() { home.endCropDrag(); }
-    bool cropDragging() const { return home.m_cropDragMode.has_value(); }
-    bool snapshotKept() const { return home.m_cropDragStartSnapshot.has_value(); }
+    void dragTo(QPointF p) { home.m_cropDrag.update(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
+    void dragClipTo(int index, QPointF p) { home.m_cropDrag.update(index, geometry(), p); }
+    void endDrag() { home.m_cropDrag.end(); }
+    bool cropDragging() const { return home.m_cropDrag.m_mode.has_value(); }
+    bool snapshotKept() const { return home.m_cropDrag.m_startSnapshot.has_value(); }
     // A crop drag of the first clip, as its press leaves it.
     void startCropDrag(CropDragMode mode)
     {
-        home.m_cropDragMode = mode;
-        home.m_cropDragStartPosition = QPointF(10, 10);
-        home.m_cropDragStartTransform = home.m_clipList.m_clips.front().transform();
-        home.m_cropDragStartSnapshot = TimelineHistoryEntry{};
+        CropOverlayDrag& drag = home.m_cropDrag;
+        drag.m_mode = mode;
+        drag.m_startPosition = QPointF(10, 10);
+        drag.m_startTransform = home.m_clipList.m_clips.front().transform();
+        drag.m_startSnapshot = TimelineHistoryEntry{};
     }
     // Any part of a crop drag is still held.
     bool cropDragRunning() const
     {
-        return home.m_cropDragMode || home.m_cropDragStartPosition || home.m_cropDragStartTransform ||
-               home.m_cropDragStartSnapshot;
+        const CropOverlayDrag& drag = home.m_cropDrag;
+        return drag.m_mode || drag.m_startPosition || drag.m_startTransform || drag.m_startSnapshot;
     }
 
     // -- the reframe strip: x of a time, and mouse events sent to it

@@ -40,7 +40,7 @@ void PellorinHome::clearTimelineHistory()
 {
     m_clipList.clearHistory();
     m_timelineDragStartSnapshot.reset();
-    m_cropDragStartSnapshot.reset();
+    m_cropDrag.forgetSnapshot();
     requestRebuild();
     // A load clears the history before it applies its clips.
     QTimer::singleShot(0, this, &PellorinHome::warmTimelineHistorySignatures);
@@ -106,11 +106,7 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
     m_timelineDragMode.reset();
     m_timelineDragClipIndex.reset();
     m_timelineDragReframePointId.reset();
-    m_cropDragMode.reset();
-    m_cropDragStartPosition.reset();
-    m_cropDragStartTransform.reset();
-    m_cropDragReframePointId.reset();
-    m_cropDragStartReframeX.reset();
+    m_cropDrag.cancel();
     requestRebuild();
 
     stopTimelineAutoScroll();

@@ -61,20 +61,15 @@ void PellorinHome::toggleStaticCropFrame(int index)
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
     if (on) next = withCropLock(next, loadedMedia().probe);
 
-    const bool endsDrag = !on && m_cropDragMode.has_value();
+    const bool endsDrag = !on && m_cropDrag.mode().has_value();
     // A drag cut short by the switch keeps its own undo step, taken before
     // the switch's.
     m_clipList.edit({.index = index,
                      .clip = clip.copyWith({.transform = next}),
                      .record = true,
-                     .dragStart = endsDrag ? m_cropDragStartSnapshot : std::nullopt});
+                     .dragStart = endsDrag ? m_cropDrag.startSnapshot() : std::nullopt});
     m_clipList.select({index, m_selectedReframePointId});
-    if (endsDrag) {
-        m_cropDragMode.reset();
-        m_cropDragStartPosition.reset();
-        m_cropDragStartTransform.reset();
-        m_cropDragStartSnapshot.reset();
-    }
+    if (endsDrag) m_cropDrag.abandon();
     requestRebuild();
     if (on) applyJoinSettingsToAllFrom(index);
 }
@@ -88,13 +83,8 @@ void PellorinHome::setStaticCropEnabled(int index, bool on)
     if (on) next = withCropLock(next, loadedMedia().probe);
     updateClip(index, clip.copyWith({.transform = next}), false);
     if (!on) {
-        m_previewHoverPosition.reset();
-        if (m_cropDragMode) {
-            m_cropDragMode.reset();
-            m_cropDragStartPosition.reset();
-            m_cropDragStartTransform.reset();
-            m_cropDragStartSnapshot.reset();
-        }
+        m_cropDrag.clearHover();
+        if (m_cropDrag.mode()) m_cropDrag.abandon();
     }
     requestRebuild();
 }

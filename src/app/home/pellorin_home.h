@@ -18,6 +18,7 @@
 #include "app/clips/clip_card.h"
 #include "app/clips/clip_list.h"
 #include "app/clips/clips_logic.h"
+#include "app/crop/crop_overlay_drag.h"
 #include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
 #include "app/export/export_run_types.h"
@@ -296,19 +297,13 @@ private:
     QPointF effectivePreviewPan(QSizeF size) const;
     void changePreviewZoom(double step, std::optional<QSizeF> size = std::nullopt);
     void handlePreviewWheel(QWheelEvent* event);
-    void beginPreviewPan(const CropOverlayGeometry& geometry, QPointF p);
-    void updatePreviewPan(const CropOverlayGeometry& geometry, QPointF p);
-    void endPreviewPan();
     std::optional<CropOverlayGeometry> cropOverlayGeometry() const;
+    // What the overlay's drag reaches of the screen.
+    CropOverlayDrag::Hooks cropOverlayDragHooks();
+    // A press on the overlay starts its drag (m_cropDrag) over clip `index`.
     void beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
-    void updateCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p);
-    void updateMotionCropDrag(int index, const CropOverlayGeometry& geometry, QPointF start, QPointF p);
-    void endCropDrag();
-    // A drag step's clip written without refreshing the screen.
-    void writeCropDragStep(int index, const ClipItem& clip);
     bool isStaticCropFrameVisibleAt(int index) const;
     bool previewCropMoveModifier() const;
-    void setPreviewHoverPosition(std::optional<QPointF> p);
     // The overlay and the surface's zoom, without a rebuild.
     void refreshCropOverlay();
     void refreshPreviewZoomControls();
@@ -698,20 +693,12 @@ private:
     std::optional<TimelineHit> m_timelinePointerDownHit;
 
     // -- preview crop, zoom and pan
-    std::optional<QPointF> m_previewHoverPosition;
-    std::optional<CropDragMode> m_cropDragMode;
-    std::optional<QPointF> m_cropDragStartPosition;
-    std::optional<ClipTransformSettings> m_cropDragStartTransform;
     double m_previewZoom = 1.0;
     QPointF m_previewPan;
     std::optional<QSizeF> m_previewViewportSize;
-    bool m_isPreviewPanning = false;
-    std::optional<QPointF> m_previewPanStartPosition;
-    std::optional<QPointF> m_previewPanStartOffset;
     const std::optional<QString>& m_selectedReframePointId = m_clipList.selectedReframePointId();
-    std::optional<QString> m_cropDragReframePointId;
-    std::optional<double> m_cropDragStartReframeX;
-    std::optional<TimelineHistoryEntry> m_cropDragStartSnapshot;
+    // The pointer over the crop overlay: hover, frame drags, pan.
+    CropOverlayDrag m_cropDrag{m_clipList, cropOverlayDragHooks()};
 
     // -- clip preview and generations
     std::optional<std::chrono::microseconds> m_clipPreviewStart;
@@ -931,14 +918,6 @@ private:
         QToolButton* zoomIn = nullptr;
         QColor iconColor;  // of the buttons' icons
     } m_previewZoomUi;
-    // The clip a crop drag holds, by id, re-found at each update.
-    std::optional<QString> m_cropDragClipId;
-    // A portrait drag that found no point near the playhead adds one at this
-    // clip time on its first travel; it takes it back if it ends unmoved.
-    std::optional<std::chrono::microseconds> m_cropDragPendingReframeTime;
-    bool m_cropDragAddedReframePoint = false;
-    // What is left of the wheel's delta below one zoom step.
-    int m_previewWheelRemainder = 0;
     // -- export settings
     QPointer<EncodingSettingsDialog> m_encodingSettingsDialog;
 };

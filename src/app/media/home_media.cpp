@@ -202,9 +202,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_appliedPreviewSubtitleKey.reset();
     m_previewZoom = 1.0;
     m_previewPan = QPointF();
-    m_isPreviewPanning = false;
-    m_previewPanStartPosition.reset();
-    m_previewPanStartOffset.reset();
+    m_cropDrag.forgetMedia();
     if (!keepClips) m_clipList.replace({.clips = {}, .select = ClipSelection{}});
     requestRebuild();
 }

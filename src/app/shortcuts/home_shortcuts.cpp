@@ -41,7 +41,7 @@ void PellorinHome::handleTimelineModifierKey(bool controlHeld)
         m_timelineHoverHit = hitTestTimeline(*m_timelineHoverPosition, m_timelineHoverContentWidth, controlHeld);
         if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
     }
-    if (m_timelineHoverPosition || m_previewHoverPosition) requestRebuild();
+    if (m_timelineHoverPosition || m_cropDrag.hover()) requestRebuild();
 }
 
 void PellorinHome::requestEditorFocus()
