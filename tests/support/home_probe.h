@@ -624,10 +624,10 @@ struct PellorinHomeProbe {
     void clipEnd() { home.seekToSelectedClipEndFromUser(); }
     void toggleMute() { home.togglePreviewMute(); }
     void sliderVolume(double v, bool finished) { home.setPreviewVolumeFromSlider(v, finished); }
-    void beginSlider() { home.beginTimelineSliderSeek(); }
-    void updateSlider(Micros t) { home.updateTimelineSliderSeek(t); }
-    void endSlider(Micros t) { home.endTimelineSliderSeek(t); }
-    bool sliderSeeking() const { return home.m_isSliderSeeking; }
+    void beginSlider() { home.m_sliderSeek.begin(); }
+    void updateSlider(Micros t) { home.m_sliderSeek.update(t); }
+    void endSlider(Micros t) { home.m_sliderSeek.end(t); }
+    bool sliderSeeking() const { return home.m_sliderSeek.seeking(); }
 
     // -- clip preview
     std::optional<Micros> clipPreviewEnd() const { return home.m_clipPreviewEnd; }

@@ -264,11 +264,12 @@ void PellorinHome::end()
     m_playerSubscriptions.clear();
     m_player.reset();
     m_playerCreationTried = true;
-    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_timelineAutoScrollTimer, &m_exportProgressFlushTimer,
-                           &m_logFlushTimer, &m_sliderSeekTimer}) {
+    for (QTimer** timer :
+         {&m_windowPlacementSaveTimer, &m_timelineAutoScrollTimer, &m_exportProgressFlushTimer, &m_logFlushTimer}) {
         delete *timer;
         *timer = nullptr;
     }
+    m_sliderSeek.shutDown();
     disconnectWindowEvents();
 }
 

@@ -26,6 +26,7 @@
 #include "app/home/home_controllers.h"
 #include "app/home/window_placement_logic.h"
 #include "app/media/loaded_media.h"
+#include "app/preview/slider_seek.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
@@ -423,9 +424,8 @@ private:
     void loopClipPreviewToStart();
     void togglePreviewMute();
     void setPreviewVolumeFromSlider(double volume, bool finished);
-    void beginTimelineSliderSeek();
-    void updateTimelineSliderSeek(std::chrono::microseconds position);
-    void endTimelineSliderSeek(std::chrono::microseconds position);
+    // What a slider drag (m_sliderSeek) reaches of the preview.
+    SliderSeek::Hooks sliderSeekHooks();
     // The probed rotation and, for containers that need it, the exact-seek
     // demuxer offset from the keyframe scan; called after a probe and after
     // a keyframe scan.
@@ -639,9 +639,8 @@ private:
     std::optional<std::chrono::microseconds> m_pendingSeekTarget;
     std::optional<std::chrono::microseconds> m_pendingSeekReportedPosition;
     int m_seekGeneration = 0;
-    bool m_isSliderSeeking = false;
-    QTimer* m_sliderSeekTimer = nullptr;
-    std::optional<std::chrono::microseconds> m_sliderSeekTarget;
+    // The position slider's drag.
+    SliderSeek m_sliderSeek{sliderSeekHooks()};
     std::chrono::microseconds m_playerDuration{0};
     double m_timelineZoom = 1.0;
     double m_timelineViewportWidth = 0.0;

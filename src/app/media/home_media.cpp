@@ -187,9 +187,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_pendingSeekTarget.reset();
     m_pendingSeekReportedPosition.reset();
     ++m_seekGeneration;
-    m_isSliderSeeking = false;
-    if (m_sliderSeekTimer) m_sliderSeekTimer->stop();
-    m_sliderSeekTarget.reset();
+    m_sliderSeek.forgetMedia();
     m_isGeneratingThumbnails = false;
     m_isGeneratingWaveform = false;
     m_isScanningKeyframes = false;

@@ -33,7 +33,6 @@ constexpr int previewColumnGap = 10;
 // How long a user seek settles before the player's position is trusted.
 constexpr auto seekSettleTime = 120ms;
 // At most one slider seek leaves per this interval.
-constexpr auto sliderSeekInterval = 35ms;
 
 void finish(const std::function<void()>& done)
 {
@@ -250,7 +249,7 @@ Micros PellorinHome::clampTimelinePosition(Micros position) const
 
 void PellorinHome::handlePlayerPosition(Micros position)
 {
-    if (m_pendingSeekTarget || m_isSliderSeeking) {
+    if (m_pendingSeekTarget || m_sliderSeek.seeking()) {
         m_pendingSeekReportedPosition = position;
         return;
     }
@@ -547,41 +546,22 @@ void PellorinHome::setPreviewVolumeFromSlider(double volume, bool finished)
 
 // ---------------------------------------------------------------- The timeline slider
 
-void PellorinHome::beginTimelineSliderSeek()
+SliderSeek::Hooks PellorinHome::sliderSeekHooks()
 {
-    ++m_seekGeneration;
-    m_pendingSeekTarget.reset();
-    m_pendingSeekReportedPosition.reset();
-    m_isSliderSeeking = true;
-}
-
-void PellorinHome::updateTimelineSliderSeek(Micros position)
-{
-    const Micros c = clampTimelinePosition(position);
-    m_position = c;
-    refreshPlayhead();
-    m_sliderSeekTarget = c;
-    if (!m_player) return;
-    if (!m_sliderSeekTimer) {
-        m_sliderSeekTimer = new QTimer(this);
-        m_sliderSeekTimer->setSingleShot(true);
-        m_sliderSeekTimer->setInterval(sliderSeekInterval);
-        connect(m_sliderSeekTimer, &QTimer::timeout, this, [this] {
-            // While dragging, keyframe seeks: exact ones sent this often
-            // would never finish. The exact seek comes at release.
-            if (m_sliderSeekTarget && m_player)
-                m_player->seek(*std::exchange(m_sliderSeekTarget, std::nullopt), SeekMode::keyframe);
-        });
-    }
-    if (!m_sliderSeekTimer->isActive()) m_sliderSeekTimer->start();
-}
-
-void PellorinHome::endTimelineSliderSeek(Micros position)
-{
-    if (m_sliderSeekTimer) m_sliderSeekTimer->stop();
-    m_sliderSeekTarget.reset();
-    m_isSliderSeeking = false;
-    seekToFromUser(position);
+    return {.started =
+                [this] {
+                    ++m_seekGeneration;
+                    m_pendingSeekTarget.reset();
+                    m_pendingSeekReportedPosition.reset();
+                },
+            .showAt =
+                [this](Micros position) {
+                    m_position = clampTimelinePosition(position);
+                    refreshPlayhead();
+                    return m_position;
+                },
+            .player = [this] { return m_player.get(); },
+            .released = [this](Micros position) { seekToFromUser(position); }};
 }
 
 // ---------------------------------------------------------------- Subtitles

@@ -217,7 +217,7 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
         m_timelineDragStartSnapshot = pressed ? *pressSnapshot : m_clipList.snapshot();
         // The playhead follows the point as it follows the slider: at once,
         // with keyframe seeks meanwhile and an exact one at the end.
-        beginTimelineSliderSeek();
+        m_sliderSeek.begin();
         m_reframeDragSeeking = true;
         watchTimelineDragFocus();
     }
@@ -234,7 +234,7 @@ void PellorinHome::moveReframePointOnTimeline(int index, const QString& id, QPoi
         reframePointMovedTo(m_clips[index], id, position.x(), timelineDurationMs(), contentWidth);
     if (!move) return;
     if (move->clip) updateClip(index, *move->clip, false);
-    if (m_reframeDragSeeking) updateTimelineSliderSeek(std::chrono::milliseconds(move->timeMs));
+    if (m_reframeDragSeeking) m_sliderSeek.update(std::chrono::milliseconds(move->timeMs));
 }
 
 void PellorinHome::finishReframePointDragSeek()
@@ -250,7 +250,7 @@ void PellorinHome::finishReframePointDragSeek()
                 target = saturatingAdd(m_clips[*index].start(), point->time());
         }
     }
-    endTimelineSliderSeek(target);
+    m_sliderSeek.end(target);
 }
 
 void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId,

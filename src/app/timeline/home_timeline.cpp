@@ -179,12 +179,12 @@ QWidget* PellorinHome::buildTimelinePanel()
     m_timelineUi.slider->setObjectName(QStringLiteral("timelineSlider"));
     m_timelineUi.slider->setFocusPolicy(Qt::NoFocus);
     rows->addWidget(m_timelineUi.slider);
-    connect(m_timelineUi.slider, &QSlider::sliderPressed, this, [this] { beginTimelineSliderSeek(); });
+    connect(m_timelineUi.slider, &QSlider::sliderPressed, this, [this] { m_sliderSeek.begin(); });
     connect(m_timelineUi.slider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_timelineUi.slider->isSliderDown()) updateTimelineSliderSeek(milliseconds(value));
+        if (m_timelineUi.slider->isSliderDown()) m_sliderSeek.update(milliseconds(value));
     });
     connect(m_timelineUi.slider, &QSlider::sliderReleased, this,
-            [this] { endTimelineSliderSeek(milliseconds(m_timelineUi.slider->value())); });
+            [this] { m_sliderSeek.end(milliseconds(m_timelineUi.slider->value())); });
     connect(m_timelineUi.slider, &QSlider::actionTriggered, this, [this](int action) {
         // Clicks on the groove and keys move the slider without a drag.
         if (action == QAbstractSlider::SliderMove || m_timelineUi.slider->isSliderDown()) return;
