@@ -45,7 +45,10 @@ struct PellorinHomeProbe {
     TimelineView* view() const { return home.m_timelineUi.view; }
     double trackTop() const { return home.timelineClipInteractionTop(); }
     double contentWidth() const { return home.timelineContentWidth(); }
-    bool dragging() const { return home.m_timelineDragMode && home.m_timelineDragMode != TimelineDragMode::scroll; }
+    bool dragging() const
+    {
+        return home.m_timelinePointer.mode() && home.m_timelinePointer.mode() != TimelineDragMode::scroll;
+    }
 };
 
 }  // namespace pellorin

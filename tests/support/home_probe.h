@@ -69,7 +69,7 @@ struct PellorinHomeProbe {
     void toggleSidePanel() { home.toggleSidePanel(); }
     QWidget* editor() const { return home.m_editorFocusNode; }
     bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
-    std::optional<QPointF>& timelineHover() const { return home.m_timelineHoverPosition; }
+    std::optional<QPointF>& timelineHover() const { return home.m_timelinePointer.m_hover.position; }
     double& interfaceScale() const { return home.m_interfaceScale; }
 
     // ------------------------------------------------------------ settings
@@ -745,22 +745,22 @@ struct PellorinHomeProbe {
     void dragTo(QPointF p) { home.m_cropDrag.update(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
     void dragClipTo(int index, QPointF p) { home.m_cropDrag.update(index, geometry(), p); }
     void endDrag() { home.m_cropDrag.end(); }
-    bool cropDragging() const { return home.m_cropDrag.m_mode.has_value(); }
+    bool cropDragging() const { return home.m_cropDrag.m_drag.mode.has_value(); }
     bool snapshotKept() const { return home.m_cropDrag.m_startSnapshot.has_value(); }
     // A crop drag of the first clip, as its press leaves it.
     void startCropDrag(CropDragMode mode)
     {
         CropOverlayDrag& drag = home.m_cropDrag;
-        drag.m_mode = mode;
-        drag.m_startPosition = QPointF(10, 10);
-        drag.m_startTransform = home.m_clipList.m_clips.front().transform();
+        drag.m_drag.mode = mode;
+        drag.m_drag.startPosition = QPointF(10, 10);
+        drag.m_drag.startTransform = home.m_clipList.m_clips.front().transform();
         drag.m_startSnapshot = TimelineHistoryEntry{};
     }
     // Any part of a crop drag is still held.
     bool cropDragRunning() const
     {
         const CropOverlayDrag& drag = home.m_cropDrag;
-        return drag.m_mode || drag.m_startPosition || drag.m_startTransform || drag.m_startSnapshot;
+        return drag.m_drag.mode || drag.m_drag.startPosition || drag.m_drag.startTransform || drag.m_startSnapshot;
     }
 
     // -- the reframe strip: x of a time, and mouse events sent to it
@@ -781,11 +781,11 @@ struct PellorinHomeProbe {
     QWidget* timelinePanel() const { return home.m_timelineUi.panel; }
     double contentWidth() const { return home.timelineContentWidth(); }
     double clipTrackTop() const { return home.timelineClipInteractionTop(); }
-    std::optional<TimelineDragMode>& timelineDragMode() const { return home.m_timelineDragMode; }
-    std::optional<TimelineHistoryEntry>& timelineDragStart() const { return home.m_timelineDragStartSnapshot; }
-    bool timelineDragging() const { return home.m_timelineDragMode.has_value(); }
-    bool autoScrolling() const { return home.m_timelineAutoScrollTimer != nullptr; }
-    double autoScrollVelocity() const { return home.m_timelineAutoScrollVelocity; }
+    std::optional<TimelineDragMode>& timelineDragMode() const { return home.m_timelinePointer.m_drag.mode; }
+    std::optional<TimelineHistoryEntry>& timelineDragStart() const { return home.m_timelinePointer.m_startSnapshot; }
+    bool timelineDragging() const { return home.m_timelinePointer.m_drag.mode.has_value(); }
+    bool autoScrolling() const { return home.m_timelinePointer.m_autoScroll.timer != nullptr; }
+    double autoScrollVelocity() const { return home.m_timelinePointer.m_autoScroll.velocity; }
     double timelineZoom() const { return home.m_timelineZoom; }
     double timelineOffset() const { return home.m_timelineScrollController.offset(); }
     double viewportWidth() const { return home.m_timelineViewportWidth; }
@@ -811,12 +811,12 @@ struct PellorinHomeProbe {
     {
         return {home.m_timelineUi.thumbnailSwitch, home.m_timelineUi.waveformSwitch, home.m_timelineUi.keyframeSwitch};
     }
-    std::optional<TimelineHit> hoverHit() const { return home.m_timelineHoverHit; }
+    std::optional<TimelineHit> hoverHit() const { return home.m_timelinePointer.m_hover.hit; }
     bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
     // The timeline draws the thumbnails and the waveform it has read.
     bool timelineImages() const { return !home.m_timelineThumbnails.isEmpty() && !home.m_timelineWaveform.isNull(); }
-    void hoverTimeline(QPointF position) { home.updateTimelineHover(position, Qt::NoModifier); }
-    void leaveTimeline() { home.clearTimelineHover(); }
+    void hoverTimeline(QPointF position) { home.m_timelinePointer.hoverAt(position, Qt::NoModifier); }
+    void leaveTimeline() { home.m_timelinePointer.leave(); }
     void changeTimelineZoom(double delta) { home.changeTimelineZoom(delta); }
     void setTimelineOffset(double offset) { home.setTimelineScrollOffset(offset); }
     void refreshTimeline() { home.refreshTimeline(); }

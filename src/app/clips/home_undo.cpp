@@ -39,7 +39,7 @@ protected:
 void PellorinHome::clearTimelineHistory()
 {
     m_clipList.clearHistory();
-    m_timelineDragStartSnapshot.reset();
+    m_timelinePointer.forgetSnapshot();
     m_cropDrag.forgetSnapshot();
     requestRebuild();
     // A load clears the history before it applies its clips.
@@ -103,13 +103,11 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
         else it = m_clipCardKeys.erase(it);
     }
 
-    m_timelineDragMode.reset();
-    m_timelineDragClipIndex.reset();
-    m_timelineDragReframePointId.reset();
+    // Each drag in progress goes dead.
+    m_timelinePointer.cancel();
     m_cropDrag.cancel();
     requestRebuild();
 
-    stopTimelineAutoScroll();
     scrollSelectedClipIntoView();
 }
 

@@ -19,7 +19,7 @@ std::optional<int> indexOfHeldClip(const QList<ClipItem>& clips, const QString& 
 
 std::optional<QString> CropOverlayDrag::heldReframePointId() const
 {
-    return m_mode == CropDragMode::motionCrop ? m_reframePointId : std::nullopt;
+    return m_drag.mode == CropDragMode::motionCrop ? m_point.id : std::nullopt;
 }
 
 // ---- hover and pan
@@ -27,9 +27,9 @@ std::optional<QString> CropOverlayDrag::heldReframePointId() const
 void CropOverlayDrag::hoverAt(std::optional<QPointF> p)
 {
     m_hover = p;
-    if (!p && !m_mode) {
-        m_startPosition.reset();
-        m_startTransform.reset();
+    if (!p && !m_drag.mode) {
+        m_drag.startPosition.reset();
+        m_drag.startTransform.reset();
     }
     m_hooks.refreshOverlay();
 }
@@ -41,35 +41,33 @@ int CropOverlayDrag::wheelZoomSteps(int delta)
 
 void CropOverlayDrag::beginPan(const CropOverlayGeometry& geometry, QPointF p)
 {
-    m_panning = true;
-    m_panStartPosition = p;
-    m_panStartOffset = m_hooks.pan(geometry.canvasSize);
+    m_pan.active = true;
+    m_pan.startPosition = p;
+    m_pan.startOffset = m_hooks.pan(geometry.canvasSize);
     m_hover = p;
     m_hooks.refreshOverlay();
 }
 
 void CropOverlayDrag::updatePan(const CropOverlayGeometry& geometry, QPointF p)
 {
-    if (m_panning && m_panStartPosition && m_panStartOffset)
-        m_hooks.panTo(geometry.canvasSize, *m_panStartOffset + (p - *m_panStartPosition));
+    if (m_pan.active && m_pan.startPosition && m_pan.startOffset)
+        m_hooks.panTo(geometry.canvasSize, *m_pan.startOffset + (p - *m_pan.startPosition));
     m_hover = p;
     m_hooks.refreshOverlay();
 }
 
 void CropOverlayDrag::endPan()
 {
-    if (!m_panning) return;
-    m_panning = false;
-    m_panStartPosition.reset();
-    m_panStartOffset.reset();
+    if (!m_pan.active) return;
+    m_pan.active = false;
+    m_pan.startPosition.reset();
+    m_pan.startOffset.reset();
     m_hooks.refreshOverlay();
 }
 
 void CropOverlayDrag::forgetMedia()
 {
-    m_panning = false;
-    m_panStartPosition.reset();
-    m_panStartOffset.reset();
+    m_pan = {};
 }
 
 // ---- frame drags
@@ -91,29 +89,29 @@ void CropOverlayDrag::begin(int index, const CropOverlayGeometry& geometry, QPoi
     if (press.kind != CropPressKind::drag || !valid) return;
 
     const ClipItem& clip = clips[index];
-    m_reframePointId.reset();
-    m_startReframeX.reset();
+    m_point.id.reset();
+    m_point.startX.reset();
     m_startSnapshot.reset();
-    m_pendingReframeTime.reset();
-    m_addedReframePoint = false;
+    m_point.pendingTime.reset();
+    m_point.added = false;
     std::optional<QString> selectedPoint = m_clipList.selectedReframePointId();
     if (press.mode == CropDragMode::motionCrop) {
         m_startSnapshot = m_clipList.snapshot();
         const std::chrono::microseconds rel = clipRelativePosition(clip, at.playhead);
         if (const std::optional<ReframePoint> point = reframePointAtClipPosition(clip, rel)) {
-            m_reframePointId = point->id();
-            m_startReframeX = point->x();
+            m_point.id = point->id();
+            m_point.startX = point->x();
             selectedPoint = point->id();
         } else {
             // Added on the first travel, so that a drag that goes nowhere adds nothing.
-            m_pendingReframeTime = rel;
-            m_startReframeX = reframe::interpolatedX(clip, rel);
+            m_point.pendingTime = rel;
+            m_point.startX = reframe::interpolatedX(clip, rel);
         }
     }
-    m_clipId = clip.id();
-    m_mode = press.mode;
-    m_startPosition = p;
-    m_startTransform = clip.transform();
+    m_drag.clipId = clip.id();
+    m_drag.mode = press.mode;
+    m_drag.startPosition = p;
+    m_drag.startTransform = clip.transform();
     m_clipList.select({index, selectedPoint}, ClipRefresh::none);
     m_hover = p;
     m_hooks.refreshOverlay();
@@ -122,14 +120,14 @@ void CropOverlayDrag::begin(int index, const CropOverlayGeometry& geometry, QPoi
 
 void CropOverlayDrag::update(int index, const CropOverlayGeometry& geometry, QPointF p)
 {
-    if (m_panning) {
+    if (m_pan.active) {
         updatePan(geometry, p);
         return;
     }
     const QList<ClipItem>& clips = m_clipList.clips();
     // The drag's own clip, wherever it is now; the drag ends when it is gone.
-    if (m_mode && m_clipId) {
-        const std::optional<int> held = indexOfHeldClip(clips, *m_clipId);
+    if (m_drag.mode && m_drag.clipId) {
+        const std::optional<int> held = indexOfHeldClip(clips, *m_drag.clipId);
         if (!held) {
             end();
             hoverAt(p);
@@ -137,19 +135,20 @@ void CropOverlayDrag::update(int index, const CropOverlayGeometry& geometry, QPo
         }
         index = *held;
     }
-    if (!m_mode || !m_startPosition || index < 0 || index >= clips.size()) {
+    if (!m_drag.mode || !m_drag.startPosition || index < 0 || index >= clips.size()) {
         hoverAt(p);
         return;
     }
-    if (*m_mode == CropDragMode::motionCrop) {
-        updateMotion(index, geometry, *m_startPosition, p);
+    if (*m_drag.mode == CropDragMode::motionCrop) {
+        updateMotion(index, geometry, *m_drag.startPosition, p);
         return;
     }
-    if (!m_startTransform) {
+    if (!m_drag.startTransform) {
         hoverAt(p);
         return;
     }
-    const ClipTransformSettings t = cropDragTransform(geometry, *m_startTransform, *m_mode, p - *m_startPosition);
+    const ClipTransformSettings t =
+        cropDragTransform(geometry, *m_drag.startTransform, *m_drag.mode, p - *m_drag.startPosition);
     if (!(t == clips[index].transform())) writeStep(index, clips[index].copyWith({.transform = t}));
     m_hover = p;
     m_hooks.refreshOverlay();
@@ -160,30 +159,30 @@ void CropOverlayDrag::updateMotion(int index, const CropOverlayGeometry& geometr
     const QList<ClipItem>& clips = m_clipList.clips();
     m_hover = p;
     const std::optional<double> x =
-        m_startReframeX ? motionCropDragX(geometry, *m_startReframeX, p.x() - start.x()) : std::nullopt;
+        m_point.startX ? motionCropDragX(geometry, *m_point.startX, p.x() - start.x()) : std::nullopt;
     if (!x || index < 0 || index >= clips.size()) {
         m_hooks.refreshOverlay();
         return;
     }
-    if (!m_reframePointId && m_pendingReframeTime) {
-        if (*x == *m_startReframeX) {
+    if (!m_point.id && m_point.pendingTime) {
+        if (*x == *m_point.startX) {
             m_hooks.refreshOverlay();
             return;
         }
         const ClipItem& clip = clips[index];
         const QString id = freshReframePointId(clip.transform().reframePoints());
         m_clipList.edit({.index = index,
-                         .clip = withAddedReframePoint(clip, id, *m_pendingReframeTime, *m_startReframeX),
+                         .clip = withAddedReframePoint(clip, id, *m_point.pendingTime, *m_point.startX),
                          .select = ClipSelection{m_clipList.selectedClipIndex(), id}});
-        m_reframePointId = id;
-        m_pendingReframeTime.reset();
-        m_addedReframePoint = true;
+        m_point.id = id;
+        m_point.pendingTime.reset();
+        m_point.added = true;
     }
-    if (!m_reframePointId) {
+    if (!m_point.id) {
         m_hooks.refreshOverlay();
         return;
     }
-    const std::optional<ReframePoint> point = findReframePoint(clips[index], *m_reframePointId);
+    const std::optional<ReframePoint> point = findReframePoint(clips[index], *m_point.id);
     if (!point) {
         m_hooks.refreshOverlay();
         return;
@@ -203,17 +202,17 @@ void CropOverlayDrag::writeStep(int index, const ClipItem& clip)
 
 void CropOverlayDrag::end()
 {
-    if (m_panning) {
+    if (m_pan.active) {
         endPan();
         return;
     }
-    if (m_mode) {
+    if (m_drag.mode) {
         const QList<ClipItem>& clips = m_clipList.clips();
         // A point this drag added and left where it began is taken back.
-        if (m_addedReframePoint && m_clipId && m_reframePointId && m_startReframeX) {
-            if (const auto index = indexOfHeldClip(clips, *m_clipId)) {
-                const auto point = findReframePoint(clips[*index], *m_reframePointId);
-                if (point && point->x() == *m_startReframeX)
+        if (m_point.added && m_drag.clipId && m_point.id && m_point.startX) {
+            if (const auto index = indexOfHeldClip(clips, *m_drag.clipId)) {
+                const auto point = findReframePoint(clips[*index], *m_point.id);
+                if (point && point->x() == *m_point.startX)
                     m_clipList.edit({.index = *index, .clip = withoutReframePoint(clips[*index], point->id())});
             }
         }
@@ -221,33 +220,27 @@ void CropOverlayDrag::end()
         // though it selected its point.
         if (m_startSnapshot && !(m_startSnapshot->clips == clips)) m_clipList.edit({.dragStart = m_startSnapshot});
     }
-    m_mode.reset();
-    m_startPosition.reset();
-    m_startTransform.reset();
-    m_reframePointId.reset();
-    m_startReframeX.reset();
+    m_drag = {};
+    m_point = {};
     m_startSnapshot.reset();
-    m_clipId.reset();
-    m_pendingReframeTime.reset();
-    m_addedReframePoint = false;
     m_hooks.refreshOverlay();
     m_hooks.rebuild();
 }
 
 void CropOverlayDrag::cancel()
 {
-    m_mode.reset();
-    m_startPosition.reset();
-    m_startTransform.reset();
-    m_reframePointId.reset();
-    m_startReframeX.reset();
+    m_drag.mode.reset();
+    m_drag.startPosition.reset();
+    m_drag.startTransform.reset();
+    m_point.id.reset();
+    m_point.startX.reset();
 }
 
 void CropOverlayDrag::abandon()
 {
-    m_mode.reset();
-    m_startPosition.reset();
-    m_startTransform.reset();
+    m_drag.mode.reset();
+    m_drag.startPosition.reset();
+    m_drag.startTransform.reset();
     m_startSnapshot.reset();
 }
 

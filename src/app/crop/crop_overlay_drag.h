@@ -72,9 +72,9 @@ public:
     // A new media file: a pan in progress is dropped.
     void forgetMedia();
 
-    std::optional<CropDragMode> mode() const { return m_mode; }
+    std::optional<CropDragMode> mode() const { return m_drag.mode; }
     const std::optional<TimelineHistoryEntry>& startSnapshot() const { return m_startSnapshot; }
-    bool panning() const { return m_panning; }
+    bool panning() const { return m_pan.active; }
     const std::optional<QPointF>& hover() const { return m_hover; }
     void clearHover() { m_hover.reset(); }
     // The point a portrait drag holds, whose position the frame shows.
@@ -95,22 +95,32 @@ private:
 
     std::optional<QPointF> m_hover;
     int m_wheelRemainder = 0;
-    std::optional<CropDragMode> m_mode;
-    std::optional<QPointF> m_startPosition;
-    std::optional<ClipTransformSettings> m_startTransform;
-    std::optional<QString> m_reframePointId;
-    std::optional<double> m_startReframeX;
+
+    // The drag: its mode, the clip it holds (by id, re-found at each
+    // update) and where it started.
+    struct Held {
+        std::optional<CropDragMode> mode;
+        std::optional<QString> clipId;
+        std::optional<QPointF> startPosition;
+        std::optional<ClipTransformSettings> startTransform;
+    } m_drag;
+    // The clips as they were at the start of a portrait drag.
     std::optional<TimelineHistoryEntry> m_startSnapshot;
-    // The clip the drag holds, by id, re-found at each update.
-    std::optional<QString> m_clipId;
-    // A portrait drag that found no point near the playhead adds one at this
-    // clip time on its first travel; it takes it back if it ends unmoved.
-    std::optional<std::chrono::microseconds> m_pendingReframeTime;
-    bool m_addedReframePoint = false;
+    // A portrait drag's point and where it started. A drag that found no
+    // point near the playhead adds one at `pendingTime` (clip time) on its
+    // first travel, and takes it back if it ends unmoved.
+    struct PortraitPoint {
+        std::optional<QString> id;
+        std::optional<double> startX;
+        std::optional<std::chrono::microseconds> pendingTime;
+        bool added = false;
+    } m_point;
     // The pan of the zoomed preview.
-    bool m_panning = false;
-    std::optional<QPointF> m_panStartPosition;
-    std::optional<QPointF> m_panStartOffset;
+    struct Pan {
+        bool active = false;
+        std::optional<QPointF> startPosition;
+        std::optional<QPointF> startOffset;
+    } m_pan;
 };
 
 }  // namespace pellorin

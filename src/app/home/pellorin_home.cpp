@@ -264,11 +264,11 @@ void PellorinHome::end()
     m_playerSubscriptions.clear();
     m_player.reset();
     m_playerCreationTried = true;
-    for (QTimer** timer :
-         {&m_windowPlacementSaveTimer, &m_timelineAutoScrollTimer, &m_exportProgressFlushTimer, &m_logFlushTimer}) {
+    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_exportProgressFlushTimer, &m_logFlushTimer}) {
         delete *timer;
         *timer = nullptr;
     }
+    m_timelinePointer.shutDown();
     m_sliderSeek.shutDown();
     disconnectWindowEvents();
 }

@@ -32,6 +32,7 @@
 #include "app/shortcuts/shortcuts_logic.h"
 #include "app/shell/native_dialogs.h"
 #include "app/timeline/timeline_logic.h"
+#include "app/timeline/timeline_pointer.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/dialog_geometry.h"
@@ -109,7 +110,7 @@ struct HomeEnvironment {
 
 // The application's one screen and its whole working state, for as long as
 // the main window exists. Its operations are defined in one file per region.
-class PellorinHome : public QWidget {
+class PellorinHome : public QWidget, private TimelinePointer::Host {
     Q_OBJECT
 public:
     explicit PellorinHome(QWidget* parent = nullptr);
@@ -118,7 +119,7 @@ public:
 
     // Marks the screen dirty; one refresh runs on the next turn of the event
     // loop, however often this is called before it.
-    void requestRebuild();
+    void requestRebuild() override;
 
 signals:
     // After each refresh of the screen.
@@ -220,51 +221,37 @@ private:
     void refreshTimelineActionBar();
     // Moves the action bar to the playhead; nothing else.
     void placeTimelineActionBar();
-    void refreshTimelineHoverHint();
+    void refreshTimelineHoverHint() override;
     // Shows a hover bubble at `inView` (timeline box coordinates), above the box if it must.
     void placeTimelineBubble(QWidget* bubble, QRect inView);
     void syncTimelineImages();
     TimelineViewModel timelineViewModel() const;
-    qint64 timelineDurationMs() const;
-    double timelineContentWidth() const;
-    double timelineScrollOffset() const;
+    qint64 timelineDurationMs() const override;
+    double timelineContentWidth() const override;
+    double timelineScrollOffset() const override;
     bool timelineKeyframeSwitchShown() const;
     bool timelineKeyframeMarkersShown() const;
     bool hasMotionCropMarkerStrip() const;
     double timelineClipInteractionTop() const;
-    timeline::Bands timelineBands() const;  // as the timeline is laid out now
-    std::optional<TimelineHit> hitTestTimeline(QPointF position, double contentWidth, bool forceMove = false) const;
-    void handleTimelinePress(QMouseEvent* event);
-    void handleTimelineMove(QMouseEvent* event);
-    void handleTimelineRelease(QMouseEvent* event);
-    void handleTimelinePointerDown(QPointF position, Qt::KeyboardModifiers modifiers);
-    void clearTimelinePointerDown();
-    void updateTimelineHover(QPointF position, Qt::KeyboardModifiers modifiers);
-    void clearTimelineHover();
-    void beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers);
-    void updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth);
-    // Ends the drag; the start snapshot is recorded unless `record` is false.
-    void endTimelineDrag(bool record = true);
-    // Ends the drag when a dialog opening takes the focus (and the release).
-    void watchTimelineDragFocus();
-    // The dragged clip's index, from its id; none when it is gone.
-    std::optional<int> resolveTimelineDragClip();
-    double resizeTimelineClip(int index, double x, bool isStart, double contentWidth);
-    double moveTimelineClip(int index, double dx, double contentWidth, bool carry);
-    double timelineAutoScrollOverflow(QPointF globalPosition) const;
-    void updateTimelineAutoScroll(double overflow, double contentWidth);
-    void tickTimelineAutoScroll();
-    void stopTimelineAutoScroll();
-    double scrollTimelineBy(double dx);
+    timeline::Bands timelineBands() const override;  // as the timeline is laid out now
+    std::optional<TimelineHit> hitTestTimeline(QPointF position, double contentWidth,
+                                               bool forceMove = false) const override;
+    // What the timeline's pointer (m_timelinePointer) reads of the view and
+    // does to it.
+    Viewport timelineViewport() const override;
+    double timelineViewX(QPointF globalPosition) const override;
+    Qt::CursorShape idleTimelineCursor() const override;
+    void setTimelineCursor(Qt::CursorShape shape) override;
+    bool timelineDialogOpen() const override;
+    double scrollTimelineBy(double dx) override;
     void setTimelineScrollOffset(double offset);
     void changeTimelineZoom(double delta, std::optional<double> anchorRatio = std::nullopt);
     void centerTimelineOnRatio(double anchor, double zoom);
     double timelineZoomAnchorRatio() const;
     void handleTimelinePointerSignal(QWheelEvent* event);
-    void selectTimelineClipAt(QPointF position, double contentWidth);
-    void seekTimelineAt(QPointF position, double contentWidth);
-    void showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth);
-    Qt::CursorShape timelineCursor() const;
+    void selectTimelineClipAt(QPointF position, double contentWidth) override;
+    void seekTimelineAt(QPointF position, double contentWidth) override;
+    void showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth) override;
     void handleTimelineScrollChanged();
     void setThumbnailPreviewFromSwitch(bool on);
     void setWaveformPreviewFromSwitch(bool on);
@@ -328,9 +315,9 @@ private:
     // A drag of a point along the strip: the fixed start point is only
     // selected; another point starts a moveReframePoint timeline drag.
     void beginReframePointDrag(int index, const QString& id, double contentWidth);
-    void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth);
+    void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth) override;
     // The exact seek that ends the playhead's following of a point drag.
-    void finishReframePointDragSeek();
+    void finishReframePointDragSeek() override;
 
     // ---- clips (clips/home_clip_list.cpp)
     void confirmClearAllClips();
@@ -343,7 +330,7 @@ private:
     void updateClip(int index, const ClipItem& clip, bool cancelPreview = true);
     void selectClipIndex(std::optional<int> index, bool reveal = true);
     // Scrolls the clip list to the selected card after the next refresh.
-    void scrollSelectedClipIntoView();
+    void scrollSelectedClipIntoView() override;
     void addClipAtPlayhead();
     std::optional<int> ensureSelectedClip();
     void setSelectedClipStart();
@@ -419,7 +406,7 @@ private:
     void seekToSelectedClipEndFromUser(std::function<void()> done = {});
     void playOrPauseFromUser(std::function<void()> done = {});
     void previewSelectedClip(std::function<void()> done = {});
-    void cancelClipPreview();
+    void cancelClipPreview() override;
     void pauseAtClipPreviewEnd();
     void loopClipPreviewToStart();
     void togglePreviewMute();
@@ -500,7 +487,7 @@ private:
 
     // ---- keyboard (shortcuts/home_shortcuts.cpp)
     void showKeyboardShortcuts();
-    void requestEditorFocus();
+    void requestEditorFocus() override;
     void installShortcutFilter();
     void removeShortcutFilter();
     void handleTimelineModifierKey(bool controlHeld);
@@ -679,17 +666,8 @@ private:
     double m_interfaceScale = AppSettings::defaults().interfaceScale();
     bool m_windowPlacementReady = false;
 
-    // -- timeline drags and hover
-    std::optional<TimelineDragMode> m_timelineDragMode;
-    std::optional<int> m_timelineDragClipIndex;
-    std::optional<QString> m_timelineDragReframePointId;
-    double m_timelineDragContentWidth = 0.0;
-    std::optional<TimelineHistoryEntry> m_timelineDragStartSnapshot;
-    double m_timelineAutoScrollVelocity = 0.0;
-    std::optional<QPointF> m_timelineHoverPosition;
-    double m_timelineHoverContentWidth = 0.0;
-    std::optional<TimelineHit> m_timelineHoverHit;
-    std::optional<TimelineHit> m_timelinePointerDownHit;
+    // -- the timeline's press, drags, auto-scroll and hover
+    TimelinePointer m_timelinePointer{m_clipList, *this};
 
     // -- preview crop, zoom and pan
     double m_previewZoom = 1.0;
@@ -712,7 +690,6 @@ private:
 
     // -- timers and batches
     QTimer* m_windowPlacementSaveTimer = nullptr;
-    QTimer* m_timelineAutoScrollTimer = nullptr;
     QTimer* m_exportProgressFlushTimer = nullptr;
     QTimer* m_logFlushTimer = nullptr;
     QHash<QString, ClipProgress> m_pendingClipProgress;  // by clip id
@@ -823,19 +800,6 @@ private:
         QToolButton* newClipButton = nullptr;
         QLabel* hoverBubble = nullptr;
     } m_timelineUi;
-    // The dragged clip by id, resolved again at every update and tick.
-    std::optional<QString> m_timelineDragClipId;
-    // Pointer movement, in milliseconds, that rounding or a limit held back.
-    double m_timelineDragRemainderMs = 0;
-    // The button press the timeline tracks until it becomes a tap or a drag.
-    struct TimelinePress {
-        bool down = false;
-        bool dragging = false;
-        QPointF position;  // viewport coordinates
-        QPointF last;
-        Qt::KeyboardModifiers modifiers;
-    } m_timelinePress;
-    int m_timelineWheelRemainder = 0;
     // Pictures read from the thumbnail and waveform files.
     QList<QString> m_timelineThumbnailSource;
     QList<QImage> m_timelineThumbnails;
@@ -843,7 +807,6 @@ private:
     QImage m_timelineWaveform;
     int m_timelineWaveformGeneration = 0;
     bool m_timelineWaveformLoading = false;
-    QMetaObject::Connection m_timelineFocusWatch;
     // ---- preview
     struct PreviewWidgets {
         PreviewArea* area = nullptr;

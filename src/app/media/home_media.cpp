@@ -192,7 +192,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
     m_isGeneratingWaveform = false;
     m_isScanningKeyframes = false;
     m_thumbnailProgress = 0.0;
-    m_timelineHoverPosition.reset();
+    m_timelinePointer.forgetMedia();
     m_clipList.select({m_selectedClipIndex, std::nullopt}, ClipRefresh::none);
     m_clipPreviewStart.reset();
     m_clipPreviewEnd.reset();

@@ -141,10 +141,10 @@ void PellorinHome::refreshReframeStrip()
                               .dragMove =
                                   [this](QPointF p, QPointF global, double dx) {
                                       // The strip spans the view's width from its left edge.
-                                      updateTimelineDrag(p + QPointF(m_reframeStrip->pos()), global, dx,
-                                                         timelineContentWidth());
+                                      m_timelinePointer.update(p + QPointF(m_reframeStrip->pos()), global, dx,
+                                                               timelineContentWidth());
                                   },
-                              .dragEnd = [this] { endTimelineDrag(); }},
+                              .dragEnd = [this] { m_timelinePointer.end(); }},
                              m_timelineUi.view);
         m_reframeHoverBubble = new QLabel(this);  // may stand above the timeline box
         m_reframeHoverBubble->setObjectName(QStringLiteral("reframeHoverBubble"));
@@ -197,31 +197,24 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
     if (!validIndexOf(index, m_clips.size())) return;
     const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
     if (!point) return;
-    if (m_timelineDragMode) endTimelineDrag();
+    if (m_timelinePointer.mode()) m_timelinePointer.end();
     cancelClipPreview();
-    m_timelinePointerDownHit.reset();
-    m_timelineDragClipIndex.reset();
-    m_timelineDragClipId.reset();
-    m_timelineDragReframePointId.reset();
-    m_timelineDragStartSnapshot.reset();
     const std::optional<TimelineHistoryEntry> pressSnapshot = std::exchange(m_reframePressSnapshot, std::nullopt);
-    if (!point->locked()) {
-        // The start snapshot comes before the selection changes.
-        m_timelineDragMode = TimelineDragMode::moveReframePoint;
-        m_timelineDragClipIndex = index;
-        m_timelineDragClipId = m_clips[index].id();
-        m_timelineDragReframePointId = id;
-        // The press selected the point already; the step starts before that,
-        // unless the clips changed in between.
+    if (point->locked()) {
+        m_timelinePointer.holdReframePoint(index, std::nullopt, std::nullopt, contentWidth);
+    } else {
+        // The start snapshot comes before the selection changes. The press
+        // selected the point already; the step starts before that, unless
+        // the clips changed in between.
         const bool pressed = pressSnapshot && pressSnapshot->clips == m_clips;
-        m_timelineDragStartSnapshot = pressed ? *pressSnapshot : m_clipList.snapshot();
+        m_timelinePointer.holdReframePoint(index, id, pressed ? *pressSnapshot : m_clipList.snapshot(), contentWidth);
+    }
+    if (!point->locked()) {
         // The playhead follows the point as it follows the slider: at once,
         // with keyframe seeks meanwhile and an exact one at the end.
         m_sliderSeek.begin();
         m_reframeDragSeeking = true;
-        watchTimelineDragFocus();
     }
-    m_timelineDragContentWidth = contentWidth;
     m_clipList.select({index, id});
     scrollSelectedClipIntoView();
     refreshReframeHoverBubble();
@@ -244,9 +237,10 @@ void PellorinHome::finishReframePointDragSeek()
     // To the point's time when the drag's point is still there, else where
     // the playhead stands.
     std::chrono::microseconds target = m_position;
-    if (m_timelineDragMode == TimelineDragMode::moveReframePoint && m_timelineDragReframePointId) {
-        if (const std::optional<int> index = resolveTimelineDragClip()) {
-            if (const auto point = findReframePoint(m_clips[*index], *m_timelineDragReframePointId))
+    const std::optional<QString>& pointId = m_timelinePointer.reframePointId();
+    if (m_timelinePointer.mode() == TimelineDragMode::moveReframePoint && pointId) {
+        if (const std::optional<int> index = m_timelinePointer.resolveClip()) {
+            if (const auto point = findReframePoint(m_clips[*index], *pointId))
                 target = saturatingAdd(m_clips[*index].start(), point->time());
         }
     }
@@ -305,7 +299,7 @@ void PellorinHome::refreshReframeHoverBubble()
     const double contentWidth = timelineContentWidth();
     const double viewportWidth = m_timelineUi.view->width();
     std::optional<ReframePoint> point;
-    if (index && m_reframeHoverPointId && m_reframeStrip->isVisible() && !m_timelineDragMode && durationMs > 0 &&
+    if (index && m_reframeHoverPointId && m_reframeStrip->isVisible() && !m_timelinePointer.mode() && durationMs > 0 &&
         contentWidth > 0 && viewportWidth > 0)
         point = findReframePoint(m_clips[*index], *m_reframeHoverPointId);
     if (!point) {

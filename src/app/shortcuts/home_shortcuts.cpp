@@ -37,11 +37,8 @@ void PellorinHome::removeShortcutFilter()
 // once, under a still pointer.
 void PellorinHome::handleTimelineModifierKey(bool controlHeld)
 {
-    if (m_timelineHoverPosition && m_timelineHoverContentWidth > 0) {
-        m_timelineHoverHit = hitTestTimeline(*m_timelineHoverPosition, m_timelineHoverContentWidth, controlHeld);
-        if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
-    }
-    if (m_timelineHoverPosition || m_cropDrag.hover()) requestRebuild();
+    const bool overTimeline = m_timelinePointer.modifierChanged(controlHeld);
+    if (overTimeline || m_cropDrag.hover()) requestRebuild();
 }
 
 void PellorinHome::requestEditorFocus()

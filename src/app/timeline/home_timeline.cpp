@@ -26,7 +26,6 @@
 #include "app/theme/theme_style.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_view.h"
-#include "app/widgets/drag_start.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/panel_widgets.h"
@@ -146,11 +145,11 @@ QWidget* PellorinHome::buildTimelinePanel()
     m_timelineKey = m_timelineUi.view;
 
     m_timelineUi.view->setHandlers({
-        .press = [this](QMouseEvent* event) { handleTimelinePress(event); },
-        .move = [this](QMouseEvent* event) { handleTimelineMove(event); },
-        .release = [this](QMouseEvent* event) { handleTimelineRelease(event); },
+        .press = [this](QMouseEvent* event) { m_timelinePointer.press(event); },
+        .move = [this](QMouseEvent* event) { m_timelinePointer.move(event); },
+        .release = [this](QMouseEvent* event) { m_timelinePointer.release(event); },
         .wheel = [this](QWheelEvent* event) { handleTimelinePointerSignal(event); },
-        .leave = [this] { clearTimelineHover(); },
+        .leave = [this] { m_timelinePointer.leave(); },
         .resized =
             [this](double width) {
                 // Written on every layout; the timeline follows at once, without a rebuild.
@@ -447,7 +446,7 @@ void PellorinHome::refreshTimeline()
         return;  // the scroll listener refreshes again
     }
     m_timelineUi.view->setModel(model);
-    m_timelineUi.view->setCursor(timelineCursor());
+    m_timelineUi.view->setCursor(m_timelinePointer.cursor());
 
     {
         const QSignalBlocker blocker(m_timelineUi.slider);
@@ -620,13 +619,14 @@ void PellorinHome::refreshTimelineHoverHint()
     const double vw = m_timelineViewportWidth;
     const double scale = clampInterfaceScale(m_interfaceScale);
     const tl::Bands b = timelineBands();
-    const bool inStrip = m_timelineHoverPosition && b.inReframeStrip(m_timelineHoverPosition->y());
-    if (m_timelineDragMode || !m_timelineHoverPosition || duration <= 0 || cw <= 0 || vw <= 0 || inStrip ||
-        m_timelineHoverPosition->y() < b.clipInteractionTop()) {
+    const std::optional<QPointF>& hover = m_timelinePointer.hoverPosition();
+    const bool inStrip = hover && b.inReframeStrip(hover->y());
+    if (m_timelinePointer.mode() || !hover || duration <= 0 || cw <= 0 || vw <= 0 || inStrip ||
+        hover->y() < b.clipInteractionTop()) {
         bubble->hide();
         return;
     }
-    const QList<int> under = tl::clipIndexesAt(m_clips, m_timelineHoverPosition->x(), duration, cw);
+    const QList<int> under = tl::clipIndexesAt(m_clips, hover->x(), duration, cw);
     if (under.isEmpty()) {
         bubble->hide();
         return;
@@ -723,373 +723,42 @@ void PellorinHome::setKeyframeMarkersFromSwitch(bool on)
     persistSettings();
 }
 
-// ---------------------------------------------------------------- Pointer events
-
-void PellorinHome::handleTimelinePress(QMouseEvent* event)
-{
-    const QPointF position = event->position();
-    const double cw = timelineContentWidth();
-    if (event->button() == Qt::RightButton) {
-        // A right press ends a running drag; the menu opens on press.
-        if (m_timelineDragMode || m_timelinePress.dragging) endTimelineDrag();
-        m_timelinePress = {};
-        requestEditorFocus();
-        clearTimelinePointerDown();
-        showTimelineClipContextMenu(position, event->globalPosition().toPoint(), cw);
-        return;
-    }
-    handleTimelinePointerDown(position, event->modifiers());
-    if (event->button() == Qt::LeftButton) {
-        m_timelinePress = {
-            .down = true, .dragging = false, .position = position, .last = position, .modifiers = event->modifiers()};
-    }
-}
-
-void PellorinHome::handleTimelineMove(QMouseEvent* event)
-{
-    const QPointF position = event->position();
-    const double cw = timelineContentWidth();
-    const bool held = event->buttons() & Qt::LeftButton;
-    if (m_timelinePress.dragging) {
-        if (!held) {
-            // The release went elsewhere: the drag ends here.
-            endTimelineDrag();
-        } else {
-            const double dx = position.x() - m_timelinePress.last.x();
-            m_timelinePress.last = position;
-            if (dx != 0) updateTimelineDrag(position, event->globalPosition(), dx, cw);
-            return;
-        }
-    } else if (m_timelinePress.down) {
-        if (!held) {
-            m_timelinePress = {};
-            clearTimelinePointerDown();
-        } else if (passedDragStartDistance(m_timelinePress.position, position)) {
-            m_timelinePress.dragging = true;
-            requestEditorFocus();
-            beginTimelineDrag(m_timelinePress.position, cw, m_timelinePress.modifiers);
-            const double dx = position.x() - m_timelinePress.position.x();
-            m_timelinePress.last = position;
-            updateTimelineDrag(position, event->globalPosition(), dx, cw);
-            return;
-        } else {
-            return;
-        }
-    }
-    updateTimelineHover(position, event->modifiers());
-}
-
-void PellorinHome::handleTimelineRelease(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) return;
-    const TimelinePress press = m_timelinePress;
-    m_timelinePress = {};
-    if (press.dragging) {
-        endTimelineDrag();
-        return;
-    }
-    if (!press.down) return;
-    // A click: focus to the editor, then Shift seeks, else the clip is selected.
-    const double cw = timelineContentWidth();
-    requestEditorFocus();
-    if (press.modifiers & Qt::ShiftModifier) seekTimelineAt(press.position, cw);
-    else selectTimelineClipAt(press.position, cw);
-    clearTimelinePointerDown();
-}
-
-void PellorinHome::handleTimelinePointerDown(QPointF position, Qt::KeyboardModifiers modifiers)
-{
-    // The hit is taken at the press itself: a hover hit may be stale after a
-    // menu, an undo or a delete under a still pointer.
-    const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    m_timelinePointerDownHit = hitTestTimeline(content, timelineContentWidth(), modifiers.testFlag(Qt::ControlModifier));
-    requestRebuild();
-}
-
-void PellorinHome::clearTimelinePointerDown()
-{
-    if (!m_timelinePointerDownHit) return;
-    m_timelinePointerDownHit.reset();
-    requestRebuild();
-}
+// ---------------------------------------------------------------- The pointer's host
 
 std::optional<TimelineHit> PellorinHome::hitTestTimeline(QPointF position, double contentWidth, bool forceMove) const
 {
     return tl::hitTest(m_clips, position, timelineDurationMs(), contentWidth, timelineClipInteractionTop(), forceMove);
 }
 
-void PellorinHome::updateTimelineHover(QPointF position, Qt::KeyboardModifiers modifiers)
+TimelinePointer::Host::Viewport PellorinHome::timelineViewport() const
 {
-    const double cw = timelineContentWidth();
-    const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    m_timelineHoverPosition = content;
-    m_timelineHoverContentWidth = cw;
-    m_timelineHoverHit = hitTestTimeline(content, cw, modifiers.testFlag(Qt::ControlModifier));
-    // The hover takes the narrow path: bubble and cursor only.
-    refreshTimelineHoverHint();
-    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+    return {.laidOut = m_timelineUi.view && m_timelineViewportWidth > 0,
+            .width = m_timelineViewportWidth,
+            .zoom = m_timelineZoom};
 }
 
-void PellorinHome::clearTimelineHover()
+double PellorinHome::timelineViewX(QPointF globalPosition) const
 {
-    if (!m_timelineHoverPosition && m_timelineHoverContentWidth == 0 && !m_timelineHoverHit) return;
-    m_timelineHoverPosition.reset();
-    m_timelineHoverContentWidth = 0;
-    m_timelineHoverHit.reset();
-    refreshTimelineHoverHint();
+    return m_timelineUi.view ? m_timelineUi.view->mapFromGlobal(globalPosition).x() : 0.0;
 }
 
-Qt::CursorShape PellorinHome::timelineCursor() const
+Qt::CursorShape PellorinHome::idleTimelineCursor() const
 {
-    const auto forMode = [](TimelineDragMode mode) {
-        switch (mode) {
-            case TimelineDragMode::resizeStart:
-            case TimelineDragMode::resizeEnd:
-                return Qt::SizeHorCursor;
-            case TimelineDragMode::moveClip:
-            case TimelineDragMode::moveReframePoint:
-                return Qt::SizeAllCursor;
-            case TimelineDragMode::scroll:
-                return Qt::ClosedHandCursor;
-        }
-        return Qt::ArrowCursor;
-    };
-    if (m_timelineDragMode) return forMode(*m_timelineDragMode);
-    const Qt::CursorShape idle = m_timelineZoom > 1 && (m_thumbnailPreviewEnabled || m_waveformPreviewEnabled)
-                                     ? Qt::OpenHandCursor
-                                     : Qt::PointingHandCursor;
-    if (m_timelineHoverPosition && m_timelineHoverContentWidth > 0 && m_timelineHoverHit)
-        return forMode(m_timelineHoverHit->hitMode);
-    return idle;
+    return m_timelineZoom > 1 && (m_thumbnailPreviewEnabled || m_waveformPreviewEnabled) ? Qt::OpenHandCursor
+                                                                                         : Qt::PointingHandCursor;
 }
 
-// ---------------------------------------------------------------- Drags
-
-void PellorinHome::beginTimelineDrag(QPointF position, double contentWidth, Qt::KeyboardModifiers modifiers)
+void PellorinHome::setTimelineCursor(Qt::CursorShape shape)
 {
-    const QPointF content(position.x() + timelineScrollOffset(), position.y());
-    const tl::Bands b = timelineBands();
-    m_timelineDragRemainderMs = 0;
-    m_timelineDragClipId.reset();
-    if (b.inReframeStrip(content.y())) {
-        m_timelineDragMode = TimelineDragMode::scroll;
-        m_timelineDragClipIndex.reset();
-        m_timelineDragReframePointId.reset();
-        m_timelineDragStartSnapshot.reset();
-        m_timelineDragContentWidth = contentWidth;
-    } else {
-        std::optional<TimelineHit> hit =
-            m_timelinePointerDownHit ? m_timelinePointerDownHit
-                                     : hitTestTimeline(content, contentWidth, modifiers.testFlag(Qt::ControlModifier));
-        // The list may have changed since the press (a key deleted a clip).
-        if (hit && (hit->clipIndex < 0 || hit->clipIndex >= m_clips.size())) hit.reset();
-        if (hit) cancelClipPreview();
-        m_timelinePointerDownHit.reset();
-        m_timelineDragMode = hit ? hit->hitMode : TimelineDragMode::scroll;
-        m_timelineDragClipIndex = hit ? std::optional<int>(hit->clipIndex) : std::nullopt;
-        m_timelineDragReframePointId.reset();
-        m_timelineDragContentWidth = contentWidth;
-        m_timelineDragStartSnapshot.reset();
-        if (hit) {
-            m_timelineDragClipId = m_clips[hit->clipIndex].id();
-            m_timelineDragStartSnapshot = m_clipList.snapshot();
-            m_clipList.select({hit->clipIndex, m_selectedReframePointId});
-        }
-        requestRebuild();
-        if (hit) scrollSelectedClipIntoView();
-    }
-    watchTimelineDragFocus();
-    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
+    if (m_timelineUi.view) m_timelineUi.view->setCursor(shape);
 }
 
-void PellorinHome::watchTimelineDragFocus()
+bool PellorinHome::timelineDialogOpen() const
 {
-    // A dialog opening mid-drag takes the focus and swallows the release.
-    QObject::disconnect(m_timelineFocusWatch);
-    m_timelineFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (m_timelineDragMode && OverlayDialog::isDialogOpen(this)) endTimelineDrag();
-    });
+    return OverlayDialog::isDialogOpen(this);
 }
 
-std::optional<int> PellorinHome::resolveTimelineDragClip()
-{
-    if (!m_timelineDragClipIndex) return std::nullopt;
-    if (m_timelineDragClipId) {
-        const int at = *m_timelineDragClipIndex;
-        if (at >= 0 && at < m_clips.size() && m_clips[at].id() == *m_timelineDragClipId) return at;
-        for (int i = 0; i < m_clips.size(); ++i) {
-            if (m_clips[i].id() == *m_timelineDragClipId) {
-                m_timelineDragClipIndex = i;
-                return i;
-            }
-        }
-        return std::nullopt;
-    }
-    const int at = *m_timelineDragClipIndex;
-    return at >= 0 && at < m_clips.size() ? std::optional<int>(at) : std::nullopt;
-}
-
-void PellorinHome::updateTimelineDrag(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth)
-{
-    if (!m_timelineDragMode) return;
-    if (OverlayDialog::isDialogOpen(this)) {
-        endTimelineDrag();
-        return;
-    }
-    const TimelineDragMode mode = *m_timelineDragMode;
-    if (mode == TimelineDragMode::scroll) {
-        scrollTimelineBy(-dx);
-        return;
-    }
-    const std::optional<int> index = resolveTimelineDragClip();
-    if (!index) {
-        // The clip is gone (deleted meanwhile): nothing is left to drag.
-        endTimelineDrag(false);
-        return;
-    }
-    if (mode == TimelineDragMode::moveReframePoint) {
-        // The drag holds its point by id; it ends when the point is gone.
-        if (!m_timelineDragReframePointId || !findReframePoint(m_clips[*index], *m_timelineDragReframePointId)) {
-            endTimelineDrag(false);
-            return;
-        }
-        moveReframePointOnTimeline(*index, *m_timelineDragReframePointId,
-                                   QPointF(localPosition.x() + timelineScrollOffset(), localPosition.y()), contentWidth);
-        return;
-    }
-    const qint64 duration = timelineDurationMs();
-    const ClipItem& clip = m_clips[*index];
-    const bool hasView = m_timelineUi.view && m_timelineViewportWidth > 0;
-    const tl::EdgeDrag step =
-        tl::edgeDrag(tl::dragMarkerPosition(clip, mode, duration, contentWidth, dx), dx, hasView && m_timelineZoom > 1,
-                     m_timelineViewportWidth, timelineScrollOffset());
-    const double overflow = timelineAutoScrollOverflow(globalPosition);
-    const bool steering = m_timelineAutoScrollTimer && overflow != 0;
-    if (!steering) {
-        if (mode == TimelineDragMode::moveClip) {
-            moveTimelineClip(*index, step.appliedDelta, contentWidth, true);
-        } else if (duration > 0) {
-            const double carried = m_timelineDragRemainderMs / double(duration) * contentWidth;
-            resizeTimelineClip(*index, step.markerX + carried, mode == TimelineDragMode::resizeStart, contentWidth);
-        }
-    }
-    updateTimelineAutoScroll(overflow, contentWidth);
-}
-
-double PellorinHome::resizeTimelineClip(int index, double x, bool isStart, double contentWidth)
-{
-    if (index < 0 || index >= m_clips.size()) return 0;
-    const tl::ClipEdit edit = tl::resizeClip(m_clips[index], x, isStart, timelineDurationMs(), contentWidth);
-    m_timelineDragRemainderMs = edit.remainderMs;
-    if (edit.clip) updateClip(index, *edit.clip, false);
-    return edit.appliedPx;
-}
-
-double PellorinHome::moveTimelineClip(int index, double dx, double contentWidth, bool carry)
-{
-    if (index < 0 || index >= m_clips.size()) return 0;
-    const tl::ClipEdit edit =
-        tl::moveClip(m_clips[index], dx, carry ? m_timelineDragRemainderMs : 0, timelineDurationMs(), contentWidth);
-    if (carry) m_timelineDragRemainderMs = edit.remainderMs;
-    if (edit.clip) updateClip(index, *edit.clip, false);
-    return edit.appliedPx;
-}
-
-void PellorinHome::endTimelineDrag(bool record)
-{
-    QObject::disconnect(m_timelineFocusWatch);
-    m_timelinePress = {};
-    finishReframePointDragSeek();
-    if (!m_timelineDragMode && !m_timelineDragClipIndex) {
-        clearTimelinePointerDown();
-    } else {
-        // Recorded when the state differs from the drag's start, a changed
-        // selection included.
-        if (record && m_timelineDragStartSnapshot) m_clipList.edit({.dragStart = m_timelineDragStartSnapshot});
-        m_timelineDragMode.reset();
-        m_timelineDragClipIndex.reset();
-        m_timelineDragReframePointId.reset();
-        m_timelineDragStartSnapshot.reset();
-        m_timelineDragContentWidth = 0;
-        m_timelinePointerDownHit.reset();
-        requestRebuild();
-    }
-    m_timelineDragClipId.reset();
-    m_timelineDragRemainderMs = 0;
-    stopTimelineAutoScroll();
-    if (m_timelineUi.view) m_timelineUi.view->setCursor(timelineCursor());
-}
-
-// ---------------------------------------------------------------- Auto-scroll
-
-double PellorinHome::timelineAutoScrollOverflow(QPointF globalPosition) const
-{
-    const bool active = m_timelineUi.view && m_timelineViewportWidth > 0 && m_timelineZoom > 1;
-    if (!active) return 0;
-    const double localX = m_timelineUi.view->mapFromGlobal(globalPosition).x();
-    return tl::autoScrollOverflow(active, localX, m_timelineViewportWidth, m_timelineAutoScrollVelocity);
-}
-
-void PellorinHome::updateTimelineAutoScroll(double overflow, double contentWidth)
-{
-    if (overflow == 0 || contentWidth <= 0) {
-        stopTimelineAutoScroll();
-        return;
-    }
-    m_timelineAutoScrollVelocity = tl::autoScrollVelocity(overflow);
-    m_timelineDragContentWidth = contentWidth;
-    if (!m_timelineAutoScrollTimer) {
-        m_timelineAutoScrollTimer = new QTimer(this);
-        m_timelineAutoScrollTimer->setInterval(tl::kAutoScrollIntervalMs);
-        connect(m_timelineAutoScrollTimer, &QTimer::timeout, this, [this] { tickTimelineAutoScroll(); });
-        m_timelineAutoScrollTimer->start();
-    }
-}
-
-void PellorinHome::tickTimelineAutoScroll()
-{
-    if (!m_timelineDragMode || !m_timelineDragClipIndex || m_timelineDragContentWidth <= 0 ||
-        m_timelineAutoScrollVelocity == 0) {
-        stopTimelineAutoScroll();
-        return;
-    }
-    if (OverlayDialog::isDialogOpen(this)) {
-        endTimelineDrag();
-        return;
-    }
-    const std::optional<int> index = resolveTimelineDragClip();
-    if (!index) {
-        endTimelineDrag(false);
-        return;
-    }
-    const double width = m_timelineDragContentWidth;
-    const double step = m_timelineAutoScrollVelocity * 0.016;
-    const TimelineDragMode mode = *m_timelineDragMode;
-    if (mode == TimelineDragMode::moveClip) {
-        const double scrolled = scrollTimelineBy(step);
-        if (scrolled != 0) {
-            const double moved = moveTimelineClip(*index, scrolled, width, false);
-            if (moved != scrolled) scrollTimelineBy(moved - scrolled);
-        }
-    } else if (mode == TimelineDragMode::resizeStart || mode == TimelineDragMode::resizeEnd) {
-        const double scrolled = scrollTimelineBy(step);
-        if (scrolled != 0) {
-            const double marker = tl::dragMarkerPosition(m_clips[*index], mode, timelineDurationMs(), width);
-            const double remainder = m_timelineDragRemainderMs;
-            const double applied =
-                resizeTimelineClip(*index, marker + scrolled, mode == TimelineDragMode::resizeStart, width);
-            m_timelineDragRemainderMs = remainder;  // the view's correction below keeps the edge in place
-            if (applied != scrolled) scrollTimelineBy(applied - scrolled);
-        }
-    }
-}
-
-void PellorinHome::stopTimelineAutoScroll()
-{
-    m_timelineAutoScrollVelocity = 0;
-    delete m_timelineAutoScrollTimer;
-    m_timelineAutoScrollTimer = nullptr;
-}
+// ---------------------------------------------------------------- Scroll
 
 double PellorinHome::scrollTimelineBy(double dx)
 {
@@ -1147,12 +816,10 @@ void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)
 {
     const double cw = timelineContentWidth();
     if (!loadedMedia().isLoaded() || cw <= 0) return;
-    const tl::WheelSteps steps =
-        tl::wheelZoomSteps(event->angleDelta(), m_timelineWheelRemainder, event->modifiers().testFlag(Qt::AltModifier));
-    m_timelineWheelRemainder = steps.remainder;
-    if (steps.steps == 0) return;
+    const int steps = m_timelinePointer.wheelZoomSteps(event->angleDelta(), event->modifiers().testFlag(Qt::AltModifier));
+    if (steps == 0) return;
     const double anchor = tl::wheelAnchor(event->position().x(), timelineScrollOffset(), cw);
-    changeTimelineZoom(steps.steps * tl::kZoomStep, anchor);
+    changeTimelineZoom(steps * tl::kZoomStep, anchor);
 }
 
 // ---------------------------------------------------------------- Taps and the menu
