@@ -405,10 +405,10 @@ private slots:
     void historyButtonsFollowTheStacks()
     {
         ClipHome h;
-        QWidget holder;
-        QWidget* buttons = h.probe().historyButtons(&holder);
-        auto* undo = buttons->findChild<QToolButton*>("undoTimelineButton");
-        auto* redo = buttons->findChild<QToolButton*>("redoTimelineButton");
+        QToolButton* undo = h.probe().undoButton();
+        QToolButton* redo = h.probe().redoButton();
+        QVERIFY(undo && redo);
+        QVERIFY(undo->isVisible() && redo->isVisible());
         QCOMPARE(undo->toolTip(), "Undo timeline action (Ctrl + Z)");
         QCOMPARE(redo->toolTip(), "Redo timeline action (Ctrl + Y)");
         QVERIFY(!undo->isEnabled() && !redo->isEnabled());

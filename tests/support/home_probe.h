@@ -29,6 +29,7 @@
 #include "app/preview/preview_area.h"
 #include "app/preview/transport_row.h"
 #include "app/preview/video_surface.h"
+#include "app/reframe/reframe_logic.h"
 #include "app/reframe/reframe_strip.h"
 #include "app/shell/first_frame.h"
 #include "app/timeline/timeline_logic.h"
@@ -553,7 +554,6 @@ struct PellorinHomeProbe {
     void clearHistory() { home.clearTimelineHistory(); }
     bool canUndo() const { return home.canUndoTimeline(); }
     bool canRedo() const { return home.canRedoTimeline(); }
-    QWidget* historyButtons(QWidget* parent) { return home.buildTimelineHistoryButtons(parent); }
 
     // ------------------------------------------------------------ the preview
     PreviewPlayer* player() const { return home.m_player.get(); }
@@ -713,7 +713,18 @@ struct PellorinHomeProbe {
     }
     void setPortrait(int index) { home.setMotionCropEnabled(index, true); }
     void toggleStaticCropFrame(int index) { home.toggleStaticCropFrame(index); }
-    std::optional<QString> addPoint(int index, double x) { return home.addReframePoint(index, x); }
+    // Adds a point at the playhead through the clip list, as a motion-crop
+    // drag does.
+    std::optional<QString> addPoint(int index, double x)
+    {
+        if (index < 0 || index >= home.m_clips.size()) return std::nullopt;
+        const ClipItem& clip = home.m_clips[index];
+        const QString id = freshReframePointId(clip.transform().reframePoints());
+        home.m_clipList.edit({.index = index,
+                              .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, home.m_position), x),
+                              .select = ClipSelection{home.m_selectedClipIndex, id}});
+        return id;
+    }
     void updatePoint(int index, const ReframePoint& point) { home.updateReframePointAt(index, point, true); }
     void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
     void hoverReframePoint(const std::optional<QString>& id)
@@ -818,7 +829,8 @@ struct PellorinHomeProbe {
     void hoverTimeline(QPointF position) { home.m_timelinePointer.hoverAt(position, Qt::NoModifier); }
     void leaveTimeline() { home.m_timelinePointer.leave(); }
     void changeTimelineZoom(double delta) { home.changeTimelineZoom(delta); }
-    void setTimelineOffset(double offset) { home.setTimelineScrollOffset(offset); }
+    // Scrolls the timeline, as the wheel does, until its offset is \a offset.
+    void setTimelineOffset(double offset) { home.scrollTimelineBy(offset - home.m_timelineScrollController.offset()); }
     void refreshTimeline() { home.refreshTimeline(); }
 
     // ------------------------------------------------------------ export

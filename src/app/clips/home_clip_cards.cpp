@@ -128,7 +128,6 @@ ClipCardModel PellorinHome::clipCardModel(int index) const
 
 void PellorinHome::refreshClipList()
 {
-    refreshTimelineHistoryButtons();
     ClipListView* view = m_clipListUi.view;
     if (!view) return;
     const bool empty = m_clips.isEmpty();

@@ -1,38 +1,10 @@
-#include <QBoxLayout>
-#include <QHelpEvent>
 #include <QTimer>
-#include <QToolButton>
-#include <QToolTip>
 
 #include "app/clips/clips_logic.h"
 #include "app/home/pellorin_home.h"
-#include "app/theme/icons.h"
-#include "app/theme/theme_style.h"
-#include "app/widgets/panel_widgets.h"
 #include "services/background.h"
 
 namespace pellorin {
-
-namespace {
-
-// Shows a button's tooltip above it (the timeline header sits low).
-class TooltipAbove : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty())
-            return QObject::eventFilter(watched, event);
-        const int lift = widget->fontMetrics().height() + 16;
-        QToolTip::showText(widget->mapToGlobal(QPoint(0, -lift)), widget->toolTip(), widget);
-        return true;
-    }
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------- Recording
 
@@ -109,47 +81,6 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
     requestRebuild();
 
     scrollSelectedClipIntoView();
-}
-
-// ---------------------------------------------------------------- Buttons
-
-QWidget* PellorinHome::buildTimelineHistoryButtons(QWidget* parent)
-{
-    auto* holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("timelineHistoryButtons"));
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    QToolButton* undo = iconButton(QStringLiteral("Undo timeline action (Ctrl + Z)"), holder);
-    undo->setObjectName(QStringLiteral("undoTimelineButton"));
-    QToolButton* redo = iconButton(QStringLiteral("Redo timeline action (Ctrl + Y)"), holder);
-    redo->setObjectName(QStringLiteral("redoTimelineButton"));
-    connect(undo, &QToolButton::clicked, this, &PellorinHome::undoTimelineAction);
-    connect(redo, &QToolButton::clicked, this, &PellorinHome::redoTimelineAction);
-    auto* above = new TooltipAbove(holder);
-    undo->installEventFilter(above);
-    redo->installEventFilter(above);
-    row->addWidget(undo);
-    row->addWidget(redo);
-    m_clipListUi.undoButtons.append(undo);
-    m_clipListUi.redoButtons.append(redo);
-    refreshTimelineHistoryButtons();
-    return holder;
-}
-
-void PellorinHome::refreshTimelineHistoryButtons()
-{
-    const QColor color = argbColor(ApplicationTheme::current().scheme.onSurface);
-    const int icon = qRound(20 * clampInterfaceScale(m_interfaceScale));
-    const auto apply = [&](QList<QPointer<QToolButton>>& buttons, Glyph glyph, bool enabled) {
-        buttons.removeAll(nullptr);
-        for (QToolButton* button : std::as_const(buttons)) {
-            button->setEnabled(enabled);
-            setButtonGlyph(button, glyph, color, icon);
-        }
-    };
-    apply(m_clipListUi.undoButtons, Glyph::undo, canUndoTimeline());
-    apply(m_clipListUi.redoButtons, Glyph::redo, canRedoTimeline());
 }
 
 }  // namespace pellorin

@@ -244,7 +244,6 @@ private:
     void setTimelineCursor(Qt::CursorShape shape) override;
     bool timelineDialogOpen() const override;
     double scrollTimelineBy(double dx) override;
-    void setTimelineScrollOffset(double offset);
     void changeTimelineZoom(double delta, std::optional<double> anchorRatio = std::nullopt);
     void centerTimelineOnRatio(double anchor, double zoom);
     double timelineZoomAnchorRatio() const;
@@ -296,13 +295,11 @@ private:
     void refreshCropOverlay();
     void refreshPreviewZoomControls();
     double activeReframeXOf(const ClipItem& clip) const;
-    void updateReframePoint(int index, const ReframePoint& point) { updateReframePointAt(index, point, false); }
 
     // ---- reframe points (reframe/home_reframe.cpp)
     void deleteSelectedReframePoint(int clipIndex);
     void setMotionCropEnabled(int index, bool on);
     std::optional<QString> validSelectedReframePointId(const ClipItem& clip) const;
-    std::optional<QString> addReframePoint(int index, double x);
     void updateReframePointAt(int index, const ReframePoint& point, bool record);
     void deleteReframePoint(int index, const QString& id);
     void selectReframePoint(int index, const QString& id, bool seekToPoint = true);
@@ -355,10 +352,6 @@ private:
     void warmTimelineHistorySignatures();
     bool canUndoTimeline() const;
     bool canRedoTimeline() const;
-    // The undo and redo buttons of the timeline header; refreshed with the
-    // clip list.
-    QWidget* buildTimelineHistoryButtons(QWidget* parent);
-    void refreshTimelineHistoryButtons();
 
     // ---- clip cards (clips/home_clip_cards.cpp)
     // The clip cards in the side panel's clip list.
@@ -762,8 +755,6 @@ private:
     struct ClipListWidgets {
         ClipListView* view = nullptr;
         QWidget* addFirst = nullptr;  // "Add first clip"
-        QList<QPointer<QToolButton>> undoButtons;
-        QList<QPointer<QToolButton>> redoButtons;
     } m_clipListUi;
     // The selected card is revealed at the end of the next refresh.
     bool m_revealSelectedClipPending = false;

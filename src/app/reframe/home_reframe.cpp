@@ -70,17 +70,6 @@ void PellorinHome::deleteReframePoint(int index, const QString& id)
                                              rest.isEmpty() ? std::nullopt : std::optional<QString>(rest.first().id())}});
 }
 
-std::optional<QString> PellorinHome::addReframePoint(int index, double x)
-{
-    if (!validIndexOf(index, m_clips.size())) return std::nullopt;
-    const ClipItem& clip = m_clips[index];
-    const QString id = freshReframePointId(clip.transform().reframePoints());
-    m_clipList.edit({.index = index,
-                     .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, m_position), x),
-                     .select = ClipSelection{m_selectedClipIndex, id}});
-    return id;
-}
-
 void PellorinHome::updateReframePointAt(int index, const ReframePoint& point, bool record)
 {
     if (!validIndexOf(index, m_clips.size())) return;

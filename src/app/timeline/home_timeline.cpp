@@ -770,13 +770,6 @@ double PellorinHome::scrollTimelineBy(double dx)
     return after - before;
 }
 
-void PellorinHome::setTimelineScrollOffset(double offset)
-{
-    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return;
-    m_timelineScrollController.setOffset(
-        std::clamp(offset, 0.0, tl::maxScrollOffset(timelineContentWidth(), m_timelineViewportWidth)));
-}
-
 void PellorinHome::handleTimelineScrollChanged()
 {
     // The content moves at once; the action bar and bubbles follow in the rebuild.
