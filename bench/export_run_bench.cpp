@@ -204,8 +204,7 @@ struct PellorinHomeProbe {
             if (atExportPriority) prioritySetter->prepare(process, priority);
             process.start(program, arguments);
             if (atExportPriority && process.waitForStarted(-1)) prioritySetter->apply(process, priority);
-            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-                process.exitCode() != 0)
+            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
                 bench::fail(QStringLiteral("%1 %2 failed: %3")
                                 .arg(program, arguments.join(u' '),
                                      QString::fromUtf8(process.readAllStandardError()).trimmed()));

@@ -60,7 +60,7 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window) : m_window(window) {}
     qint64 paintedNs = 0;
-    qint64 exposedNs = 0;      // the first expose of the window arrived
+    qint64 exposedNs = 0;          // the first expose of the window arrived
     qint64 firstPaintEventNs = 0;  // its first widget paint began
     qint64 flushedNs = 0;          // the first turn after a painted expose, ahead of queued work
     qint64 paintedThreadCpuNs = 0;
@@ -80,8 +80,7 @@ protected:
             if (exposedNs == 0) exposedNs = clockNs();
             // Posted events run by priority: this one comes before any event
             // queued earlier, so it marks the expose's own paint and flush.
-            if (flushedNs == 0)
-                QCoreApplication::postEvent(this, new QEvent(kFlushedEvent), Qt::HighEventPriority);
+            if (flushedNs == 0) QCoreApplication::postEvent(this, new QEvent(kFlushedEvent), Qt::HighEventPriority);
             QTimer::singleShot(0, this, [this] {
                 if (m_painted && paintedNs == 0) {
                     paintedNs = clockNs();

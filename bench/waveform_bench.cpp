@@ -83,9 +83,10 @@ int main(int argc, char** argv)
     } else if (side == QLatin1String("app")) {
         std::optional<pellorin::Outcome<std::optional<QString>>> result;
         QObject context;
-        pellorin::FfmpegService().generateWaveform(
-            folder, ffmpeg, input, width, &context,
-            [&](const pellorin::Outcome<std::optional<QString>>& drawn) { result = drawn; });
+        pellorin::FfmpegService().generateWaveform(folder, ffmpeg, input, width, &context,
+                                                   [&](const pellorin::Outcome<std::optional<QString>>& drawn) {
+                                                       result = drawn;
+                                                   });
         if (!bench::waitFor([&] { return result.has_value(); }, 6 * 3600 * 1000))
             bench::fail(QStringLiteral("the waveform did not end"));
         if (!result->ok()) bench::fail(QStringLiteral("the waveform failed: %1").arg(result->error()));

@@ -283,9 +283,9 @@ constexpr double kStartTolerance = 0.070;  // audio and video start together
 // 4 s of 25 fps video whose AAC audio ends after 1 s.
 QString shortAudioMp4()
 {
-    return fixtures::media("cut_short_audio.mp4", pictures("320x180", "25", 4) + sound(1) +
-                                                      args({"-c:v", "libx264", "-preset", "veryfast", "-g", "25",
-                                                            "-c:a", "aac"}));
+    return fixtures::media("cut_short_audio.mp4",
+                           pictures("320x180", "25", 4) + sound(1) +
+                               args({"-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a", "aac"}));
 }
 
 // The length of a file's first stream of a kind, from its packets.
@@ -409,8 +409,7 @@ private slots:
         QFETCH(QByteArray, listing);
         QFETCH(qint64, startMs);
         QFETCH(qint64, keyframeUs);
-        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(startMs)),
-                 std::optional<microseconds>(keyframeUs));
+        QCOMPARE(fastcopy::keyframeAtOrBefore(listing, milliseconds(startMs)), std::optional<microseconds>(keyframeUs));
     }
 
     // On real files the scan's keyframes are where the decoder shows the
@@ -418,7 +417,8 @@ private slots:
     void scannedKeyframesAreShownFrames_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"avi asp", "avi h264", "avi mjpeg", "mp4"}) QTest::newRow(kind) << QString::fromLatin1(kind);
+        for (const char* kind : {"avi asp", "avi h264", "avi mjpeg", "mp4"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void scannedKeyframesAreShownFrames()
     {
@@ -783,11 +783,12 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
     {
         fixtures::ExportRecording rec;
         const QString out = m_dir.filePath("backward audio");
-        QVERIFY(runExport(rec, {clipAt("c", 1000, 2090)}, fixtures::backwardAudioOgg(), out, fixtures::quickSettings(), false,
-                          m_dir.filePath("temp")));
+        QVERIFY(runExport(rec, {clipAt("c", 1000, 2090)}, fixtures::backwardAudioOgg(), out, fixtures::quickSettings(),
+                          false, m_dir.filePath("temp")));
         const ClipProgress last = rec.of("c").last();
         QCOMPARE(last.status(), ClipStatus::failed);
-        const QRegularExpression text(QStringLiteral("^FFmpeg wrote (\\d+\\.\\d\\d) s of video for a 2\\.09 s clip\\.$"));
+        const QRegularExpression text(
+            QStringLiteral("^FFmpeg wrote (\\d+\\.\\d\\d) s of video for a 2\\.09 s clip\\.$"));
         const QRegularExpressionMatch match = text.match(last.message());
         QVERIFY2(match.hasMatch(), qPrintable(last.message()));
         QVERIFY2(match.captured(1).toDouble() < 1.5, qPrintable(last.message()));

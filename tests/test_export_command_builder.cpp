@@ -108,9 +108,8 @@ private slots:
 
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
-            << videoSeek + seek +
-                   "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" + x264 +
-                   "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
+            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
+                   x264 + "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
             << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf " + leadTrim +
@@ -130,8 +129,8 @@ private slots:
                                            x264 + "-t 5 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("encoded audio with loudnorm at the source rate")
             << mp4Input << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << videoSeek + seek +
-                   "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" + x264 +
+            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
+                   x264 +
                    "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -t 5 -movflags +faststart "
                    "/out/a_c.mp4";
         QTest::newRow("loudnorm of a ts input runs on the clip only")
@@ -142,9 +141,8 @@ private slots:
                    "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
-            << videoSeek + seek +
-                   "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" + x264 +
-                   "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
+            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
+                   x264 + "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
             << mp4Input << settingsWith({.container = OutputContainer::mkv})
@@ -172,7 +170,9 @@ private slots:
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
             << "-i /in/a.ts" + seek +
                    "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                   "-vf " + leadTrim + ",transpose=dir=cclock,setpts=PTS+round(10/TB) "
+                   "-vf " +
+                   leadTrim +
+                   ",transpose=dir=cclock,setpts=PTS+round(10/TB) "
                    "-c:v libx264 -crf 23 -preset medium -c:a copy /out/a_c.mkv";
 
         const auto retime = [](double rate) {
@@ -401,15 +401,15 @@ private slots:
         QTest::addColumn<QString>("filters");
         const QString subtitles = QStringLiteral("subtitles=filename=/w/s.srt");
         const auto retimed = transformWith({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 50});
-        QTest::newRow("source times, seeked input") << mp4Input << false << ClipTransformSettings::defaults()
-                                                    << "setpts=PTS-STARTPTS,setpts=PTS+round(10/TB)," + subtitles +
-                                                           ",setpts=PTS-10/TB";
+        QTest::newRow("source times, seeked input")
+            << mp4Input << false << ClipTransformSettings::defaults()
+            << "setpts=PTS-STARTPTS,setpts=PTS+round(10/TB)," + subtitles + ",setpts=PTS-10/TB";
         QTest::newRow("clip times, seeked input")
             << mp4Input << true << ClipTransformSettings::defaults() << "setpts=PTS-STARTPTS," + subtitles;
-        QTest::newRow("source times, trimmed input")
-            << tsInput << false << ClipTransformSettings::defaults() << leadTrim + ",setpts=PTS+round(10/TB)," + subtitles;
-        QTest::newRow("clip times, trimmed input")
-            << tsInput << true << ClipTransformSettings::defaults() << leadTrim + "," + subtitles + ",setpts=PTS+round(10/TB)";
+        QTest::newRow("source times, trimmed input") << tsInput << false << ClipTransformSettings::defaults()
+                                                     << leadTrim + ",setpts=PTS+round(10/TB)," + subtitles;
+        QTest::newRow("clip times, trimmed input") << tsInput << true << ClipTransformSettings::defaults()
+                                                   << leadTrim + "," + subtitles + ",setpts=PTS+round(10/TB)";
         QTest::newRow("retimed, clip times") << mp4Input << true << retimed << "setpts=0.5*PTS," + subtitles;
         QTest::newRow("retimed, source times")
             << mp4Input << false << retimed

@@ -353,15 +353,15 @@ void TestExportLogic::checks_data()
         << avi(QStringLiteral("vorbis"),
                {.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::audioOnly})
         << aviExists
-        << QStringList{
-               QStringLiteral("Fast Copy cannot copy VORBIS audio into AVI; use Accurate, or Fast Copy with Video only.")};
+        << QStringList{QStringLiteral(
+               "Fast Copy cannot copy VORBIS audio into AVI; use Accurate, or Fast Copy with Video only.")};
     QTest::newRow("fast copy of aac in avi, video only")
         << avi(QStringLiteral("aac"), {.mode = ProcessingMode::fastCopy, .exportStreamMode = ExportStreamMode::videoOnly})
         << aviExists << QStringList{};
-    QTest::newRow("fast copy of pcm in avi") << avi(QStringLiteral("pcm_u8"), {.mode = ProcessingMode::fastCopy})
-                                             << aviExists << QStringList{};
-    QTest::newRow("fast copy of ac3 in avi") << avi(QStringLiteral("ac3"), {.mode = ProcessingMode::fastCopy})
-                                             << aviExists << QStringList{};
+    QTest::newRow("fast copy of pcm in avi")
+        << avi(QStringLiteral("pcm_u8"), {.mode = ProcessingMode::fastCopy}) << aviExists << QStringList{};
+    QTest::newRow("fast copy of ac3 in avi")
+        << avi(QStringLiteral("ac3"), {.mode = ProcessingMode::fastCopy}) << aviExists << QStringList{};
     QTest::newRow("accurate from aac in avi") << avi(QStringLiteral("aac"), {}) << aviExists << QStringList{};
     QTest::newRow("fast copy of aac in mp4") << ready({.mode = ProcessingMode::fastCopy}) << both << QStringList{};
 

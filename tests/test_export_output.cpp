@@ -169,9 +169,9 @@ QList<double> videoFrameTimes(const QString& path)
                    QStringLiteral("format=start_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
                   &start);
     fixtures::run(fixtures::ffprobe(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                   QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"),
-                   QStringLiteral("csv=p=0"), path},
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
                   &frames);
     const double zero = start.trimmed().toDouble();
     QList<double> times;
@@ -328,8 +328,7 @@ private slots:
         QTest::newRow("flipped and cropped")
             << wide << transformWith({.flipHorizontal = true, .cropLeft = 3, .cropTop = 2, .cropEnabled = true})
             << quickMp4() << QSize(272, 266);
-        QTest::newRow("portrait") << wide << transformWith({.motionCropEnabled = true}) << quickMp4()
-                                  << QSize(150, 268);
+        QTest::newRow("portrait") << wide << transformWith({.motionCropEnabled = true}) << quickMp4() << QSize(150, 268);
         QTest::newRow("subtitles") << wide << none << quickMp4({.mode = ProcessingMode::burnSubtitles})
                                    << QSize(274, 268);
         QTest::newRow("ffv1 keeps it") << wide << none << lossless() << wide;
@@ -340,13 +339,12 @@ private slots:
         QFETCH(ClipTransformSettings, transform);
         QFETCH(ExportSettings, settings);
         QFETCH(QSize, written);
-        const QString input = fixtures::media(
-            QStringLiteral("odd_%1x%2.mkv").arg(source.width()).arg(source.height()),
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=s=320x240:r=25:d=1,scale=%1:%2,format=yuv420p")
-                 .arg(source.width())
-                 .arg(source.height()),
-             QStringLiteral("-c:v"), QStringLiteral("ffv1")});
+        const QString input = fixtures::media(QStringLiteral("odd_%1x%2.mkv").arg(source.width()).arg(source.height()),
+                                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("testsrc2=s=320x240:r=25:d=1,scale=%1:%2,format=yuv420p")
+                                                   .arg(source.width())
+                                                   .arg(source.height()),
+                                               QStringLiteral("-c:v"), QStringLiteral("ffv1")});
         QVERIFY(!input.isEmpty());
         const ExportSource probed = ExportSource::fromMediaInfo(MediaInfo::fromJson(input, probe(input)));
         QCOMPARE(QSize(*probed.width, *probed.height), source);
@@ -653,10 +651,12 @@ private slots:
                     << qint64(1513);
             }
         }
-        QTest::newRow("25 fps, frame just begun") << "25" << 25.0 << "mp4" << "mkv" << qint64(1484);
-        QTest::newRow("ts input") << "25" << 25.0 << "ts" << "mp4" << qint64(1513);
-        QTest::newRow("ts input 29.97 fps")
-            << "30000/1001" << 30000.0 / 1001 << "ts" << "mkv" << qint64(1513);
+        QTest::newRow("25 fps, frame just begun") << "25" << 25.0 << "mp4"
+                                                  << "mkv" << qint64(1484);
+        QTest::newRow("ts input") << "25" << 25.0 << "ts"
+                                  << "mp4" << qint64(1513);
+        QTest::newRow("ts input 29.97 fps") << "30000/1001" << 30000.0 / 1001 << "ts"
+                                            << "mkv" << qint64(1513);
     }
     void accurateStartsWithTheFrameOnShow()
     {
@@ -675,16 +675,15 @@ private slots:
         QString source = mp4;
         if (input == "ts") {
             source = fixtures::media(stem + QStringLiteral(".ts"),
-                                     QStringList{"-i", mp4} + args({"-c", "copy", "-bsf:v", "h264_mp4toannexb",
-                                                                    "-output_ts_offset", "1.5", "-muxdelay", "0",
-                                                                    "-muxpreload", "0"}));
+                                     QStringList{"-i", mp4} +
+                                         args({"-c", "copy", "-bsf:v", "h264_mp4toannexb", "-output_ts_offset", "1.5",
+                                               "-muxdelay", "0", "-muxpreload", "0"}));
             QVERIFY(!source.isEmpty());
         }
         const qint64 lengthMs = 1000;
         const ClipItem clip = clipAt(startMs, lengthMs);
         const ExportSource facts = ExportSource::fromMediaInfo(MediaInfo::fromJson(source, probe(source)));
-        const auto settings =
-            quickMp4({.container = container == "mkv" ? OutputContainer::mkv : OutputContainer::mp4});
+        const auto settings = quickMp4({.container = container == "mkv" ? OutputContainer::mkv : OutputContainer::mp4});
         const QString output = exportClip(clip, source, settings, {.source = facts});
         QVERIFY(!output.isEmpty());
 
@@ -710,7 +709,8 @@ private slots:
         const ShownFrame shown = frameOnShow(source, startMs / 1000.0);
         QVERIFY(shown.index >= 0);
         QVERIFY2(std::abs(mean(planes.front()) - (16 + (shown.index * 6) % 220)) < 2.0,
-                 qPrintable(QStringLiteral("first frame luma %1 for frame %2").arg(mean(planes.front())).arg(shown.index)));
+                 qPrintable(
+                     QStringLiteral("first frame luma %1 for frame %2").arg(mean(planes.front())).arg(shown.index)));
     }
 };
 

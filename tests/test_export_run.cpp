@@ -648,8 +648,9 @@ private slots:
         QCOMPARE(p.clip("a").status(), ClipStatus::failed);
         QTRY_VERIFY(p.card("a") != nullptr);
         const QString shown = p.card("a")->messageText()->text();
-        QVERIFY2(QRegularExpression("^FFmpeg wrote \\d+\\.\\d\\d s of video for a 2\\.09 s clip\\.$").match(shown).hasMatch(),
-                 qPrintable(shown));
+        QVERIFY2(
+            QRegularExpression("^FFmpeg wrote \\d+\\.\\d\\d s of video for a 2\\.09 s clip\\.$").match(shown).hasMatch(),
+            qPrintable(shown));
         QCOMPARE(p.card("a")->statusText()->text(), QString("Failed"));
         QVERIFY(QDir(s.output).isEmpty());
     }
@@ -662,12 +663,11 @@ private slots:
         QVERIFY(s.start());
         PellorinHomeProbe& p = *s.probe;
         // The real FFmpeg, told to write no video frame.
-        const QString ffmpeg =
-            fixtures::writeScript(s.folder.filePath("bin"), "ffmpeg",
-                                  QStringLiteral("n=$#; i=0\nfor a do\n  shift; i=$((i + 1))\n"
-                                                 "  [ $i -eq $n ] && set -- \"$@\" -frames:v 0\n"
-                                                 "  set -- \"$@\" \"$a\"\ndone\nexec %1 \"$@\"")
-                                      .arg(fixtures::ffmpeg()));
+        const QString ffmpeg = fixtures::writeScript(s.folder.filePath("bin"), "ffmpeg",
+                                                     QStringLiteral("n=$#; i=0\nfor a do\n  shift; i=$((i + 1))\n"
+                                                                    "  [ $i -eq $n ] && set -- \"$@\" -frames:v 0\n"
+                                                                    "  set -- \"$@\" \"$a\"\ndone\nexec %1 \"$@\"")
+                                                         .arg(fixtures::ffmpeg()));
         QVERIFY(!ffmpeg.isEmpty());
         p.useFfmpeg(ffmpeg, fixtures::ffprobe());
         p.updateExportSettings({.mode = ProcessingMode::fastCopy});

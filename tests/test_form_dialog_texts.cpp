@@ -79,8 +79,7 @@ private slots:
         QTest::addColumn<double>("scale");
         for (Form form : {Form::settings, Form::clipSettings, Form::encodingSettings}) {
             for (double scale : {0.85, 1.0, 1.6}) {
-                QTest::addRow("%s at %d%%", qPrintable(formName(form)), int(std::lround(scale * 100)))
-                    << form << scale;
+                QTest::addRow("%s at %d%%", qPrintable(formName(form)), int(std::lround(scale * 100))) << form << scale;
             }
         }
     }

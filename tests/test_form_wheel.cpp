@@ -36,8 +36,8 @@ QList<QWidget*> valueControls(QWidget* form)
 {
     QList<QWidget*> found;
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w) ||
-                             qobject_cast<QAbstractSpinBox*>(w);
+        const bool control =
+            qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w);
         if (control && w->isVisibleTo(form)) found << w;
     }
     return found;
@@ -111,9 +111,9 @@ FormDialog* openForm(fixtures::HomeFixture& h, const QString& which)
     if (which == QLatin1String("clip settings")) {
         // Every section shown: the crop with its aspect ratio, the motion
         // interpolation's algorithm, the output size.
-        const ClipTransformSettings transform(
-            {.frameRateMode = ClipFrameRateMode::motionInterpolation, .cropEnabled = true,
-             .outputResolutionOverrideEnabled = true});
+        const ClipTransformSettings transform({.frameRateMode = ClipFrameRateMode::motionInterpolation,
+                                               .cropEnabled = true,
+                                               .outputResolutionOverrideEnabled = true});
         p.seedSelected({ClipItem({.id = QStringLiteral("1"),
                                   .start = std::chrono::seconds(0),
                                   .end = std::chrono::seconds(10),
@@ -124,8 +124,8 @@ FormDialog* openForm(fixtures::HomeFixture& h, const QString& which)
         return h.window.findChild<ClipSettingsDialog*>();
     }
     if (which.startsWith(QLatin1String("encoding"))) {
-        const ProcessingMode mode = which.endsWith(QLatin1String("subtitles")) ? ProcessingMode::burnSubtitles
-                                                                               : ProcessingMode::accurateEncode;
+        const ProcessingMode mode =
+            which.endsWith(QLatin1String("subtitles")) ? ProcessingMode::burnSubtitles : ProcessingMode::accurateEncode;
         p.updateExportSettings({.mode = mode});
         p.openEncodingSettings();
         return p.encodingDialog();

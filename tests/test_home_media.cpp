@@ -314,8 +314,8 @@ private slots:
         w.probe.setJobs(false, false);
         const QString path = f.media("movie.mp4", clip(3));
         const ClipItem first(ClipItem::Fields{.id = "1", .end = std::chrono::seconds(1), .name = "one"});
-        const ClipItem second(ClipItem::Fields{.id = "2", .start = std::chrono::seconds(1),
-                                               .end = std::chrono::seconds(2), .name = "two"});
+        const ClipItem second(
+            ClipItem::Fields{.id = "2", .start = std::chrono::seconds(1), .end = std::chrono::seconds(2), .name = "two"});
         const QString project = f.mediaDir.filePath("p.pellorin.json");
         QVERIFY(fixtures::writeFile(project, SettingsRepository::projectFileText(ClipProject(
                                                  ClipProject::Fields{.inputPath = path, .clips = {first, second}}))));
@@ -712,9 +712,9 @@ private slots:
                  std::optional<QString>("No audio waveform available"));
         // A file without audio says the same, and logs nothing.
         const QString silent =
-            f.media("silent.mp4", fixtures::media("video_only_2s.mp4", {"-f", "lavfi", "-i",
-                                                                        "testsrc2=size=160x90:rate=25:duration=2",
-                                                                        "-c:v", "libx264", "-preset", "ultrafast"}));
+            f.media("silent.mp4",
+                    fixtures::media("video_only_2s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2",
+                                                          "-c:v", "libx264", "-preset", "ultrafast"}));
         bool silentEnded = false;
         w.probe.load(silent, silentEnded);
         QTRY_VERIFY_WITH_TIMEOUT(silentEnded && !w.probe.generatingWaveform(), kTimeout);

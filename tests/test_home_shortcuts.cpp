@@ -231,8 +231,9 @@ private slots:
         QVERIFY(table->height() <= 704);
         if (whole) QCOMPARE(table->height(), 704);
         const QStringList unreachable = fixtures::unreachableInScroll(table, dialog->card());
-        QVERIFY2(unreachable.isEmpty(), qPrintable(QStringLiteral("table %1x%2: ").arg(table->width()).arg(table->height()) +
-                                                   unreachable.join(QStringLiteral(", "))));
+        QVERIFY2(unreachable.isEmpty(),
+                 qPrintable(QStringLiteral("table %1x%2: ").arg(table->width()).arg(table->height()) +
+                            unreachable.join(QStringLiteral(", "))));
         // The filter and OK stay on the card too.
         const QStringList cut = fixtures::cutTexts(dialog->card());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));

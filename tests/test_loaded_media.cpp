@@ -496,10 +496,9 @@ private slots:
 
         TransportRow* transport = p.transport();
         for (QToolButton* seek : transport->seekButtons()) QCOMPARE(seek->isEnabled(), load);
-        for (QWidget* control : {static_cast<QWidget*>(transport->playButton()),
-                                 static_cast<QWidget*>(transport->clipPreviewButton()),
-                                 static_cast<QWidget*>(transport->muteButton()),
-                                 static_cast<QWidget*>(transport->volumeSlider())})
+        for (QWidget* control :
+             {static_cast<QWidget*>(transport->playButton()), static_cast<QWidget*>(transport->clipPreviewButton()),
+              static_cast<QWidget*>(transport->muteButton()), static_cast<QWidget*>(transport->volumeSlider())})
             QCOMPARE(control->isEnabled(), load);
         QCOMPARE(p.previewReady(), load);
         QCOMPARE(p.area()->model().content == preview::PreviewContent::prompt, !load);

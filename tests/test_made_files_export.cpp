@@ -32,15 +32,22 @@ struct Kind {
 const QList<Kind>& kinds()
 {
     static const QList<Kind> list{
-        {"avi mpeg4 b-frames ac3", "made_asp.avi", {"mpeg4", "ac3"},
+        {"avi mpeg4 b-frames ac3",
+         "made_asp.avi",
+         {"mpeg4", "ac3"},
          {"-c:v", "mpeg4", "-q:v", "2", "-bf", "2", "-g", "12", "-sc_threshold", "1000000000", "-c:a", "ac3"}},
-        {"avi mjpeg pcm_u8", "made_mjpeg.avi", {"mjpeg", "pcm_u8"},
-         {"-c:v", "mjpeg", "-q:v", "2", "-c:a", "pcm_u8"}},
-        {"avi h264 aac", "made_h264.avi", {"libx264", "aac"},
+        {"avi mjpeg pcm_u8", "made_mjpeg.avi", {"mjpeg", "pcm_u8"}, {"-c:v", "mjpeg", "-q:v", "2", "-c:a", "pcm_u8"}},
+        {"avi h264 aac",
+         "made_h264.avi",
+         {"libx264", "aac"},
          {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "3", "-sc_threshold", "0", "-c:a", "aac"}},
-        {"ogg theora vorbis", "made_theora.ogg", {"libtheora", "libvorbis"},
+        {"ogg theora vorbis",
+         "made_theora.ogg",
+         {"libtheora", "libvorbis"},
          {"-c:v", "libtheora", "-q:v", "8", "-g", "12", "-c:a", "libvorbis"}},
-        {"webm vp8", "made_vp8.webm", {"libvpx", "libvorbis"},
+        {"webm vp8",
+         "made_vp8.webm",
+         {"libvpx", "libvorbis"},
          {"-c:v", "libvpx", "-b:v", "400k", "-g", "12", "-c:a", "libvorbis"}},
         {"odd 4:2:0 mkv", "made_odd.mkv", {"ffv1", "aac"}, {"-c:v", "ffv1", "-c:a", "aac"}},
         {"mkv cinepak vorbis", "made_cinepak.mkv", {"cinepak", "libvorbis"}, {"-c:v", "cinepak", "-c:a", "libvorbis"}},
@@ -61,22 +68,18 @@ const Kind* kindNamed(const QString& name)
 // second chunks, as cameras do.
 QString made(const Kind& kind)
 {
-    const QString size = kind.name.startsWith(QLatin1String("odd")) ? QStringLiteral("275x269")
-                                                                     : QStringLiteral("160x120");
+    const QString size =
+        kind.name.startsWith(QLatin1String("odd")) ? QStringLiteral("275x269") : QStringLiteral("160x120");
     const bool chunked = kind.name.contains(QLatin1String("pcm"));
     const int rate = chunked ? 11025 : 48000;
     const QString beep = QStringLiteral("aevalsrc=exprs='if(lt(mod(t,1),0.05),0.8*sin(2*PI*1000*t),0)':s=%1:d=4%2")
                              .arg(rate)
                              .arg(chunked ? QStringLiteral(":n=11025") : QString());
-    const QStringList inputs{"-f",
-                             "lavfi",
-                             "-i",
-                             QStringLiteral("nullsrc=s=%1:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128")
-                                 .arg(size),
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             beep};
+    const QStringList inputs{
+        "-f", "lavfi",
+        "-i", QStringLiteral("nullsrc=s=%1:r=25:d=4,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128").arg(size),
+        "-f", "lavfi",
+        "-i", beep};
     return fixtures::media(kind.file, inputs + kind.codecs + QStringList{"-shortest"});
 }
 
@@ -101,7 +104,8 @@ QList<Frame> frames(const QString& path)
     QByteArray out;
     fixtures::run(fixtures::ffmpeg(),
                   {"-v", "error", "-i", path, "-map", "0:v:0", "-vf",
-                   "scale=out_range=tv,format=yuv420p,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-"},
+                   "scale=out_range=tv,format=yuv420p,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
+                   "-f", "null", "-"},
                   &out);
     QList<Frame> list;
     double time = 0;
@@ -210,7 +214,8 @@ enum Run { accurate, fastCopy, joined, joinedFive };
 // keyframe of the B-frame AVI (read at 0.88 s, shown at 1.00 s).
 const QList<ClipItem>& clips()
 {
-    static const QList<ClipItem> list{fixtures::clip("a", 920, 2120, "First"), fixtures::clip("b", 2600, 3400, "Second")};
+    static const QList<ClipItem> list{fixtures::clip("a", 920, 2120, "First"),
+                                      fixtures::clip("b", 2600, 3400, "Second")};
     return list;
 }
 
@@ -281,10 +286,9 @@ private slots:
 
         const bool joined = run == Run::joined || run == Run::joinedFive;
         const bool fastCopy = run == Run::fastCopy;
-        const QList<ClipItem> chosen =
-            run == Run::joinedFive ? fiveClips(int(std::lround(source.first().time * 1000)))
-            : joined               ? clips()
-                                   : clips().mid(0, 1);
+        const QList<ClipItem> chosen = run == Run::joinedFive ? fiveClips(int(std::lround(source.first().time * 1000)))
+                                       : joined               ? clips()
+                                                              : clips().mid(0, 1);
         ExportSettings::Patch patch{.mode = fastCopy ? ProcessingMode::fastCopy : ProcessingMode::accurateEncode};
         if (run == Run::joinedFive) {
             const Output out = fiveClipOutput(tag);
@@ -295,8 +299,7 @@ private slots:
         ExportRunner runner;
         runner.setTemporaryFolder(m_dir.filePath("temp"));
         QDir().mkpath(m_dir.filePath("temp"));
-        ExportArguments a =
-            rec.arguments(chosen, input, m_dir.filePath(tag), fixtures::quickSettings(patch));
+        ExportArguments a = rec.arguments(chosen, input, m_dir.filePath(tag), fixtures::quickSettings(patch));
         a.source = sourceOf(input);
         if (joined) runner.exportJoinedClips(std::move(a), rec.completion());
         else runner.exportClips(std::move(a), rec.completion());
@@ -309,10 +312,12 @@ private slots:
         if (fastCopy && kind == QLatin1String("avi h264 aac")) {
             QCOMPARE(last.status(), ClipStatus::failed);
             QCOMPARE(last.message(),
-                     QStringLiteral("Fast Copy cannot copy AAC audio into AVI; use Accurate, or Fast Copy with Video only."));
+                     QStringLiteral(
+                         "Fast Copy cannot copy AAC audio into AVI; use Accurate, or Fast Copy with Video only."));
             return;
         }
-        QVERIFY2(last.status() == ClipStatus::complete, qPrintable(tag + ": " + last.message() + "\n" + rec.log.join('\n')));
+        QVERIFY2(last.status() == ClipStatus::complete,
+                 qPrintable(tag + ": " + last.message() + "\n" + rec.log.join('\n')));
         const QString output = *last.outputPath();
         QVERIFY2(QFileInfo(output).size() > 0, qPrintable(tag));
         const QString errors = decodeErrors(output);
@@ -329,18 +334,20 @@ private slots:
             const double end = double(clip.end().count()) / 1e6;
             const int first = shownAt(source, start);
             const int lastShown = shownAt(source, end - kFrame / 2);
-            const auto at = std::find_if(written.begin() + from, written.end(), [&](const Frame& f) { return f.n == first; });
-            QVERIFY2(at != written.end(), qPrintable(QStringLiteral("%1, %2: frame %3 is missing").arg(tag, clip.id()).arg(first)));
+            const auto at =
+                std::find_if(written.begin() + from, written.end(), [&](const Frame& f) { return f.n == first; });
+            QVERIFY2(at != written.end(),
+                     qPrintable(QStringLiteral("%1, %2: frame %3 is missing").arg(tag, clip.id()).arg(first)));
             clipStarts << at->time;
             if (fastCopy) {
                 QVERIFY2(written.first().n <= first,
-                         qPrintable(QStringLiteral("%1: starts at frame %2, after %3").arg(tag).arg(written.first().n).arg(first)));
+                         qPrintable(
+                             QStringLiteral("%1: starts at frame %2, after %3").arg(tag).arg(written.first().n).arg(first)));
             } else {
-                QVERIFY2(at == written.begin() + from,
-                         qPrintable(QStringLiteral("%1, %2: frame %3 comes first, not %4")
-                                        .arg(tag, clip.id())
-                                        .arg((written.begin() + from)->n)
-                                        .arg(first)));
+                QVERIFY2(at == written.begin() + from, qPrintable(QStringLiteral("%1, %2: frame %3 comes first, not %4")
+                                                                      .arg(tag, clip.id())
+                                                                      .arg((written.begin() + from)->n)
+                                                                      .arg(first)));
             }
             qsizetype i = at - written.begin();
             for (int n = first; n <= lastShown; ++n, ++i) {
@@ -362,7 +369,8 @@ private slots:
         }
         QVERIFY2(onsets.size() >= seconds, qPrintable(QStringLiteral("%1: %2 beeps").arg(tag).arg(onsets.size())));
         for (const double onset : onsets) {
-            const auto shown = std::find_if(written.rbegin(), written.rend(), [&](const Frame& f) { return f.time <= onset + 0.0005; });
+            const auto shown =
+                std::find_if(written.rbegin(), written.rend(), [&](const Frame& f) { return f.time <= onset + 0.0005; });
             QVERIFY(shown != written.rend());
             const double inSource = sourceTime(source, shown->n) + (onset - shown->time);
             QVERIFY2(std::abs(inSource - std::round(inSource)) <= kFrame + 0.002,

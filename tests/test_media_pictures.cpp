@@ -319,11 +319,13 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("width");
         // A swelling tone with noise in stereo, and a speech-like burst pattern.
-        QTest::newRow("stereo swell, 40 s at 24000") << QString("aevalsrc=0.6*sin(440*2*PI*t)*(0.5+0.5*sin(0.7*t))"
-                                                               "+0.1*random(0)|0.3*sin(660*2*PI*t):s=44100:d=40")
-                                                    << 24000;
+        QTest::newRow("stereo swell, 40 s at 24000") << QString(
+                                                            "aevalsrc=0.6*sin(440*2*PI*t)*(0.5+0.5*sin(0.7*t))"
+                                                            "+0.1*random(0)|0.3*sin(660*2*PI*t):s=44100:d=40")
+                                                     << 24000;
         QTest::newRow("bursts, 90 s at 5760")
-            << QString("aevalsrc=if(lt(mod(t\\,3)\\,1.2)\\,0.9*sin(220*2*PI*t)*mod(t\\,1.2)\\,0.02*random(0)):s=48000:d=90")
+            << QString(
+                   "aevalsrc=if(lt(mod(t\\,3)\\,1.2)\\,0.9*sin(220*2*PI*t)*mod(t\\,1.2)\\,0.02*random(0)):s=48000:d=90")
             << 5760;
     }
     void waveformLooksLikeFfmpegsPicture()
@@ -386,7 +388,8 @@ private slots:
             stream.append(char(value >> 8));
         }
         // Pieces of an odd length, so samples are cut between two of them.
-        for (qsizetype at = 0; at < stream.size(); at += 4097) levels.add(QByteArrayView(stream).sliced(at, std::min<qsizetype>(4097, stream.size() - at)));
+        for (qsizetype at = 0; at < stream.size(); at += 4097)
+            levels.add(QByteArrayView(stream).sliced(at, std::min<qsizetype>(4097, stream.size() - at)));
         QCOMPARE(levels.sampleCount(), total);
         const int width = 3000;
         const QList<int> columns = levels.columns(width);
@@ -414,8 +417,9 @@ private slots:
         touch(folder + "/waveform.png");
         const auto result = waveform(folder, minuteOfSound(), 24000, fake);
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), "[aac @ 0x55d0] Error decoding the audio: channel element 1.0 is not allocated "
-                                 "Error while decoding stream #0:1: Invalid data found when processing input");
+        QCOMPARE(result.error(),
+                 "[aac @ 0x55d0] Error decoding the audio: channel element 1.0 is not allocated "
+                 "Error while decoding stream #0:1: Invalid data found when processing input");
         QVERIFY(!QFileInfo::exists(folder + "/waveform.png"));
     }
 

@@ -249,9 +249,10 @@ private slots:
     void arguments()
     {
         QCOMPARE(FfmpegService::keyframeScanArguments("/m/a b.mkv").join('|'),
-                 QStringLiteral("-v|error|-select_streams|v:0|-show_packets|-show_streams|-show_format|-show_entries|"
-                                "packet=pts_time,dts_time,flags:stream=start_time,has_b_frames:format=start_time|-of|json|"
-                                "-o|-|/m/a b.mkv"));
+                 QStringLiteral(
+                     "-v|error|-select_streams|v:0|-show_packets|-show_streams|-show_format|-show_entries|"
+                     "packet=pts_time,dts_time,flags:stream=start_time,has_b_frames:format=start_time|-of|json|"
+                     "-o|-|/m/a b.mkv"));
         QCOMPARE(FfmpegService::mediaProbeArguments("/m/a.mkv").join('|'),
                  QStringLiteral("-v|error|-print_format|json|-show_format|-show_streams|/m/a.mkv"));
     }

@@ -274,9 +274,12 @@ private slots:
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("control");
         QTest::addColumn<double>("volume");
-        QTest::newRow("saved") << R"({"volume": 35.5})" << "" << 35.5;
-        QTest::newRow("muted before the load") << R"({"volume": 35.5})" << "mute" << 0.0;
-        QTest::newRow("slider before the load") << R"({"volume": 35.5})" << "slider" << 60.0;
+        QTest::newRow("saved") << R"({"volume": 35.5})"
+                               << "" << 35.5;
+        QTest::newRow("muted before the load") << R"({"volume": 35.5})"
+                                               << "mute" << 0.0;
+        QTest::newRow("slider before the load") << R"({"volume": 35.5})"
+                                                << "slider" << 60.0;
     }
     void thePlayerStartsAtTheVolumeSet()
     {
@@ -490,8 +493,8 @@ private slots:
         QCOMPARE(attempts, 0);
         QVERIFY(probe.logText().isEmpty());
 
-        const QString path = fixtures::media(
-            "first_load.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        const QString path = fixtures::media("first_load.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2",
+                                                                "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         bool ended = false;
         probe.loadBare(path, ended);
         QTRY_VERIFY_WITH_TIMEOUT(ended, kCheckTimeoutMs);

@@ -77,8 +77,8 @@ private slots:
         // The same tracks without the demuxer's index still match stream by
         // stream, by their order.
         QByteArray out;
-        QCOMPARE(fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_format", "-show_streams", "-of", "json", mkv},
-                               &out),
+        QCOMPARE(fixtures::run(fixtures::ffprobe(),
+                               {"-v", "error", "-show_format", "-show_streams", "-of", "json", mkv}, &out),
                  0);
         const QList<MediaStreamInfo> streams = MediaInfo::fromJson(mkv, Json::parse(out.toStdString())).subtitleStreams();
         QCOMPARE(streams.size(), 2);
@@ -87,7 +87,8 @@ private slots:
         for (const MediaStreamInfo& stream : streams) {
             const std::optional<PlayerTrack> indexed =
                 preview::internalPreviewSubtitleTrack(stream.index(), streams, player->observed().tracks);
-            const std::optional<PlayerTrack> matched = preview::internalPreviewSubtitleTrack(stream.index(), streams, unindexed);
+            const std::optional<PlayerTrack> matched =
+                preview::internalPreviewSubtitleTrack(stream.index(), streams, unindexed);
             QVERIFY(indexed && matched);
             QCOMPARE(indexed->ffIndex, std::optional<int>(stream.index()));
             QCOMPARE(matched->id, indexed->id);

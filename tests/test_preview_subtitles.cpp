@@ -68,8 +68,7 @@ QList<PlayerTrack> twoSubtitleStreamTracks()
 QList<MediaStreamInfo> twoSubtitleStreams()
 {
     QList<MediaStreamInfo> streams;
-    for (int index : {2, 3})
-        streams.append(MediaStreamInfo({.index = index, .codecType = QStringLiteral("subtitle")}));
+    for (int index : {2, 3}) streams.append(MediaStreamInfo({.index = index, .codecType = QStringLiteral("subtitle")}));
     return streams;
 }
 
@@ -96,12 +95,34 @@ std::optional<MediaInfo> probedTwoSubtitleStreamFile()
         if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
         file.write("1\n00:00:00,000 --> 00:00:01,000\nCue\n");
         file.close();
-        const QString mkv = fixtures::media(
-            "two-tagged-subtitle-streams.mkv",
-            {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-i", srt, "-i", srt, "-map", "0", "-map", "1", "-map",
-             "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:s", "srt",
-             "-metadata:s:s:0", "language=eng", "-metadata:s:s:0", "title=Commentary", "-metadata:s:s:1",
-             "title=Dialogue"});
+        const QString mkv = fixtures::media("two-tagged-subtitle-streams.mkv", {"-f",
+                                                                                "lavfi",
+                                                                                "-i",
+                                                                                "testsrc2=s=160x120:r=25:d=1",
+                                                                                "-i",
+                                                                                srt,
+                                                                                "-i",
+                                                                                srt,
+                                                                                "-map",
+                                                                                "0",
+                                                                                "-map",
+                                                                                "1",
+                                                                                "-map",
+                                                                                "2",
+                                                                                "-c:v",
+                                                                                "libx264",
+                                                                                "-preset",
+                                                                                "ultrafast",
+                                                                                "-pix_fmt",
+                                                                                "yuv420p",
+                                                                                "-c:s",
+                                                                                "srt",
+                                                                                "-metadata:s:s:0",
+                                                                                "language=eng",
+                                                                                "-metadata:s:s:0",
+                                                                                "title=Commentary",
+                                                                                "-metadata:s:s:1",
+                                                                                "title=Dialogue"});
         if (mkv.isEmpty()) return std::nullopt;
         QByteArray out;
         if (fixtures::run(fixtures::ffprobe(), {"-v", "error", "-show_format", "-show_streams", "-of", "json", mkv},
@@ -168,7 +189,8 @@ private slots:
         second.ffIndex = 2;
         PlayerTrack first = unindexedSub(2, "eng", "Commentary", "subrip");
         first.ffIndex = 1;
-        QTest::newRow("the demuxer's index comes first") << 1 << QList<PlayerTrack>{second, first} << std::optional<int>(2);
+        QTest::newRow("the demuxer's index comes first")
+            << 1 << QList<PlayerTrack>{second, first} << std::optional<int>(2);
     }
     void internalTrackWithoutIndexes()
     {

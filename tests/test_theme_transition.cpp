@@ -48,8 +48,8 @@ protected:
         if (!fade || std::any_of(fades.cbegin(), fades.cend(), [fade](const Fade& f) { return f.widget == fade; }))
             return false;
         const qsizetype at = fades.size();
-        fades.append({fade, clock.elapsed(), std::nullopt,
-                      expected && ApplicationTheme::current().scheme == expected->scheme});
+        fades.append(
+            {fade, clock.elapsed(), std::nullopt, expected && ApplicationTheme::current().scheme == expected->scheme});
         connect(fade, &QObject::destroyed, this, [this, at] { fades[at].goneMs = clock.elapsed(); });
         return false;
     }

@@ -117,8 +117,14 @@ private slots:
         Row r(width);
         QVERIFY(QTest::qWaitForWindowExposed(&r.window));
         // A readout that needs more room, then a control hidden: both settle.
-        r.row->setModel({.ready = true, .media = true, .hasVideoKeyframes = false, .validSelection = true,
-                         .position = 3599000ms, .duration = 3600000ms, .clipStart = 10000ms, .clipEnd = 12000ms});
+        r.row->setModel({.ready = true,
+                         .media = true,
+                         .hasVideoKeyframes = false,
+                         .validSelection = true,
+                         .position = 3599000ms,
+                         .duration = 3600000ms,
+                         .clipStart = 10000ms,
+                         .clipEnd = 12000ms});
         QTest::qWait(50);
 
         struct Counter : QObject {

@@ -541,22 +541,18 @@ void ExportRunner::nextClip()
 void ExportRunner::exportClip(const ClipItem& clip, const SubtitleFile& subtitle)
 {
     if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
-    findCutKeyframe(clip, m_arguments.settings,
-                    [this, clip, subtitle](const Outcome<std::optional<microseconds>>& keyframe) {
-                        if (m_canceled)
-                            return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
-                        if (!keyframe.ok()) return clipEnded(clip, Outcome<QString>::failure(keyframe.error()));
-                        const ExportCommand command =
-                            buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
-                                         m_workingFolder, std::nullopt, keyframe.value());
-                        runExportCommand(
-                            clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
-                            [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
-                                clipEnded(clip, ran.ok() ? Outcome<QString>::success(output)
-                                                         : Outcome<QString>::failure(ran.error()));
-                            },
-                            coverageOf(clip, command, m_arguments.settings, keyframe.value()));
-                    });
+    findCutKeyframe(clip, m_arguments.settings, [this, clip, subtitle](const Outcome<std::optional<microseconds>>& keyframe) {
+        if (m_canceled) return clipEnded(clip, Outcome<QString>::failure(ExportCanceledException().message()));
+        if (!keyframe.ok()) return clipEnded(clip, Outcome<QString>::failure(keyframe.error()));
+        const ExportCommand command = buildCommand(clip, m_arguments.outputFolder, m_arguments.settings, subtitle,
+                                                   m_workingFolder, std::nullopt, keyframe.value());
+        runExportCommand(
+            clip, command, expectedOutputDuration(clip, m_arguments.source.frameRate),
+            [this, clip, output = command.outputPath()](const Outcome<bool>& ran) {
+                clipEnded(clip, ran.ok() ? Outcome<QString>::success(output) : Outcome<QString>::failure(ran.error()));
+            },
+            coverageOf(clip, command, m_arguments.settings, keyframe.value()));
+    });
 }
 
 void ExportRunner::clipEnded(const ClipItem& clip, const Outcome<QString>& outcome)
@@ -832,9 +828,9 @@ ExportRunner::Coverage ExportRunner::coverageOf(const ClipItem& clip, const Expo
     const ClipTransformSettings& transform = clip.transform();
     Coverage coverage{.copied = fastCopy && cutKeyframe.has_value()};
     // The copy starts at the keyframe at or before the clip's start.
-    const microseconds from =
-        coverage.copied ? std::clamp(*cutKeyframe, microseconds(0), std::max(clip.start(), microseconds(0)))
-                        : clip.start();
+    const microseconds from = coverage.copied
+                                  ? std::clamp(*cutKeyframe, microseconds(0), std::max(clip.start(), microseconds(0)))
+                                  : clip.start();
     const microseconds length =
         fastCopy ? saturatingSub(clip.end(), from) : expectedOutputDuration(clip, source.frameRate);
 
@@ -878,8 +874,7 @@ void ExportRunner::checkCoverage(const QString& path, const Coverage& coverage, 
                 coverage.copied
                     ? QStringLiteral("FFmpeg wrote %1 s of %2 for a %3 s copy from the keyframe before the clip.")
                     : QStringLiteral("FFmpeg wrote %1 s of %2 for a %3 s clip.");
-            return Outcome<bool>::failure(
-                text.arg(secondsText(written), QString::fromLatin1(kind), secondsText(wanted)));
+            return Outcome<bool>::failure(text.arg(secondsText(written), QString::fromLatin1(kind), secondsText(wanted)));
         };
         const WrittenLengths& lengths = measured.value();
         if (coverage.video > microseconds(0)) {
@@ -986,9 +981,9 @@ void ExportRunner::runCommand(const ClipItem& clip, const ExportCommand& command
                     return done(Outcome<bool>::failure(exitFailureText(exit.value(), *errors)));
                 // A file without the video it was asked for is no clip.
                 if (writesVideo && frames->has_value() && **frames <= 0) {
-                    return done(Outcome<bool>::failure(
-                        m_arguments.settings.mode() == ProcessingMode::fastCopy ? noVideoText + u' ' + kAccurateCan
-                                                                                : noVideoText));
+                    return done(Outcome<bool>::failure(m_arguments.settings.mode() == ProcessingMode::fastCopy
+                                                           ? noVideoText + u' ' + kAccurateCan
+                                                           : noVideoText));
                 }
                 done(Outcome<bool>::success(true));
             },

@@ -80,11 +80,11 @@ struct Packet {
 };
 
 struct ReadPacket {
-    double time;            // shown at: its presentation time, else its decoding time
+    double time;  // shown at: its presentation time, else its decoding time
     std::optional<double> dts;
-    bool timed;             // it has a presentation time that reads
+    bool timed;  // it has a presentation time that reads
     bool key;
-    bool marked;            // a time the timeline marks (see ListingRead::marks)
+    bool marked;  // a time the timeline marks (see ListingRead::marks)
 };
 
 // A SAX reader of ffprobe's JSON output (nlohmann's interface) that keeps
@@ -112,8 +112,8 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
     {
-        throw ModelError(QStringLiteral("ffprobe's output could not be read: Invalid JSON: %1")
-                             .arg(QString::fromUtf8(error.what())));
+        throw ModelError(
+            QStringLiteral("ffprobe's output could not be read: Invalid JSON: %1").arg(QString::fromUtf8(error.what())));
     }
 
     std::vector<Packet> takePackets() { return std::move(m_packets); }
@@ -223,8 +223,8 @@ ListingRead readListing(std::istream& listing, bool fromBeginning)
     try {
         Json::sax_parse(listing, &reader);
     } catch (const nlohmann::json::exception& error) {
-        throw ModelError(QStringLiteral("ffprobe's output could not be read: Invalid JSON: %1")
-                             .arg(QString::fromUtf8(error.what())));
+        throw ModelError(
+            QStringLiteral("ffprobe's output could not be read: Invalid JSON: %1").arg(QString::fromUtf8(error.what())));
     }
     const std::vector<Packet> listed = reader.takePackets();
     const double origin = reader.formatStart.value_or(0.0);

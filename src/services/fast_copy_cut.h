@@ -45,7 +45,7 @@ QStringList keyframeListingArguments(const QString& inputPath, std::chrono::micr
 // time either (the B-frames in between are shown before it).
 struct KeyframeListing {
     // Seconds from the file's start time, ascending.
-    std::vector<double> keyframes;      // every listed keyframe, when shown
+    std::vector<double> keyframes;  // every listed keyframe, when shown
     // For each of `keyframes`, the time its packet is read at: the copy's
     // time 0 goes just before it so that the packet is kept.
     std::vector<double> cutTimes;

@@ -273,14 +273,14 @@ bool FfmpegCommandBuilder::copiedAudioNeedsEncoding(const QString& outputExtensi
 }
 
 std::optional<QString> FfmpegCommandBuilder::fastCopyAudioProblem(const QString& outputExtension,
-                                                                   const QString& audioCodec)
+                                                                  const QString& audioCodec)
 {
     if (outputExtension.compare(QLatin1String("avi"), Qt::CaseInsensitive) != 0) return std::nullopt;
     const QString codec = audioCodec.trimmed().toLower();
     if (codec.isEmpty() || codec == QLatin1String("unknown")) return std::nullopt;
-    static const QStringList steady{QStringLiteral("mp1"),    QStringLiteral("mp2"),    QStringLiteral("mp3"),
-                                    QStringLiteral("ac3"),    QStringLiteral("eac3"),   QStringLiteral("dts"),
-                                    QStringLiteral("wmav1"),  QStringLiteral("wmav2"),  QStringLiteral("gsm_ms"),
+    static const QStringList steady{QStringLiteral("mp1"),    QStringLiteral("mp2"),       QStringLiteral("mp3"),
+                                    QStringLiteral("ac3"),    QStringLiteral("eac3"),      QStringLiteral("dts"),
+                                    QStringLiteral("wmav1"),  QStringLiteral("wmav2"),     QStringLiteral("gsm_ms"),
                                     QStringLiteral("g723_1"), QStringLiteral("truespeech")};
     if (codec.startsWith(QLatin1String("pcm_")) || codec.startsWith(QLatin1String("adpcm_")) || steady.contains(codec))
         return std::nullopt;

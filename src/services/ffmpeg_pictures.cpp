@@ -238,10 +238,14 @@ void FfmpegService::generateThumbnails(const QString& folder, int count, microse
 
 QStringList FfmpegService::waveformArguments(const QString& inputPath)
 {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),   QStringLiteral("error"),
-            QStringLiteral("-i"),           inputPath,                  QStringLiteral("-map"), QStringLiteral("0:a:0"),
-            QStringLiteral("-ac"),          QStringLiteral("1"),        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-            QStringLiteral("-f"),           QStringLiteral("s16le"),    QStringLiteral("pipe:1")};
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+            QStringLiteral("-v"),           QStringLiteral("error"),
+            QStringLiteral("-i"),           inputPath,
+            QStringLiteral("-map"),         QStringLiteral("0:a:0"),
+            QStringLiteral("-ac"),          QStringLiteral("1"),
+            QStringLiteral("-c:a"),         QStringLiteral("pcm_s16le"),
+            QStringLiteral("-f"),           QStringLiteral("s16le"),
+            QStringLiteral("pipe:1")};
 }
 
 namespace {
@@ -299,8 +303,8 @@ void FfmpegService::generateWaveform(const QString& folder, const QString& ffmpe
                             const QImage image = drawWaveform(levels->columns(width), waveformHeight);
                             if (image.isNull() || !image.save(target, "PNG")) {
                                 QFile::remove(target);
-                                throw FfmpegException(QStringLiteral("Could not write %1.")
-                                                          .arg(QDir::toNativeSeparators(target)));
+                                throw FfmpegException(
+                                    QStringLiteral("Could not write %1.").arg(QDir::toNativeSeparators(target)));
                             }
                             return target;
                         },

@@ -42,21 +42,13 @@ QStringList FfmpegService::mediaProbeArguments(const QString& inputPath)
 
 QStringList FfmpegService::keyframeScanArguments(const QString& inputPath)
 {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-select_streams"),
-            QStringLiteral("v:0"),
-            QStringLiteral("-show_packets"),
-            QStringLiteral("-show_streams"),
-            QStringLiteral("-show_format"),
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_packets"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
             QStringLiteral("-show_entries"),
             QStringLiteral("packet=pts_time,dts_time,flags:stream=start_time,has_b_frames:format=start_time"),
-            QStringLiteral("-of"),
-            QStringLiteral("json"),
+            QStringLiteral("-of"), QStringLiteral("json"),
             // Written in large pieces, not flushed after every packet.
-            QStringLiteral("-o"),
-            QStringLiteral("-"),
-            inputPath};
+            QStringLiteral("-o"), QStringLiteral("-"), inputPath};
 }
 
 namespace {
@@ -151,8 +143,9 @@ void FfmpegService::scanKeyframes(const QString& ffprobePath, const QString& inp
         context,
         [ffprobePath, arguments = keyframeScanArguments(inputPath), stop] {
             std::optional<fastcopy::ListingRead> read;
-            const StreamedExit exit = runReadingOutput(ffprobePath, arguments, *stop,
-                                                       [&read](std::istream& output) { read = readScanListing(output); });
+            const StreamedExit exit = runReadingOutput(ffprobePath, arguments, *stop, [&read](std::istream& output) {
+                read = readScanListing(output);
+            });
             if (!exit.exit.succeeded()) return KeyframeScan();
             if (exit.readError) std::rethrow_exception(exit.readError);
             return read ? keyframeScanOf(std::move(*read)) : KeyframeScan();

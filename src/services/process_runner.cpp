@@ -231,8 +231,7 @@ StreamedExit runReadingOutput(const QString& program, const QStringList& argumen
     }
     buffer.drain();
     process.waitForFinished(-1);
-    ended.exit = stop ? ProcessExit{.exitCode = -1, .crashed = true}
-                      : exitOf(process.exitCode(), process.exitStatus());
+    ended.exit = stop ? ProcessExit{.exitCode = -1, .crashed = true} : exitOf(process.exitCode(), process.exitStatus());
     ended.standardError = process.readAllStandardError();
     return ended;
 }

@@ -33,11 +33,11 @@ private:
     void closeBin();
 
     std::vector<qint64> m_bins;
-    qint64 m_binSize = 1;   // samples in each full bin
-    qint64 m_current = 0;   // sum of the bin being filled
-    qint64 m_inCurrent = 0; // its samples
+    qint64 m_binSize = 1;    // samples in each full bin
+    qint64 m_current = 0;    // sum of the bin being filled
+    qint64 m_inCurrent = 0;  // its samples
     qint64 m_count = 0;
-    int m_pendingByte = -1; // a sample's first byte, when a piece ended inside one
+    int m_pendingByte = -1;  // a sample's first byte, when a piece ended inside one
 };
 
 // The waveform picture: per column a vertical bar centred on the middle

@@ -104,7 +104,8 @@ QString tooSmall(const QWidget* w)
         option.currentIcon = combo->itemIcon(combo->currentIndex());
         option.iconSize = combo->iconSize();
         option.subControls = QStyle::SC_All;
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
         if (!option.currentIcon.isNull()) needed += option.iconSize.width() + 4;
         return field.width() < needed ? QStringLiteral("field %1 wide, needs %2").arg(field.width()).arg(needed)

@@ -30,9 +30,10 @@ QColor onSurface()
 QString sidePanelBoxStyleSheet()
 {
     const ColorScheme& scheme = ApplicationTheme::current().scheme;
-    return QStringLiteral("#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                          "#sidePanelDivider { background: %2; border: none; }"
-                          "#clipList, #exportFooter { background: transparent; border: none; }")
+    return QStringLiteral(
+               "#sidePanelBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+               "#sidePanelDivider { background: %2; border: none; }"
+               "#clipList, #exportFooter { background: transparent; border: none; }")
         .arg(argbColor(scheme.surface).name(QColor::HexArgb), argbColor(scheme.outlineVariant).name(QColor::HexArgb));
 }
 

@@ -428,8 +428,8 @@ void ClipSettingsDialog::refresh()
         field->setMaximum(maxCropValueFor(t, CropSide(side), source.width, source.height));
         field->setValue(sideValue(t, side));
     }
-    setLabelText(m_summary, buildCropResolutionSummary(t, source.width, source.height,
-                                                       m_hooks.evenSides && m_hooks.evenSides()));
+    setLabelText(m_summary,
+                 buildCropResolutionSummary(t, source.width, source.height, m_hooks.evenSides && m_hooks.evenSides()));
 
     m_override->setChecked(t.outputResolutionOverrideEnabled());
     m_fastCopyNote->setVisible(m_hooks.fastCopy && m_hooks.fastCopy());

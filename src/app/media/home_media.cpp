@@ -264,27 +264,26 @@ void PellorinHome::probeLoadedMedia(const QString& path, Completion<MediaInfo> d
 
 void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done)
 {
-    probeLoadedMedia(
-        path, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
-            if (!probed.ok()) return done(Outcome<void>::failure(probed.error()));
-            if (!isCurrentMedia(path)) return done(Outcome<void>::success());
-            const MediaInfo& info = probed.value();
-            m_loadedMedia.probe = info;
-            m_playerDuration = info.duration();
-            m_subtitleSource = bestSubtitleSource(info);
-            m_createClipWhenMetadataReady = false;
-            m_statusText = QStringLiteral("Media loaded.");
-            if (m_autoOutputFolder) m_outputFolderController.setText(QFileInfo(path).absolutePath());
-            if (createFirstClip && m_autoCreateClipOnMediaLoad && m_clips.isEmpty()) {
-                const microseconds end = firstClipEnd(m_defaultClipDuration, info.duration());
-                if (end > microseconds::zero()) {
-                    m_clipList.replace({.clips = {makeFirstClip(end)}, .select = ClipSelection{0, std::nullopt}});
-                }
+    probeLoadedMedia(path, [this, path, createFirstClip, done](const Outcome<MediaInfo>& probed) {
+        if (!probed.ok()) return done(Outcome<void>::failure(probed.error()));
+        if (!isCurrentMedia(path)) return done(Outcome<void>::success());
+        const MediaInfo& info = probed.value();
+        m_loadedMedia.probe = info;
+        m_playerDuration = info.duration();
+        m_subtitleSource = bestSubtitleSource(info);
+        m_createClipWhenMetadataReady = false;
+        m_statusText = QStringLiteral("Media loaded.");
+        if (m_autoOutputFolder) m_outputFolderController.setText(QFileInfo(path).absolutePath());
+        if (createFirstClip && m_autoCreateClipOnMediaLoad && m_clips.isEmpty()) {
+            const microseconds end = firstClipEnd(m_defaultClipDuration, info.duration());
+            if (end > microseconds::zero()) {
+                m_clipList.replace({.clips = {makeFirstClip(end)}, .select = ClipSelection{0, std::nullopt}});
             }
-            requestRebuild();
-            startTimelineMediaProcessing(path);
-            done(Outcome<void>::success());
-        });
+        }
+        requestRebuild();
+        startTimelineMediaProcessing(path);
+        done(Outcome<void>::success());
+    });
 }
 
 void PellorinHome::scheduleLoadedMediaProcessingAfterFfmpegReady()

@@ -227,7 +227,8 @@ PreviewSubtitleSelection previewSubtitleSelection(ProcessingMode mode, const Sub
         return {.kind = Kind::off, .key = QStringLiteral("external-subtitle-missing:") + typed};
     }
     const QString stream = source.streamIndex() ? QString::number(*source.streamIndex()) : QString();
-    if (const std::optional<PlayerTrack> track = internalPreviewSubtitleTrack(source.streamIndex(), subtitleStreams, tracks)) {
+    if (const std::optional<PlayerTrack> track =
+            internalPreviewSubtitleTrack(source.streamIndex(), subtitleStreams, tracks)) {
         return {.kind = Kind::track,
                 .trackId = track->id,
                 .key = QStringLiteral("internal-subtitle:%1:%2").arg(stream).arg(track->id)};

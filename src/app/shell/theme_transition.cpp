@@ -19,8 +19,7 @@ ThemeTransition* ThemeTransition::crossFade(QWidget* window, const std::function
     QPixmap before;
     if (QScreen* screen = window->screen()) before = screen->grabWindow(window->winId());
     if (before.size() != window->size() * window->devicePixelRatio()) before = window->grab();
-    for (ThemeTransition* running : window->findChildren<ThemeTransition*>(Qt::FindDirectChildrenOnly))
-        delete running;
+    for (ThemeTransition* running : window->findChildren<ThemeTransition*>(Qt::FindDirectChildrenOnly)) delete running;
     change();
     return new ThemeTransition(window, std::move(before));
 }
@@ -56,8 +55,9 @@ void ThemeTransition::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setOpacity(m_opacity);
-    painter.drawPixmap(event->rect(), m_before, QRectF(event->rect().topLeft() * m_before.devicePixelRatio(),
-                                                       event->rect().size() * m_before.devicePixelRatio()));
+    painter.drawPixmap(event->rect(), m_before,
+                       QRectF(event->rect().topLeft() * m_before.devicePixelRatio(),
+                              event->rect().size() * m_before.devicePixelRatio()));
 }
 
 bool ThemeTransition::eventFilter(QObject* watched, QEvent* event)
