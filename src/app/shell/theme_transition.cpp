@@ -1,6 +1,7 @@
 #include "app/shell/theme_transition.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVariantAnimation>
