@@ -47,9 +47,6 @@ QStringList split(const QString& text)
 const QString prefix = QStringLiteral("-hide_banner -y -nostdin -progress pipe:1 ");
 const QString x264 = QStringLiteral(" -c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p ");
 const QString seek = QStringLiteral(" -ss 00:00:10.000 -t 00:00:05.000 ");
-// At 25 fps the video is read from a frame less a millisecond before the start.
-const QString videoSeek = QStringLiteral(" -ss 9.961 -t 5.039 -i /in/a.mp4 ");
-const QString leadTrim = QStringLiteral("trim=start=9.961:duration=5.039,setpts=PTS-STARTPTS");
 
 ReframePoint point(qint64 ms, double x, ReframeEasing easing = ReframeEasing::linear)
 {
@@ -108,41 +105,39 @@ private slots:
 
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
-            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
-                   x264 + "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf " + leadTrim +
-                   ",setpts=PTS+round(10/TB)" + x264 + "-c:a copy -movflags +faststart /out/a_c.mp4";
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -movflags +faststart /out/a_c.mp4";
         QTest::newRow("webp: no audio, no faststart")
             << mp4Input << settingsWith({.container = OutputContainer::webp}) << plain << 25.0 << false
-            << videoSeek +
-                   "-map 0:v:0 -an -sn -map_chapters -1 -vf setpts=PTS-STARTPTS -c:v libwebp_anim -quality 80 "
-                   "-pix_fmt yuv420p -t 5 /out/a_c.webp";
+            << seek +
+                   "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1 -c:v libwebp_anim -quality 80 -pix_fmt yuv420p "
+                   "/out/a_c.webp";
         QTest::newRow("audio only: no video filters")
             << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::audioOnly})
             << transformWith({.flipHorizontal = true}) << 25.0 << false
             << seek + "-i /in/a.mp4 -vn -map 0:a? -sn -map_chapters -1 -c:a aac -b:a 192k /out/a_c.m4a";
         QTest::newRow("video only") << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::videoOnly})
                                     << plain << 25.0 << false
-                                    << videoSeek + "-map 0:v:0 -an -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
-                                           x264 + "-t 5 -movflags +faststart /out/a_c.mp4";
+                                    << seek + "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1" + x264 +
+                                           "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("encoded audio with loudnorm at the source rate")
             << mp4Input << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
-                   x264 +
-                   "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -t 5 -movflags +faststart "
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -movflags +faststart "
                    "/out/a_c.mp4";
         QTest::newRow("loudnorm of a ts input runs on the clip only")
             << tsInput << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf " + leadTrim +
-                   ",setpts=PTS+round(10/TB)" + x264 +
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
                    "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 "
                    "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
-            << videoSeek + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 -vf setpts=PTS-STARTPTS" +
-                   x264 + "-c:a copy -copypriorss:a 0 -t 5 -movflags +faststart /out/a_c.mp4";
+            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
             << mp4Input << settingsWith({.container = OutputContainer::mkv})
@@ -158,21 +153,19 @@ private slots:
                               .outputWidth = 1281,
                               .outputHeight = 721})
             << 25.0 << false
-            << videoSeek + seek +
-                   "-i /in/a.mp4 -map 0:v:0 -map 1:a? -sn -map_chapters -1 "
+            << seek +
+                   "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
                    "-vf "
-                   "setpts=PTS-STARTPTS,crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
+                   "crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
                    "2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
                    "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy "
-                   "-copypriorss:a 0 -t 5 /out/a_c.mkv";
+                   "-copypriorss:a 0 /out/a_c.mkv";
         QTest::newRow("filters of a ts input: trimmed first, back on source times last")
             << tsInput << settingsWith({.container = OutputContainer::mkv})
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
             << "-i /in/a.ts" + seek +
                    "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                   "-vf " +
-                   leadTrim +
-                   ",transpose=dir=cclock,setpts=PTS+round(10/TB) "
+                   "-vf trim=start=10:duration=5,setpts=PTS-10/TB,transpose=dir=cclock,setpts=PTS+10/TB "
                    "-c:v libx264 -crf 23 -preset medium -c:a copy /out/a_c.mkv";
 
         const auto retime = [](double rate) {
@@ -401,15 +394,14 @@ private slots:
         QTest::addColumn<QString>("filters");
         const QString subtitles = QStringLiteral("subtitles=filename=/w/s.srt");
         const auto retimed = transformWith({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 50});
-        QTest::newRow("source times, seeked input")
-            << mp4Input << false << ClipTransformSettings::defaults()
-            << "setpts=PTS-STARTPTS,setpts=PTS+round(10/TB)," + subtitles + ",setpts=PTS-10/TB";
-        QTest::newRow("clip times, seeked input")
-            << mp4Input << true << ClipTransformSettings::defaults() << "setpts=PTS-STARTPTS," + subtitles;
-        QTest::newRow("source times, trimmed input") << tsInput << false << ClipTransformSettings::defaults()
-                                                     << leadTrim + ",setpts=PTS+round(10/TB)," + subtitles;
-        QTest::newRow("clip times, trimmed input") << tsInput << true << ClipTransformSettings::defaults()
-                                                   << leadTrim + "," + subtitles + ",setpts=PTS+round(10/TB)";
+        QTest::newRow("source times, seeked input") << mp4Input << false << ClipTransformSettings::defaults()
+                                                    << "setpts=PTS+10/TB," + subtitles + ",setpts=PTS-10/TB";
+        QTest::newRow("clip times, seeked input") << mp4Input << true << ClipTransformSettings::defaults() << subtitles;
+        QTest::newRow("source times, trimmed input")
+            << tsInput << false << ClipTransformSettings::defaults() << "trim=start=10:duration=5," + subtitles;
+        QTest::newRow("clip times, trimmed input")
+            << tsInput << true << ClipTransformSettings::defaults()
+            << "trim=start=10:duration=5,setpts=PTS-10/TB," + subtitles + ",setpts=PTS+10/TB";
         QTest::newRow("retimed, clip times") << mp4Input << true << retimed << "setpts=0.5*PTS," + subtitles;
         QTest::newRow("retimed, source times")
             << mp4Input << false << retimed

@@ -159,47 +159,6 @@ bool videoStartsLate(const QString& path)
     return values.size() >= 2 && values.front().trimmed().toDouble() > values.back().trimmed().toDouble() + 1e-6;
 }
 
-// The time of each video frame, from the file's start.
-QList<double> videoFrameTimes(const QString& path)
-{
-    QByteArray start;
-    QByteArray frames;
-    fixtures::run(fixtures::ffprobe(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=start_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
-                  &start);
-    fixtures::run(fixtures::ffprobe(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
-                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
-                  &frames);
-    const double zero = start.trimmed().toDouble();
-    QList<double> times;
-    for (const QByteArray& line : frames.split('\n')) {
-        bool ok = false;
-        const double time = line.split(',').front().trimmed().toDouble(&ok);
-        if (ok) times << time - zero;
-    }
-    return times;
-}
-
-// The number and time (from the file's start) of the video frame on show
-// at `seconds` from the file's start.
-struct ShownFrame {
-    int index = -1;
-    double time = 0;
-};
-
-ShownFrame frameOnShow(const QString& path, double seconds)
-{
-    const QList<double> times = videoFrameTimes(path);
-    ShownFrame shown;
-    for (int i = 0; i < times.size(); ++i) {
-        if (times.at(i) <= seconds + 1e-6) shown = {i, times.at(i)};
-    }
-    return shown;
-}
-
 void writeText(const QString& path, const QByteArray& text)
 {
     QFile file(path);
@@ -596,13 +555,7 @@ private slots:
         QVERIFY(!output.isEmpty());
 
         QStringList reference = args({"-v", "error", "-y", "-i"}) << source;
-        // From the frame on show at the clip's start.
-        const ShownFrame shown = frameOnShow(source, 2.020);
-        QVERIFY(shown.index >= 0);
-        if (referenceSeek) {
-            reference << QStringLiteral("-ss") << QString::number(shown.time - 0.0005, 'f', 4)
-                      << args({"-t", "00:00:02.000"});
-        }
+        if (referenceSeek) reference << args({"-ss", "00:00:02.020", "-t", "00:00:02.000"});
         reference << args({"-map", "0:v:0", "-map", "0:a?", "-sn", "-map_chapters", "-1"});
         if (!referenceVideo.isEmpty()) reference << QStringLiteral("-vf") << referenceVideo;
         reference << args({"-c:v", "ffv1"});
@@ -628,89 +581,6 @@ private slots:
         }
         QVERIFY2(qAbs(ours.size() - theirs.size()) <= 1,
                  qPrintable(QStringLiteral("%1 frames against %2").arg(ours.size()).arg(theirs.size())));
-    }
-
-    // An Accurate clip that starts between two frames begins, at time 0,
-    // with the frame on show at its start, and lasts the clip within a
-    // frame. Each source frame's luma tells its number.
-    void accurateStartsWithTheFrameOnShow_data()
-    {
-        QTest::addColumn<QString>("rate");
-        QTest::addColumn<double>("fps");
-        QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("container");
-        QTest::addColumn<qint64>("startMs");
-        const struct {
-            const char* rate;
-            double fps;
-        } rates[] = {{"25", 25.0}, {"30000/1001", 30000.0 / 1001}, {"24000/1001", 24000.0 / 1001}};
-        for (const auto& r : rates) {
-            for (const char* container : {"mp4", "mkv"}) {
-                QTest::addRow("%s fps to %s", r.rate, container)
-                    << QString::fromLatin1(r.rate) << r.fps << QStringLiteral("mp4") << QString::fromLatin1(container)
-                    << qint64(1513);
-            }
-        }
-        QTest::newRow("25 fps, frame just begun") << "25" << 25.0 << "mp4"
-                                                  << "mkv" << qint64(1484);
-        QTest::newRow("ts input") << "25" << 25.0 << "ts"
-                                  << "mp4" << qint64(1513);
-        QTest::newRow("ts input 29.97 fps") << "30000/1001" << 30000.0 / 1001 << "ts"
-                                            << "mkv" << qint64(1513);
-    }
-    void accurateStartsWithTheFrameOnShow()
-    {
-        QFETCH(QString, rate);
-        QFETCH(double, fps);
-        QFETCH(QString, input);
-        QFETCH(QString, container);
-        QFETCH(qint64, startMs);
-        const QString stem = QStringLiteral("numbered_") + QString(rate).replace('/', '_');
-        const QString mp4 = fixtures::media(
-            stem + QStringLiteral(".mp4"),
-            QStringList{"-f", "lavfi", "-i", QStringLiteral("nullsrc=s=160x96:r=%1:d=4").arg(rate), "-f", "lavfi", "-i",
-                        "sine=f=440:r=44100:d=4", "-vf", "geq=lum=16+mod(N*6\\,220):cb=128:cr=128,format=yuv420p"} +
-                args({"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "25", "-c:a", "aac", "-shortest"}));
-        QVERIFY(!mp4.isEmpty());
-        QString source = mp4;
-        if (input == "ts") {
-            source = fixtures::media(stem + QStringLiteral(".ts"),
-                                     QStringList{"-i", mp4} +
-                                         args({"-c", "copy", "-bsf:v", "h264_mp4toannexb", "-output_ts_offset", "1.5",
-                                               "-muxdelay", "0", "-muxpreload", "0"}));
-            QVERIFY(!source.isEmpty());
-        }
-        const qint64 lengthMs = 1000;
-        const ClipItem clip = clipAt(startMs, lengthMs);
-        const ExportSource facts = ExportSource::fromMediaInfo(MediaInfo::fromJson(source, probe(source)));
-        const auto settings = quickMp4({.container = container == "mkv" ? OutputContainer::mkv : OutputContainer::mp4});
-        const QString output = exportClip(clip, source, settings, {.source = facts});
-        QVERIFY(!output.isEmpty());
-
-        const QList<double> times = videoFrameTimes(output);
-        QVERIFY(!times.isEmpty());
-        QCOMPARE(times.front(), 0.0);
-        const double frame = 1.0 / fps;
-        const double clipLength = lengthMs / 1000.0;
-        const double videoLength = times.back() + frame;
-        QVERIFY2(std::abs(videoLength - clipLength) <= frame + 1e-3,
-                 qPrintable(QStringLiteral("video lasts %1 s").arg(videoLength)));
-        const Json probed = probe(output);
-        const double fileLength =
-            QString::fromStdString(probed.value("format", Json::object()).value("duration", "0")).toDouble();
-        QVERIFY2(std::abs(fileLength - clipLength) <= frame + 1e-3,
-                 qPrintable(QStringLiteral("the file lasts %1 s").arg(fileLength)));
-        const Json audio = firstStream(probed, "audio");
-        QVERIFY(!audio.empty());
-        QVERIFY(std::abs(QString::fromStdString(audio.value("start_time", "1")).toDouble()) <= frame);
-
-        const QList<QByteArray> planes = lumaPlanes(output, 160, 96);
-        QVERIFY(!planes.isEmpty());
-        const ShownFrame shown = frameOnShow(source, startMs / 1000.0);
-        QVERIFY(shown.index >= 0);
-        QVERIFY2(std::abs(mean(planes.front()) - (16 + (shown.index * 6) % 220)) < 2.0,
-                 qPrintable(
-                     QStringLiteral("first frame luma %1 for frame %2").arg(mean(planes.front())).arg(shown.index)));
     }
 };
 

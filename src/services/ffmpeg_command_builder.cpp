@@ -575,10 +575,6 @@ struct ClipTiming {
     // has the frames after it to fill the clip's tail; the output's -t ends
     // the clip.
     bool openEnded = false;
-    // The video is read from this much before the start: the frame on show
-    // at the start began up to a frame earlier, and a cut at the start
-    // itself would drop it. Its first frame is then moved to time 0.
-    microseconds lead{0};
 
     // A trim cut of a clip that keeps its rate is still cut after the input
     // as well (stream-copied audio needs it), so its chain ends on source
@@ -682,12 +678,7 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
     // Source time = output time / scale + start.
     const QString start = ffmpegtext::seconds(timing.start);
     const QString back = QStringLiteral("setpts=PTS-") + start + QStringLiteral("/TB");
-    const bool leads = timing.lead > microseconds(0);
-    // After the lead the first frame sits at 0, and a shift to the start
-    // must land on the start's own tick (setpts truncates), or the cut after
-    // the input drops the frame.
-    const QString forth = leads ? QStringLiteral("setpts=PTS+round(") + start + QStringLiteral("/TB)")
-                                : QStringLiteral("setpts=PTS+") + start + QStringLiteral("/TB");
+    const QString forth = QStringLiteral("setpts=PTS+") + start + QStringLiteral("/TB");
     const bool sameTimes = !timing.retime && timing.start == microseconds(0);
     bool onSourceTimes = false;
     const auto toSourceTimes = [&] {
@@ -721,17 +712,13 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
         // The last column and row of an odd-sized picture go.
         body << QStringLiteral("crop=w=trunc(iw/2)*2:h=trunc(ih/2)*2:x=0:y=0");
     }
-    if (body.isEmpty() && !timing.retime && !leads) return {};
+    if (body.isEmpty() && !timing.retime) return {};
 
     QStringList filters;
-    const QString startAtZero = QStringLiteral("setpts=PTS-STARTPTS");
     if (timing.cut == Cut::trimFilter) {
         if (timing.openEnded) filters << QStringLiteral("trim=start=") + ffmpegtext::seconds(timing.start);
-        else filters << trimFilter(QStringLiteral("trim"), timing.start - timing.lead, timing.length + timing.lead);
-        if (leads) filters << startAtZero;
-        else if (timing.start != microseconds(0)) filters << back;
-    } else if (leads) {
-        filters << startAtZero;
+        else filters << trimFilter(QStringLiteral("trim"), timing.start, timing.length);
+        if (timing.start != microseconds(0)) filters << back;
     }
     if (timing.cutAfterInput()) toSourceTimes();
     else toOutputTimes();
@@ -837,7 +824,7 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
                               .writesAudio = writeAudio});
     }
 
-    ClipTiming timing{
+    const ClipTiming timing{
         .cut = seeksInputExactly(inputPath, options.source.formatName) ? Cut::inputSeek : Cut::trimFilter,
         .start = clip.start(),
         .length = clip.duration(),
@@ -845,30 +832,11 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         .interpolated = interpolatedFrameRate(clip.transform()),
         .openEnded = writeVideo && interpolatedFrameRate(clip.transform()).has_value(),
     };
-    if (writeVideo && !timing.retime && !timing.openEnded && options.source.frameRate &&
-        std::isfinite(*options.source.frameRate) && *options.source.frameRate > 0) {
-        // One frame less a millisecond: the frame before the one on show
-        // stays out.
-        const microseconds frame(std::llround(1e6 / *options.source.frameRate));
-        timing.lead = std::clamp(frame - microseconds(1000), microseconds(0), std::max(clip.start(), microseconds(0)));
-    }
-    const bool leads = timing.lead > microseconds(0);
-    if (timing.cut == Cut::inputSeek && leads) {
-        // The video from its own reading of the input, the audio cut at the
-        // start as before.
-        args << QStringLiteral("-ss") << ffmpegtext::seconds(timing.start - timing.lead) << QStringLiteral("-t")
-             << ffmpegtext::seconds(timing.length + timing.lead) << QStringLiteral("-i") << inputPath;
-        if (writeAudio) args << seek << QStringLiteral("-i") << inputPath;
-        args << QStringLiteral("-map") << QStringLiteral("0:v:0");
-        if (writeAudio) args << QStringLiteral("-map") << QStringLiteral("1:a?");
-        else args << QStringLiteral("-an");
-    } else {
-        if (timing.cut == Cut::inputSeek) args << (timing.openEnded ? seek.mid(0, 2) : seek);
-        args << QStringLiteral("-i") << inputPath;
-        if (timing.cutAfterInput()) args << seek;
-        else if (timing.openEnded) args << seek.mid(2);
-        mapStreams();
-    }
+    if (timing.cut == Cut::inputSeek) args << (timing.openEnded ? seek.mid(0, 2) : seek);
+    args << QStringLiteral("-i") << inputPath;
+    if (timing.cutAfterInput()) args << seek;
+    else if (timing.openEnded) args << seek.mid(2);
+    mapStreams();
     args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
 
     QList<ExportCommand::InputFile> inputFiles;
@@ -919,8 +887,6 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
     // audio that ends early never shortens the video.
     if (timing.retime && writeVideo && writeAudio) {
         args << QStringLiteral("-t") << ffmpegtext::seconds(scaleDuration(timing.length, timing.timeScale()));
-    } else if (timing.cut == Cut::inputSeek && leads) {
-        args << QStringLiteral("-t") << ffmpegtext::seconds(timing.length);
     }
     if (container == OutputContainer::mp4 && writeVideo) {
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
