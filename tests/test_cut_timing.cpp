@@ -844,8 +844,11 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
         const QList<Chapter> marks = chapters(joined);
         QCOMPARE(marks.size(), 2);
         QVERIFY(std::abs(marks[0].start) <= 0.001);
-        QVERIFY2(std::abs(marks[0].end - lengths[0]) <= 0.002, qPrintable(QString::number(marks[0].end)));
-        QVERIFY2(std::abs(marks[1].end - lengths[0] - lengths[1]) <= 0.002, qPrintable(QString::number(marks[1].end)));
+        // Chapters follow the segments' pictures, whose length differs from
+        // the file's by the audio's padding, less than a frame.
+        QVERIFY2(std::abs(marks[0].end - lengths[0]) <= frame, qPrintable(QString::number(marks[0].end)));
+        QVERIFY2(std::abs(marks[1].end - lengths[0] - lengths[1]) <= 2 * frame,
+                 qPrintable(QString::number(marks[1].end)));
         if (mode != ProcessingMode::fastCopy) {
             QVERIFY2(std::abs(marks[0].end - 1.0) <= frame, qPrintable(QString::number(marks[0].end)));
             QVERIFY2(std::abs(marks[1].end - 2.0) <= 2 * frame, qPrintable(QString::number(marks[1].end)));
