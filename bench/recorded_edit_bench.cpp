@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
@@ -113,6 +115,15 @@ double bareProbeMs(const QString& file)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// CPU time of the calling thread, which leaves out time the thread waited
+// for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Counts the window's paints, so a measure ends on a painted frame.
 class PaintCounter : public QObject {
 public:
@@ -155,6 +166,8 @@ int main(int argc, char** argv)
     QList<double> bare;
     QList<double> keys;
     QList<double> firstKeys;
+    QList<double> firstKeysCpu;
+    QList<double> keysCpu;
     for (int round = 0; round < rounds; ++round) {
         HomeEnvironment environment = HomeEnvironment::system();
         environment.previewAvailable = [] { return false; };
@@ -234,14 +247,19 @@ int main(int argc, char** argv)
             const int index = (step * 389 + 7) % probe.clipCount();
             probe.select(index);
             settle();
+            const double cpuStart = threadCpuMs();
             clock.restart();
             probe.toggleCrop(index);
             settle();
             const double ms = clock.nsecsElapsed() / 1e6;
             (step == 0 ? firstKeys : keys).append(ms);
+            (step == 0 ? firstKeysCpu : keysCpu).append(threadCpuMs() - cpuStart);
         }
-        std::fprintf(stderr, "round %d: load %.1f ms, C median %.2f ms, %d undo steps\n", round + 1, loads.last(),
-                     median(keys), probe.undoSteps());
+        std::fprintf(stderr,
+                     "round %d: load %.1f ms, first C %.2f ms (thread CPU %.2f), later C median %.2f ms (thread CPU "
+                     "%.2f), %d undo steps\n",
+                     round + 1, loads.last(), firstKeys.last(), firstKeysCpu.last(), median(keys), median(keysCpu),
+                     probe.undoSteps());
     }
     std::printf(
         "project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); bare ffprobe of the media "
@@ -251,7 +269,10 @@ int main(int argc, char** argv)
         "  medians from the start: clips applied %.1f, their first paint %.1f, media probed %.1f, painted %.1f, "
         "load ended %.1f\n",
         median(applied), median(clipsPainted), median(probed), median(probePainted), median(endings));
-    std::printf("c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f (target <= 16)\n", median(keys),
-                worst(keys), median(firstKeys));
+    std::printf(
+        "c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f max=%.2f (target <= 16); thread CPU "
+        "later median=%.2f first median=%.2f max=%.2f\n",
+        median(keys), worst(keys), median(firstKeys), worst(firstKeys), median(keysCpu), median(firstKeysCpu),
+        worst(firstKeysCpu));
     return 0;
 }
