@@ -71,6 +71,25 @@ QString ProcessResult::errorText() const
     return QString::fromLocal8Bit(standardError);
 }
 
+namespace {
+
+// A program that cannot be started ends `done` with the reason; a crash is
+// reported by finished.
+void reportFailedStart(QProcess* process, const Completion<ProcessResult>& done)
+{
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            const QString text = process->errorString();
+            process->deleteLater();
+            done(Outcome<ProcessResult>::failure(text));
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void runProcess(const QString& program, const QStringList& arguments, QObject* context, Completion<ProcessResult> done,
                 const ProcessSetup& setup, OutputCapture capture)
 {
@@ -108,15 +127,7 @@ void runProcess(const QString& program, const QStringList& arguments, QObject* c
             done(Outcome<ProcessResult>::success(std::move(result)));
         },
         Qt::QueuedConnection);
-    QObject::connect(
-        process, &QProcess::errorOccurred, process,
-        [process, done](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart) return;  // a crash is reported by finished
-            const QString text = process->errorString();
-            process->deleteLater();
-            done(Outcome<ProcessResult>::failure(text));
-        },
-        Qt::QueuedConnection);
+    reportFailedStart(process, done);
     process->start();
 }
 
@@ -146,15 +157,7 @@ void streamProcess(const QString& program, const QStringList& arguments, QObject
             done(Outcome<ProcessResult>::success(std::move(result)));
         },
         Qt::QueuedConnection);
-    QObject::connect(
-        process, &QProcess::errorOccurred, process,
-        [process, done](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart) return;
-            const QString text = process->errorString();
-            process->deleteLater();
-            done(Outcome<ProcessResult>::failure(text));
-        },
-        Qt::QueuedConnection);
+    reportFailedStart(process, done);
     process->start();
 }
 
