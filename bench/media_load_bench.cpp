@@ -21,12 +21,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include "app/home/pellorin_home.h"
+#include "app/media/media_logic.h"
 #include "app/shell/pellorin_app.h"
 #include "bench_support.h"
 #include "services/settings_repository.h"
@@ -96,15 +98,19 @@ int main(int argc, char** argv)
     const qsizetype firstLoadAt = args.indexOf("--first-load");
     const qsizetype runsAt = args.indexOf("--runs");
     const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 9;
-    const QString file = probeAt > 0       ? args.value(probeAt + 1)
-                         : firstLoadAt > 0 ? args.value(firstLoadAt + 1)
-                                           : args.value(stallAt + 1);
-    if (file.isEmpty()) {
+    const QString named = probeAt > 0       ? args.value(probeAt + 1)
+                          : firstLoadAt > 0 ? args.value(firstLoadAt + 1)
+                                            : args.value(stallAt + 1);
+    if (named.isEmpty()) {
         std::fprintf(stderr,
                      "usage: media_load_bench --probe <file> [--runs N] | --stall <file> | "
                      "--first-load <file> [--player-ready]\n");
         return 2;
     }
+    // The screen opens only full paths; one it refuses would never load.
+    const QString file = QFileInfo(named).absoluteFilePath();
+    if (const std::optional<QString> refusal = mediaPathRefusal(file))
+        bench::fail(QStringLiteral("the screen refuses the media: ") + *refusal);
 
     HomeEnvironment environment = HomeEnvironment::system();
     if (firstLoadAt < 0) environment.previewAvailable = [] { return false; };
@@ -115,20 +121,16 @@ int main(int argc, char** argv)
     window.resize(1280, 800);
     window.show();
     PellorinHomeProbe probe{*home};
-    if (!waitFor([&] { return probe.ffmpegReady(); }, 60000)) {
-        std::fprintf(stderr, "FFmpeg was not found: %s\n", qPrintable(probe.status()));
-        return 1;
-    }
+    if (!waitFor([&] { return probe.ffmpegReady(); }, 60000))
+        bench::fail(QStringLiteral("FFmpeg was not found: ") + probe.status());
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
 
     if (firstLoadAt > 0) {
         probe.setJobs(false);
         if (args.contains("--player-ready")) {
             probe.preparePlayer();
-            if (!waitFor([&] { return probe.hasPlayer(); }, 60000)) {
-                std::fprintf(stderr, "no player\n");
-                return 1;
-            }
+            if (!waitFor([&] { return probe.hasPlayer(); }, 60000))
+                bench::fail(QStringLiteral("no player"));
         }
         const double rssBefore = residentMb();
         QElapsedTimer clock;
@@ -157,10 +159,8 @@ int main(int argc, char** argv)
             },
             60000);
         heartbeat.stop();
-        if (!ended) {
-            std::fprintf(stderr, "first load did not end: %s\n", qPrintable(probe.status()));
-            return 1;
-        }
+        if (!ended)
+            bench::fail(QStringLiteral("first load did not end: ") + probe.status());
         std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
                     loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentMb());
         return 0;
@@ -178,20 +178,14 @@ int main(int argc, char** argv)
             clock.start();
             probe.load(file);
             // The status reads "Loading media..." from the reset on.
-            if (!waitFor([&] { return probe.status() == "Loading media..."; }, 60000)) {
-                std::fprintf(stderr, "the load did not start: %s\n", qPrintable(probe.status()));
-                return 1;
-            }
+            if (!waitFor([&] { return probe.status() == "Loading media..."; }, 60000))
+                bench::fail(QStringLiteral("the load did not start: ") + probe.status());
             resets.append(clock.nsecsElapsed() / 1e6);
-            if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000)) {
-                std::fprintf(stderr, "load failed: %s\n", qPrintable(probe.status()));
-                return 1;
-            }
+            if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000))
+                bench::fail(QStringLiteral("load failed: ") + probe.status());
             loads.append(clock.nsecsElapsed() / 1e6);
-            if (!waitFor([&] { return !probe.busy(); }, 120000)) {
-                std::fprintf(stderr, "the load did not end\n");
-                return 1;
-            }
+            if (!waitFor([&] { return !probe.busy(); }, 120000))
+                bench::fail(QStringLiteral("the load did not end"));
         }
         const double b = median(bare);
         const double l = median(loads);
@@ -222,14 +216,10 @@ int main(int argc, char** argv)
     clock.start();
     heartbeat.start(16);
     probe.load(file);
-    if (!waitFor([&] { return probe.busy(); }, 60000)) {
-        std::fprintf(stderr, "the load did not start\n");
-        return 1;
-    }
-    if (!waitFor([&] { return !probe.busy(); }, 1800000)) {
-        std::fprintf(stderr, "jobs did not end\n");
-        return 1;
-    }
+    if (!waitFor([&] { return probe.busy(); }, 60000))
+        bench::fail(QStringLiteral("the load did not start"));
+    if (!waitFor([&] { return !probe.busy(); }, 1800000))
+        bench::fail(QStringLiteral("jobs did not end"));
     heartbeat.stop();
     std::sort(gaps.begin(), gaps.end());
     std::printf("status \"%s\" after %.1f s; ", qPrintable(probe.status()), clock.nsecsElapsed() / 1e9);

@@ -132,7 +132,8 @@ std::unique_ptr<pellorin::MpvPlayer> openPlayer(const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    // The screen opens only full paths.
+    const QString dir = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath()).absolutePath();
     QDir().mkpath(dir);
     const QString hd60 = make(dir, "hd60.mp4",
                               {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=60:d=12", "-c:v", "libx264", "-preset",

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QEventLoop>
@@ -147,7 +148,8 @@ int main(int argc, char** argv)
         const qsizetype at = args.indexOf(QString::fromLatin1(name));
         return at > 0 ? args.value(at + 1) : QString();
     };
-    const QString media = option("--media");
+    // The project names the media by its full path, as the screen writes it.
+    const QString media = option("--media").isEmpty() ? QString() : QFileInfo(option("--media")).absoluteFilePath();
     const int rounds = option("--rounds").isEmpty() ? 7 : option("--rounds").toInt();
     if (media.isEmpty()) {
         std::fprintf(stderr, "usage: recorded_edit_bench --media <file> [--rounds N]\n");
