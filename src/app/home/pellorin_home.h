@@ -225,6 +225,9 @@ private:
     // Shows a hover bubble at `inView` (timeline box coordinates), above the box if it must.
     void placeTimelineBubble(QWidget* bubble, QRect inView);
     void syncTimelineImages();
+    // The waveform job's picture of the loaded file, decoded once, as the
+    // band paints it.
+    void showTimelineWaveform(const QImage& picture);
     TimelineViewModel timelineViewModel() const;
     qint64 timelineDurationMs() const override;
     double timelineContentWidth() const override;
@@ -791,13 +794,10 @@ private:
         QToolButton* newClipButton = nullptr;
         QLabel* hoverBubble = nullptr;
     } m_timelineUi;
-    // Pictures read from the thumbnail and waveform files.
+    // Pictures read from the thumbnail files, and the waveform's picture.
     QList<QString> m_timelineThumbnailSource;
     QList<QImage> m_timelineThumbnails;
-    std::optional<QString> m_timelineWaveformSource;
     QImage m_timelineWaveform;
-    int m_timelineWaveformGeneration = 0;
-    bool m_timelineWaveformLoading = false;
     // ---- preview
     struct PreviewWidgets {
         PreviewArea* area = nullptr;

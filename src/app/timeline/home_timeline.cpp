@@ -5,7 +5,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHelpEvent>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
 #include "app/reframe/reframe_logic.h"
@@ -38,10 +36,6 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
-
-// The waveform is kept at most this wide; wider pictures gain nothing at
-// zoom 8 and cost memory.
-constexpr int kMaxWaveformWidth = 16384;
 
 const ColorScheme& scheme()
 {
@@ -90,15 +84,6 @@ TooltipAbove* tooltipAbove()
 {
     static TooltipAbove* filter = new TooltipAbove(qApp);
     return filter;
-}
-
-QImage loadWaveform(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull()) return image;
-    if (image.width() > kMaxWaveformWidth)
-        image = image.scaled(kMaxWaveformWidth, image.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A part of a row that the row may shrink to nothing.
@@ -410,8 +395,7 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.thumbnailProgress = m_thumbnailProgress;
     m.waveformEnabled = m_waveformPreviewEnabled;
     m.waveform = m_timelineWaveform;
-    // A picture still decoding shows no "no waveform" text either.
-    m.generatingWaveform = m_isGeneratingWaveform || m_timelineWaveformLoading;
+    m.generatingWaveform = m_isGeneratingWaveform;
     m.primary = s.primary;
     m.tertiary = s.tertiary;
     m.playhead = m_playheadColor;
@@ -675,27 +659,15 @@ void PellorinHome::syncTimelineImages()
         for (const QString& path : std::as_const(loadedMedia().thumbnailFiles)) images.append(QImage(path));
         m_timelineThumbnails = images;
     }
-    if (loadedMedia().waveformFile != m_timelineWaveformSource) {
-        m_timelineWaveformSource = loadedMedia().waveformFile;
-        const int generation = ++m_timelineWaveformGeneration;
-        if (!loadedMedia().waveformFile) {
-            m_timelineWaveform = QImage();
-            m_timelineWaveformLoading = false;
-            return;
-        }
-        m_timelineWaveformLoading = true;
-        // Decoding a long waveform takes most of a second: off the interface
-        // thread, the previous picture staying until it is done.
-        auto* watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-            watcher->deleteLater();
-            if (generation != m_timelineWaveformGeneration) return;
-            m_timelineWaveform = watcher->result();
-            m_timelineWaveformLoading = false;
-            requestRebuild();
-        });
-        watcher->setFuture(QtConcurrent::run(loadWaveform, *loadedMedia().waveformFile));
-    }
+    // The waveform's picture comes with its file (showTimelineWaveform); a
+    // load that dropped the file drops the picture.
+    if (!loadedMedia().waveformFile) m_timelineWaveform = QImage();
+}
+
+void PellorinHome::showTimelineWaveform(const QImage& picture)
+{
+    m_timelineWaveform = picture;
+    requestRebuild();
 }
 
 // ---------------------------------------------------------------- Header switches
