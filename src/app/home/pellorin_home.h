@@ -279,7 +279,6 @@ private:
     // The clip as an export that starts now reads it: while the clip settings
     // dialog edits it, with the transform it had when the dialog opened.
     ClipItem clipForExport(const ClipItem& clip) const;
-    std::optional<int> clipIndexById(const QString& id) const;
 
     // ---- crop overlay and preview zoom (crop/home_crop_overlay.cpp)
     // The displayed picture size of the probed video (empty without one).

@@ -49,9 +49,7 @@ void PellorinHome::requestEditorFocus()
 
 std::optional<int> PellorinHome::validSelectedClipIndex() const
 {
-    if (m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size())
-        return m_selectedClipIndex;
-    return std::nullopt;
+    return m_clipList.contains(m_selectedClipIndex) ? m_selectedClipIndex : std::nullopt;
 }
 
 void PellorinHome::runShortcutAction(ShortcutAction action)

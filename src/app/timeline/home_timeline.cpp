@@ -355,8 +355,7 @@ bool PellorinHome::timelineKeyframeMarkersShown() const
 
 bool PellorinHome::hasMotionCropMarkerStrip() const
 {
-    return m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size() &&
-           m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
+    return m_clipList.contains(m_selectedClipIndex) && m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
 }
 
 tl::Bands PellorinHome::timelineBands() const
@@ -521,7 +520,7 @@ void PellorinHome::refreshTimelineActionBar()
         return;
     }
     const ColorScheme& s = scheme();
-    const bool selected = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
+    const bool selected = m_clipList.contains(m_selectedClipIndex);
     const ClipItem* clip = selected ? &m_clips[*m_selectedClipIndex] : nullptr;
     const bool portrait = clip && clip->transform().motionCropEnabled();
     const bool standard = clip && clip->transform().cropEnabled();
@@ -771,8 +770,7 @@ void PellorinHome::centerTimelineOnRatio(double anchor, double zoom)
 double PellorinHome::timelineZoomAnchorRatio() const
 {
     std::optional<ClipItem> selected;
-    if (m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size())
-        selected = m_clips[*m_selectedClipIndex];
+    if (m_clipList.contains(m_selectedClipIndex)) selected = m_clips[*m_selectedClipIndex];
     return tl::zoomAnchorRatio(selected, timelineDurationMs(), m_timelineUi.view != nullptr, m_timelineViewportWidth,
                                timelineScrollOffset(), m_timelineZoom);
 }
@@ -823,12 +821,7 @@ void PellorinHome::showTimelineClipContextMenu(QPointF position, QPoint globalPo
     // The menu is not waited for; its choice finds the clip again by id.
     const auto act = [this, clipId](auto operation) {
         return [this, clipId, operation] {
-            for (int i = 0; i < m_clips.size(); ++i) {
-                if (m_clips[i].id() == clipId) {
-                    (this->*operation)(i);
-                    return;
-                }
-            }
+            if (const std::optional<int> index = m_clipList.indexOf(clipId)) (this->*operation)(*index);
         };
     };
     connect(menu->addAction(glyphIcon(Glyph::settings, iconColor), QStringLiteral("Clip settings")),
