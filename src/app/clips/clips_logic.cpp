@@ -188,4 +188,10 @@ ClipItem duplicateOf(const ClipItem& clip, const QString& newId)
                           .clearOutputPath = true});
 }
 
+bool sidePanelHeaderStacked(double headerWidth, double titleWidth, int buttonCount, double interfaceScale)
+{
+    const double available = headerWidth - buttonCount * 40.0 * interfaceScale;
+    return available < titleWidth + 12.0;
+}
+
 }  // namespace pellorin::clips

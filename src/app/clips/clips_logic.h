@@ -86,5 +86,9 @@ ClipItem withEnabled(const ClipItem& clip, bool enabled, bool queuedForExport);
 // The copy of a clip that duplicating makes, under `newId`.
 ClipItem duplicateOf(const ClipItem& clip, const QString& newId);
 
+// Whether the side panel header stacks its title over its buttons: each of
+// its `buttonCount` buttons counts as 40 pixels at the interface scale.
+bool sidePanelHeaderStacked(double headerWidth, double titleWidth, int buttonCount, double interfaceScale);
+
 }  // namespace clips
 }  // namespace pellorin

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "app/clips/clips_logic.h"
-#include "app/crop/clip_settings_dialog.h"
 #include "app/home/pellorin_home.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -42,9 +41,7 @@ void PellorinHome::answerClipListChange(const ClipListChange& change)
             refreshCropOverlay();
             // The checks read the clip that the dialog edits as it was when the
             // dialog opened: its edits change them only once applied.
-            if (!m_clipSettingsDialog || !m_clipList.contains(change.index) ||
-                m_clipSettingsDialog->clipId() != m_clips[change.index].id())
-                refreshExportFooter();
+            if (!clipSettingsDialogEdits(change.index)) refreshExportFooter();
             return;
         case ClipRefresh::screen:
             requestRebuild();

@@ -162,6 +162,11 @@ ClipItem PellorinHome::clipForExport(const ClipItem& clip) const
     return clip;
 }
 
+bool PellorinHome::clipSettingsDialogEdits(int index) const
+{
+    return m_clipSettingsDialog && m_clipList.contains(index) && m_clipSettingsDialog->clipId() == m_clips[index].id();
+}
+
 void PellorinHome::showClipSettingsDialog(int index)
 {
     if (!m_clipList.contains(index)) return;

@@ -279,6 +279,8 @@ private:
     // The clip as an export that starts now reads it: while the clip settings
     // dialog edits it, with the transform it had when the dialog opened.
     ClipItem clipForExport(const ClipItem& clip) const;
+    // Whether the open clip settings dialog edits the clip at `index`.
+    bool clipSettingsDialogEdits(int index) const;
 
     // ---- crop overlay and preview zoom (crop/home_crop_overlay.cpp)
     // The displayed picture size of the probed video (empty without one).

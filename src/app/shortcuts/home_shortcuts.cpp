@@ -4,7 +4,6 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
-#include "app/timeline/timeline_view.h"
 #include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {

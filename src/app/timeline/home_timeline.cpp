@@ -18,7 +18,6 @@
 #include <QWheelEvent>
 
 #include "app/home/pellorin_home.h"
-#include "app/reframe/reframe_logic.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/reframe/reframe_logic.h"
 #include "app/widgets/drag_start.h"
 
 namespace pellorin {
