@@ -11,6 +11,9 @@
 //                                                  its first frame; the longest GUI
 //                                                  stall meanwhile. --player-ready
 //                                                  makes the player before the load.
+//   media_load_bench --memory <file>               resident memory before the load and
+//                                                  once its waveform is on the timeline
+//                                                  (thumbnails off)
 //
 // The home screen uses the FFmpeg found on PATH; no preview player but in
 // --first-load.
@@ -51,6 +54,13 @@ struct PellorinHomeProbe {
         home.m_thumbnailPreviewEnabled = on;
         home.m_waveformPreviewEnabled = on;
     }
+    void setWaveformOnly()
+    {
+        home.m_thumbnailPreviewEnabled = false;
+        home.m_waveformPreviewEnabled = true;
+    }
+    // The picture the timeline paints.
+    const QImage& timelineWaveform() const { return home.m_timelineWaveform; }
     void load(const QString& path) { home.loadMedia(path); }
     bool previewOpened() const { return home.m_previewMediaOpened; }
     bool frameShown() const { return home.m_player && !home.m_player->currentFrame().isNull(); }
@@ -60,8 +70,8 @@ struct PellorinHomeProbe {
     void report() const
     {
         std::printf("keyframes=%lld thumbnails=%lld waveform=%dx%d\n", qlonglong(home.m_loadedMedia.keyframes.size()),
-                    qlonglong(home.m_loadedMedia.thumbnailFiles.size()), home.m_loadedMedia.waveformImage.width(),
-                    home.m_loadedMedia.waveformImage.height());
+                    qlonglong(home.m_loadedMedia.thumbnailFiles.size()), timelineWaveform().width(),
+                    timelineWaveform().height());
     }
 };
 
@@ -96,15 +106,17 @@ int main(int argc, char** argv)
     const qsizetype probeAt = args.indexOf("--probe");
     const qsizetype stallAt = args.indexOf("--stall");
     const qsizetype firstLoadAt = args.indexOf("--first-load");
+    const qsizetype memoryAt = args.indexOf("--memory");
     const qsizetype runsAt = args.indexOf("--runs");
     const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 9;
     const QString named = probeAt > 0       ? args.value(probeAt + 1)
                           : firstLoadAt > 0 ? args.value(firstLoadAt + 1)
+                          : memoryAt > 0    ? args.value(memoryAt + 1)
                                             : args.value(stallAt + 1);
     if (named.isEmpty()) {
         std::fprintf(stderr,
                      "usage: media_load_bench --probe <file> [--runs N] | --stall <file> | "
-                     "--first-load <file> [--player-ready]\n");
+                     "--first-load <file> [--player-ready] | --memory <file>\n");
         return 2;
     }
     // The screen opens only full paths; one it refuses would never load.
@@ -129,8 +141,7 @@ int main(int argc, char** argv)
         probe.setJobs(false);
         if (args.contains("--player-ready")) {
             probe.preparePlayer();
-            if (!waitFor([&] { return probe.hasPlayer(); }, 60000))
-                bench::fail(QStringLiteral("no player"));
+            if (!waitFor([&] { return probe.hasPlayer(); }, 60000)) bench::fail(QStringLiteral("no player"));
         }
         const double rssBefore = residentMb();
         QElapsedTimer clock;
@@ -159,10 +170,26 @@ int main(int argc, char** argv)
             },
             60000);
         heartbeat.stop();
-        if (!ended)
-            bench::fail(QStringLiteral("first load did not end: ") + probe.status());
+        if (!ended) bench::fail(QStringLiteral("first load did not end: ") + probe.status());
         std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
                     loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentMb());
+        return 0;
+    }
+
+    if (memoryAt > 0) {
+        probe.setWaveformOnly();
+        // The window's first paints and the style's caches come before the
+        // first figure.
+        bench::pause(500);
+        const double rssBefore = residentMb();
+        probe.load(file);
+        if (!waitFor([&] { return probe.busy(); }, 60000)) bench::fail("the load did not start");
+        if (!waitFor([&] { return !probe.busy() && !probe.timelineWaveform().isNull(); }, 600000))
+            bench::fail("the waveform did not reach the timeline: " + probe.status());
+        // The rebuild that hands the picture to the view, and a repaint.
+        bench::pause(500);
+        std::printf("waveform=%dx%d rss_before_mb=%.1f rss_after_mb=%.1f\n", probe.timelineWaveform().width(),
+                    probe.timelineWaveform().height(), rssBefore, residentMb());
         return 0;
     }
 
@@ -184,8 +211,7 @@ int main(int argc, char** argv)
             if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000))
                 bench::fail(QStringLiteral("load failed: ") + probe.status());
             loads.append(clock.nsecsElapsed() / 1e6);
-            if (!waitFor([&] { return !probe.busy(); }, 120000))
-                bench::fail(QStringLiteral("the load did not end"));
+            if (!waitFor([&] { return !probe.busy(); }, 120000)) bench::fail(QStringLiteral("the load did not end"));
         }
         const double b = median(bare);
         const double l = median(loads);
@@ -216,10 +242,8 @@ int main(int argc, char** argv)
     clock.start();
     heartbeat.start(16);
     probe.load(file);
-    if (!waitFor([&] { return probe.busy(); }, 60000))
-        bench::fail(QStringLiteral("the load did not start"));
-    if (!waitFor([&] { return !probe.busy(); }, 1800000))
-        bench::fail(QStringLiteral("jobs did not end"));
+    if (!waitFor([&] { return probe.busy(); }, 60000)) bench::fail(QStringLiteral("the load did not start"));
+    if (!waitFor([&] { return !probe.busy(); }, 1800000)) bench::fail(QStringLiteral("jobs did not end"));
     heartbeat.stop();
     std::sort(gaps.begin(), gaps.end());
     std::printf("status \"%s\" after %.1f s; ", qPrintable(probe.status()), clock.nsecsElapsed() / 1e9);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/clips/clips_logic.h"
 #include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/window_placement_logic.h"
 #include "app/top_bar/top_bar_logic.h"
@@ -117,11 +118,12 @@ private slots:
 
     void sidePanelHeader()
     {
-        // 520 less 7 + 14 outer and 12 + 12 inner space.
+        // 520 less 7 + 14 outer and 12 + 12 inner space; the header's seven buttons.
         const double header = 475.0;
-        QVERIFY(!sidePanelHeaderStacked(header, 60.0, 1.0));
-        QVERIFY(sidePanelHeaderStacked(header, 60.0, 1.6));  // 27 pixels left
-        QVERIFY(sidePanelHeaderStacked(header, 190.0, 1.0));
+        QVERIFY(!clips::sidePanelHeaderStacked(header, 60.0, 7, 1.0));
+        QVERIFY(clips::sidePanelHeaderStacked(header, 60.0, 7, 1.6));  // 27 pixels left
+        QVERIFY(clips::sidePanelHeaderStacked(header, 190.0, 7, 1.0));
+        QVERIFY(!clips::sidePanelHeaderStacked(header, 60.0, 6, 1.6));  // 91 pixels left
     }
 
     void setupStatus_data()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QFontInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -208,9 +209,10 @@ private slots:
         QVERIFY(w.probe.thumbnails().first().startsWith(m_temp.path()));
         QVERIFY(w.probe.waveformFile());
         QVERIFY(QFileInfo(*w.probe.waveformFile()).isFile());
-        QCOMPARE(w.probe.waveformImage().size(), QSize(24000, 360));
-        QVERIFY(w.probe.waveformImage().format() == QImage::Format_Alpha8 ||
-                w.probe.waveformImage().format() == QImage::Format_Grayscale8);
+        // The 24000-pixel file, kept as wide as the timeline paints it.
+        QCOMPARE(QImageReader(*w.probe.waveformFile()).size(), QSize(24000, 360));
+        QCOMPARE(w.probe.waveformImage().size(), QSize(16384, 360));
+        QCOMPARE(w.probe.waveformImage().format(), QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!w.probe.logText().contains("failed"));
     }
 

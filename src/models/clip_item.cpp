@@ -334,6 +334,13 @@ QList<ClipItem> clipsFromJson(const Json& values, const std::function<QString()>
     return clips;
 }
 
+std::optional<ReframePoint> findReframePoint(const ClipItem& clip, const QString& id)
+{
+    for (const ReframePoint& point : clip.transform().reframePoints())
+        if (point.id() == id) return point;
+    return std::nullopt;
+}
+
 Json clipsToJson(const QList<ClipItem>& clips)
 {
     Json result = Json::array();

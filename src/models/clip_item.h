@@ -359,6 +359,9 @@ private:
     Fields m;
 };
 
+// The clip's reframe point with that id.
+std::optional<ReframePoint> findReframePoint(const ClipItem& clip, const QString& id);
+
 // Reads an array of clip objects, in order; other elements are skipped and
 // null gives no clips. A clip without an id, or whose id repeats one read
 // before it, gets a fresh id from `freshId` that no clip of the array uses.

@@ -224,7 +224,8 @@ struct PellorinHomeProbe {
     double thumbnailProgress() const { return home.m_thumbnailProgress; }
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
     const std::optional<QString>& waveformFile() const { return home.m_loadedMedia.waveformFile; }
-    const QImage& waveformImage() const { return home.m_loadedMedia.waveformImage; }
+    // The waveform's picture, the one the timeline paints.
+    const QImage& waveformImage() const { return home.m_timelineWaveform; }
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     bool waveformReady() const { return home.m_loadedMedia.waveformFile.has_value() && !home.m_isGeneratingWaveform; }
     // Jobs waiting for a working folder that an earlier job still uses.
@@ -378,7 +379,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.thumbnailFiles = thumbnails;
         home.m_waveformPreviewEnabled = true;
         home.m_loadedMedia.waveformFile = waveform;
-        home.requestRebuild();
+        home.showTimelineWaveform(timeline::paintedWaveform(QImage(waveform)));
     }
     void setScanningKeyframes(bool running)
     {

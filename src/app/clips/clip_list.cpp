@@ -4,9 +4,16 @@
 
 namespace pellorin {
 
+std::optional<int> ClipList::indexOf(const QList<ClipItem>& clips, const QString& id)
+{
+    for (int i = 0; i < clips.size(); ++i)
+        if (clips[i].id() == id) return i;
+    return std::nullopt;
+}
+
 bool ClipList::edit(const ClipEdit& edit)
 {
-    if (edit.clip && (edit.index < 0 || edit.index >= m_clips.size())) return false;
+    if (edit.clip && !contains(edit.index)) return false;
     record(edit.dragStart, edit.record);
     if (edit.clip) {
         m_clips[edit.index] = *edit.clip;

@@ -66,6 +66,14 @@ public:
     const std::optional<QString>& selectedReframePointId() const { return m_selectedReframePointId; }
     const TimelineHistory& history() const { return m_history; }
 
+    // The index of the clip with `id`, or nothing. The static form asks a
+    // list about to replace this one.
+    std::optional<int> indexOf(const QString& id) const { return indexOf(m_clips, id); }
+    static std::optional<int> indexOf(const QList<ClipItem>& clips, const QString& id);
+    // Whether `index` names a clip of the list; false for none.
+    bool contains(int index) const { return index >= 0 && index < m_clips.size(); }
+    bool contains(const std::optional<int>& index) const { return index && contains(*index); }
+
     void setChangeHandler(ChangeHandler handler) { m_changed = std::move(handler); }
 
     // False, and nothing happens, when the edit names a clip outside the list.

@@ -79,11 +79,11 @@ std::optional<int> adjacentClipTarget(const QList<ClipItem>& clips, std::optiona
 {
     if (clips.isEmpty()) return std::nullopt;
     const QList<OrderedClip> pairs = timelineOrderedClips(clips);
-    const std::optional<int> selected = validIndex(selectedIndex, clips.size());
+    // A selection outside the list matches no pair.
     int k = -1;
-    if (selected) {
+    if (selectedIndex) {
         for (int i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].index == *selected) {
+            if (pairs[i].index == *selectedIndex) {
                 k = i;
                 break;
             }
@@ -103,12 +103,6 @@ std::optional<int> adjacentClipTarget(const QList<ClipItem>& clips, std::optiona
     return pairs[target].index;
 }
 
-std::optional<int> validIndex(std::optional<int> selected, qsizetype count)
-{
-    if (!selected || *selected < 0 || *selected >= count) return std::nullopt;
-    return selected;
-}
-
 std::optional<QString> validReframePointId(const ClipItem& clip, const std::optional<QString>& selected)
 {
     const ClipTransformSettings& transform = clip.transform();
@@ -120,13 +114,6 @@ std::optional<QString> validReframePointId(const ClipItem& clip, const std::opti
     }
     if (points.isEmpty()) return std::nullopt;
     return points.first().id();
-}
-
-std::optional<int> indexOfClip(const QList<ClipItem>& clips, const QString& id)
-{
-    for (int i = 0; i < clips.size(); ++i)
-        if (clips[i].id() == id) return i;
-    return std::nullopt;
 }
 
 ClipItem withExportEnd(const ClipItem& clip, const ClipProgress& end)
@@ -199,6 +186,12 @@ ClipItem duplicateOf(const ClipItem& clip, const QString& newId)
                           .progress = 0.0,
                           .message = QString(),
                           .clearOutputPath = true});
+}
+
+bool sidePanelHeaderStacked(double headerWidth, double titleWidth, int buttonCount, double interfaceScale)
+{
+    const double available = headerWidth - buttonCount * 40.0 * interfaceScale;
+    return available < titleWidth + 12.0;
 }
 
 }  // namespace pellorin::clips

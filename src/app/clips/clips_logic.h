@@ -59,15 +59,9 @@ QList<OrderedClip> timelineOrderedClips(const QList<ClipItem>& clips);
 std::optional<int> adjacentClipTarget(const QList<ClipItem>& clips, std::optional<int> selectedIndex,
                                       std::chrono::microseconds playhead, bool previous);
 
-// `selected` when it is a valid index of a list of `count`, else nothing.
-std::optional<int> validIndex(std::optional<int> selected, qsizetype count);
-
 // The reframe point to keep selected on `clip`: nothing when its portrait
 // crop is off; `selected` when the clip holds it; else its first point.
 std::optional<QString> validReframePointId(const ClipItem& clip, const std::optional<QString>& selected);
-
-// The index of the clip with `id`, or nothing.
-std::optional<int> indexOfClip(const QList<ClipItem>& clips, const QString& id);
 
 // The clip list an undo or redo puts back, keeping the export's news: a
 // clip still in `current` takes its status, progress, message and output
@@ -91,6 +85,10 @@ ClipItem withEnabled(const ClipItem& clip, bool enabled, bool queuedForExport);
 
 // The copy of a clip that duplicating makes, under `newId`.
 ClipItem duplicateOf(const ClipItem& clip, const QString& newId);
+
+// Whether the side panel header stacks its title over its buttons: each of
+// its `buttonCount` buttons counts as 40 pixels at the interface scale.
+bool sidePanelHeaderStacked(double headerWidth, double titleWidth, int buttonCount, double interfaceScale);
 
 }  // namespace clips
 }  // namespace pellorin

@@ -38,7 +38,7 @@ void PellorinHome::buildClipList()
     connect(addFirst, &QPushButton::clicked, this, &PellorinHome::addClip);
 
     // Each action finds its clip by id when it runs.
-    const auto byId = [this](const QString& id) { return clips::indexOfClip(m_clips, id); };
+    const auto byId = [this](const QString& id) { return m_clipList.indexOf(id); };
     ClipCardActions actions;
     actions.setEnabled = [this, byId](const QString& id, bool enabled) {
         if (const auto index = byId(id)) setClipEnabled(*index, enabled);
@@ -69,8 +69,8 @@ void PellorinHome::buildClipList()
     };
     view->setActions(std::move(actions));
     view->setModelSource([this](int index, const QString& id) -> std::optional<ClipCardModel> {
-        if (index >= 0 && index < m_clips.size() && m_clips[index].id() == id) return clipCardModel(index);
-        if (const auto found = clips::indexOfClip(m_clips, id)) return clipCardModel(*found);
+        if (m_clipList.contains(index) && m_clips[index].id() == id) return clipCardModel(index);
+        if (const auto found = m_clipList.indexOf(id)) return clipCardModel(*found);
         return std::nullopt;
     });
 
@@ -155,9 +155,8 @@ void PellorinHome::refreshClipList()
 
 void PellorinHome::revealSelectedClipNow()
 {
-    const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    if (!selected || !m_clipListUi.view || !m_clipListUi.view->isVisible()) return;
-    m_clipListUi.view->revealRow(*selected, true);
+    if (!m_clipList.contains(m_selectedClipIndex) || !m_clipListUi.view || !m_clipListUi.view->isVisible()) return;
+    m_clipListUi.view->revealRow(*m_selectedClipIndex, true);
 }
 
 }  // namespace pellorin

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "app/clips/clips_logic.h"
-#include "app/crop/clip_settings_dialog.h"
 #include "app/home/pellorin_home.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -42,9 +41,7 @@ void PellorinHome::answerClipListChange(const ClipListChange& change)
             refreshCropOverlay();
             // The checks read the clip that the dialog edits as it was when the
             // dialog opened: its edits change them only once applied.
-            if (!m_clipSettingsDialog || change.index < 0 || change.index >= m_clips.size() ||
-                m_clipSettingsDialog->clipId() != m_clips[change.index].id())
-                refreshExportFooter();
+            if (!clipSettingsDialogEdits(change.index)) refreshExportFooter();
             return;
         case ClipRefresh::screen:
             requestRebuild();
@@ -54,21 +51,20 @@ void PellorinHome::answerClipListChange(const ClipListChange& change)
 
 void PellorinHome::updateClip(int index, const ClipItem& clip, bool cancelPreview)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     if (cancelPreview) cancelClipPreview();
     m_clipList.edit({.index = index, .clip = clip});
 }
 
 void PellorinHome::selectClipIndex(std::optional<int> index, bool reveal)
 {
-    const std::optional<int> valid = clips::validIndex(index, m_clips.size());
-    m_clipList.select({index, valid ? validSelectedReframePointId(m_clips[*valid]) : std::nullopt});
+    m_clipList.select({index, m_clipList.contains(index) ? validSelectedReframePointId(m_clips[*index]) : std::nullopt});
     if (reveal) scrollSelectedClipIntoView();
 }
 
 void PellorinHome::scrollSelectedClipIntoView()
 {
-    if (!clips::validIndex(m_selectedClipIndex, m_clips.size())) return;
+    if (!m_clipList.contains(m_selectedClipIndex)) return;
     // After the refresh that lays the card out.
     m_revealSelectedClipPending = true;
     requestRebuild();
@@ -114,9 +110,8 @@ std::optional<int> PellorinHome::ensureSelectedClip()
 void PellorinHome::setSelectedClipStart()
 {
     cancelClipPreview();
-    const std::optional<int> ensured = ensureSelectedClip();
-    const std::optional<int> target = clips::validIndex(ensured, m_clips.size());
-    if (!target) return;
+    const std::optional<int> target = ensureSelectedClip();
+    if (!m_clipList.contains(target)) return;
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_position);
     cancelClipPreview();
@@ -126,9 +121,8 @@ void PellorinHome::setSelectedClipStart()
 void PellorinHome::setSelectedClipEnd()
 {
     cancelClipPreview();
-    const std::optional<int> ensured = ensureSelectedClip();
-    const std::optional<int> target = clips::validIndex(ensured, m_clips.size());
-    if (!target) return;
+    const std::optional<int> target = ensureSelectedClip();
+    if (!m_clipList.contains(target)) return;
     const ClipItem& clip = m_clips[*target];
     const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_position);
     cancelClipPreview();
@@ -140,14 +134,13 @@ void PellorinHome::setSelectedClipEnd()
 void PellorinHome::duplicateSelectedClip()
 {
     cancelClipPreview();
-    if (const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-        duplicateClipAt(*selected);
+    if (m_clipList.contains(m_selectedClipIndex)) duplicateClipAt(*m_selectedClipIndex);
 }
 
 void PellorinHome::duplicateClipAt(int index)
 {
     cancelClipPreview();
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     const ClipItem copy = clips::duplicateOf(m_clips[index], nextId());
     QList<ClipItem> next = m_clips;
     next.insert(index + 1, copy);
@@ -163,14 +156,13 @@ void PellorinHome::duplicateClipAt(int index)
 void PellorinHome::deleteSelectedClip()
 {
     cancelClipPreview();
-    if (const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-        deleteClipAt(*selected);
+    if (m_clipList.contains(m_selectedClipIndex)) deleteClipAt(*m_selectedClipIndex);
 }
 
 void PellorinHome::deleteClipAt(int index)
 {
     cancelClipPreview();
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     QList<ClipItem> next = m_clips;
     const ClipItem removed = next.takeAt(index);
     ClipSelection selection;
@@ -185,13 +177,13 @@ void PellorinHome::deleteClipAt(int index)
 
 void PellorinHome::confirmDeleteSelectedClip()
 {
-    const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    if (!selected) return;
-    const QString clipId = m_clips[*selected].id();
+    if (!m_clipList.contains(m_selectedClipIndex)) return;
+    const int selected = *m_selectedClipIndex;
+    const QString clipId = m_clips[selected].id();
     auto* dialog = new OverlayDialog(this);
     dialog->setObjectName(QStringLiteral("deleteClipDialog"));
     dialog->setTitle(QStringLiteral("Delete clip?"));
-    dialog->setContent(confirmationText(QStringLiteral("Delete \"") + m_clips[*selected].name() +
+    dialog->setContent(confirmationText(QStringLiteral("Delete \"") + m_clips[selected].name() +
                                         QStringLiteral("\" from the clip list?")));
     dialog->addAction(QStringLiteral("Cancel"), ButtonVariant::text, OverlayDialog::Rejected);
     dialog->addAction(QStringLiteral("Delete"), ButtonVariant::filled, OverlayDialog::Accepted,
@@ -200,7 +192,7 @@ void PellorinHome::confirmDeleteSelectedClip()
     // by its id when the answer comes.
     connect(dialog, &OverlayDialog::finished, this, [this, clipId](int result) {
         if (result != OverlayDialog::Accepted) return;
-        if (const std::optional<int> index = clips::indexOfClip(m_clips, clipId)) deleteClipAt(*index);
+        if (const std::optional<int> index = m_clipList.indexOf(clipId)) deleteClipAt(*index);
     });
     dialog->open();
 }
@@ -229,7 +221,7 @@ void PellorinHome::confirmClearAllClips()
 
 void PellorinHome::setClipEnabled(int index, bool enabled)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     const ClipItem& clip = m_clips[index];
     const bool queuedForExport = m_isExporting && m_exportingClipIds.contains(clip.id());
     updateClip(index, clips::withEnabled(clip, enabled, queuedForExport));
@@ -241,10 +233,10 @@ void PellorinHome::reorderClips(int oldIndex, int newIndex)
     const std::optional<int> target = clips::reorderTarget(oldIndex, newIndex, int(m_clips.size()));
     if (!target) return;
     cancelClipPreview();
-    const std::optional<int> selected = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const std::optional<int> selected = validSelectedClipIndex();
     const std::optional<QString> selectedId = selected ? std::optional<QString>(m_clips[*selected].id()) : std::nullopt;
     const QList<ClipItem> next = clips::moved(m_clips, oldIndex, *target);
-    const std::optional<int> moved = selectedId ? clips::indexOfClip(next, *selectedId) : std::nullopt;
+    const std::optional<int> moved = selectedId ? ClipList::indexOf(next, *selectedId) : std::nullopt;
     m_clipList.replace({.clips = next,
                         .record = true,
                         .select = ClipSelection{moved, moved ? validSelectedReframePointId(next[*moved]) : std::nullopt}});

@@ -2,11 +2,11 @@
 #include <QFrame>
 #include <QToolButton>
 
+#include "app/clips/clips_logic.h"
 #include "app/home/pellorin_home.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
-#include "app/top_bar/top_bar_logic.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/panel_widgets.h"
 
@@ -147,7 +147,8 @@ void PellorinHome::refreshSidePanelHeader()
     // Title and buttons share a row unless the title would not fit.
     const double headerWidth = kSidePanelHeaderWidth;
     const double titleWidth = QFontMetricsF(m_sidePanelUi.title->font()).horizontalAdvance(m_sidePanelUi.title->text());
-    const bool stacked = sidePanelHeaderStacked(headerWidth, titleWidth, m_interfaceScale);
+    const bool stacked =
+        clips::sidePanelHeaderStacked(headerWidth, titleWidth, int(m_sidePanelUi.buttons.size()), m_interfaceScale);
     if (m_sidePanelUi.header->property("stacked").isValid() &&
         m_sidePanelUi.header->property("stacked").toBool() == stacked)
         return;

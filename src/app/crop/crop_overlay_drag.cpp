@@ -6,17 +6,6 @@
 
 namespace pellorin {
 
-namespace {
-
-std::optional<int> indexOfHeldClip(const QList<ClipItem>& clips, const QString& id)
-{
-    for (int i = 0; i < clips.size(); ++i)
-        if (clips[i].id() == id) return i;
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<QString> CropOverlayDrag::heldReframePointId() const
 {
     return m_drag.mode == CropDragMode::motionCrop ? m_point.id : std::nullopt;
@@ -75,7 +64,7 @@ void CropOverlayDrag::forgetMedia()
 void CropOverlayDrag::begin(int index, const CropOverlayGeometry& geometry, QPointF p, const Press& at)
 {
     const QList<ClipItem>& clips = m_clipList.clips();
-    const bool valid = index >= 0 && index < clips.size();
+    const bool valid = m_clipList.contains(index);
     const CropPress press = cropPressAt(geometry, p,
                                         {.zoom = at.zoom,
                                          .validClip = valid,
@@ -127,7 +116,7 @@ void CropOverlayDrag::update(int index, const CropOverlayGeometry& geometry, QPo
     const QList<ClipItem>& clips = m_clipList.clips();
     // The drag's own clip, wherever it is now; the drag ends when it is gone.
     if (m_drag.mode && m_drag.clipId) {
-        const std::optional<int> held = indexOfHeldClip(clips, *m_drag.clipId);
+        const std::optional<int> held = m_clipList.indexOf(*m_drag.clipId);
         if (!held) {
             end();
             hoverAt(p);
@@ -135,7 +124,7 @@ void CropOverlayDrag::update(int index, const CropOverlayGeometry& geometry, QPo
         }
         index = *held;
     }
-    if (!m_drag.mode || !m_drag.startPosition || index < 0 || index >= clips.size()) {
+    if (!m_drag.mode || !m_drag.startPosition || !m_clipList.contains(index)) {
         hoverAt(p);
         return;
     }
@@ -160,7 +149,7 @@ void CropOverlayDrag::updateMotion(int index, const CropOverlayGeometry& geometr
     m_hover = p;
     const std::optional<double> x =
         m_point.startX ? motionCropDragX(geometry, *m_point.startX, p.x() - start.x()) : std::nullopt;
-    if (!x || index < 0 || index >= clips.size()) {
+    if (!x || !m_clipList.contains(index)) {
         m_hooks.refreshOverlay();
         return;
     }
@@ -210,7 +199,7 @@ void CropOverlayDrag::end()
         const QList<ClipItem>& clips = m_clipList.clips();
         // A point this drag added and left where it began is taken back.
         if (m_point.added && m_drag.clipId && m_point.id && m_point.startX) {
-            if (const auto index = indexOfHeldClip(clips, *m_drag.clipId)) {
+            if (const auto index = m_clipList.indexOf(*m_drag.clipId)) {
                 const auto point = findReframePoint(clips[*index], *m_point.id);
                 if (point && point->x() == *m_point.startX)
                     m_clipList.edit({.index = *index, .clip = withoutReframePoint(clips[*index], point->id())});

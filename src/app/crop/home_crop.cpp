@@ -45,17 +45,9 @@ ClipTransformSettings withCropLock(const ClipTransformSettings& transform, const
 
 }  // namespace
 
-std::optional<int> PellorinHome::clipIndexById(const QString& id) const
-{
-    for (qsizetype i = 0; i < m_clips.size(); ++i) {
-        if (m_clips[i].id() == id) return int(i);
-    }
-    return std::nullopt;
-}
-
 void PellorinHome::toggleStaticCropFrame(int index)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     const ClipItem clip = m_clips[index];
     const bool on = !clip.transform().cropEnabled();
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
@@ -76,7 +68,7 @@ void PellorinHome::toggleStaticCropFrame(int index)
 
 void PellorinHome::setStaticCropEnabled(int index, bool on)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     const ClipItem clip = m_clips[index];
     if (clip.transform().cropEnabled() == on) return;
     ClipTransformSettings next = clip.transform().copyWith({.cropEnabled = on});
@@ -91,7 +83,7 @@ void PellorinHome::setStaticCropEnabled(int index, bool on)
 
 void PellorinHome::confirmResetSelectedClipCrop()
 {
-    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return;
+    if (!m_clipList.contains(m_selectedClipIndex)) return;
     const ClipItem clip = m_clips[*m_selectedClipIndex];
     const ClipTransformSettings& t = clip.transform();
     if (t.cropLeft() <= 0 && t.cropRight() <= 0 && t.cropTop() <= 0 && t.cropBottom() <= 0) return;
@@ -112,7 +104,7 @@ void PellorinHome::confirmResetSelectedClipCrop()
     connect(reset, &QPushButton::clicked, this, [this, guard, id] {
         if (guard) guard->accept();
         // The list may have changed while the question was open.
-        const auto index = clipIndexById(id);
+        const auto index = m_clipList.indexOf(id);
         if (!index) return;
         const ClipItem current = m_clips[*index];
         m_clipList.edit({.index = *index,
@@ -126,7 +118,7 @@ void PellorinHome::confirmResetSelectedClipCrop()
 void PellorinHome::updateStandardCropTransform(int index, const ClipTransformSettings& transform,
                                                const std::function<void()>& changed, std::optional<CropDragMode> dragMode)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     const ClipTransformSettings next = withCropLock(transform, loadedMedia().probe, dragMode);
     const ClipTransformSettings& current = m_clips[index].transform();
     if (onlyCropValuesDiffer(current, next)) {
@@ -151,14 +143,14 @@ bool PellorinHome::onlyCropValuesDiffer(const ClipTransformSettings& a, const Cl
 void PellorinHome::writeCropValues(int index, const ClipTransformSettings& transform)
 {
     // A keystroke in a crop field refreshes what shows crop values and nothing else.
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     m_clipList.edit(
         {.index = index, .clip = m_clips[index].copyWith({.transform = transform}), .refresh = ClipRefresh::cropValues});
 }
 
 void PellorinHome::toggleMotionCrop(int index)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     setMotionCropEnabled(index, !m_clips[index].transform().motionCropEnabled());
     applyJoinSettingsToAllFrom(index);
 }
@@ -170,25 +162,30 @@ ClipItem PellorinHome::clipForExport(const ClipItem& clip) const
     return clip;
 }
 
+bool PellorinHome::clipSettingsDialogEdits(int index) const
+{
+    return m_clipSettingsDialog && m_clipList.contains(index) && m_clipSettingsDialog->clipId() == m_clips[index].id();
+}
+
 void PellorinHome::showClipSettingsDialog(int index)
 {
-    if (index < 0 || index >= m_clips.size()) return;
+    if (!m_clipList.contains(index)) return;
     selectClipIndex(index, false);
 
     ClipSettingsDialogHooks hooks;
     hooks.findClip = [this](const QString& id) -> std::optional<ClipItem> {
-        if (const auto i = clipIndexById(id)) return m_clips[*i];
+        if (const auto i = m_clipList.indexOf(id)) return m_clips[*i];
         return std::nullopt;
     };
     hooks.updateClip = [this](const ClipItem& clip, bool cancelPreview) {
-        if (const auto i = clipIndexById(clip.id())) updateClip(*i, clip, cancelPreview);
+        if (const auto i = m_clipList.indexOf(clip.id())) updateClip(*i, clip, cancelPreview);
     };
     hooks.updateStandardCropTransform = [this](const QString& id, const ClipTransformSettings& t,
                                                std::optional<CropDragMode> dragMode) {
-        if (const auto i = clipIndexById(id)) updateStandardCropTransform(*i, t, {}, dragMode);
+        if (const auto i = m_clipList.indexOf(id)) updateStandardCropTransform(*i, t, {}, dragMode);
     };
     hooks.setStaticCropEnabled = [this](const QString& id, bool on) {
-        if (const auto i = clipIndexById(id)) setStaticCropEnabled(*i, on);
+        if (const auto i = m_clipList.indexOf(id)) setStaticCropEnabled(*i, on);
     };
     hooks.source = [this] { return sourceOf(loadedMedia().probe); };
     hooks.fastCopy = [this] { return m_exportSettings.mode() == ProcessingMode::fastCopy; };
@@ -197,7 +194,7 @@ void PellorinHome::showClipSettingsDialog(int index)
     };
     hooks.joinSettingsSignature = [this](const ClipTransformSettings& t) { return joinSettingsSignature(t); };
     hooks.offerApplyToAll = [this](const QString& id) {
-        if (const auto i = clipIndexById(id)) applyJoinSettingsToAllFrom(*i);
+        if (const auto i = m_clipList.indexOf(id)) applyJoinSettingsToAllFrom(*i);
     };
     hooks.rememberHeight = [this](double height) { rememberDialogHeight({.clipSettings = height}); };
 

@@ -111,7 +111,7 @@ std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
     const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     if (!video || !video->width() || !video->height()) return std::nullopt;
     const QSizeF area(m_cropOverlay->size());
-    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const std::optional<int> index = validSelectedClipIndex();
     const ClipTransformSettings& transform = index ? m_clips[*index].transform() : ClipTransformSettings::defaults();
     const double x = index ? activeReframeXOf(m_clips[*index]) : 0.5;
     return CropOverlayGeometry::from(effectivePreviewPan(area), area, *video->height(), *video->width(),
@@ -120,7 +120,7 @@ std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
 
 bool PellorinHome::isStaticCropFrameVisibleAt(int index) const
 {
-    return index >= 0 && index < m_clips.size() && m_clips[index].transform().cropEnabled();
+    return m_clipList.contains(index) && m_clips[index].transform().cropEnabled();
 }
 
 bool PellorinHome::previewCropMoveModifier() const
@@ -165,7 +165,7 @@ void PellorinHome::refreshCropOverlay()
     const QSizeF area(m_cropOverlay->size());
     m_previewUi.surface->setZoomAndPan(m_previewZoom, effectivePreviewPan(area));
 
-    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const std::optional<int> index = validSelectedClipIndex();
     const bool staticOn = index && isStaticCropFrameVisibleAt(*index);
     CropOverlayModel model;
     model.geometry = cropOverlayGeometry();

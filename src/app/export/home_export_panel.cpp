@@ -184,8 +184,8 @@ void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> d
     const auto finished = [done] {
         if (done) done();
     };
-    if (m_exportSettings.exportOutputType() != ExportOutputType::joined || m_clips.size() < 2 || index < 0 ||
-        index >= m_clips.size()) {
+    if (m_exportSettings.exportOutputType() != ExportOutputType::joined || m_clips.size() < 2 ||
+        !m_clipList.contains(index)) {
         return finished();
     }
     const QString sourceId = m_clips[index].id();
@@ -198,9 +198,7 @@ void PellorinHome::applyJoinSettingsToAllFrom(int index, std::function<void()> d
     QPointer<PellorinHome> self(this);
     confirmApplyJoinSettingsToAll([this, self, sourceId, source, finished](bool yes) {
         if (!self) return;
-        const bool sourceKept =
-            std::any_of(m_clips.begin(), m_clips.end(), [&](const ClipItem& clip) { return clip.id() == sourceId; });
-        if (yes && sourceKept) {
+        if (yes && m_clipList.indexOf(sourceId)) {
             QList<ClipItem> clips = m_clips;
             for (ClipItem& clip : clips) {
                 if (clip.id() == sourceId) continue;

@@ -225,6 +225,9 @@ private:
     // Shows a hover bubble at `inView` (timeline box coordinates), above the box if it must.
     void placeTimelineBubble(QWidget* bubble, QRect inView);
     void syncTimelineImages();
+    // The waveform job's picture of the loaded file, decoded once, as the
+    // band paints it.
+    void showTimelineWaveform(const QImage& picture);
     TimelineViewModel timelineViewModel() const;
     qint64 timelineDurationMs() const override;
     double timelineContentWidth() const override;
@@ -276,7 +279,8 @@ private:
     // The clip as an export that starts now reads it: while the clip settings
     // dialog edits it, with the transform it had when the dialog opened.
     ClipItem clipForExport(const ClipItem& clip) const;
-    std::optional<int> clipIndexById(const QString& id) const;
+    // Whether the open clip settings dialog edits the clip at `index`.
+    bool clipSettingsDialogEdits(int index) const;
 
     // ---- crop overlay and preview zoom (crop/home_crop_overlay.cpp)
     // The displayed picture size of the probed video (empty without one).
@@ -791,13 +795,10 @@ private:
         QToolButton* newClipButton = nullptr;
         QLabel* hoverBubble = nullptr;
     } m_timelineUi;
-    // Pictures read from the thumbnail and waveform files.
+    // Pictures read from the thumbnail files, and the waveform's picture.
     QList<QString> m_timelineThumbnailSource;
     QList<QImage> m_timelineThumbnails;
-    std::optional<QString> m_timelineWaveformSource;
     QImage m_timelineWaveform;
-    int m_timelineWaveformGeneration = 0;
-    bool m_timelineWaveformLoading = false;
     // ---- preview
     struct PreviewWidgets {
         PreviewArea* area = nullptr;

@@ -8,6 +8,7 @@
 #include "app/media/media_logic.h"
 #include "app/preview/video_surface.h"
 #include "app/shell/first_frame.h"
+#include "app/timeline/timeline_logic.h"
 #include "app/widgets/path_field_logic.h"
 #include "platform/working_folder.h"
 #include "services/background.h"
@@ -25,8 +26,7 @@ namespace {
 const QString kExportRunning = QStringLiteral("Wait for the export to finish before loading other media.");
 const QString kFfprobeMissing = QStringLiteral("Press Settings to set up FFmpeg and ffprobe.");
 
-// The waveform image as one channel: the picture is one colour drawn on a
-// transparent ground, so its alpha holds all of it. Runs on a worker.
+// The waveform file read as the timeline paints it. Runs on a worker.
 QImage readWaveformImage(const QString& file)
 {
     QImageReader reader(file);
@@ -34,8 +34,7 @@ QImage readWaveformImage(const QString& file)
     if (image.isNull()) {
         throw std::runtime_error(QStringLiteral("Could not read %1: %2").arg(file, reader.errorString()).toStdString());
     }
-    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_Grayscale8);
-    return image.convertToFormat(QImage::Format_Alpha8);
+    return timeline::paintedWaveform(std::move(image));
 }
 
 }  // namespace
@@ -434,7 +433,7 @@ void PellorinHome::ensureWaveform()
         if (serial != m_loadedMedia.waveformJobSerial) return;
         if (isCurrentMedia(path)) {
             m_loadedMedia.waveformFile = file;
-            m_loadedMedia.waveformImage = image;
+            showTimelineWaveform(image);
         }
         m_isGeneratingWaveform = false;
         requestRebuild();

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -34,11 +33,10 @@ struct LoadedMedia {
     std::shared_ptr<const fastcopy::KeyframeListing> keyframeIndex;
     QString keyframeIndexPath;
 
-    // The timeline pictures: the thumbnail files in time order, the waveform
-    // file and its image, one channel (its alpha), decoded off the GUI thread.
+    // The timeline pictures: the thumbnail files in time order and the
+    // waveform file (its picture, decoded once, is the timeline's).
     QList<QString> thumbnailFiles;
     std::optional<QString> waveformFile;
-    QImage waveformImage;
 
     // Raised by each load's reset and by each start of a job of that kind:
     // only the latest job applies its result, progress and running flag.
@@ -57,7 +55,6 @@ struct LoadedMedia {
         keyframeIndexPath.clear();
         thumbnailFiles.clear();
         waveformFile.reset();
-        waveformImage = QImage();
         ++keyframeJobSerial;
         ++thumbnailJobSerial;
         ++waveformJobSerial;

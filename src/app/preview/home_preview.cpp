@@ -178,7 +178,7 @@ void PellorinHome::refreshPreview()
     applyProbedPreviewSettings();
     refreshCropOverlay();
 
-    const bool validSelection = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
+    const bool validSelection = m_clipList.contains(m_selectedClipIndex);
     TransportRowModel model{
         .ready = isPreviewReady(),
         .media = loadedMedia().isLoaded(),
@@ -205,8 +205,8 @@ void PellorinHome::refreshPlayhead()
     if (m_previewUi.transport) m_previewUi.transport->setPosition(m_position, effectiveDuration());
     refreshTimelinePlayhead();
     // The portrait frame follows the playhead along its reframe points.
-    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    if (index && m_clips[*index].transform().motionCropEnabled()) refreshCropOverlay();
+    if (m_clipList.contains(m_selectedClipIndex) && m_clips[*m_selectedClipIndex].transform().motionCropEnabled())
+        refreshCropOverlay();
 }
 
 bool PellorinHome::isPreviewReady() const
@@ -410,7 +410,7 @@ bool PellorinHome::isAtTimelinePosition(Micros position) const
 
 void PellorinHome::seekToSelectedClipStartFromUser(std::function<void()> done)
 {
-    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return finish(done);
+    if (!m_clipList.contains(m_selectedClipIndex)) return finish(done);
     const int selected = *m_selectedClipIndex;
     Micros target = m_clips[selected].start();
     if (isAtTimelinePosition(target)) {
@@ -428,7 +428,7 @@ void PellorinHome::seekToSelectedClipStartFromUser(std::function<void()> done)
 
 void PellorinHome::seekToSelectedClipEndFromUser(std::function<void()> done)
 {
-    if (!m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size()) return finish(done);
+    if (!m_clipList.contains(m_selectedClipIndex)) return finish(done);
     const int selected = *m_selectedClipIndex;
     Micros target = m_clips[selected].end();
     if (isAtTimelinePosition(target)) {
@@ -458,8 +458,7 @@ void PellorinHome::playOrPauseFromUser(std::function<void()> done)
 
 void PellorinHome::previewSelectedClip(std::function<void()> done)
 {
-    if (!m_player || !m_selectedClipIndex || *m_selectedClipIndex < 0 || *m_selectedClipIndex >= m_clips.size())
-        return finish(done);
+    if (!m_player || !m_clipList.contains(m_selectedClipIndex)) return finish(done);
     const ClipItem clip = m_clips[*m_selectedClipIndex];
     if (!clip.hasValidRange()) {
         showMessage(QStringLiteral("Set a valid start and end time before previewing."));

@@ -20,11 +20,6 @@ namespace pellorin {
 
 namespace {
 
-bool validIndexOf(int index, qsizetype count)
-{
-    return index >= 0 && index < count;
-}
-
 const ColorScheme& scheme()
 {
     return ApplicationTheme::current().scheme;
@@ -38,7 +33,7 @@ QString hex(quint32 argb)
 
 void PellorinHome::setMotionCropEnabled(int index, bool on)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const ClipItem& clip = m_clips[index];
     if (clip.transform().motionCropEnabled() == on) return;
     const ClipTransformSettings t =
@@ -48,7 +43,7 @@ void PellorinHome::setMotionCropEnabled(int index, bool on)
 
 void PellorinHome::deleteSelectedReframePoint(int index)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const QList<ReframePoint> points = reframe::boundedPoints(m_clips[index]);
     if (points.isEmpty()) return;
     QString id = points.first().id();
@@ -59,7 +54,7 @@ void PellorinHome::deleteSelectedReframePoint(int index)
 
 void PellorinHome::deleteReframePoint(int index, const QString& id)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const std::optional<ClipItem> next = withDeletedReframePoint(m_clips[index], id);
     if (!next) return;
     const QList<ReframePoint>& rest = next->transform().reframePoints();
@@ -72,7 +67,7 @@ void PellorinHome::deleteReframePoint(int index, const QString& id)
 
 void PellorinHome::updateReframePointAt(int index, const ReframePoint& point, bool record)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const std::optional<ClipItem> next = withUpdatedReframePoint(m_clips[index], point);
     if (!next) return;
     m_clipList.edit({.index = index, .clip = *next, .record = record});
@@ -85,7 +80,7 @@ std::optional<QString> PellorinHome::validSelectedReframePointId(const ClipItem&
 
 void PellorinHome::selectReframePoint(int index, const QString& id, bool seekToPoint)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
     if (!point) return;
     m_clipList.select({index, id});
@@ -107,15 +102,16 @@ void PellorinHome::refreshReframeStrip()
             new ReframeStrip({.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
                               .select =
                                   [this](const QString& id) {
-                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size())) {
+                                      if (m_clipList.contains(m_selectedClipIndex)) {
                                           m_reframePressSnapshot = m_clipList.snapshot();
-                                          selectReframePoint(*index, id, true);
+                                          selectReframePoint(*m_selectedClipIndex, id, true);
                                       }
                                   },
                               .menu =
                                   [this](const QString& id, QPoint global) {
-                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-                                          showTimelineReframePointContextMenu(m_clips[*index].id(), id, global);
+                                      if (m_clipList.contains(m_selectedClipIndex))
+                                          showTimelineReframePointContextMenu(m_clips[*m_selectedClipIndex].id(), id,
+                                                                              global);
                                   },
                               .hover =
                                   [this](std::optional<QString> id) {
@@ -124,8 +120,8 @@ void PellorinHome::refreshReframeStrip()
                                   },
                               .dragStart =
                                   [this](const QString& id) {
-                                      if (const auto index = clips::validIndex(m_selectedClipIndex, m_clips.size()))
-                                          beginReframePointDrag(*index, id, timelineContentWidth());
+                                      if (m_clipList.contains(m_selectedClipIndex))
+                                          beginReframePointDrag(*m_selectedClipIndex, id, timelineContentWidth());
                                   },
                               .dragMove =
                                   [this](QPointF p, QPointF global, double dx) {
@@ -176,14 +172,15 @@ void PellorinHome::refreshReframeStrip()
 
 std::optional<QString> PellorinHome::reframePointAtTimelineX(double x) const
 {
-    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
-    if (!index || !m_clips[*index].transform().motionCropEnabled()) return std::nullopt;
-    return hitTestReframePoint(m_clips[*index], x + timelineScrollOffset(), timelineDurationMs(), timelineContentWidth());
+    if (!m_clipList.contains(m_selectedClipIndex)) return std::nullopt;
+    const ClipItem& clip = m_clips[*m_selectedClipIndex];
+    if (!clip.transform().motionCropEnabled()) return std::nullopt;
+    return hitTestReframePoint(clip, x + timelineScrollOffset(), timelineDurationMs(), timelineContentWidth());
 }
 
 void PellorinHome::beginReframePointDrag(int index, const QString& id, double contentWidth)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
     if (!point) return;
     if (m_timelinePointer.mode()) m_timelinePointer.end();
@@ -211,7 +208,7 @@ void PellorinHome::beginReframePointDrag(int index, const QString& id, double co
 
 void PellorinHome::moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth)
 {
-    if (!validIndexOf(index, m_clips.size())) return;
+    if (!m_clipList.contains(index)) return;
     const std::optional<ReframePointMove> move =
         reframePointMovedTo(m_clips[index], id, position.x(), timelineDurationMs(), contentWidth);
     if (!move) return;
@@ -240,11 +237,7 @@ void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, co
                                                        QPoint globalPosition)
 {
     // The menu acts on the clip and point it was opened for, found again by id.
-    auto find = [this, clipId]() -> std::optional<int> {
-        for (int i = 0; i < m_clips.size(); ++i)
-            if (m_clips[i].id() == clipId) return i;
-        return std::nullopt;
-    };
+    auto find = [this, clipId] { return m_clipList.indexOf(clipId); };
     const std::optional<int> index = find();
     if (!index) return;
     const std::optional<ReframePoint> point = findReframePoint(m_clips[*index], pointId);
@@ -283,7 +276,7 @@ void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, co
 void PellorinHome::refreshReframeHoverBubble()
 {
     if (!m_reframeHoverBubble || !m_reframeStrip) return;
-    const std::optional<int> index = clips::validIndex(m_selectedClipIndex, m_clips.size());
+    const std::optional<int> index = validSelectedClipIndex();
     const qint64 durationMs = timelineDurationMs();
     const double contentWidth = timelineContentWidth();
     const double viewportWidth = m_timelineUi.view->width();

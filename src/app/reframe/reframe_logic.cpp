@@ -63,13 +63,6 @@ microseconds clipRelativePosition(const ClipItem& clip, microseconds playhead)
     return saturatingSub(std::min(playhead, clip.end()), clip.start());
 }
 
-std::optional<ReframePoint> findReframePoint(const ClipItem& clip, const QString& id)
-{
-    for (const ReframePoint& point : clip.transform().reframePoints())
-        if (point.id() == id) return point;
-    return std::nullopt;
-}
-
 std::optional<ReframePoint> reframePointAtClipPosition(const ClipItem& clip, microseconds time)
 {
     std::optional<ReframePoint> best;

@@ -30,9 +30,6 @@ ClipTransformSettings withRequiredStartReframePoint(const ClipTransformSettings&
 // min(playhead, end) - start.
 std::chrono::microseconds clipRelativePosition(const ClipItem& clip, std::chrono::microseconds playhead);
 
-// The clip's point with that id.
-std::optional<ReframePoint> findReframePoint(const ClipItem& clip, const QString& id);
-
 // The bounded point nearest to `time` within 125 ms inclusive; the earlier of
 // equally near ones.
 std::optional<ReframePoint> reframePointAtClipPosition(const ClipItem& clip, std::chrono::microseconds time);

@@ -4,7 +4,6 @@
 #include "app/shortcuts/keyboard_shortcuts_dialog.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
-#include "app/timeline/timeline_view.h"
 #include "app/widgets/overlay_dialog.h"
 
 namespace pellorin {
@@ -49,9 +48,7 @@ void PellorinHome::requestEditorFocus()
 
 std::optional<int> PellorinHome::validSelectedClipIndex() const
 {
-    if (m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size())
-        return m_selectedClipIndex;
-    return std::nullopt;
+    return m_clipList.contains(m_selectedClipIndex) ? m_selectedClipIndex : std::nullopt;
 }
 
 void PellorinHome::runShortcutAction(ShortcutAction action)

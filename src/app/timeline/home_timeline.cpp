@@ -5,7 +5,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHelpEvent>
 #include <QLabel>
@@ -17,10 +16,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/home/pellorin_home.h"
-#include "app/reframe/reframe_logic.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/theme/theme_style.h"
@@ -38,10 +35,6 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
-
-// The waveform is kept at most this wide; wider pictures gain nothing at
-// zoom 8 and cost memory.
-constexpr int kMaxWaveformWidth = 16384;
 
 const ColorScheme& scheme()
 {
@@ -90,15 +83,6 @@ TooltipAbove* tooltipAbove()
 {
     static TooltipAbove* filter = new TooltipAbove(qApp);
     return filter;
-}
-
-QImage loadWaveform(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull()) return image;
-    if (image.width() > kMaxWaveformWidth)
-        image = image.scaled(kMaxWaveformWidth, image.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // A part of a row that the row may shrink to nothing.
@@ -370,8 +354,7 @@ bool PellorinHome::timelineKeyframeMarkersShown() const
 
 bool PellorinHome::hasMotionCropMarkerStrip() const
 {
-    return m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size() &&
-           m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
+    return m_clipList.contains(m_selectedClipIndex) && m_clips[*m_selectedClipIndex].transform().motionCropEnabled();
 }
 
 tl::Bands PellorinHome::timelineBands() const
@@ -410,8 +393,7 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.thumbnailProgress = m_thumbnailProgress;
     m.waveformEnabled = m_waveformPreviewEnabled;
     m.waveform = m_timelineWaveform;
-    // A picture still decoding shows no "no waveform" text either.
-    m.generatingWaveform = m_isGeneratingWaveform || m_timelineWaveformLoading;
+    m.generatingWaveform = m_isGeneratingWaveform;
     m.primary = s.primary;
     m.tertiary = s.tertiary;
     m.playhead = m_playheadColor;
@@ -537,7 +519,7 @@ void PellorinHome::refreshTimelineActionBar()
         return;
     }
     const ColorScheme& s = scheme();
-    const bool selected = m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size();
+    const bool selected = m_clipList.contains(m_selectedClipIndex);
     const ClipItem* clip = selected ? &m_clips[*m_selectedClipIndex] : nullptr;
     const bool portrait = clip && clip->transform().motionCropEnabled();
     const bool standard = clip && clip->transform().cropEnabled();
@@ -675,27 +657,15 @@ void PellorinHome::syncTimelineImages()
         for (const QString& path : std::as_const(loadedMedia().thumbnailFiles)) images.append(QImage(path));
         m_timelineThumbnails = images;
     }
-    if (loadedMedia().waveformFile != m_timelineWaveformSource) {
-        m_timelineWaveformSource = loadedMedia().waveformFile;
-        const int generation = ++m_timelineWaveformGeneration;
-        if (!loadedMedia().waveformFile) {
-            m_timelineWaveform = QImage();
-            m_timelineWaveformLoading = false;
-            return;
-        }
-        m_timelineWaveformLoading = true;
-        // Decoding a long waveform takes most of a second: off the interface
-        // thread, the previous picture staying until it is done.
-        auto* watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-            watcher->deleteLater();
-            if (generation != m_timelineWaveformGeneration) return;
-            m_timelineWaveform = watcher->result();
-            m_timelineWaveformLoading = false;
-            requestRebuild();
-        });
-        watcher->setFuture(QtConcurrent::run(loadWaveform, *loadedMedia().waveformFile));
-    }
+    // The waveform's picture comes with its file (showTimelineWaveform); a
+    // load that dropped the file drops the picture.
+    if (!loadedMedia().waveformFile) m_timelineWaveform = QImage();
+}
+
+void PellorinHome::showTimelineWaveform(const QImage& picture)
+{
+    m_timelineWaveform = picture;
+    requestRebuild();
 }
 
 // ---------------------------------------------------------------- Header switches
@@ -799,8 +769,7 @@ void PellorinHome::centerTimelineOnRatio(double anchor, double zoom)
 double PellorinHome::timelineZoomAnchorRatio() const
 {
     std::optional<ClipItem> selected;
-    if (m_selectedClipIndex && *m_selectedClipIndex >= 0 && *m_selectedClipIndex < m_clips.size())
-        selected = m_clips[*m_selectedClipIndex];
+    if (m_clipList.contains(m_selectedClipIndex)) selected = m_clips[*m_selectedClipIndex];
     return tl::zoomAnchorRatio(selected, timelineDurationMs(), m_timelineUi.view != nullptr, m_timelineViewportWidth,
                                timelineScrollOffset(), m_timelineZoom);
 }
@@ -851,12 +820,7 @@ void PellorinHome::showTimelineClipContextMenu(QPointF position, QPoint globalPo
     // The menu is not waited for; its choice finds the clip again by id.
     const auto act = [this, clipId](auto operation) {
         return [this, clipId, operation] {
-            for (int i = 0; i < m_clips.size(); ++i) {
-                if (m_clips[i].id() == clipId) {
-                    (this->*operation)(i);
-                    return;
-                }
-            }
+            if (const std::optional<int> index = m_clipList.indexOf(clipId)) (this->*operation)(*index);
         };
     };
     connect(menu->addAction(glyphIcon(Glyph::settings, iconColor), QStringLiteral("Clip settings")),

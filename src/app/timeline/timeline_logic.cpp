@@ -166,6 +166,15 @@ std::optional<QString> waveformBandText(bool enabled, bool hasPicture, bool gene
     return QStringLiteral("No audio waveform available");
 }
 
+QImage paintedWaveform(QImage decoded)
+{
+    constexpr int kMaxWidth = 16384;
+    if (decoded.isNull()) return decoded;
+    if (decoded.width() > kMaxWidth)
+        decoded = decoded.scaled(kMaxWidth, decoded.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // ---------------------------------------------------------------- Action bar
 
 double actionBarX(double playheadX, double barWidth, double viewportWidth)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -111,6 +112,10 @@ QString thumbnailBandText(bool generating, double progress);
 // on and there is no picture and none is being made (a file without audio,
 // or audio that could not be decoded); none otherwise.
 std::optional<QString> waveformBandText(bool enabled, bool hasPicture, bool generating);
+
+// The waveform file's picture as the band paints it: at most 16,384 pixels
+// wide (wider gains nothing at zoom 8 and costs memory), premultiplied ARGB.
+QImage paintedWaveform(QImage decoded);
 
 // ---------------------------------------------------------------- Action bar
 

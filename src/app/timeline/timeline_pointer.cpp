@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/reframe/reframe_logic.h"
 #include "app/widgets/drag_start.h"
 
 namespace pellorin {
@@ -187,7 +186,7 @@ void TimelinePointer::begin(QPointF position, double contentWidth, Qt::KeyboardM
             m_pointerDownHit ? m_pointerDownHit
                              : m_host.hitTestTimeline(content, contentWidth, modifiers.testFlag(Qt::ControlModifier));
         // The list may have changed since the press (a key deleted a clip).
-        if (hit && (hit->clipIndex < 0 || hit->clipIndex >= clips.size())) hit.reset();
+        if (hit && !m_clipList.contains(hit->clipIndex)) hit.reset();
         if (hit) m_host.cancelClipPreview();
         m_pointerDownHit.reset();
         m_drag.mode = hit ? hit->hitMode : TimelineDragMode::scroll;
@@ -215,7 +214,7 @@ void TimelinePointer::holdReframePoint(int index, std::optional<QString> pointId
     m_drag.clipId.reset();
     m_drag.reframePointId.reset();
     m_startSnapshot.reset();
-    if (pointId && index >= 0 && index < m_clipList.clips().size()) {
+    if (pointId && m_clipList.contains(index)) {
         m_drag.mode = TimelineDragMode::moveReframePoint;
         m_drag.clipIndex = index;
         m_drag.clipId = m_clipList.clips()[index].id();
@@ -241,17 +240,12 @@ std::optional<int> TimelinePointer::resolveClip()
     const QList<ClipItem>& clips = m_clipList.clips();
     if (m_drag.clipId) {
         const int at = *m_drag.clipIndex;
-        if (at >= 0 && at < clips.size() && clips[at].id() == *m_drag.clipId) return at;
-        for (int i = 0; i < clips.size(); ++i) {
-            if (clips[i].id() == *m_drag.clipId) {
-                m_drag.clipIndex = i;
-                return i;
-            }
-        }
-        return std::nullopt;
+        if (m_clipList.contains(at) && clips[at].id() == *m_drag.clipId) return at;
+        const std::optional<int> found = m_clipList.indexOf(*m_drag.clipId);
+        if (found) m_drag.clipIndex = found;
+        return found;
     }
-    const int at = *m_drag.clipIndex;
-    return at >= 0 && at < clips.size() ? std::optional<int>(at) : std::nullopt;
+    return m_clipList.contains(m_drag.clipIndex) ? m_drag.clipIndex : std::nullopt;
 }
 
 void TimelinePointer::update(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth)
@@ -304,13 +298,13 @@ void TimelinePointer::update(QPointF localPosition, QPointF globalPosition, doub
 
 void TimelinePointer::writeClip(int index, const ClipItem& clip)
 {
-    if (index < 0 || index >= m_clipList.clips().size()) return;
+    if (!m_clipList.contains(index)) return;
     m_clipList.edit({.index = index, .clip = clip});
 }
 
 double TimelinePointer::resizeClip(int index, double x, bool isStart, double contentWidth)
 {
-    if (index < 0 || index >= m_clipList.clips().size()) return 0;
+    if (!m_clipList.contains(index)) return 0;
     const tl::ClipEdit edit =
         tl::resizeClip(m_clipList.clips()[index], x, isStart, m_host.timelineDurationMs(), contentWidth);
     m_remainderMs = edit.remainderMs;
@@ -320,7 +314,7 @@ double TimelinePointer::resizeClip(int index, double x, bool isStart, double con
 
 double TimelinePointer::moveClip(int index, double dx, double contentWidth, bool carry)
 {
-    if (index < 0 || index >= m_clipList.clips().size()) return 0;
+    if (!m_clipList.contains(index)) return 0;
     const tl::ClipEdit edit = tl::moveClip(m_clipList.clips()[index], dx, carry ? m_remainderMs : 0,
                                            m_host.timelineDurationMs(), contentWidth);
     if (carry) m_remainderMs = edit.remainderMs;

@@ -8,10 +8,4 @@ QString formatFrameRate(std::optional<double> rate)
     return QString::number(*rate, 'f', 3) + QStringLiteral(" fps");
 }
 
-bool sidePanelHeaderStacked(double headerWidth, double titleWidth, double interfaceScale)
-{
-    const double available = headerWidth - 7.0 * 40.0 * interfaceScale;
-    return available < titleWidth + 12.0;
-}
-
 }  // namespace pellorin
