@@ -23,6 +23,7 @@
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
+#include "support/quiet_wait.h"
 #include "support/scripted_dialogs.h"
 
 using namespace pellorin;
@@ -394,8 +395,7 @@ private slots:
         p.openOutputFolder();
         QCOMPARE(s.openedFolders, opened ? QStringList{typed} : QStringList{});
         if (logged.isEmpty()) {
-            QTest::qWait(150);
-            QVERIFY(p.logText().isEmpty());
+            EXPECT_NOTHING_FOR(150, !p.logText().isEmpty(), "an opened folder logs nothing");
         } else {
             QTRY_VERIFY(p.logText().startsWith(logged));
         }
@@ -502,8 +502,7 @@ private slots:
 
         // All agree now: nothing is asked.
         p.applyJoinSettingsToAllFrom(1);
-        QTest::qWait(50);
-        QVERIFY(!openDialog(s.home, "applyJoinSettingsDialog"));
+        EXPECT_NOTHING_FOR(50, openDialog(s.home, "applyJoinSettingsDialog"), "clips that agree need no question");
     }
 
     void aRenameDuringTheRunDoesNotMoveTheOutput()

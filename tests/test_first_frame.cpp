@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/shell/first_frame.h"
+#include "support/quiet_wait.h"
 
 using namespace pellorin;
 
@@ -43,15 +44,15 @@ private slots:
                 paintsAtRun = counter.paints;
             },
             60000);
-        QTest::qWait(50);
-        QCOMPARE(runs, 0);  // not shown yet
+        EXPECT_NOTHING_FOR(50, runs != 0, "the work waits for the window's first frame");
         window.show();
         QTRY_COMPARE(runs, 1);
         QVERIFY(paintsAtRun >= 1);
         // Later frames do not run it again.
+        const int paints = counter.paints;
         window.update();
-        QTest::qWait(50);
-        QCOMPARE(runs, 1);
+        QTRY_VERIFY(counter.paints > paints);
+        EXPECT_NOTHING_FOR(50, runs != 1, "only the first frame runs the work");
     }
 
     void runsAtOnceForAWindowAlreadyShown()
@@ -72,8 +73,7 @@ private slots:
         bool ran = false;
         runAfterFirstFrame(
             &window, &window, [&] { ran = true; }, 100);
-        QTest::qWait(20);
-        QVERIFY(!ran);
+        EXPECT_NOTHING_FOR(20, ran, "the fallback runs the work after 100 ms, not before");
         QTRY_VERIFY_WITH_TIMEOUT(ran, 2000);
     }
 
@@ -90,8 +90,7 @@ private slots:
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
-        QVERIFY(!ran);
+        EXPECT_NOTHING_FOR(300, ran, "the work goes with its context");
     }
 };
 

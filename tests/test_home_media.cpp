@@ -22,6 +22,7 @@
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
+#include "support/quiet_wait.h"
 #include "support/scripted_dialogs.h"
 
 using namespace pellorin;
@@ -498,15 +499,14 @@ private slots:
         window.show();
         // The first frame and the work after it make no player: the first load does.
         QTRY_VERIFY(!home->findChild<QObject*>(kFirstFrameWatchName));
-        QTest::qWait(50);
-        QVERIFY(!probe.player());
+        EXPECT_NOTHING_FOR(50, probe.player(), "only the first load makes the player");
         probe.load(path);
         QTRY_VERIFY_WITH_TIMEOUT(probe.player() && probe.fakePlayer()->pendingOpens() == 1, kTimeout);
         QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
         probe.fakePlayer()->completeOpen();
         QVERIFY(probe.previewOpened());
-        QTest::qWait(50);
-        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
+        EXPECT_NOTHING_FOR(50, probe.fakePlayer()->calls.filter("open") != QStringList{"open " + path},
+                           "the load opens its file once");
     }
 
     void previewOpenBelongsToItsLoad()

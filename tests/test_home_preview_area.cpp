@@ -18,6 +18,7 @@
 #include "app/preview/video_surface.h"
 #include "app/widgets/elided_label.h"
 #include "support/fake_player.h"
+#include "support/quiet_wait.h"
 #include "support/memory_settings_store.h"
 #include "support/real_preview_home.h"
 #include "support/scripted_dialogs.h"
@@ -177,8 +178,7 @@ private slots:
 
         // A click beside the prompt opens nothing.
         QTest::mouseClick(p.area(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(50);
-        QCOMPARE(h.dialogs->openFileCalls, 0);
+        EXPECT_NOTHING_FOR(50, h.dialogs->openFileCalls != 0, "only the prompt opens the file dialog");
 
         QTest::mouseClick(prompt, Qt::LeftButton, {}, prompt->rect().center());
         QTRY_COMPARE(h.dialogs->openFileCalls, 1);
@@ -190,8 +190,7 @@ private slots:
         p.setNativeDialogOpen(true);
         QTRY_COMPARE(prompt->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseClick(prompt, Qt::LeftButton, {}, prompt->rect().center());
-        QTest::qWait(50);
-        QCOMPARE(h.dialogs->openFileCalls, 1);
+        EXPECT_NOTHING_FOR(50, h.dialogs->openFileCalls != 1, "one native dialog at a time");
         p.setNativeDialogOpen(false);
         QTRY_COMPARE(prompt->cursor().shape(), Qt::PointingHandCursor);
     }

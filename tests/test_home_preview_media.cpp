@@ -18,6 +18,7 @@
 #include "playback/preview_player.h"
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
+#include "support/quiet_wait.h"
 #include "support/real_preview_home.h"
 
 using namespace std::chrono_literals;
@@ -116,9 +117,8 @@ private slots:
         QVERIFY(p.surface()->model().frame.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(ended && p.previewOpened(), 20000);
         QTRY_VERIFY(p.surface()->isVisible());
-        QTest::qWait(500);
-        QVERIFY(p.surface()->model().frame.isNull());
-        QVERIFY(p.player()->currentFrame().isNull());
+        EXPECT_NOTHING_FOR(500, (!p.surface()->model().frame.isNull() || !p.player()->currentFrame().isNull()),
+                           "an audio file has no picture to show");
         QVERIFY(!p.area()->messageLabel()->isVisible());
         // Nothing but black on the area.
         const QImage shot = p.area()->grab().toImage();

@@ -332,7 +332,9 @@ private slots:
         QCOMPARE(h.probe().clips().size(), 3);
         QCOMPARE(h.probe().clips()[0].duration(), std::chrono::microseconds(9223372036854775000));
         QCOMPARE(h.probe().clips()[2].duration(), std::chrono::microseconds(-9223372036854775000));
-        QTest::qWait(50);  // a rebuild or two
+        // The screen built from them: the cards and a refresh after the load.
+        QTRY_VERIFY(h.probe().card("low") && h.probe().card("high") && h.probe().card("back"));
+        h.settle();
         QVERIFY(h.messageText().isEmpty());
     }
 

@@ -17,6 +17,7 @@
 #include "services/preview_runtime.h"
 #include "support/frame_compare.h"
 #include "support/media_fixtures.h"
+#include "support/quiet_wait.h"
 
 using namespace std::chrono_literals;
 using pellorin::MpvPlayer;
@@ -150,9 +151,7 @@ private slots:
         QVERIFY(probe.previewAvailable());
         QTRY_VERIFY_WITH_TIMEOUT(!home->findChild<QObject*>(pellorin::kFirstFrameWatchName), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(probe.statusText().startsWith("Press Settings"), 30000);
-        QTest::qWait(100);
-        QVERIFY(!probe.player());
-        QVERIFY(!libmpvMapped());
+        EXPECT_NOTHING_FOR(100, probe.player() || libmpvMapped(), "only a media load makes the player and maps libmpv");
 
         probe.useFfmpeg();
         probe.quietLoad();
@@ -185,7 +184,8 @@ private slots:
             probe.load(path);
         }
         QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 20000);
-        QTest::qWait(100);
+        EXPECT_NOTHING_FOR(100, QThreadPool::globalInstance()->activeThreadCount() != 0,
+                           "the end of a closed screen's load starts no further work");
     }
 
     // A library that fails at the first load disables the preview with the
@@ -416,20 +416,25 @@ private slots:
 
         // A frame rendered into a reused buffer is the decoder's frame.
         const int index = 175;
+        const QByteArray decoded = fixtures::lumaFrame(path, index);
+        const QByteArray decodedBefore = fixtures::lumaFrame(path, index - 1);
+        const auto psnrs = [&] {
+            const QByteArray shown = fixtures::imageLuma(player->currentFrame());
+            return std::pair(fixtures::psnr(shown, decoded), fixtures::psnr(shown, decodedBefore));
+        };
+        const auto psnrText = [&] {
+            const auto [match, neighbour] = psnrs();
+            return QString("%1 dB, the frame before %2 dB").arg(match).arg(neighbour);
+        };
         const qint64 before = player->renderedFrames();
         std::optional<PlayerResult> seek;
         player->seek(Micros(index * 40000), SeekMode::exact, [&](const PlayerResult& r) { seek = r; });
         QTRY_VERIFY(seek && seek->ok);
         QTRY_VERIFY(player->renderedFrames() > before && player->observed().position &&
                     qAbs((*player->observed().position - Micros(index * 40000)).count()) < 1000);
-        QTest::qWait(200);
-        QVERIFY(buffers.contains(player->currentFrame().constBits()));
-        const double match =
-            fixtures::psnr(fixtures::imageLuma(player->currentFrame()), fixtures::lumaFrame(path, index));
-        const double neighbour =
-            fixtures::psnr(fixtures::imageLuma(player->currentFrame()), fixtures::lumaFrame(path, index - 1));
-        QVERIFY2(match > 25 && match > neighbour + 3,
-                 qPrintable(QString("%1 dB, the frame before %2 dB").arg(match).arg(neighbour)));
+        // The frame shown there has reached the surface's handler.
+        QTRY_VERIFY(buffers.contains(player->currentFrame().constBits()));
+        QTRY_VERIFY2(psnrs().first > 25 && psnrs().first > psnrs().second + 3, qPrintable(psnrText()));
         QVERIFY(player->frameBuffersHeld() <= MpvPlayer::frameBufferCount);
         QVERIFY(held == heldCopy);
     }

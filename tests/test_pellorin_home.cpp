@@ -26,6 +26,7 @@
 #include "support/home_probe.h"
 #include "support/media_fixtures.h"
 #include "support/memory_settings_store.h"
+#include "support/quiet_wait.h"
 #include "support/scripted_dialogs.h"
 
 using namespace pellorin;
@@ -333,10 +334,8 @@ private slots:
         QTRY_VERIFY(!w.home->findChild<QObject*>(kFirstFrameWatchName));
         w.window.resize(1400, 900);
         w.home->repaint();
-        QTest::qWait(100);
-        QVERIFY(!probe.player());
-        QCOMPARE(prepared->load(), 0);
-        QCOMPARE(f.players->created, 0);
+        EXPECT_NOTHING_FOR(100, (probe.player() || prepared->load() != 0 || f.players->created != 0),
+                           "only a media load prepares and makes the player");
         QVERIFY(probe.previewAvailable());
         // A file loaded before it gets the notice of a file not opened, not
         // the one of a missing library.
@@ -408,9 +407,8 @@ private slots:
         probe.fakePlayer()->completeOpen();
         QVERIFY(probe.previewOpened());
         QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
-        QTest::qWait(50);
-        QCOMPARE(f.players->created, 1);
-        QCOMPARE(preparation->started.available(), 1);
+        EXPECT_NOTHING_FOR(50, (f.players->created != 1 || preparation->started.available() != 1),
+                           "one preparation and one player serve both loads");
         QVERIFY(probe.previewAvailable());
     }
 
@@ -435,8 +433,7 @@ private slots:
         }
         preparation->release.release();
         QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
-        QTest::qWait(50);
-        QCOMPARE(f.players->created, 0);
+        EXPECT_NOTHING_FOR(50, f.players->created != 0, "a preparation that ends after its screen makes no player");
     }
 
     void noPlaybackLibraryMeansNoPlayer()

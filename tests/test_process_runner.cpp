@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "support/fake_programs.h"
+#include "support/quiet_wait.h"
 #include "services/process_runner.h"
 
 using namespace pellorin;
@@ -137,8 +138,8 @@ private slots:
         QCOMPARE(lines.size(), 3000);
         QCOMPARE(lines.last(), QStringLiteral("line 2999"));
         QCOMPARE(result->value().errorText(), QStringLiteral("done\n"));
-        QTest::qWait(50);
-        QVERIFY(context.findChildren<QObject*>().isEmpty());
+        // The run's own objects go once it has ended.
+        QTRY_VERIFY(context.findChildren<QObject*>().isEmpty());
         // Handed over unread: read and removed on another thread, or removed
         // with the last copy of the result.
         QVERIFY(result->value().standardOutput.isEmpty());
@@ -165,31 +166,31 @@ private slots:
 
     void destroyedContextStopsProgramAndDropsResult()
     {
+        const QString started = m_dir.filePath("started");
         const QString marker = m_dir.filePath("still-running");
-        const QString program = script("slow.sh", QStringLiteral("sleep 2; touch '%1'").arg(marker));
+        const QString program = script("slow.sh", QStringLiteral("touch '%1'; sleep 2; touch '%2'").arg(started, marker));
         bool called = false;
         {
             QObject context;
             runProcess(program, {}, &context, [&](const Outcome<ProcessResult>&) { called = true; });
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 10000);
         }
-        QTest::qWait(2500);
-        QVERIFY(!called);
-        QVERIFY(!QFile::exists(marker));
+        EXPECT_NOTHING_FOR(2500, (called || QFile::exists(marker)),
+                           "a destroyed context stops its program and drops its result");
     }
 
     void completionMayDestroyContext()
     {
         auto* context = new QObject;
         QPointer<QObject> guard(context);
-        bool called = false;
+        int calls = 0;
         runProcess(script("quick.sh", "echo hi"), {}, context, [&](const Outcome<ProcessResult>&) {
-            called = true;
+            ++calls;
             delete context;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(calls > 0, 10000);
         QVERIFY(!guard);
-        QTest::qWait(50);
+        EXPECT_NOTHING_FOR(50, calls != 1, "the completion runs once, its context gone");
     }
 
     void splitter_data()
@@ -285,17 +286,17 @@ private slots:
     void pipedHandlerMayDestroyContext()
     {
         auto* context = new QObject;
-        bool sawLine = false;
+        int lines = 0;
         PipedProcess::Handlers handlers{
             .standardOutputLine =
                 [&](const QString&) {
-                    sawLine = true;
+                    ++lines;
                     delete context;
                 },
         };
         PipedProcess::start(script("many.sh", "seq 1 50"), {}, context, handlers);
-        QTRY_VERIFY_WITH_TIMEOUT(sawLine, 10000);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(lines > 0, 10000);
+        EXPECT_NOTHING_FOR(100, lines != 1, "no line reaches a handler whose context is gone");
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/deep_json.h"
 #include "support/locked_folder.h"
 #include "support/memory_settings_store.h"
+#include "support/quiet_wait.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -257,8 +258,7 @@ private slots:
                                               [&called](const Outcome<void>&) { called = true; });
         delete context;
         future.waitForFinished();
-        QTest::qWait(50);
-        QVERIFY(!called);
+        EXPECT_NOTHING_FOR(50, called, "a destroyed context gets no completion");
         QVERIFY(future.result().ok());  // the save itself still landed
         QVERIFY(store->read(SettingsRepository::settingsKey).has_value());
     }

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/preview/transport_row.h"
+#include "support/quiet_wait.h"
 
 using namespace pellorin;
 using namespace std::chrono_literals;
@@ -116,17 +117,6 @@ private slots:
         QFETCH(int, width);
         Row r(width);
         QVERIFY(QTest::qWaitForWindowExposed(&r.window));
-        // A readout that needs more room, then a control hidden: both settle.
-        r.row->setModel({.ready = true,
-                         .media = true,
-                         .hasVideoKeyframes = false,
-                         .validSelection = true,
-                         .position = 3599000ms,
-                         .duration = 3600000ms,
-                         .clipStart = 10000ms,
-                         .clipEnd = 12000ms});
-        QTest::qWait(50);
-
         struct Counter : QObject {
             QWidget* row = nullptr;
             int requests = 0;
@@ -140,9 +130,23 @@ private slots:
         } counter;
         counter.row = r.row;
         qApp->installEventFilter(&counter);
-        QTest::qWait(200);
-        qApp->removeEventFilter(&counter);
-        QCOMPARE(counter.requests, 0);
+        const auto unfilter = qScopeGuard([&] { qApp->removeEventFilter(&counter); });
+
+        // A readout that needs more room, then a control hidden: both settle.
+        r.row->setModel({.ready = true,
+                         .media = true,
+                         .hasVideoKeyframes = false,
+                         .validSelection = true,
+                         .position = 3599000ms,
+                         .duration = 3600000ms,
+                         .clipStart = 10000ms,
+                         .clipEnd = 12000ms});
+        // Settled: a turn of the event loop brings the row no layout request.
+        int seen = -1;
+        QTRY_VERIFY2(std::exchange(seen, counter.requests) == counter.requests, "layout requests keep coming");
+        const int settled = counter.requests;
+        EXPECT_NOTHING_FOR(200, counter.requests != settled,
+                           "measuring the room needed must not ask for another layout pass");
     }
 };
 
