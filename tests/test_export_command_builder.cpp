@@ -258,22 +258,22 @@ private slots:
     }
 
     // Fast Copy with the keyframe at or before the clip's start known: time 0
-    // of the output just before it, the input seeked a second earlier.
+    // of the output just before it, the input seeked a second earlier, the
+    // length counted from the keyframe.
     void fastCopyFromTheKeyframe_data()
     {
         QTest::addColumn<qint64>("keyframeMs");
         QTest::addColumn<ExportStreamMode>("streams");
         QTest::addColumn<QString>("expected");  // after the common prefix
         const QString copy = QStringLiteral(" -sn -map_chapters -1 -c copy -copypriorss 0 /out/a_c.mp4");
-        QTest::newRow("keyframe 2 s before")
-            << qint64(8000) << ExportStreamMode::full
-            << "-ss 6.9999 -itsoffset -1 -i /in/a.mp4 -t 7.0001 -map 0:v:0 -map 0:a?" + copy;
+        QTest::newRow("keyframe 2 s before") << qint64(8000) << ExportStreamMode::full
+                                             << "-ss 6.9999 -itsoffset -1 -i /in/a.mp4 -t 7 -map 0:v:0 -map 0:a?" + copy;
         QTest::newRow("keyframe on the start")
             << qint64(10000) << ExportStreamMode::full
-            << "-ss 8.9999 -itsoffset -1 -i /in/a.mp4 -t 5.0001 -map 0:v:0 -map 0:a?" + copy;
+            << "-ss 8.9999 -itsoffset -1 -i /in/a.mp4 -t 5 -map 0:v:0 -map 0:a?" + copy;
         QTest::newRow("keyframe within a second of the file's start: no seek")
             << qint64(500) << ExportStreamMode::full
-            << "-itsoffset -0.4999 -i /in/a.mp4 -t 14.5001 -map 0:v:0 -map 0:a?" + copy;
+            << "-itsoffset -0.4999 -i /in/a.mp4 -t 14.5 -map 0:v:0 -map 0:a?" + copy;
         QTest::newRow("keyframe at 0") << qint64(0) << ExportStreamMode::videoOnly
                                        << "-i /in/a.mp4 -t 15 -map 0:v:0 -an" + copy;
         QTest::newRow("audio only: no keyframe needed")

@@ -45,6 +45,10 @@ const QList<Kind>& kinds()
          "made_theora.ogg",
          {"libtheora", "libvorbis"},
          {"-c:v", "libtheora", "-q:v", "8", "-g", "12", "-c:a", "libvorbis"}},
+        {"ogg theora opus",
+         "made_theora_opus.ogg",
+         {"libtheora", "libopus"},
+         {"-c:v", "libtheora", "-q:v", "8", "-g", "12", "-c:a", "libopus"}},
         {"webm vp8",
          "made_vp8.webm",
          {"libvpx", "libvorbis"},
@@ -281,14 +285,12 @@ private slots:
         const QString input = made(*kindOf);
         QVERIFY(!input.isEmpty());
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        // Open faults, skipped until they are mended: an Accurate cut of a file
+        // An open fault, skipped until it is mended: an Accurate cut of a file
         // whose video starts a few milliseconds after its audio (WebM, these
-        // MKV files) drops the frame on show at the clip's start, and a Fast
-        // Copy of Ogg Vorbis ends its audio 50 ms before the video.
+        // MKV files) drops the frame on show at the clip's start.
         static const QStringList open{"webm vp8, accurate",           "webm vp8, joined",
                                       "odd 4:2:0 mkv, accurate",      "odd 4:2:0 mkv, joined",
-                                      "mkv cinepak vorbis, accurate", "mkv cinepak vorbis, joined",
-                                      "ogg theora vorbis, fast copy"};
+                                      "mkv cinepak vorbis, accurate", "mkv cinepak vorbis, joined"};
         if (open.contains(tag)) QSKIP("open fault: see the comment above");
         const QList<Frame> source = frames(input);
         QVERIFY2(source.size() >= 90, qPrintable(tag));
@@ -342,7 +344,8 @@ private slots:
             const double start = double(clip.start().count()) / 1e6;
             const double end = double(clip.end().count()) / 1e6;
             const int first = shownAt(source, start);
-            const int lastShown = shownAt(source, end - kFrame / 2);
+            // A copy keeps every frame shown before the clip's end.
+            const int lastShown = shownAt(source, fastCopy ? end - 0.001 : end - kFrame / 2);
             const auto at =
                 std::find_if(written.begin() + from, written.end(), [&](const Frame& f) { return f.n == first; });
             QVERIFY2(at != written.end(),
@@ -365,7 +368,13 @@ private slots:
             }
             from = i;
         }
-        if (!fastCopy) QCOMPARE(from, written.size());
+        // Whatever a copy starts with, it ends with the clip's last frame; one
+        // of B-frames is cut in decoding order, which may keep the frame
+        // after it.
+        const qsizetype beyond = written.size() - from;
+        const qsizetype reordered = fastCopy && kind.contains(QLatin1String("b-frames")) ? 1 : 0;
+        QVERIFY2(beyond <= reordered,
+                 qPrintable(QStringLiteral("%1: %2 frames after the clip's end").arg(tag).arg(beyond)));
 
         // Sound and picture agree: each beep begins with the picture of its
         // whole second, within a frame, over the whole file.

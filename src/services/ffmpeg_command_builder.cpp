@@ -786,13 +786,19 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         // the video's first keyframe, and video before that keyframe.
         bool dropEarlier = true;
         if (writeVideo && options.cutKeyframe) {
-            const microseconds zero = std::clamp(*options.cutKeyframe - fastCopyKeyframeLead, microseconds(0),
-                                                 std::max(clip.start(), microseconds(0)));
+            const microseconds keyframe =
+                std::clamp(*options.cutKeyframe, microseconds(0), std::max(clip.start(), microseconds(0)));
+            const microseconds zero = std::max(keyframe - fastCopyKeyframeLead, microseconds(0));
             const microseconds seekTo = std::max(zero - fastCopySeekLead, microseconds(0));
             if (seekTo > microseconds(0)) args << QStringLiteral("-ss") << ffmpegtext::seconds(seekTo);
             if (zero != seekTo) args << QStringLiteral("-itsoffset") << ffmpegtext::seconds(seekTo - zero);
+            // The length counts from the keyframe, not from time 0: each
+            // stream's offset is rounded to its own time base, so in a coarse
+            // one (Ogg and AVI video count whole frames) the lead is lost and
+            // the frame shown at the clip's end would be kept as well,
+            // leaving the audio, cut finely, a frame shorter than the video.
             args << QStringLiteral("-i") << inputPath << QStringLiteral("-t")
-                 << ffmpegtext::seconds(saturatingSub(clip.end(), zero));
+                 << ffmpegtext::seconds(saturatingSub(clip.end(), keyframe));
         } else {
             // The seek lands on a keyframe at or before the start in MP4 and
             // Matroska; what it reads before the start is kept for the video.
