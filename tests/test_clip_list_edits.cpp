@@ -124,6 +124,24 @@ private slots:
         QCOMPARE(f.list.clips().size(), 3);
     }
 
+    // The list names the index of a clip id, and whether an index is one of
+    // its clips, as it stands after each change.
+    void indexOfAndContainsFollowTheList()
+    {
+        Fixture f;
+        QCOMPARE(f.list.indexOf("c"), std::optional<int>(2));
+        QCOMPARE(f.list.indexOf("x"), std::optional<int>());
+        QVERIFY(f.list.contains(0) && f.list.contains(2));
+        QVERIFY(!f.list.contains(3) && !f.list.contains(-1));
+        QVERIFY(f.list.contains(std::optional<int>(1)) && !f.list.contains(std::optional<int>()));
+
+        f.list.replace({.clips = {clip("c", 2s, 3s), clip("a", 0s, 1s)}});
+        QCOMPARE(f.list.indexOf("c"), std::optional<int>(0));
+        QCOMPARE(f.list.indexOf("b"), std::optional<int>());
+        QVERIFY(!f.list.contains(2));
+        QCOMPARE(ClipList::indexOf({clip("x", 0s, 1s), clip("y", 1s, 2s)}, "y"), std::optional<int>(1));
+    }
+
     // A crop-values edit names its clip, so the screen can tell whose
     // values changed.
     void cropValuesEditNamesItsClip()

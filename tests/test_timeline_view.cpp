@@ -824,6 +824,10 @@ void TestTimelineView::oneHourWithPicturesAndFiftyClips()
     QTRY_VERIFY(s.ready());
     QTRY_VERIFY(s.probe.waveformLoaded());
     QTRY_VERIFY(s.view()->model().thumbnails.size() == 12 && !s.view()->model().keyframes.isEmpty());
+    // The thumbnail band made the view taller: the panel takes its new
+    // height once the layouts have run.
+    QWidget* panel = s.probe.timelinePanel();
+    QTRY_VERIFY(panel->rect().contains(s.view()->mapTo(panel, s.view()->rect().bottomRight())));
     QVERIFY(s.probe.keyframeSwitch()->isVisible());
     s.moveFree(QPointF(s.xOf(40 * 70'000 + 9'000 + 12'000), s.trackY()));
     QTRY_VERIFY(s.probe.hoverBubble()->isVisible());
