@@ -204,7 +204,7 @@ private slots:
     void joinedOutputNames()
     {
         ClipHome h;
-        h.probe().outputFolder().setText("/exports");
+        h.probe().setOutputFolder("/exports");
         h.probe().seedClips({makeClip("a", 0s, 1s, "one").copyWith({.enabled = false, .outputFileNameOverride = "skip"}),
                              makeClip("b", 1s, 2s, "two").copyWith({.outputFileNameOverride = "Final cut"}),
                              makeClip("c", 2s, 3s, "three")});
@@ -237,7 +237,7 @@ private slots:
                              makeClip("b", 1s, 2s).copyWith({.status = ClipStatus::running, .progress = 0.25}),
                              makeClip("c", 2s, 3s)});
         h.probe().setExporting(true);
-        h.probe().exportingIds() = {"a", "b"};
+        h.probe().setExportingIds({"a", "b"});
         h.settle();
         ClipCard* a = h.probe().card("a");
         QCOMPARE(a->cursor().shape(), Qt::ArrowCursor);

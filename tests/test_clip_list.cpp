@@ -220,7 +220,7 @@ private slots:
         h.probe().seedClips({makeClip("a", 0s, 1s).copyWith({.status = ClipStatus::queued, .message = "Queued"}),
                              makeClip("b", 1s, 2s).copyWith({.status = ClipStatus::running, .progress = 0.3})});
         h.probe().setExporting(true);
-        h.probe().exportingIds() = {"a", "b"};
+        h.probe().setExportingIds({"a", "b"});
         h.probe().setEnabled(0, false);
         QCOMPARE(h.probe().clips()[0].status(), ClipStatus::idle);
         QCOMPARE(h.probe().clips()[0].message(), "Removed from queue.");
@@ -369,8 +369,7 @@ private slots:
         h.probe().seedClips({makeClip("a", 0s, 1s)});
         h.probe().record();
         h.probe().seedClips({makeClip("a", 0s, 3s)});
-        h.probe().timelineDragMode() = TimelineDragMode::resizeEnd;
-        h.probe().timelineDragStart() = h.probe().snapshot();
+        h.probe().startTimelineDrag(TimelineDragMode::resizeEnd);
         h.probe().undo();
         QCOMPARE(h.probe().clips()[0].end(), microseconds(1s));
         QVERIFY(!h.probe().timelineDragMode());
@@ -385,7 +384,7 @@ private slots:
     {
         ClipHome h(60s, false);
         h.probe().setExporting(true);
-        h.probe().exportingIds() = {"a", "b"};
+        h.probe().setExportingIds({"a", "b"});
         h.probe().seedClips({makeClip("a", 0s, 5s).copyWith({.status = ClipStatus::running, .progress = 0.5}),
                              makeClip("b", 5s, 9s).copyWith({.status = ClipStatus::queued, .message = "Queued"})});
         h.probe().select(1);
@@ -393,7 +392,7 @@ private slots:
         h.probe().updateClip(0, h.probe().clips()[0].copyWith(
                                     {.status = ClipStatus::complete, .progress = 1.0, .outputPath = "/out/a.mp4"}));
         h.probe().setExporting(false);
-        h.probe().exportingIds() = {};
+        h.probe().setExportingIds({});
         h.probe().undo();
         QCOMPARE(h.probe().clips().size(), 2);
         QCOMPARE(h.probe().clips()[0].status(), ClipStatus::complete);

@@ -109,7 +109,7 @@ struct Screen {
                                                "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
                             : media;
         if (source.isEmpty() || !QFile::copy(source, input)) return false;
-        probe->outputFolder().setText(output);
+        probe->setOutputFolder(output);
         return probe->loadInput(input);
     }
 };
@@ -171,7 +171,7 @@ private slots:
         QFile blocker(QDir(s.folder.path()).filePath("blocked"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        p.outputFolder().setText(QDir(s.folder.path()).filePath("blocked/out"));
+        p.setOutputFolder(QDir(s.folder.path()).filePath("blocked/out"));
         p.setClips({clip("a", "intro", 0ms, 1000ms), clip("b", "outro", 1000ms, 2000ms)});
         QVERIFY2(p.warnings().isEmpty(), qPrintable(p.warnings().join('\n')));
         p.exportEnabledClips();
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const QString typed = folder.startsWith('~') ? folder : QDir(s.folder.path()).filePath(folder);
-        p.outputFolder().setText(typed);
+        p.setOutputFolder(typed);
         p.openOutputFolder();
         QCOMPARE(s.openedFolders, opened ? QStringList{typed} : QStringList{});
         if (logged.isEmpty()) {
@@ -408,7 +408,7 @@ private slots:
         PellorinHomeProbe& p = *s.probe;
         p.openOutputFolder();  // no folder typed, no input
         QVERIFY(s.openedFolders.isEmpty());
-        p.outputFolder().setText(s.output);
+        p.setOutputFolder(s.output);
         s.openFolderError = QString("no file manager");
         p.openOutputFolder();
         QCOMPARE(s.openedFolders, (QStringList{s.output, s.output}));
@@ -833,7 +833,7 @@ private slots:
         dialogButton(openDialog(s.home, "joinedCompatibilityDialog"), "Cancel Encoding")->click();
         QTRY_VERIFY(!p.busy());
 
-        p.outputFolder().setText("relative/out");
+        p.setOutputFolder("relative/out");
         QTRY_VERIFY(p.footer()->shownWarnings().contains("Output folder must be an absolute folder path."));
         QVERIFY(p.footer()->grab().save(QDir(dir).filePath("export-footer-warnings.png")));
     }

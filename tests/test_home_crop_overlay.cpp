@@ -224,7 +224,7 @@ private slots:
                        1920, 1080);
         p.rebuild();
         QTRY_VERIFY(p.reframeStrip() && p.reframeStrip()->isVisible() && p.reframeStrip()->model().markers.size() == 3);
-        p.selectedPoint() = before;
+        p.selectPoint(before);
         const ClipItem seeded = p.clips()[0];
         const ClipItem other = p.clips()[1];
         if (interrupt == "undo") p.record();
@@ -278,14 +278,13 @@ private slots:
     {
         Home h;
         h.probe().seedSelected({}, 1920, 1080);
-        h.probe().seedClips({ClipItem()});
-        h.probe().clips()[0] = clipWith("a", {.cropLeft = 100,
-                                              .cropRight = 100,
-                                              .cropTop = 100,
-                                              .cropBottom = 100,
-                                              .cropEnabled = true,
-                                              .motionCropEnabled = true,
-                                              .reframePoints = QList<ReframePoint>{point("s", 0s, 0.5, true)}});
+        h.probe().seedClips({clipWith("a", {.cropLeft = 100,
+                                            .cropRight = 100,
+                                            .cropTop = 100,
+                                            .cropBottom = 100,
+                                            .cropEnabled = true,
+                                            .motionCropEnabled = true,
+                                            .reframePoints = QList<ReframePoint>{point("s", 0s, 0.5, true)}})});
         h.probe().setPosition(5s);
         const double cx = h.probe().geometry().portraitRect->center().x();
         h.probe().beginDrag(QPointF(cx, 270));

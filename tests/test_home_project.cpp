@@ -121,10 +121,10 @@ private slots:
         const QString media = dir.filePath("movie.final.mp4");
         h.probe().loadedMedia(media);
         h.probe().seedClips(fullProject(media, dir.path()).clips());
-        h.probe().autoOutputFolder() = true;
-        h.probe().outputFolder().setText(QString());
+        h.probe().setAutoOutputFolder(true);
+        h.probe().setOutputFolder(QString());
         // An edit of the field that was never submitted is not the media.
-        h.probe().inputPath().setText(dir.filePath("typed-but-not-loaded.mp4"));
+        h.probe().setInput(dir.filePath("typed-but-not-loaded.mp4"));
         h.dialogs->saveAnswer = dir.filePath("clips");
 
         h.probe().saveProject();
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(h.settled());
         h.probe().load(media);
         QTRY_COMPARE(h.probe().inputPath().text(), media);
-        h.probe().inputPath().setText(dir.filePath("half-typed"));
+        h.probe().setInput(dir.filePath("half-typed"));
         h.dialogs->saveAnswer = dir.filePath("saved.json");
         h.probe().saveProject();
         QTRY_COMPARE(h.probe().statusText(), "Project saved to " + dir.filePath("saved.json"));
@@ -163,7 +163,7 @@ private slots:
     {
         Home h;
         QVERIFY(h.settled());
-        h.probe().inputPath().setText("/typed/only.mp4");
+        h.probe().setInput("/typed/only.mp4");
         h.probe().saveProject();
         QCOMPARE(h.messageText(), "Select input media before saving a project.");
         QCOMPARE(h.dialogs->saveFileCalls, 0);
@@ -294,8 +294,8 @@ private slots:
         h.probe().loadedMedia(before.inputPath());
         h.probe().seedClips(before.clips());
         h.probe().setSelected(1);
-        h.probe().outputFolder().setText("/out");
-        h.probe().subtitlePath().setText("/subs.srt");
+        h.probe().setOutputFolder("/out");
+        h.probe().setSubtitlePath("/subs.srt");
         h.probe().setExportSettings(before.exportSettings());
         h.probe().setStatus("Before");
         h.dialogs->openAnswer = file;

@@ -112,7 +112,8 @@ private slots:
         QTRY_VERIFY(!h.probe().rebuildPending());
         ctrl(QEvent::KeyPress);
         QVERIFY(!h.probe().rebuildPending());
-        h.probe().timelineHover() = QPointF(40, 10);
+        h.probe().hoverTimeline(QPointF(40, 10));
+        QTRY_VERIFY(!h.probe().rebuildPending());
         ctrl(QEvent::KeyPress);
         QVERIFY(h.probe().rebuildPending());
         QTRY_VERIFY(!h.probe().rebuildPending());

@@ -39,10 +39,10 @@ struct Screen {
         home = std::make_unique<PellorinHome>(
             fixtures::homeEnvironment(programDir.path(), std::make_shared<fixtures::MemorySettingsStore>()));
         home->resize(1280, 820);
-        probe().inputPath().setText(QStringLiteral("/media/holiday.mp4"));
+        probe().setInput(QStringLiteral("/media/holiday.mp4"));
         probe().seedMediaInfo(MediaInfo(
             MediaInfo::Fields{.path = QStringLiteral("/media/holiday.mp4"), .duration = milliseconds(kMediaMs)}));
-        probe().playerDuration() = milliseconds(kMediaMs);
+        probe().setPlayerDuration(milliseconds(kMediaMs));
         home->show();
     }
 

@@ -87,7 +87,7 @@ struct Screen {
         if (!QFile::copy(smallMedia(), input) || !QFile::copy(largerMedia(), other)) return false;
         if (!QDir().mkpath(output)) return false;
         if (!load(input)) return false;
-        probe->outputFolder().setText(output);
+        probe->setOutputFolder(output);
         probe->seedClips({ClipItem({.id = "a", .start = 0ms, .end = 1000ms, .name = "intro"})});
         probe->setSelected(0);
         home->requestRebuild();
@@ -285,7 +285,7 @@ private slots:
         p.addClip();
         QVERIFY(p.canUndo());
         p.setSelected(1);
-        p.subtitlePath().setText(QDir(s.folder.path()).filePath("open.srt"));
+        p.setSubtitlePath(QDir(s.folder.path()).filePath("open.srt"));
         p.setExportSettings(p.exportSettings().copyWith({.audioBitrate = AudioBitrate::k320}));
         s.home->requestRebuild();
         const OpenWork before = OpenWork::of(s);
@@ -424,7 +424,7 @@ private slots:
         // Once submitted it loads, and from then on it is the one cut.
         QTest::keyClick(p.inputField()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(p.loadedPath() == s.other && p.statusText() == "Media loaded." && !p.loading(), 60000);
-        p.outputFolder().setText(s.output);
+        p.setOutputFolder(s.output);
         p.seedClips({clip});
         s.home->requestRebuild();
         const QString next = p.plannedPath(clip, s.other);

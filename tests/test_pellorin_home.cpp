@@ -582,7 +582,7 @@ private slots:
         QCOMPARE(probe.appSettings(), saved);
         QCOMPARE(probe.lastAudibleVolume(), 35.5);
 
-        probe.ffmpegPath().setText(QStringLiteral("  /opt/ff/ffmpeg "));
+        probe.setFfmpegPath(QStringLiteral("  /opt/ff/ffmpeg "));
         probe.applySettingsMirror(changed);
         QCOMPARE(probe.ffmpegPath().text(), QStringLiteral("  /opt/ff/ffmpeg "));
         QCOMPARE(probe.settingsFromMirror(), changed);
@@ -616,8 +616,8 @@ private slots:
         home.show();
         PellorinHomeProbe probe{home};
         // The user names other programs while the start-up check still runs.
-        probe.ffmpegPath().setText(other.filePath("ffmpeg"));
-        probe.ffprobePath().setText(other.filePath("ffprobe"));
+        probe.setFfmpegPath(other.filePath("ffmpeg"));
+        probe.setFfprobePath(other.filePath("ffprobe"));
         probe.check();
 
         QTRY_COMPARE_WITH_TIMEOUT(probe.statusText(), QString("FFmpeg is ready."), kCheckTimeoutMs);

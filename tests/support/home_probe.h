@@ -51,7 +51,7 @@ struct PellorinHomeProbe {
     PellorinHome& home;
 
     // ------------------------------------------------------------ the shell
-    QString& statusText() const { return home.m_statusText; }
+    const QString& statusText() const { return home.m_statusText; }
     void setStatus(const QString& text) { home.m_statusText = text; }
     QString logText() const { return home.m_logText.text(); }
     QString lastLogLine() const { return home.currentLastLogLine(); }
@@ -70,8 +70,8 @@ struct PellorinHomeProbe {
     void toggleSidePanel() { home.toggleSidePanel(); }
     QWidget* editor() const { return home.m_editorFocusNode; }
     bool filterInstalled() const { return home.m_shortcutFilter != nullptr; }
-    std::optional<QPointF>& timelineHover() const { return home.m_timelinePointer.m_hover.position; }
-    double& interfaceScale() const { return home.m_interfaceScale; }
+    const std::optional<QPointF>& timelineHover() const { return home.m_timelinePointer.m_hover.position; }
+    double interfaceScale() const { return home.m_interfaceScale; }
 
     // ------------------------------------------------------------ settings
     const AppSettings& appSettings() const { return home.m_appSettings; }
@@ -83,15 +83,18 @@ struct PellorinHomeProbe {
     std::optional<double> encodingDialogHeight() const { return home.m_appSettings.encodingSettingsDialogHeight(); }
     QList<QString> recentOutputFolders() const { return home.m_appSettings.recentOutputFolders(); }
     const QList<QString>& recentMedia() const { return home.m_appSettings.recentMediaFiles(); }
-    Micros& defaultClipDuration() const { return home.m_defaultClipDuration; }
+    Micros defaultClipDuration() const { return home.m_defaultClipDuration; }
 
     // ------------------------------------------------------------ FFmpeg
     bool ffmpegOk() const { return home.m_ffmpegValidation.ffmpegOk() && home.m_ffmpegValidation.ffprobeOk(); }
     void check() { home.discoverAndValidateFfmpeg(); }
     void pickFfmpeg() { home.pickFfmpegExecutable(false); }
     void openDownloadPage() { home.openFfmpegDownloadPage(); }
-    TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
-    TextController& ffprobePath() const { return home.m_ffprobePathController; }
+    const TextController& ffmpegPath() const { return home.m_ffmpegPathController; }
+    const TextController& ffprobePath() const { return home.m_ffprobePathController; }
+    // The program fields as typed, not yet checked.
+    void setFfmpegPath(const QString& text) { home.m_ffmpegPathController.setText(text); }
+    void setFfprobePath(const QString& text) { home.m_ffprobePathController.setText(text); }
     // The test's FFmpeg, validated with H.264, AAC, MP4 and Matroska.
     void useFfmpeg()
     {
@@ -122,13 +125,18 @@ struct PellorinHomeProbe {
     void ffmpegReady() { home.scheduleLoadedMediaProcessingAfterFfmpegReady(); }
 
     // ------------------------------------------------------------ the fields
-    TextController& inputPath() const { return home.m_inputPathController; }
-    TextController& outputFolder() const { return home.m_outputFolderController; }
-    TextController& subtitlePath() const { return home.m_subtitlePathController; }
+    const TextController& inputPath() const { return home.m_inputPathController; }
+    const TextController& outputFolder() const { return home.m_outputFolderController; }
+    const TextController& subtitlePath() const { return home.m_subtitlePathController; }
+    // The fields as typed, not submitted.
     void setInput(const QString& text) { home.m_inputPathController.setText(text); }
+    void setOutputFolder(const QString& text) { home.m_outputFolderController.setText(text); }
     void setSubtitlePath(const QString& path) { home.m_subtitlePathController.setText(path); }
     QString crfText() const { return home.m_customCrfController.text(); }
-    bool& autoOutputFolder() const { return home.m_autoOutputFolder; }
+    bool autoOutputFolder() const { return home.m_autoOutputFolder; }
+    // Whether an empty output folder means the media's own folder, as the
+    // settings set it.
+    void setAutoOutputFolder(bool on) { home.m_autoOutputFolder = on; }
     QString effectiveOutputFolder() const { return home.effectiveOutputFolder(); }
     void pickOutputFolder() { home.pickOutputFolder(); }
     void selectRecentOutputFolder(const QString& folder) { home.selectRecentOutputFolder(folder); }
@@ -155,7 +163,7 @@ struct PellorinHomeProbe {
     {
         return home.m_clipListUi.view ? home.m_clipListUi.view->cardFor(id) : nullptr;
     }
-    QHash<QString, QPointer<QWidget>>& cardKeys() const { return home.m_clipCardKeys; }
+    const QHash<QString, QPointer<QWidget>>& cardKeys() const { return home.m_clipCardKeys; }
 
     // ------------------------------------------------------------ work still due, for QTRY_* waits
     int rebuildCount() const { return home.m_rebuildCount; }
@@ -200,7 +208,7 @@ struct PellorinHomeProbe {
     }
 
     // ------------------------------------------------------------ the loaded media
-    std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
+    const std::optional<MediaInfo>& mediaInfo() const { return home.m_loadedMedia.probe; }
     // A probe result, as the only change.
     void seedMediaInfo(std::optional<MediaInfo> info) { home.m_loadedMedia.probe = std::move(info); }
     QString loadedPath() const { return home.loadedMedia().path; }
@@ -213,7 +221,9 @@ struct PellorinHomeProbe {
     bool previewOpened() const { return home.m_previewMediaOpened; }
     void setOpened(bool opened) { home.m_previewMediaOpened = opened; }
     int generation() const { return home.m_mediaLoadGeneration; }
-    Micros& playerDuration() const { return home.m_playerDuration; }
+    Micros playerDuration() const { return home.m_playerDuration; }
+    // The length the player reports, as the only change.
+    void setPlayerDuration(Micros duration) { home.m_playerDuration = duration; }
     Micros effectiveDuration() const { return home.effectiveDuration(); }
     const QList<Micros>& keyframes() const { return home.m_loadedMedia.keyframes; }
     bool scanning() const { return home.m_isScanningKeyframes; }
@@ -298,7 +308,7 @@ struct PellorinHomeProbe {
         info.path = QStringLiteral("/media/a.mp4");
         info.streams << MediaStreamInfo(video);
         home.m_loadedMedia.probe = MediaInfo(info);
-        home.m_clipList.m_clips = std::move(clips);
+        seedClips(std::move(clips));
     }
     // A minute of `width` x `height` video at /media/a.mp4 in the input
     // field, these clips and the first selected.
@@ -314,8 +324,7 @@ struct PellorinHomeProbe {
         info.streams << MediaStreamInfo(video);
         home.m_loadedMedia.probe = MediaInfo(info);
         loadedMedia(info.path);
-        home.m_clipList.m_clips = std::move(clips);
-        home.m_clipList.m_selectedClipIndex = 0;
+        home.m_clipList.replace({.clips = std::move(clips), .refresh = ClipRefresh::none, .select = selection(0)});
     }
     // The media at `path` opened in the preview, in Fast Copy mode (the
     // streams of the seeded probe kept).
@@ -461,22 +470,18 @@ struct PellorinHomeProbe {
     }
 
     // ------------------------------------------------------------ clips
-    QList<ClipItem>& clips() const { return home.m_clipList.m_clips; }
-    std::optional<int>& selected() const { return home.m_clipList.m_selectedClipIndex; }
-    std::optional<QString>& selectedPoint() const { return home.m_clipList.m_selectedReframePointId; }
+    const QList<ClipItem>& clips() const { return home.m_clipList.clips(); }
+    const std::optional<int>& selected() const { return home.m_clipList.selectedClipIndex(); }
+    const std::optional<QString>& selectedPoint() const { return home.m_clipList.selectedReframePointId(); }
     ClipItem clip(const QString& id) const
     {
-        for (const ClipItem& c : home.m_clipList.m_clips) {
+        for (const ClipItem& c : home.m_clipList.clips()) {
             if (c.id() == id) return c;
         }
         return {};
     }
     // These clips, the screen refreshed.
-    void setClips(const QList<ClipItem>& clips)
-    {
-        home.m_clipList.m_clips = clips;
-        home.requestRebuild();
-    }
+    void setClips(const QList<ClipItem>& clips) { home.m_clipList.replace({.clips = clips}); }
     // Clips "Clip 1", "Clip 2", ... over these ranges, and the selection.
     void setClipRanges(const QList<std::pair<Micros, Micros>>& ranges, std::optional<int> selected)
     {
@@ -490,9 +495,7 @@ struct PellorinHomeProbe {
             fields.end = end;
             clips.append(ClipItem(fields));
         }
-        home.m_clipList.m_clips = clips;
-        home.m_clipList.m_selectedClipIndex = selected;
-        home.requestRebuild();
+        home.m_clipList.replace({.clips = clips, .select = selection(selected)});
     }
     // One clip "1" named `name` over 10-12 s, selected.
     void selectClipNamed(const QString& name)
@@ -503,13 +506,14 @@ struct PellorinHomeProbe {
         fields.name = name;
         fields.start = 10s;
         fields.end = 12s;
-        home.m_clipList.m_clips = {ClipItem(fields)};
-        home.m_clipList.m_selectedClipIndex = 0;
-        home.requestRebuild();
+        home.m_clipList.replace({.clips = {ClipItem(fields)}, .select = selection(0)});
     }
     // The clips, or the selection, set as the only change (no seek, no refresh).
-    void seedClips(QList<ClipItem> clips) { home.m_clipList.m_clips = std::move(clips); }
-    void setSelected(std::optional<int> index) { home.m_clipList.m_selectedClipIndex = index; }
+    void seedClips(QList<ClipItem> clips)
+    {
+        home.m_clipList.replace({.clips = std::move(clips), .refresh = ClipRefresh::none});
+    }
+    void setSelected(std::optional<int> index) { home.m_clipList.select(selection(index), ClipRefresh::none); }
     void select(std::optional<int> index) { home.selectClipIndex(index); }
     void addClip() { home.addClip(); }
     void duplicateSelected() { home.duplicateSelectedClip(); }
@@ -517,8 +521,8 @@ struct PellorinHomeProbe {
     void deleteAt(int index) { home.deleteClipAt(index); }
     void deleteClip(const QString& id)
     {
-        for (int i = 0; i < home.m_clipList.m_clips.size(); ++i) {
-            if (home.m_clipList.m_clips[i].id() == id) return home.deleteClipAt(i);
+        for (int i = 0; i < home.m_clipList.clips().size(); ++i) {
+            if (home.m_clipList.clips()[i].id() == id) return home.deleteClipAt(i);
         }
     }
     void deleteSelectedClip() { home.deleteSelectedClip(); }
@@ -533,10 +537,11 @@ struct PellorinHomeProbe {
     void updateClip(int index, const ClipItem& clip) { home.updateClip(index, clip); }
     void renameClip(const QString& id, const QString& name)
     {
-        for (ClipItem& c : home.m_clipList.m_clips) {
+        QList<ClipItem> clips = home.m_clipList.clips();
+        for (ClipItem& c : clips) {
             if (c.id() == id) c = c.copyWith({.name = name});
         }
-        home.requestRebuild();
+        home.m_clipList.replace({.clips = clips});
     }
     void openClipSettings(int index) { home.showClipSettingsDialog(index); }
     bool clipSettingsOpen() const { return !home.m_clipSettingsDialog.isNull(); }
@@ -595,7 +600,7 @@ struct PellorinHomeProbe {
     bool isPlaying() const { return home.m_isPlaying; }
 
     // -- the playhead
-    Micros& position() const { return home.m_position; }
+    Micros position() const { return home.m_position; }
     qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
     void setPosition(Micros position) { home.m_position = position; }
     // The playhead moved and drawn there.
@@ -646,14 +651,13 @@ struct PellorinHomeProbe {
         fields.name = QStringLiteral("Last");
         fields.start = start;
         fields.end = end;
-        home.m_clipList.m_clips = {ClipItem(fields)};
-        home.m_clipList.m_selectedClipIndex = 0;
+        home.m_clipList.replace({.clips = {ClipItem(fields)}, .refresh = ClipRefresh::none, .select = selection(0)});
         home.m_loopClipPreview = true;
         home.previewSelectedClip();
     }
 
     // -- subtitles
-    SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
+    const SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
     void setSubtitleSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
     std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
     void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
@@ -698,15 +702,12 @@ struct PellorinHomeProbe {
     // The first clip's transform, that clip selected with its valid point.
     void setTransform(const ClipTransformSettings& t)
     {
-        home.updateClip(0, home.m_clipList.m_clips[0].copyWith({.transform = t}), false);
-        home.m_clipList.m_selectedClipIndex = 0;
-        home.m_clipList.m_selectedReframePointId = home.validSelectedReframePointId(home.m_clipList.m_clips[0]);
-        home.requestRebuild();
+        home.updateClip(0, home.m_clipList.clips()[0].copyWith({.transform = t}), false);
+        home.m_clipList.select({0, home.validSelectedReframePointId(home.m_clipList.clips()[0])});
     }
-    void selectPoint(const QString& id)
+    void selectPoint(const std::optional<QString>& id)
     {
-        home.m_clipList.m_selectedReframePointId = id;
-        home.requestRebuild();
+        home.m_clipList.select({home.m_clipList.selectedClipIndex(), id});
     }
     void setCrop(int index, const ClipTransformSettings& transform)
     {
@@ -748,13 +749,13 @@ struct PellorinHomeProbe {
     // The geometry of a 960 x 540 preview for the selected clip.
     CropOverlayGeometry geometry() const
     {
-        const int i = home.m_clipList.m_selectedClipIndex.value_or(0);
+        const int i = home.m_clipList.selectedClipIndex().value_or(0);
         return *CropOverlayGeometry::from(QPointF(), QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080),
-                                          home.m_clipList.m_clips[i].transform(), home.m_previewZoom,
-                                          home.activeReframeXOf(home.m_clipList.m_clips[i]));
+                                          home.m_clipList.clips()[i].transform(), home.m_previewZoom,
+                                          home.activeReframeXOf(home.m_clipList.clips()[i]));
     }
-    void beginDrag(QPointF p) { home.beginCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
-    void dragTo(QPointF p) { home.m_cropDrag.update(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }
+    void beginDrag(QPointF p) { home.beginCropDrag(home.m_clipList.selectedClipIndex().value_or(-1), geometry(), p); }
+    void dragTo(QPointF p) { home.m_cropDrag.update(home.m_clipList.selectedClipIndex().value_or(-1), geometry(), p); }
     void dragClipTo(int index, QPointF p) { home.m_cropDrag.update(index, geometry(), p); }
     void endDrag() { home.m_cropDrag.end(); }
     bool cropDragging() const { return home.m_cropDrag.m_drag.mode.has_value(); }
@@ -765,7 +766,7 @@ struct PellorinHomeProbe {
         CropOverlayDrag& drag = home.m_cropDrag;
         drag.m_drag.mode = mode;
         drag.m_drag.startPosition = QPointF(10, 10);
-        drag.m_drag.startTransform = home.m_clipList.m_clips.front().transform();
+        drag.m_drag.startTransform = home.m_clipList.clips().front().transform();
         drag.m_startSnapshot = TimelineHistoryEntry{};
     }
     // Any part of a crop drag is still held.
@@ -793,8 +794,18 @@ struct PellorinHomeProbe {
     QWidget* timelinePanel() const { return home.m_timelineUi.panel; }
     double contentWidth() const { return home.timelineContentWidth(); }
     double clipTrackTop() const { return home.timelineClipInteractionTop(); }
-    std::optional<TimelineDragMode>& timelineDragMode() const { return home.m_timelinePointer.m_drag.mode; }
-    std::optional<TimelineHistoryEntry>& timelineDragStart() const { return home.m_timelinePointer.m_startSnapshot; }
+    const std::optional<TimelineDragMode>& timelineDragMode() const { return home.m_timelinePointer.m_drag.mode; }
+    const std::optional<TimelineHistoryEntry>& timelineDragStart() const
+    {
+        return home.m_timelinePointer.m_startSnapshot;
+    }
+    // A timeline drag, as its press leaves it: the mode and the clip list
+    // it started from.
+    void startTimelineDrag(TimelineDragMode mode)
+    {
+        home.m_timelinePointer.m_drag.mode = mode;
+        home.m_timelinePointer.m_startSnapshot = home.m_clipList.snapshot();
+    }
     bool timelineDragging() const { return home.m_timelinePointer.m_drag.mode.has_value(); }
     bool autoScrolling() const { return home.m_timelinePointer.m_autoScroll.timer != nullptr; }
     double autoScrollVelocity() const { return home.m_timelinePointer.m_autoScroll.velocity; }
@@ -835,7 +846,7 @@ struct PellorinHomeProbe {
     void refreshTimeline() { home.refreshTimeline(); }
 
     // ------------------------------------------------------------ export
-    ExportSettings& exportSettings() const { return home.m_exportSettings; }
+    const ExportSettings& exportSettings() const { return home.m_exportSettings; }
     void setExportSettings(const ExportSettings& settings) { home.m_exportSettings = settings; }
     void updateExportSettings(const ExportSettings::Patch& patch) { home.updateExportSettings(patch); }
     void updateExportSettings(const ExportSettings& settings) { home.updateExportSettings(settings); }
@@ -844,9 +855,11 @@ struct PellorinHomeProbe {
     void setEncodingDialogOpen(bool open) { home.m_encodingSettingsDialogOpen = open; }
     EncodingSettingsDialog* encodingDialog() const { return home.m_encodingSettingsDialog; }
     void openEncodingSettings() { home.showEncodingSettingsDialog(); }
-    bool& exporting() const { return home.m_isExporting; }
+    bool exporting() const { return home.m_isExporting; }
     void setExporting(bool on) { home.m_isExporting = on; }
-    QSet<QString>& exportingIds() const { return home.m_exportingClipIds; }
+    const QSet<QString>& exportingIds() const { return home.m_exportingClipIds; }
+    // The clips the running export holds, as the only change.
+    void setExportingIds(const QSet<QString>& ids) { home.m_exportingClipIds = ids; }
     bool busy() const { return home.exportBusy(); }
     bool runnerRunning() const { return home.m_exportRunner.isRunning(); }
     QStringList warnings() const { return home.currentValidationWarnings(); }
@@ -860,7 +873,7 @@ struct PellorinHomeProbe {
     QString joinedPath() const { return joinedPath(home.loadedMedia().path); }
     QString joinedPath(const QString& media) const
     {
-        return home.m_commandBuilder.makeJoinedOutputPath(media, home.m_clipList.m_clips.first().outputFileNameOverride(),
+        return home.m_commandBuilder.makeJoinedOutputPath(media, home.m_clipList.clips().first().outputFileNameOverride(),
                                                           home.effectiveOutputFolder(), home.m_exportSettings);
     }
     void exportEnabledClips() { home.exportEnabledClips(); }
@@ -880,6 +893,11 @@ struct PellorinHomeProbe {
     }
 
 private:
+    // A selection of this clip that keeps the selected point.
+    ClipSelection selection(std::optional<int> index) const
+    {
+        return {index, home.m_clipList.selectedReframePointId()};
+    }
     void use(const QString& ffmpeg, const QString& ffprobe, const FfmpegValidation::Fields& validation)
     {
         home.m_ffmpegPaths = FfmpegPaths(ffmpeg, ffprobe);
