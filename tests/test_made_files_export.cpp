@@ -245,6 +245,9 @@ struct Output {
 // Joined outputs whose audio carries encoder delay or padding per segment.
 Output fiveClipOutput(const QString& tag)
 {
+    if (tag.contains(QLatin1String("mp3 encoded"))) return {OutputContainer::mkv, AudioFormat::mp3};
+    if (tag.contains(QLatin1String("opus encoded"))) return {OutputContainer::mkv, AudioFormat::opus};
+    if (tag.contains(QLatin1String("into mkv"))) return {OutputContainer::mkv, AudioFormat::aac};
     if (tag.contains(QLatin1String("mp3"))) return {OutputContainer::mkv, AudioFormat::mp3};
     if (tag.contains(QLatin1String("vorbis out"))) return {OutputContainer::mkv, AudioFormat::vorbis};
     return {OutputContainer::mp4, AudioFormat::aac};
@@ -270,6 +273,11 @@ private slots:
             QTest::addRow("%s, joined", qPrintable(kind.name)) << kind.name << int(Run::joined);
         }
         QTest::addRow("avi mjpeg pcm_u8, five joined, aac") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
+        // The PCM in its one-second chunks copied, encoded at its own rate
+        // (MP3 frames of 104 ms), and encoded at another (Opus at 48 kHz).
+        QTest::addRow("avi mjpeg pcm_u8, five joined, copied into mkv") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
+        QTest::addRow("avi mjpeg pcm_u8, five joined, mp3 encoded") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
+        QTest::addRow("avi mjpeg pcm_u8, five joined, opus encoded") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
         QTest::addRow("mkv cinepak vorbis, five joined, aac") << "mkv cinepak vorbis" << int(Run::joinedFive);
         QTest::addRow("mkv cinepak vorbis, five joined, vorbis out") << "mkv cinepak vorbis" << int(Run::joinedFive);
         QTest::addRow("avi mpeg4 b-frames ac3, five joined, mp3") << "avi mpeg4 b-frames ac3" << int(Run::joinedFive);
@@ -305,6 +313,7 @@ private slots:
             const Output out = fiveClipOutput(tag);
             patch.container = out.container;
             patch.audioFormat = out.audio;
+            if (tag.endsWith(QLatin1String(" encoded"))) patch.copyAudio = false;
         }
         fixtures::ExportRecording rec;
         ExportRunner runner;

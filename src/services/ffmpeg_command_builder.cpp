@@ -882,6 +882,11 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             // it from leading the video where nothing hides it (Matroska,
             // a joined file).
             if (timing.cut == Cut::inputSeek) args << QStringLiteral("-copypriorss:a") << QStringLiteral("0");
+            // PCM is cut to the sample, as in Fast Copy: a container may keep
+            // a second of it in one packet (AVI), which copied whole would be
+            // dropped when it straddles the start and kept past the end.
+            const QString audioCodec = options.source.audioCodec.trimmed().toLower();
+            if (audioCodec.startsWith(QLatin1String("pcm_"))) args << QStringLiteral("-c:a:0") << audioCodec;
             carriesFlac = options.source.audioCodec == QLatin1String("flac");
         }
     }
