@@ -10,7 +10,10 @@
 //                                                  the file open in the player, to
 //                                                  its first frame; the longest GUI
 //                                                  stall meanwhile. --player-ready
-//                                                  makes the player before the load.
+//                                                  makes the player before the load. Of the
+//                                                  longest stall: when it ended, and the GUI
+//                                                  thread's time on a core and in the run
+//                                                  queue during it.
 //
 // The home screen uses the FFmpeg found on PATH; no preview player but in
 // --first-load.
@@ -75,6 +78,20 @@ using bench::median;
 using bench::residentMb;
 using bench::waitFor;
 
+// This thread's time on a core and waiting in the run queue, from the
+// scheduler's statistics; zero when unreadable.
+struct SchedStat {
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+};
+SchedStat schedStat()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+}
+
 double bareProbeMs(const QString& ffprobe, const QString& file)
 {
     QElapsedTimer clock;
@@ -129,19 +146,29 @@ int main(int argc, char** argv)
         probe.setJobs(false);
         if (args.contains("--player-ready")) {
             probe.preparePlayer();
-            if (!waitFor([&] { return probe.hasPlayer(); }, 60000))
-                bench::fail(QStringLiteral("no player"));
+            if (!waitFor([&] { return probe.hasPlayer(); }, 60000)) bench::fail(QStringLiteral("no player"));
         }
         const double rssBefore = residentMb();
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
+        // Of the longest gap: when it ended, and how much of it the GUI
+        // thread ran and waited for a core (the rest it slept or blocked).
+        qint64 longestAt = 0;
+        SchedStat lastStat = schedStat();
+        SchedStat longestStat;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            if (last != 0) longest = std::max(longest, now - last);
+            const SchedStat stat = schedStat();
+            if (last != 0 && now - last > longest) {
+                longest = now - last;
+                longestAt = now;
+                longestStat = {stat.ranNs - lastStat.ranNs, stat.waitedNs - lastStat.waitedNs};
+            }
             last = now;
+            lastStat = stat;
         });
         clock.start();
         heartbeat.start(16);
@@ -159,10 +186,12 @@ int main(int argc, char** argv)
             },
             60000);
         heartbeat.stop();
-        if (!ended)
-            bench::fail(QStringLiteral("first load did not end: ") + probe.status());
-        std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
-                    loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentMb());
+        if (!ended) bench::fail(QStringLiteral("first load did not end: ") + probe.status());
+        std::printf(
+            "loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f stall_at_ms=%.1f stall_ran_ms=%.1f "
+            "stall_waited_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
+            loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), longestAt / 1e6, longestStat.ranNs / 1e6,
+            longestStat.waitedNs / 1e6, rssBefore, residentMb());
         return 0;
     }
 
@@ -184,8 +213,7 @@ int main(int argc, char** argv)
             if (!waitFor([&] { return probe.status() == "Media loaded."; }, 120000))
                 bench::fail(QStringLiteral("load failed: ") + probe.status());
             loads.append(clock.nsecsElapsed() / 1e6);
-            if (!waitFor([&] { return !probe.busy(); }, 120000))
-                bench::fail(QStringLiteral("the load did not end"));
+            if (!waitFor([&] { return !probe.busy(); }, 120000)) bench::fail(QStringLiteral("the load did not end"));
         }
         const double b = median(bare);
         const double l = median(loads);
@@ -216,10 +244,8 @@ int main(int argc, char** argv)
     clock.start();
     heartbeat.start(16);
     probe.load(file);
-    if (!waitFor([&] { return probe.busy(); }, 60000))
-        bench::fail(QStringLiteral("the load did not start"));
-    if (!waitFor([&] { return !probe.busy(); }, 1800000))
-        bench::fail(QStringLiteral("jobs did not end"));
+    if (!waitFor([&] { return probe.busy(); }, 60000)) bench::fail(QStringLiteral("the load did not start"));
+    if (!waitFor([&] { return !probe.busy(); }, 1800000)) bench::fail(QStringLiteral("jobs did not end"));
     heartbeat.stop();
     std::sort(gaps.begin(), gaps.end());
     std::printf("status \"%s\" after %.1f s; ", qPrintable(probe.status()), clock.nsecsElapsed() / 1e9);
