@@ -300,13 +300,17 @@ private slots:
         QVERIFY(env.createPlayerOnWorker);
         QThread* gui = QThread::currentThread();
         QThread* madeOn = nullptr;
-        std::unique_ptr<pellorin::PreviewPlayer> made =
+        QFuture<std::unique_ptr<pellorin::PreviewPlayer>> making =
             QtConcurrent::run([make = env.createPlayerOnWorker, gui, &madeOn] {
                 madeOn = QThread::currentThread();
                 std::unique_ptr<pellorin::PreviewPlayer> player = make();
                 player->moveToThread(gui);
                 return player;
-            }).takeResult();
+            });
+        // Waited for without blocking: a blocking wait may run a task not
+        // yet started on the waiting thread itself.
+        QTRY_VERIFY_WITH_TIMEOUT(making.isFinished(), 20000);
+        std::unique_ptr<pellorin::PreviewPlayer> made = making.takeResult();
         QVERIFY(madeOn && madeOn != gui);
         auto* player = dynamic_cast<MpvPlayer*>(made.get());
         QVERIFY(player);

@@ -107,11 +107,14 @@ void PellorinHome::createPreviewPlayer()
 {
     if (!m_started || m_playerCreationTried) return;
     if (!m_previewAvailable || !m_environment.createPlayer) return adoptPreviewPlayer(nullptr, std::nullopt);
+    std::unique_ptr<PreviewPlayer> player;
+    std::optional<QString> failure;
     try {
-        adoptPreviewPlayer(m_environment.createPlayer(), std::nullopt);
+        player = m_environment.createPlayer();
     } catch (const std::exception& error) {
-        adoptPreviewPlayer(nullptr, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    adoptPreviewPlayer(std::move(player), failure);
 }
 
 void PellorinHome::adoptPreviewPlayer(std::unique_ptr<PreviewPlayer> player, const std::optional<QString>& failure)
