@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -364,9 +366,16 @@ struct PellorinHomeProbe {
         QList<Band> bands = {{1'000'000, {}}, {2'000'000, {}}, {3'000'000, {}}, {4'300'000, {}}};
         QList<double> all;
         QList<double> cpu;  // the thread's own time: what is left when other work on the machine is not counted
+        // Flushes the thread ran through without being switched out, and the
+        // page faults of the flushes.
+        QList<double> unswitched;
+        long faults = 0;
+        long mostFaults = 0;
+        int switchedOut = 0;
         while (home.m_logText.size() < 4'200'000) {
             for (int j = 0; j < 10; ++j) home.appendLog(line);
             const qsizetype before = home.m_logText.size();
+            const ThreadCounts countsStart = threadCounts();
             const double cpuStart = threadCpuMs();
             QElapsedTimer t;
             t.start();
@@ -374,6 +383,12 @@ struct PellorinHomeProbe {
             const QString last = home.currentLastLogLine();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             cpu << threadCpuMs() - cpuStart;
+            const ThreadCounts countsEnd = threadCounts();
+            const long flushFaults = countsEnd.minorFaults - countsStart.minorFaults;
+            faults += flushFaults;
+            mostFaults = std::max(mostFaults, flushFaults);
+            if (countsEnd.switchedOut == countsStart.switchedOut) unswitched << ms;
+            else ++switchedOut;
             Q_UNUSED(last);
             all << ms;
             for (Band& band : bands) {
@@ -392,6 +407,9 @@ struct PellorinHomeProbe {
         }
         std::printf("  all: %s (target worst <= 0.5 ms)\n", qPrintable(stats(all)));
         std::printf("  all, thread CPU time: %s\n", qPrintable(stats(cpu)));
+        std::printf("  the %lld flushes the thread was not switched out in: %s (%d were switched out)\n",
+                    qlonglong(unswitched.size()), qPrintable(stats(unswitched)), switchedOut);
+        std::printf("  page faults in flushes: %ld in all, at most %ld in one\n", faults, mostFaults);
         {
             // The same lines into one growing string, for comparison.
             QString single;
@@ -418,6 +436,18 @@ struct PellorinHomeProbe {
     }
 
     void flushPendingLogLines() { home.flushPendingLogLines(); }
+
+    // This thread's minor page faults and involuntary switches so far.
+    struct ThreadCounts {
+        long minorFaults = 0;
+        long switchedOut = 0;
+    };
+    static ThreadCounts threadCounts()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_minflt, usage.ru_nivcsw};
+    }
 
     static double threadCpuMs()
     {

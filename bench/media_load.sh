@@ -47,7 +47,7 @@ cat "$config/first.txt"
 med() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for mode in ready load; do
   line="$mode:"
-  for key in loaded_ms opened_ms frame_ms stall_ms rss_after_mb; do
+  for key in loaded_ms opened_ms frame_ms stall_ms stall_ran_ms stall_waited_ms rss_after_mb; do
     line="$line $key $(grep "^$mode " "$config/first.txt" | sed -n "s/.* $key=\([0-9.]*\).*/\1/p" | med)"
   done
   echo "$line (medians; ready: the player made before the load, load: made by it)"

@@ -10,7 +10,10 @@
 //                                                  the file open in the player, to
 //                                                  its first frame; the longest GUI
 //                                                  stall meanwhile. --player-ready
-//                                                  makes the player before the load.
+//                                                  makes the player before the load. Of the
+//                                                  longest stall: when it ended, and the GUI
+//                                                  thread's time on a core and in the run
+//                                                  queue during it.
 //   media_load_bench --memory <file>               resident memory before the load and
 //                                                  once its waveform is on the timeline
 //                                                  (thumbnails off)
@@ -85,6 +88,20 @@ using bench::median;
 using bench::residentMb;
 using bench::waitFor;
 
+// This thread's time on a core and waiting in the run queue, from the
+// scheduler's statistics; zero when unreadable.
+struct SchedStat {
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+};
+SchedStat schedStat()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+}
+
 double bareProbeMs(const QString& ffprobe, const QString& file)
 {
     QElapsedTimer clock;
@@ -147,12 +164,23 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
+        // Of the longest gap: when it ended, and how much of it the GUI
+        // thread ran and waited for a core (the rest it slept or blocked).
+        qint64 longestAt = 0;
+        SchedStat lastStat = schedStat();
+        SchedStat longestStat;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            if (last != 0) longest = std::max(longest, now - last);
+            const SchedStat stat = schedStat();
+            if (last != 0 && now - last > longest) {
+                longest = now - last;
+                longestAt = now;
+                longestStat = {stat.ranNs - lastStat.ranNs, stat.waitedNs - lastStat.waitedNs};
+            }
             last = now;
+            lastStat = stat;
         });
         clock.start();
         heartbeat.start(16);
@@ -171,8 +199,11 @@ int main(int argc, char** argv)
             60000);
         heartbeat.stop();
         if (!ended) bench::fail(QStringLiteral("first load did not end: ") + probe.status());
-        std::printf("loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
-                    loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), rssBefore, residentMb());
+        std::printf(
+            "loaded_ms=%.1f opened_ms=%.1f frame_ms=%.1f stall_ms=%.1f stall_at_ms=%.1f stall_ran_ms=%.1f "
+            "stall_waited_ms=%.1f rss_before_mb=%.1f rss_after_mb=%.1f\n",
+            loaded, opened, framed, std::max(0.0, longest / 1e6 - 16.0), longestAt / 1e6, longestStat.ranNs / 1e6,
+            longestStat.waitedNs / 1e6, rssBefore, residentMb());
         return 0;
     }
 

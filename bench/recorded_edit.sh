@@ -3,10 +3,12 @@
 # cores): the C key with five reframe points per clip to its repaint, and a
 # project of those clips opened to a painted window, beside a bare ffprobe of
 # its media in each round. The load average is printed before and after.
-#   [BENCH_CPUS=6,7] bench/recorded_edit.sh [rounds]
+# The second argument sets the clip count (5000: the big project's load).
+#   [BENCH_CPUS=6,7] bench/recorded_edit.sh [rounds] [clips]
 set -euo pipefail
 repo_root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
+clips=${2:-1000}
 build_dir="$repo_root/build/bench"
 cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPELLORIN_BUILD_TESTS=OFF -DPELLORIN_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j3 --target recorded_edit_bench >/dev/null
@@ -22,5 +24,5 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen TMPDIR="$config"
 uptime
-taskset -c "${BENCH_CPUS:-${CORES:-2,3}}" "$build_dir/bench/recorded_edit_bench" --media "$media/twenty_minutes_360p.mp4" --rounds "$rounds"
+taskset -c "${BENCH_CPUS:-${CORES:-2,3}}" "$build_dir/bench/recorded_edit_bench" --media "$media/twenty_minutes_360p.mp4" --rounds "$rounds" --clips "$clips"
 uptime

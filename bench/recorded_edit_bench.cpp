@@ -3,10 +3,11 @@
 //   the C key (standard crop on or off, one recorded edit) with 1,000 clips
 //   of five reframe points each, to its refresh and repaint     <= 16 ms
 //   opening a project of those clips to a painted window        <= 500 ms
+// (also with --clips 5000, a project of 5,000 such clips).
 // Run through bench/recorded_edit.sh, which makes the media; the project is
 // written next to it.
 //
-//   recorded_edit_bench --media <file> [--rounds N]
+//   recorded_edit_bench --media <file> [--rounds N] [--clips N]
 
 #include <algorithm>
 #include <cstdio>
@@ -76,16 +77,21 @@ void settle()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+double least(const QList<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 double worst(const QList<double>& values)
 {
     return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// 1,000 clips of five seconds, each with five reframe points.
-bool writeProject(const QString& path, const QString& media)
+// `count` clips of five seconds, each with five reframe points.
+bool writeProject(const QString& path, const QString& media, int count)
 {
     QList<ClipItem> clips;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < count; ++i) {
         QList<ReframePoint> points;
         for (int p = 0; p < 5; ++p)
             points.append(
@@ -151,13 +157,14 @@ int main(int argc, char** argv)
     // The project names the media by its full path, as the screen writes it.
     const QString media = option("--media").isEmpty() ? QString() : QFileInfo(option("--media")).absoluteFilePath();
     const int rounds = option("--rounds").isEmpty() ? 7 : option("--rounds").toInt();
+    const int clipCount = option("--clips").isEmpty() ? 1000 : option("--clips").toInt();
     if (media.isEmpty()) {
-        std::fprintf(stderr, "usage: recorded_edit_bench --media <file> [--rounds N]\n");
+        std::fprintf(stderr, "usage: recorded_edit_bench --media <file> [--rounds N] [--clips N]\n");
         return 2;
     }
     QTemporaryDir work;
-    const QString project = work.filePath(QStringLiteral("thousand.pellorin.json"));
-    if (!writeProject(project, media)) return 1;
+    const QString project = work.filePath(QStringLiteral("clips.pellorin.json"));
+    if (!writeProject(project, media, clipCount)) bench::fail(QStringLiteral("the project could not be written"));
 
     QList<double> loads;
     QList<double> applied;
@@ -180,10 +187,8 @@ int main(int argc, char** argv)
         window.resize(1280, 820);
         window.show();
         PellorinHomeProbe probe{*home};
-        if (!waitFor([&] { return probe.ffmpegReady(); }, 60000)) {
-            std::fprintf(stderr, "FFmpeg was not found: %s\n", qPrintable(probe.status()));
-            return 1;
-        }
+        if (!waitFor([&] { return probe.ffmpegReady(); }, 60000))
+            bench::fail(QStringLiteral("FFmpeg was not found: ") + probe.status());
         probe.setJobs(false);
         bench::pause(200);
 
@@ -210,7 +215,7 @@ int main(int argc, char** argv)
         const bool finished = waitFor(
             [&] {
                 const double now = clock.nsecsElapsed() / 1e6;
-                if (!appliedAt && probe.clipCount() >= 1000) {
+                if (!appliedAt && probe.clipCount() >= clipCount) {
                     appliedAt = now;
                     paintsAtClips = counter.paints;
                 } else if (appliedAt && !clipsPaintedAt && counter.paints > paintsAtClips) {
@@ -226,10 +231,8 @@ int main(int argc, char** argv)
                 return (endedAt && !loaded) || (endedAt && probePaintedAt);
             },
             60000);
-        if (!finished || !loaded || !appliedAt || !probedAt || !probePaintedAt) {
-            std::fprintf(stderr, "project did not load: %s\n", qPrintable(probe.status()));
-            return 1;
-        }
+        if (!finished || !loaded || !appliedAt || !probedAt || !probePaintedAt)
+            bench::fail(QStringLiteral("project did not load: ") + probe.status());
         loads.append(std::max(*endedAt, *probePaintedAt));
         applied.append(*appliedAt);
         clipsPainted.append(clipsPaintedAt.value_or(loads.last()));
@@ -239,10 +242,7 @@ int main(int argc, char** argv)
         app.removeEventFilter(&counter);
         if (!waitFor([&] { return !probe.busy(); }, 120000)) bench::fail(QStringLiteral("the load's jobs did not end"));
         bench::pause(300);
-        if (probe.clipCount() < 1000) {
-            std::fprintf(stderr, "only %d clips\n", probe.clipCount());
-            return 1;
-        }
+        if (probe.clipCount() < clipCount) bench::fail(QStringLiteral("only %1 clips").arg(probe.clipCount()));
 
         // The C key on clips across the list, each to its repaint.
         for (int step = 0; step < 24; ++step) {
@@ -264,17 +264,17 @@ int main(int argc, char** argv)
                      probe.undoSteps());
     }
     std::printf(
-        "project_load_to_paint_ms median=%.1f max=%.1f (target <= 500, %d rounds); bare ffprobe of the media "
-        "median=%.1f\n",
-        median(loads), worst(loads), rounds, median(bare));
+        "project_load_to_paint_ms %d clips median=%.1f min=%.1f max=%.1f (target <= 500, %d rounds); bare ffprobe "
+        "of the media median=%.1f\n",
+        clipCount, median(loads), least(loads), worst(loads), rounds, median(bare));
     std::printf(
         "  medians from the start: clips applied %.1f, their first paint %.1f, media probed %.1f, painted %.1f, "
         "load ended %.1f\n",
         median(applied), median(clipsPainted), median(probed), median(probePainted), median(endings));
     std::printf(
-        "c_key_1000x5_ms median=%.2f max=%.2f first_after_load median=%.2f max=%.2f (target <= 16); thread CPU "
+        "c_key_%dx5_ms median=%.2f max=%.2f first_after_load median=%.2f max=%.2f (target <= 16); thread CPU "
         "later median=%.2f first median=%.2f max=%.2f\n",
-        median(keys), worst(keys), median(firstKeys), worst(firstKeys), median(keysCpu), median(firstKeysCpu),
-        worst(firstKeysCpu));
+        clipCount, median(keys), worst(keys), median(firstKeys), worst(firstKeys), median(keysCpu),
+        median(firstKeysCpu), worst(firstKeysCpu));
     return 0;
 }

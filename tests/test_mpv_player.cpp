@@ -143,7 +143,19 @@ private slots:
         const QString path = shortClip();
         QTemporaryDir programDir;
         pellorin::PellorinApp window;
-        auto* home = new pellorin::PellorinHome(fixtures::realPreviewEnvironment(programDir.path()));
+        pellorin::HomeEnvironment env = fixtures::realPreviewEnvironment(programDir.path());
+        // The player is made on a worker; nothing makes one on the GUI thread.
+        auto madeOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        env.createPlayerOnWorker = [make = env.createPlayerOnWorker, madeOn] {
+            *madeOn = QThread::currentThread();
+            return make();
+        };
+        auto createdHere = std::make_shared<int>(0);
+        env.createPlayer = [createdHere]() -> std::unique_ptr<pellorin::PreviewPlayer> {
+            ++*createdHere;
+            return fixtures::silentRealPlayer();
+        };
+        auto* home = new pellorin::PellorinHome(std::move(env));
         window.setHome(home);
         window.resize(1280, 820);
         window.show();
@@ -165,17 +177,30 @@ private slots:
         QVERIFY(probe.logText().isEmpty());
         auto* player = dynamic_cast<MpvPlayer*>(probe.player());
         QVERIFY(player);
+        QVERIFY(madeOn->load() && madeOn->load() != QThread::currentThread());
+        QCOMPARE(*createdHere, 0);
+        QCOMPARE(player->thread(), QThread::currentThread());
         QTRY_VERIFY_WITH_TIMEOUT(!player->currentFrame().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.previewFrame(), 20000);
     }
 
-    // A screen closed while the first load's library loads leaves nothing
-    // behind, and the load's player is never made.
+    // A screen closed while the first load's player is made leaves nothing
+    // behind: the player it never got is deleted on the GUI thread.
     void aHomeClosedDuringTheFirstLoadIsSafe()
     {
         const QString path = shortClip();
         QTemporaryDir programDir;
+        pellorin::HomeEnvironment env = fixtures::realPreviewEnvironment(programDir.path());
+        auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        env.createPlayerOnWorker = [make = env.createPlayerOnWorker, deletedOn] {
+            std::unique_ptr<pellorin::PreviewPlayer> player = make();
+            if (player)
+                QObject::connect(player.get(), &QObject::destroyed,
+                                 [deletedOn] { *deletedOn = QThread::currentThread(); });
+            return player;
+        };
         {
-            pellorin::PellorinHome home(fixtures::realPreviewEnvironment(programDir.path()));
+            pellorin::PellorinHome home(std::move(env));
             home.resize(1280, 820);
             home.show();
             pellorin::PellorinHomeProbe probe{home};
@@ -186,6 +211,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 20000);
         EXPECT_NOTHING_FOR(100, QThreadPool::globalInstance()->activeThreadCount() != 0,
                            "the end of a closed screen's load starts no further work");
+        QTRY_VERIFY_WITH_TIMEOUT(deletedOn->load(), 10000);
+        QCOMPARE(deletedOn->load(), QThread::currentThread());
     }
 
     // A library that fails at the first load disables the preview with the
@@ -208,7 +235,8 @@ private slots:
                                            if (!player) throw std::runtime_error(text.toStdString());
                                            return player;
                                        }});
-        env.preparePlayer = [path] { MpvPlayer::preloadLibrary(path); };
+        // Made on a worker, as the application makes it.
+        env.createPlayerOnWorker = env.createPlayer;
         pellorin::PellorinHome home(std::move(env));
         home.resize(1280, 820);
         home.show();
@@ -265,14 +293,67 @@ private slots:
         QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
     }
 
-    // The library loaded on a worker serves the player made on the GUI thread.
-    void theSystemEnvironmentPreparesThePlayerOnAWorker()
+    // The player made on a worker and handed to the GUI thread opens, reports
+    // and renders there.
+    void theSystemEnvironmentMakesThePlayerOnAWorker()
     {
         const pellorin::HomeEnvironment env = pellorin::HomeEnvironment::system();
-        QVERIFY(env.preparePlayer);
-        QtConcurrent::run(env.preparePlayer).waitForFinished();
-        auto player = env.createPlayer();
-        QVERIFY(dynamic_cast<MpvPlayer*>(player.get()));
+        QVERIFY(env.createPlayerOnWorker);
+        QThread* gui = QThread::currentThread();
+        QThread* madeOn = nullptr;
+        QFuture<std::unique_ptr<pellorin::PreviewPlayer>> making =
+            QtConcurrent::run([make = env.createPlayerOnWorker, gui, &madeOn] {
+                madeOn = QThread::currentThread();
+                std::unique_ptr<pellorin::PreviewPlayer> player = make();
+                player->moveToThread(gui);
+                return player;
+            });
+        // Waited for without blocking: a blocking wait may run a task not
+        // yet started on the waiting thread itself.
+        QTRY_VERIFY_WITH_TIMEOUT(making.isFinished(), 20000);
+        std::unique_ptr<pellorin::PreviewPlayer> made = making.takeResult();
+        QVERIFY(madeOn && madeOn != gui);
+        auto* player = dynamic_cast<MpvPlayer*>(made.get());
+        QVERIFY(player);
+        QCOMPARE(player->thread(), gui);
+        const QString path = halvesMp4();
+        QVERIFY(!path.isEmpty());
+        const auto result = openAndWait(*player, path);
+        QVERIFY(result && result->ok);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->currentFrame().isNull(), 10000);
+        const QImage frame = player->currentFrame();
+        QCOMPARE(frame.size(), QSize(160, 120));
+        QVERIFY(reddish(frame.pixel(20, 60)));
+        QVERIFY(bluish(frame.pixel(140, 60)));
+        QTRY_VERIFY(player->observed().duration && *player->observed().duration > 900ms);
+    }
+
+    // A file of another picture size gets frames of its own size in new
+    // buffers (made off the GUI thread), never the last file's.
+    void aNewPictureSizeGetsItsOwnFrames()
+    {
+        const QString small = halvesMp4();
+        const QString large =
+            fixtures::media("large_halves.mp4", {"-f", "lavfi", "-i",
+                                                 "color=c=blue:s=320x480:r=25:d=1 [l]; "
+                                                 "color=c=red:s=320x480:r=25:d=1 [r]; [l][r] hstack [out0]",
+                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        QVERIFY(!small.isEmpty() && !large.isEmpty());
+        auto player = makePlayer();
+        QVERIFY(player);
+        for (const auto& [path, size, leftRed] :
+             {std::tuple{small, QSize(160, 120), true}, std::tuple{large, QSize(640, 480), false},
+              std::tuple{small, QSize(160, 120), true}}) {
+            const auto result = openAndWait(*player, path);
+            QVERIFY(result && result->ok);
+            QTRY_VERIFY_WITH_TIMEOUT(player->currentFrame().size() == size, 10000);
+            const QImage frame = player->currentFrame();
+            QCOMPARE(quintptr(frame.constBits()) % 64, quintptr(0));
+            const QRgb left = frame.pixel(size.width() / 8, size.height() / 2);
+            const QRgb right = frame.pixel(size.width() * 7 / 8, size.height() / 2);
+            QVERIFY(leftRed ? reddish(left) && bluish(right) : bluish(left) && reddish(right));
+            QVERIFY(player->frameBuffersHeld() <= MpvPlayer::frameBufferCount);
+        }
     }
 
     void clipAtTheMediaEndLoops()

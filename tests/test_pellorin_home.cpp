@@ -364,16 +364,31 @@ private slots:
         QCOMPARE(probe.fakePlayer()->calls.filter("open"), (QStringList{"open " + path, "open " + other}));
     }
 
-    // Loads that come while the player is prepared wait for it: one player,
-    // showing the newest load's file; the preview shows no notice meanwhile.
+    // Loads that come while the player is prepared, or made, on a worker wait
+    // for it: one player, showing the newest load's file; the preview shows
+    // no notice meanwhile.
+    void loadsDuringThePreparationWaitForOnePlayer_data()
+    {
+        QTest::addColumn<bool>("madeOnWorker");
+        QTest::newRow("prepared on a worker") << false;
+        QTest::newRow("made on a worker") << true;
+    }
     void loadsDuringThePreparationWaitForOnePlayer()
     {
+        QFETCH(bool, madeOnWorker);
         auto preparation = std::make_shared<Preparation>();
         const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
         Fixture f;
         f.previewAvailable = true;
         HomeEnvironment env = f.environment();
-        env.preparePlayer = held(preparation);
+        if (madeOnWorker) {
+            env.createPlayerOnWorker = [wait = held(preparation), make = env.createPlayer] {
+                wait();
+                return make();
+            };
+        } else {
+            env.preparePlayer = held(preparation);
+        }
         QTemporaryDir dir;
         const QString first = emptyFile(dir, "first.mp4");
         const QString second = emptyFile(dir, "second.mp4");
@@ -436,6 +451,81 @@ private slots:
         EXPECT_NOTHING_FOR(50, f.players->created != 0, "a preparation that ends after its screen makes no player");
     }
 
+    // The player made on a worker lives on the GUI thread when the screen
+    // gets it; createPlayer is not asked, and the first load's open goes to it.
+    void thePlayerMadeOnAWorkerIsHandedToTheGuiThread()
+    {
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        QThread* gui = QThread::currentThread();
+        auto madeOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        auto livesOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        env.createPlayerOnWorker = [make = env.createPlayer, madeOn, livesOn] {
+            *madeOn = QThread::currentThread();
+            std::unique_ptr<PreviewPlayer> player = make();
+            *livesOn = player->thread();
+            return player;
+        };
+        int createdHere = 0;
+        env.createPlayer = [&createdHere]() -> std::unique_ptr<PreviewPlayer> {
+            ++createdHere;
+            return nullptr;
+        };
+        Window w(std::move(env));
+        PellorinHomeProbe probe{*w.home};
+        w.window.show();
+        QTRY_VERIFY(!w.home->findChild<QObject*>(kFirstFrameWatchName));
+        QTemporaryDir dir;
+        const QString path = emptyFile(dir, "movie.mp4");
+        bool ended = false;
+        probe.loadBare(path, ended);
+        QTRY_VERIFY(probe.player());
+        QVERIFY(madeOn->load() && madeOn->load() != gui);
+        QCOMPARE(livesOn->load(), madeOn->load());
+        QCOMPARE(probe.player()->thread(), gui);
+        QCOMPARE(createdHere, 0);
+        QCOMPARE(f.players->created, 1);
+        QCOMPARE(f.players->volumes.size(), 1);
+        QCOMPARE(probe.fakePlayer()->calls.filter("open"), QStringList{"open " + path});
+        // Its completions reach the screen on the GUI thread.
+        probe.fakePlayer()->completeOpen();
+        QVERIFY(probe.previewOpened());
+        QTRY_VERIFY(ended);
+    }
+
+    // A screen that goes while its player is made on a worker never gets it;
+    // the player is deleted on the GUI thread, where it was handed.
+    void aHomeEndingWhileThePlayerIsMadeOnAWorkerDeletesIt()
+    {
+        auto preparation = std::make_shared<Preparation>();
+        const auto letGo = qScopeGuard([preparation] { preparation->release.release(); });
+        Fixture f;
+        f.previewAvailable = true;
+        HomeEnvironment env = f.environment();
+        auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        env.createPlayerOnWorker = [wait = held(preparation), make = env.createPlayer, deletedOn] {
+            wait();
+            std::unique_ptr<PreviewPlayer> player = make();
+            QObject::connect(player.get(), &QObject::destroyed, [deletedOn] { *deletedOn = QThread::currentThread(); });
+            return player;
+        };
+        QTemporaryDir dir;
+        {
+            Window w(std::move(env));
+            PellorinHomeProbe probe{*w.home};
+            w.window.show();
+            bool ended = false;
+            probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
+            QTRY_COMPARE(preparation->started.available(), 1);
+        }
+        preparation->release.release();
+        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        QTRY_VERIFY(deletedOn->load());
+        QCOMPARE(deletedOn->load(), QThread::currentThread());
+        QCOMPARE(f.players->created, 1);
+    }
+
     void noPlaybackLibraryMeansNoPlayer()
     {
         Fixture f;
@@ -466,13 +556,14 @@ private slots:
     // and later loads try nothing more.
     void playerFailureAtTheFirstLoadDisablesThePreview_data()
     {
-        QTest::addColumn<bool>("prepared");
-        QTest::newRow("made at once") << false;
-        QTest::newRow("prepared on a worker") << true;
+        QTest::addColumn<QString>("where");
+        QTest::newRow("made at once") << "at once";
+        QTest::newRow("prepared on a worker") << "prepared";
+        QTest::newRow("made on a worker") << "worker";
     }
     void playerFailureAtTheFirstLoadDisablesThePreview()
     {
-        QFETCH(bool, prepared);
+        QFETCH(QString, where);
         Fixture f(QStringLiteral(R"({"autoCreateClipOnMediaLoad": true})"));
         f.previewAvailable = true;
         f.playerThrows = true;
@@ -480,7 +571,8 @@ private slots:
         int attempts = 0;
         f.onCreatePlayer = [&] { ++attempts; };
         HomeEnvironment env = f.environment();
-        if (prepared) env.preparePlayer = [] {};
+        if (where == "prepared") env.preparePlayer = [] {};
+        if (where == "worker") env.createPlayerOnWorker = env.createPlayer;
         PellorinHome home(std::move(env));
         home.resize(1280, 820);
         home.show();

@@ -53,6 +53,7 @@ struct Window {
     {
         HomeEnvironment env = HomeEnvironment::system();
         env.createPlayer = fixtures::silentRealPlayer;
+        env.createPlayerOnWorker = fixtures::silentRealPlayer;
         env.settingsStore = std::make_shared<fixtures::MemorySettingsStore>();
         env.dialogs = dialogs;
         env.openFolder = [](const QString&) -> std::optional<QString> { return std::nullopt; };

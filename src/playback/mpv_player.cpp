@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -245,8 +247,11 @@ bool MpvPlayer::initialise(const QString& libraryPath, const Options& options, Q
     resolve(m_api->renderRender, "mpv_render_context_render");
     if (missing) return false;
 
-    // libmpv refuses to start under a locale that writes decimal commas.
-    std::setlocale(LC_NUMERIC, "C");
+    // libmpv refuses to start under a locale that writes decimal commas. It is
+    // set only when it is not the C one already (the application sets it at
+    // start), as the player may be made on a worker.
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!numeric || std::strcmp(numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
     m_handle = m_api->create();
     if (!m_handle) {
         *error = QStringLiteral("mpv_create failed");
@@ -786,22 +791,59 @@ void MpvPlayer::renderFrame()
     emit frameReady();
 }
 
-QImage* MpvPlayer::freeFrameBuffer(int width, int height)
+QList<QImage*> MpvPlayer::replaceableFrameBuffers(const QSize& size, QImage** reusable)
 {
-    const QSize size(width, height);
-    QImage* replaceable = nullptr;
+    QList<QImage*> replaceable;
     for (QImage& buffer : m_frameBuffers) {
         // The shown frame is held by m_frame as well as here.
         const bool shown = !buffer.isNull() && buffer.constBits() == m_frame.constBits();
         if (shown) continue;
-        if (buffer.size() == size && buffer.isDetached()) return &buffer;
+        if (buffer.size() == size && buffer.isDetached()) {
+            if (reusable && !*reusable) *reusable = &buffer;
+            continue;
+        }
         // An empty slot, one of another size, or one still held elsewhere:
-        // its holder keeps its copy, the slot takes a new buffer.
-        if (!replaceable || (buffer.isNull() && !replaceable->isNull())) replaceable = &buffer;
+        // its holder keeps its copy, the slot takes a new buffer. Empty
+        // slots are filled first.
+        if (buffer.isNull()) replaceable.prepend(&buffer);
+        else replaceable.append(&buffer);
     }
-    if (!replaceable) return nullptr;
-    *replaceable = alignedImage(width, height);
-    return replaceable->isNull() ? nullptr : replaceable;
+    return replaceable;
+}
+
+QImage* MpvPlayer::freeFrameBuffer(int width, int height)
+{
+    const QSize size(width, height);
+    QImage* reusable = nullptr;
+    const QList<QImage*> replaceable = replaceableFrameBuffers(size, &reusable);
+    if (reusable) return reusable;
+    if (!replaceable.isEmpty()) makeFrameBuffers(size, int(replaceable.size()));
+    return nullptr;
+}
+
+void MpvPlayer::makeFrameBuffers(const QSize& size, int count)
+{
+    if (m_frameBuffersBeingMade == size) return;
+    m_frameBuffersBeingMade = size;
+    // Clearing a new buffer touches every page of it: milliseconds for a
+    // large picture, spent on a worker while the frame waits.
+    auto* watcher = new QFutureWatcher<QList<QImage>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, size] {
+        const QList<QImage> made = watcher->result();
+        watcher->deleteLater();
+        if (m_frameBuffersBeingMade == size) m_frameBuffersBeingMade = QSize();
+        // Buffers for a size the video no longer has are dropped.
+        if (size != QSize(int(m_displayWidth), int(m_displayHeight))) return;
+        const QList<QImage*> targets = replaceableFrameBuffers(size, nullptr);
+        for (qsizetype i = 0; i < std::min(targets.size(), made.size()); ++i)
+            if (!made[i].isNull()) *targets[i] = made[i];
+        if (m_frameWaiting) renderFrame();
+    });
+    watcher->setFuture(QtConcurrent::run([size, count] {
+        QList<QImage> buffers;
+        for (int i = 0; i < count; ++i) buffers.append(alignedImage(size.width(), size.height()));
+        return buffers;
+    }));
 }
 
 int MpvPlayer::frameBuffersHeld() const

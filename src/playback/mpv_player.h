@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QImage>
 #include <QLibrary>
+#include <QList>
+#include <QSize>
 
 #include "playback/preview_player.h"
 
@@ -21,8 +23,9 @@ struct MpvFunctions;
 
 // The preview player on libmpv, opened at run time from a library path. It
 // renders with libmpv's software renderer into an image at the video's
-// displayed size. Everything runs on the thread that made it (the GUI
-// thread): libmpv's callbacks only post a queued drain of its events.
+// displayed size. It may be made on a worker and moved to the thread that
+// uses it (the GUI thread), where everything then runs: libmpv's callbacks
+// only post a queued drain of its events to the player's thread.
 class MpvPlayer : public PreviewPlayer {
     Q_OBJECT
 public:
@@ -32,7 +35,8 @@ public:
     };
 
     // Loads the library, creates and initialises the player and its render
-    // context. Gives null and the error text when any step fails.
+    // context. Gives null and the error text when any step fails. May run on
+    // a worker, which then moves the player to the thread that uses it.
     static std::unique_ptr<MpvPlayer> create(const QString& libraryPath, const Options& options, QString* error);
     // Maps the library into the process, so that a later create() finds it
     // loaded. Safe on any thread; a failure is left for create() to report.
@@ -140,7 +144,15 @@ private:
     // is never written to.
     QImage m_frame;
     std::array<QImage, frameBufferCount> m_frameBuffers;
+    // A buffer to render into now; null when none is free, and then, for a
+    // size none has, new buffers are made on a worker and the frame waiting
+    // is rendered once they arrive.
     QImage* freeFrameBuffer(int width, int height);
+    // The slots that may take a new buffer of `size`, empty ones first; a
+    // free buffer of that size goes to `reusable` instead.
+    QList<QImage*> replaceableFrameBuffers(const QSize& size, QImage** reusable);
+    void makeFrameBuffers(const QSize& size, int count);
+    QSize m_frameBuffersBeingMade;
     qint64 m_renderedFrames = 0;
     qint64 m_lastRenderNanoseconds = 0;
 };

@@ -18,7 +18,7 @@ HomeEnvironment previewEnvironment(const QString& programDir, std::shared_ptr<Me
 HomeEnvironment realPreviewEnvironment(const QString& programDir)
 {
     HomeEnvironment env = previewEnvironment(programDir, std::make_shared<MemorySettingsStore>(), silentRealPlayer);
-    env.preparePlayer = [] { MpvPlayer::preloadLibrary(PreviewRuntime::libraryPath()); };
+    env.createPlayerOnWorker = silentRealPlayer;
     return env;
 }
 

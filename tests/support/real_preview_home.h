@@ -15,8 +15,8 @@ namespace fixtures {
 pellorin::HomeEnvironment previewEnvironment(const QString& programDir, std::shared_ptr<MemorySettingsStore> store,
                                              std::function<std::unique_ptr<pellorin::PreviewPlayer>()> createPlayer);
 
-// A home environment with the real libmpv preview (no audio output, the
-// library loaded on a worker at the first media load), a settings store in
+// A home environment with the real libmpv preview (no audio output, made on
+// a worker at the first media load, as the application does), a settings store in
 // memory, one 1920x1080 display and the programs looked for in `programDir`.
 pellorin::HomeEnvironment realPreviewEnvironment(const QString& programDir);
 

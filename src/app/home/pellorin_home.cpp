@@ -63,7 +63,7 @@ HomeEnvironment HomeEnvironment::system()
         if (!player) throw std::runtime_error(error.toStdString());
         return player;
     };
-    environment.preparePlayer = [] { MpvPlayer::preloadLibrary(PreviewRuntime::libraryPath()); };
+    environment.createPlayerOnWorker = environment.createPlayer;
     environment.dialogs = std::make_shared<SystemNativeDialogs>();
     environment.displays = screenDisplays;
     return environment;

@@ -94,6 +94,11 @@ struct HomeEnvironment {
     // the playback library); it shares no state, and its failures are left
     // for createPlayer to report.
     std::function<void()> preparePlayer;
+    // Optional: makes the player as createPlayer does, but on a worker thread
+    // at the first media load (after preparePlayer), so the interface does
+    // not wait for it; throws on failure. It shares no state; the player is
+    // handed to the GUI thread before anything else touches it.
+    std::function<std::unique_ptr<PreviewPlayer>()> createPlayerOnWorker;
     std::shared_ptr<NativeDialogs> dialogs;
     // The displays, as the display enumeration reports them (default: QScreen).
     std::function<QList<DisplayInfo>()> displays;
@@ -366,13 +371,19 @@ private:
 
     // ---- preview (preview/home_preview.cpp)
     void syncPreviewSubtitleTrack();
-    // At the first media load: prepares the player on a worker (loading the
-    // playback library), then creates it; nothing before, nothing again.
+    // At the first media load: makes the player on a worker, or prepares it
+    // there and then creates it, when the surroundings can, else at once;
+    // nothing before, nothing again.
     void preparePreviewPlayer();
-    // Creates the player once, after start; a failure disables the preview.
+    // Creates the player once, after start, on this thread; a failure
+    // disables the preview.
     void createPreviewPlayer();
-    // The player is prepared: creates it and opens the load that waited for it.
-    void finishPreviewPlayerPreparation();
+    // Takes the player made (none, with the failure's text when there is
+    // one): subscribes to it, or disables the preview.
+    void adoptPreviewPlayer(std::unique_ptr<PreviewPlayer> player, const std::optional<QString>& failure);
+    // The worker is done: `adopt` takes its player (or creates it here) unless
+    // one was made meanwhile, then the load that waited for it opens.
+    void finishPreviewPlayerPreparation(const std::function<void()>& adopt);
     void initializePreviewPlayer();
     void buildPreviewWorkspace();
     void refreshPreview();
@@ -600,7 +611,7 @@ private:
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
     bool m_playerCreationTried = false;
-    // The playback library is loading on a worker; the player follows.
+    // The player is being made on a worker.
     bool m_playerPreparing = false;
     // The newest load's open, waiting for the player being prepared.
     struct PreviewOpen {

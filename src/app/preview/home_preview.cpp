@@ -34,6 +34,16 @@ constexpr int previewColumnGap = 10;
 constexpr auto seekSettleTime = 120ms;
 // At most one slider seek leaves per this interval.
 
+// A player made on a worker, on its way to the GUI thread. One that never
+// arrives (the screen went first) is deleted on the GUI thread, where it lives.
+struct PlayerMadeOnWorker {
+    std::unique_ptr<PreviewPlayer> player;
+    ~PlayerMadeOnWorker()
+    {
+        if (player) player.release()->deleteLater();
+    }
+};
+
 void finish(const std::function<void()>& done)
 {
     if (done) done();
@@ -46,23 +56,46 @@ void finish(const std::function<void()>& done)
 void PellorinHome::preparePreviewPlayer()
 {
     if (!m_started || m_playerCreationTried || m_playerPreparing) return;
-    if (!m_previewAvailable || !m_environment.preparePlayer) return createPreviewPlayer();
-    // Loading the playback library takes most of the time; on a worker it
-    // runs beside the media's probe. A screen gone meanwhile gets nothing.
+    const bool onWorker = m_environment.createPlayerOnWorker || m_environment.preparePlayer;
+    if (!m_previewAvailable || !onWorker) return createPreviewPlayer();
+    // Loading the playback library and making the player take tens of
+    // milliseconds; on a worker they run beside the media's probe. A screen
+    // gone meanwhile gets nothing.
     m_playerPreparing = true;
-    runInBackground<bool>(
+    if (!m_environment.createPlayerOnWorker) {
+        runInBackground<bool>(
+            this,
+            [prepare = m_environment.preparePlayer] {
+                prepare();
+                return true;
+            },
+            [this](const Outcome<bool>&) { finishPreviewPlayerPreparation([this] { createPreviewPlayer(); }); });
+        return;
+    }
+    runInBackground<std::shared_ptr<PlayerMadeOnWorker>>(
         this,
-        [prepare = m_environment.preparePlayer] {
-            prepare();
-            return true;
+        [prepare = m_environment.preparePlayer, make = m_environment.createPlayerOnWorker, gui = thread()] {
+            if (prepare) prepare();
+            auto made = std::make_shared<PlayerMadeOnWorker>();
+            made->player = make();
+            // Only the thread an object lives in may hand it on; the events
+            // posted to it meanwhile go with it.
+            if (made->player) made->player->moveToThread(gui);
+            return made;
         },
-        [this](const Outcome<bool>&) { finishPreviewPlayerPreparation(); });
+        [this](const Outcome<std::shared_ptr<PlayerMadeOnWorker>>& made) {
+            finishPreviewPlayerPreparation([this, &made] {
+                if (made.ok()) return adoptPreviewPlayer(std::move(made.value()->player), std::nullopt);
+                adoptPreviewPlayer(nullptr, made.error());
+            });
+        });
 }
 
-void PellorinHome::finishPreviewPlayerPreparation()
+void PellorinHome::finishPreviewPlayerPreparation(const std::function<void()>& adopt)
 {
     m_playerPreparing = false;
-    createPreviewPlayer();
+    // A player made meanwhile on this thread, or a screen that ended, stays.
+    if (!m_playerCreationTried) adopt();
     const std::optional<PreviewOpen> waiting = std::exchange(m_previewOpenWaiting, std::nullopt);
     if (!waiting || waiting->generation != m_mediaLoadGeneration) return;
     if (m_player && isCurrentMedia(waiting->path)) return openInPreviewPlayer(waiting->path, waiting->generation);
@@ -73,16 +106,24 @@ void PellorinHome::finishPreviewPlayerPreparation()
 void PellorinHome::createPreviewPlayer()
 {
     if (!m_started || m_playerCreationTried) return;
+    if (!m_previewAvailable || !m_environment.createPlayer) return adoptPreviewPlayer(nullptr, std::nullopt);
+    std::unique_ptr<PreviewPlayer> player;
+    std::optional<QString> failure;
+    try {
+        player = m_environment.createPlayer();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    adoptPreviewPlayer(std::move(player), failure);
+}
+
+void PellorinHome::adoptPreviewPlayer(std::unique_ptr<PreviewPlayer> player, const std::optional<QString>& failure)
+{
     m_playerCreationTried = true;
     if (!m_previewAvailable) return;
-    try {
-        if (m_environment.createPlayer) m_player = m_environment.createPlayer();
-        if (!m_player) m_previewAvailable = false;
-    } catch (const std::exception& error) {
-        m_player.reset();
-        m_previewAvailable = false;
-        appendLog(QStringLiteral("Preview decoders could not be initialized: ") + QString::fromUtf8(error.what()));
-    }
+    m_player = std::move(player);
+    if (!m_player) m_previewAvailable = false;
+    if (failure) appendLog(QStringLiteral("Preview decoders could not be initialized: ") + *failure);
     initializePreviewPlayer();
     // The player starts at the volume the settings and controls left.
     if (m_player) m_player->setVolume(m_volume);
