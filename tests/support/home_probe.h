@@ -730,7 +730,7 @@ struct PellorinHomeProbe {
     void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
     void hoverReframePoint(const std::optional<QString>& id)
     {
-        home.m_reframeHoverPointId = id;
+        home.m_reframePointDrag.m_hoverPointId = id;
         home.refreshReframeHoverBubble();
     }
     // Hovers the point and hands back the bubble that names it.

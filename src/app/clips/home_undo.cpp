@@ -13,6 +13,7 @@ void PellorinHome::clearTimelineHistory()
     m_clipList.clearHistory();
     m_timelinePointer.forgetSnapshot();
     m_cropDrag.forgetSnapshot();
+    m_reframePointDrag.forgetSnapshot();
     requestRebuild();
     // A load clears the history before it applies its clips.
     QTimer::singleShot(0, this, &PellorinHome::warmTimelineHistorySignatures);
@@ -78,6 +79,7 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
     // Each drag in progress goes dead.
     m_timelinePointer.cancel();
     m_cropDrag.cancel();
+    m_reframePointDrag.cancel();
     requestRebuild();
 
     scrollSelectedClipIntoView();

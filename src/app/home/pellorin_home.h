@@ -27,6 +27,7 @@
 #include "app/home/window_placement_logic.h"
 #include "app/media/loaded_media.h"
 #include "app/preview/slider_seek.h"
+#include "app/reframe/reframe_point_drag.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
@@ -313,12 +314,10 @@ private:
     void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
     // The selected clip's point under viewport x `x` of the timeline.
     std::optional<QString> reframePointAtTimelineX(double x) const;
-    // A drag of a point along the strip: the fixed start point is only
-    // selected; another point starts a moveReframePoint timeline drag.
-    void beginReframePointDrag(int index, const QString& id, double contentWidth);
+    // What the strip's point drag (m_reframePointDrag) reaches of the screen.
+    ReframePointDrag::Hooks reframePointDragHooks();
     void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth) override;
-    // The exact seek that ends the playhead's following of a point drag.
-    void finishReframePointDragSeek() override;
+    void reframePointDragEnded(bool record) override;
 
     // ---- clips (clips/home_clip_list.cpp)
     void confirmClearAllClips();
@@ -859,13 +858,8 @@ private:
     CropOverlay* m_cropOverlay = nullptr;
     ReframeStrip* m_reframeStrip = nullptr;
     QLabel* m_reframeHoverBubble = nullptr;
-    std::optional<QString> m_reframeHoverPointId;
-    // A point drag on the strip moves the playhead as the slider does.
-    bool m_reframeDragSeeking = false;
-    // The state before a press on the strip selected its point: the start of
-    // the drag that may follow, so a drag that only selected its point
-    // records that too.
-    std::optional<TimelineHistoryEntry> m_reframePressSnapshot;
+    // The pointer on the strip: hover, press and point drag.
+    ReframePointDrag m_reframePointDrag{m_clipList, m_timelinePointer, m_sliderSeek, reframePointDragHooks()};
     struct PreviewZoomWidgets {
         QToolButton* zoomOut = nullptr;
         QLabel* readout = nullptr;
