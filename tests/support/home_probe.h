@@ -57,7 +57,7 @@ struct PellorinHomeProbe {
     QString lastLogLine() const { return home.currentLastLogLine(); }
     void appendLog(const QString& line) { home.appendLog(line); }
     void showMessage(const QString& text) { home.showMessage(text); }
-    bool previewAvailable() const { return home.m_previewAvailable; }
+    bool previewAvailable() const { return home.m_previewState.available; }
     int ffmpegChecksStarted() const { return home.m_ffmpegCheckGeneration; }
     bool dropTargetActive() const { return home.m_isDropTargetActive; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
@@ -210,10 +210,10 @@ struct PellorinHomeProbe {
         home.m_isLoadingMedia = loading;
         home.requestRebuild();
     }
-    bool previewOpened() const { return home.m_previewMediaOpened; }
-    void setOpened(bool opened) { home.m_previewMediaOpened = opened; }
+    bool previewOpened() const { return home.m_previewState.mediaOpened; }
+    void setOpened(bool opened) { home.m_previewState.mediaOpened = opened; }
     int generation() const { return home.m_mediaLoadGeneration; }
-    Micros& playerDuration() const { return home.m_playerDuration; }
+    Micros& playerDuration() const { return home.m_previewState.playerDuration; }
     Micros effectiveDuration() const { return home.effectiveDuration(); }
     const QList<Micros>& keyframes() const { return home.m_loadedMedia.keyframes; }
     bool scanning() const { return home.m_isScanningKeyframes; }
@@ -270,7 +270,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         loadedMedia(info.path);
         home.m_loadedMedia.keyframes = std::move(keyframes);
-        home.m_previewMediaOpened = opened;
+        home.m_previewState.mediaOpened = opened;
         home.requestRebuild();
     }
     // A minute of 25 fps video with keyframes at 0, 2 and 4 s.
@@ -328,7 +328,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
         home.requestRebuild();
     }
@@ -345,14 +345,14 @@ struct PellorinHomeProbe {
     void openedInPlayer(const QString& path)
     {
         loadedMedia(path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         home.requestRebuild();
     }
     // A file of `duration` in the field, as the player reports it.
     void seedTimelineMedia(Micros duration)
     {
         loadedMedia(QStringLiteral("/media/one.mp4"));
-        home.m_playerDuration = duration;
+        home.m_previewState.playerDuration = duration;
         home.requestRebuild();
     }
     // An hour of 1920x1080 video in Fast Copy mode, with these keyframes shown.
@@ -573,12 +573,12 @@ struct PellorinHomeProbe {
     TransportRow* transport() const { return home.m_previewUi.transport; }
     // The surface shows a frame.
     bool previewFrame() const { return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull(); }
-    double zoom() const { return home.m_previewZoom; }
+    double zoom() const { return home.m_previewState.zoom; }
     void zoomBy(double step) { home.changePreviewZoom(step); }
-    QPointF panOffset() const { return home.m_previewPan; }
+    QPointF panOffset() const { return home.m_previewState.pan; }
     void setPan(QPointF p)
     {
-        home.m_previewPan = p;
+        home.m_previewState.pan = p;
         home.refreshCropOverlay();
     }
     // A pan drag on the overlay by `delta`.
@@ -592,24 +592,25 @@ struct PellorinHomeProbe {
     }
     double volume() const { return home.m_volume; }
     double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
-    bool isPlaying() const { return home.m_isPlaying; }
+    bool isPlaying() const { return home.m_previewState.isPlaying; }
 
     // -- the playhead
-    Micros& position() const { return home.m_position; }
-    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
-    void setPosition(Micros position) { home.m_position = position; }
+    Micros& position() const { return home.m_previewState.position; }
+    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_previewState.position); }
+    void setPosition(Micros position) { home.m_previewState.position = position; }
     // The playhead moved and drawn there.
     void movePlayhead(Micros position)
     {
-        home.m_position = position;
+        home.m_previewState.position = position;
         home.refreshTimelinePlayhead();
     }
-    std::optional<Micros> pendingSeekTarget() const { return home.m_pendingSeekTarget; }
-    bool seekPending() const { return home.m_pendingSeekTarget.has_value(); }
+    std::optional<Micros> pendingSeekTarget() const { return home.m_previewState.pendingSeekTarget; }
+    bool seekPending() const { return home.m_previewState.pendingSeekTarget.has_value(); }
     // No seek waits and the playhead is within 2 ms of `target`.
     bool settledAt(Micros target) const
     {
-        return !home.m_pendingSeekTarget && std::chrono::abs(home.m_position - target) < std::chrono::milliseconds(2);
+        return !home.m_previewState.pendingSeekTarget &&
+               std::chrono::abs(home.m_previewState.position - target) < std::chrono::milliseconds(2);
     }
     void seekTo(Micros target) { home.seekToFromUser(target); }
     // Seeks as the user does; `done` once the playhead has settled.
@@ -631,11 +632,11 @@ struct PellorinHomeProbe {
     bool sliderSeeking() const { return home.m_sliderSeek.seeking(); }
 
     // -- clip preview
-    std::optional<Micros> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
-    bool isStartingClipPreview() const { return home.m_isStartingClipPreview; }
-    bool isLoopingClipPreview() const { return home.m_isLoopingClipPreview; }
-    bool isPausingClipPreview() const { return home.m_isPausingClipPreview; }
-    std::optional<QString> clipPreviewName() const { return home.m_clipPreviewName; }
+    std::optional<Micros> clipPreviewEnd() const { return home.m_previewState.clipPreviewEnd; }
+    bool isStartingClipPreview() const { return home.m_previewState.isStartingClipPreview; }
+    bool isLoopingClipPreview() const { return home.m_previewState.isLoopingClipPreview; }
+    bool isPausingClipPreview() const { return home.m_previewState.isPausingClipPreview; }
+    std::optional<QString> clipPreviewName() const { return home.m_previewState.clipPreviewName; }
     void setLoop(bool loop) { home.m_loopClipPreview = loop; }
     void previewClip() { home.previewSelectedClip(); }
     // One clip "Last" over start-end, selected and previewed in a loop.
@@ -655,7 +656,7 @@ struct PellorinHomeProbe {
     // -- subtitles
     SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
     void setSubtitleSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
-    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
+    std::optional<QString> appliedKey() const { return home.m_previewState.appliedSubtitleKey; }
     void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
     void sync() { home.syncPreviewSubtitleTrack(); }
     void pickSubtitle() { home.pickSubtitleFile(); }
@@ -665,7 +666,7 @@ struct PellorinHomeProbe {
     {
         loadedMedia(QStringLiteral("/media/movie.mkv"));
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
     }
     // The file is open in the player at 1 s; the burn-in mode with `source`.
     void openedWithSubtitles(const QString& path, const SubtitleSource& source, const QString& subtitlePath = {})
@@ -674,8 +675,8 @@ struct PellorinHomeProbe {
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
         home.m_subtitleSource = source;
         home.m_subtitlePathController.setText(subtitlePath);
-        home.m_position = std::chrono::seconds(1);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.position = std::chrono::seconds(1);
+        home.m_previewState.mediaOpened = true;
         home.syncPreviewSubtitleTrack();
     }
     // The preview shows subtitles only in the burn-in mode: that mode with
@@ -721,9 +722,10 @@ struct PellorinHomeProbe {
         if (index < 0 || index >= home.m_clips.size()) return std::nullopt;
         const ClipItem& clip = home.m_clips[index];
         const QString id = freshReframePointId(clip.transform().reframePoints());
-        home.m_clipList.edit({.index = index,
-                              .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, home.m_position), x),
-                              .select = ClipSelection{home.m_selectedClipIndex, id}});
+        home.m_clipList.edit(
+            {.index = index,
+             .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, home.m_previewState.position), x),
+             .select = ClipSelection{home.m_selectedClipIndex, id}});
         return id;
     }
     void updatePoint(int index, const ReframePoint& point) { home.updateReframePointAt(index, point, true); }
@@ -750,7 +752,7 @@ struct PellorinHomeProbe {
     {
         const int i = home.m_clipList.m_selectedClipIndex.value_or(0);
         return *CropOverlayGeometry::from(QPointF(), QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080),
-                                          home.m_clipList.m_clips[i].transform(), home.m_previewZoom,
+                                          home.m_clipList.m_clips[i].transform(), home.m_previewState.zoom,
                                           home.activeReframeXOf(home.m_clipList.m_clips[i]));
     }
     void beginDrag(QPointF p) { home.beginCropDrag(home.m_clipList.m_selectedClipIndex.value_or(-1), geometry(), p); }

@@ -26,6 +26,7 @@
 #include "app/home/home_controllers.h"
 #include "app/home/window_placement_logic.h"
 #include "app/media/loaded_media.h"
+#include "app/preview/preview_state.h"
 #include "app/preview/slider_seek.h"
 #include "app/reframe/reframe_point_drag.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
@@ -364,6 +365,17 @@ private:
     void revealSelectedClipNow();
 
     // ---- preview (preview/home_preview.cpp)
+    // Whether the playback library is there (at the start).
+    void checkPlaybackLibrary();
+    // The screen ends: the player goes, and none is made again.
+    void endPreview();
+    // A new media load: the preview forgets the last file's picture, seeks,
+    // clip preview, zoom and pan.
+    void forgetPreviewMedia();
+    // Opens the load's file in the player, or has it wait for the player
+    // being prepared (the newest load's waits).
+    void openPreviewMedia(const QString& path, int generation);
+    void openInPreviewPlayer(const QString& path, int generation);
     void syncPreviewSubtitleTrack();
     // At the first media load: prepares the player on a worker (loading the
     // playback library), then creates it; nothing before, nothing again.
@@ -442,11 +454,8 @@ private:
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
     void tryCompanionProjects(const QString& path, int request, QStringList candidates, std::function<void(bool)> done);
+    // A new load starts: each region forgets what it held of the last file.
     void resetForMediaLoad(const QString& path, bool keepClips);
-    // Opens the load's file in the player, or has it wait for the player
-    // being prepared (the newest load's waits).
-    void openPreviewMedia(const QString& path, int generation);
-    void openInPreviewPlayer(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
     // Starts the probe of `path` ahead of its load (a project's media, while
     // its clips are applied); the load's probe of the same file with the
@@ -598,15 +607,9 @@ private:
     std::unique_ptr<PreviewPlayer> m_player;
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
-    bool m_playerCreationTried = false;
-    // The playback library is loading on a worker; the player follows.
-    bool m_playerPreparing = false;
-    // The newest load's open, waiting for the player being prepared.
-    struct PreviewOpen {
-        QString path;
-        int generation = 0;
-    };
-    std::optional<PreviewOpen> m_previewOpenWaiting;
+    // The preview's values: playhead, seeks, the player's open, clip
+    // preview, zoom and pan (written by preview/).
+    PreviewState m_previewState;
 
     // -- values (the fields initialised from AppSettings::defaults() are the
     //    settings mirror: applySettingsMirror() and settingsFromMirror())
@@ -618,13 +621,8 @@ private:
     const QList<ClipItem>& m_clips = m_clipList.clips();
     QSet<QString> m_exportingClipIds;
     const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
-    std::chrono::microseconds m_position{0};
-    std::optional<std::chrono::microseconds> m_pendingSeekTarget;
-    std::optional<std::chrono::microseconds> m_pendingSeekReportedPosition;
-    int m_seekGeneration = 0;
     // The position slider's drag.
     SliderSeek m_sliderSeek{sliderSeekHooks()};
-    std::chrono::microseconds m_playerDuration{0};
     double m_timelineZoom = 1.0;
     double m_timelineViewportWidth = 0.0;
     double m_volume = AppSettings::defaults().volume();
@@ -632,10 +630,8 @@ private:
     bool m_thumbnailPreviewEnabled = AppSettings::defaults().thumbnailPreviewEnabled();
     bool m_isGeneratingThumbnails = false;
     bool m_waveformPreviewEnabled = AppSettings::defaults().waveformPreviewEnabled();
-    bool m_previewAvailable = false;
     bool m_isGeneratingWaveform = false;
     bool m_isScanningKeyframes = false;
-    bool m_previewMediaOpened = false;
     double m_thumbnailProgress = 0.0;
     int m_thumbnailPreviewCount = AppSettings::defaults().thumbnailPreviewCount();
     double m_thumbnailPreviewScale = AppSettings::defaults().thumbnailPreviewScale();
@@ -643,7 +639,6 @@ private:
     quint32 m_playheadColor = AppSettings::defaults().playheadColor();
     quint32 m_standardCropFrameColor = AppSettings::defaults().standardCropFrameColor();
     quint32 m_portraitCropFrameColor = AppSettings::defaults().portraitCropFrameColor();
-    bool m_isPlaying = false;
     bool m_isLoadingMedia = false;
     bool m_isDropTargetActive = false;
     bool m_isExporting = false;
@@ -665,24 +660,13 @@ private:
     // -- the timeline's press, drags, auto-scroll and hover
     TimelinePointer m_timelinePointer{m_clipList, *this};
 
-    // -- preview crop, zoom and pan
-    double m_previewZoom = 1.0;
-    QPointF m_previewPan;
-    std::optional<QSizeF> m_previewViewportSize;
+    // -- crop overlay
     const std::optional<QString>& m_selectedReframePointId = m_clipList.selectedReframePointId();
     // The pointer over the crop overlay: hover, frame drags, pan.
     CropOverlayDrag m_cropDrag{m_clipList, cropOverlayDragHooks()};
 
-    // -- clip preview and generations
-    std::optional<std::chrono::microseconds> m_clipPreviewStart;
-    std::optional<std::chrono::microseconds> m_clipPreviewEnd;
-    std::optional<QString> m_clipPreviewName;
-    bool m_isStartingClipPreview = false;
-    bool m_isPausingClipPreview = false;
-    bool m_isLoopingClipPreview = false;
+    // -- media loads: only the latest load's player open applies
     int m_mediaLoadGeneration = 0;
-    int m_previewSubtitleGeneration = 0;
-    std::optional<QString> m_appliedPreviewSubtitleKey;
 
     // -- timers and batches
     QTimer* m_windowPlacementSaveTimer = nullptr;
@@ -806,11 +790,6 @@ private:
     } m_previewUi;
     // Keeps the display awake while the preview plays.
     DisplayWakeLock* m_displayWakeLock = nullptr;
-    // The seek-offset last given to the player, so it is set once per value.
-    std::optional<std::chrono::microseconds> m_appliedHrSeekDemuxerOffset;
-    std::optional<int> m_appliedPreviewRotation;
-    // The player has not yet answered the open of the loaded file.
-    bool m_previewOpenPending = false;
 
     // ---- media
     // Raised by every media or project load when it starts: a load acts

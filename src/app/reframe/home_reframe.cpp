@@ -180,7 +180,7 @@ ReframePointDrag::Hooks PellorinHome::reframePointDragHooks()
             .refreshHoverBubble = [this] { refreshReframeHoverBubble(); },
             .durationMs = [this] { return timelineDurationMs(); },
             .writeClip = [this](int index, const ClipItem& clip) { updateClip(index, clip, false); },
-            .playhead = [this] { return m_position; }};
+            .playhead = [this] { return m_previewState.position; }};
 }
 
 void PellorinHome::moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth)

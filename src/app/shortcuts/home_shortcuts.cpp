@@ -80,7 +80,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::previewSelectedClip, [](PellorinHome& h) { h.previewSelectedClip(); }},
         {A::toggleMute,
          [](PellorinHome& h) {
-             if (h.loadedMedia().isLoaded() && h.m_previewAvailable && h.m_previewMediaOpened && h.m_player)
+             if (h.loadedMedia().isLoaded() && h.m_previewState.available && h.m_previewState.mediaOpened && h.m_player)
                  h.togglePreviewMute();
          }},
         {A::seekToSelectedClipStart, [](PellorinHome& h) { h.seekToSelectedClipStartFromUser(); }},

@@ -382,7 +382,7 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     m.scrollOffset = timelineScrollOffset();
     m.scale = scale;
     m.durationMs = timelineDurationMs();
-    m.positionMs = tl::wholeMilliseconds(m_position);
+    m.positionMs = tl::wholeMilliseconds(m_previewState.position);
     m.mediaLoaded = loadedMedia().isLoaded();
     m.clips = m_clips;
     m.selectedIndex = m_selectedClipIndex;
@@ -446,7 +446,7 @@ void PellorinHome::refreshTimeline()
 void PellorinHome::refreshTimelinePlayhead()
 {
     if (!m_timelineUi.view) return;
-    const qint64 positionMs = tl::wholeMilliseconds(m_position);
+    const qint64 positionMs = tl::wholeMilliseconds(m_previewState.position);
     m_timelineUi.view->setPosition(positionMs);
     if (!m_timelineUi.slider->isSliderDown()) {
         const QSignalBlocker blocker(m_timelineUi.slider);
@@ -583,7 +583,7 @@ void PellorinHome::placeTimelineActionBar()
     if (!ui.actionBar || !loadedMedia().isLoaded()) return;
     const tl::Bands b = timelineBands();
     const double vw = std::max(0.0, m_timelineViewportWidth);
-    const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_position), timelineDurationMs(),
+    const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_previewState.position), timelineDurationMs(),
                                                    timelineContentWidth(), timelineScrollOffset(), vw);
     const QSize size = ui.actionBar->sizeHint();
     const double x = tl::actionBarX(playheadX, size.width(), vw);
