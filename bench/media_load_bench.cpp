@@ -60,7 +60,7 @@ struct PellorinHomeProbe {
         home.m_waveformPreviewEnabled = true;
     }
     // The picture the timeline paints.
-    const QImage& timelineWaveform() const { return home.m_timelineWaveform; }
+    const QImage& timelineWaveform() const { return home.m_timelineState.waveform; }
     void load(const QString& path) { home.loadMedia(path); }
     bool previewOpened() const { return home.m_previewState.mediaOpened; }
     bool frameShown() const { return home.m_player && !home.m_player->currentFrame().isNull(); }

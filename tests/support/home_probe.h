@@ -225,7 +225,7 @@ struct PellorinHomeProbe {
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
     const std::optional<QString>& waveformFile() const { return home.m_loadedMedia.waveformFile; }
     // The waveform's picture, the one the timeline paints.
-    const QImage& waveformImage() const { return home.m_timelineWaveform; }
+    const QImage& waveformImage() const { return home.m_timelineState.waveform; }
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     bool waveformReady() const { return home.m_loadedMedia.waveformFile.has_value() && !home.m_isGeneratingWaveform; }
     // Jobs waiting for a working folder that an earlier job still uses.
@@ -800,9 +800,9 @@ struct PellorinHomeProbe {
     bool timelineDragging() const { return home.m_timelinePointer.m_drag.mode.has_value(); }
     bool autoScrolling() const { return home.m_timelinePointer.m_autoScroll.timer != nullptr; }
     double autoScrollVelocity() const { return home.m_timelinePointer.m_autoScroll.velocity; }
-    double timelineZoom() const { return home.m_timelineZoom; }
+    double timelineZoom() const { return home.m_timelineState.zoom; }
     double timelineOffset() const { return home.m_timelineScrollController.offset(); }
-    double viewportWidth() const { return home.m_timelineViewportWidth; }
+    double viewportWidth() const { return home.m_timelineState.viewportWidth; }
     QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
     QToolButton* undoButton() const { return home.m_timelineUi.undoButton; }
     QToolButton* redoButton() const { return home.m_timelineUi.redoButton; }
@@ -826,9 +826,12 @@ struct PellorinHomeProbe {
         return {home.m_timelineUi.thumbnailSwitch, home.m_timelineUi.waveformSwitch, home.m_timelineUi.keyframeSwitch};
     }
     std::optional<TimelineHit> hoverHit() const { return home.m_timelinePointer.m_hover.hit; }
-    bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
+    bool waveformLoaded() const { return !home.m_timelineState.waveform.isNull(); }
     // The timeline draws the thumbnails and the waveform it has read.
-    bool timelineImages() const { return !home.m_timelineThumbnails.isEmpty() && !home.m_timelineWaveform.isNull(); }
+    bool timelineImages() const
+    {
+        return !home.m_timelineState.thumbnails.isEmpty() && !home.m_timelineState.waveform.isNull();
+    }
     void hoverTimeline(QPointF position) { home.m_timelinePointer.hoverAt(position, Qt::NoModifier); }
     void leaveTimeline() { home.m_timelinePointer.leave(); }
     void changeTimelineZoom(double delta) { home.changeTimelineZoom(delta); }

@@ -35,6 +35,7 @@
 #include "app/shell/native_dialogs.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_pointer.h"
+#include "app/timeline/timeline_state.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/dialog_geometry.h"
@@ -623,8 +624,6 @@ private:
     const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
     // The position slider's drag.
     SliderSeek m_sliderSeek{sliderSeekHooks()};
-    double m_timelineZoom = 1.0;
-    double m_timelineViewportWidth = 0.0;
     double m_volume = AppSettings::defaults().volume();
     double m_lastAudibleVolume = AppSettings::defaults().volume();
     bool m_thumbnailPreviewEnabled = AppSettings::defaults().thumbnailPreviewEnabled();
@@ -778,10 +777,8 @@ private:
         QToolButton* newClipButton = nullptr;
         QLabel* hoverBubble = nullptr;
     } m_timelineUi;
-    // Pictures read from the thumbnail files, and the waveform's picture.
-    QList<QString> m_timelineThumbnailSource;
-    QList<QImage> m_timelineThumbnails;
-    QImage m_timelineWaveform;
+    // The timeline's zoom, view width and pictures (written by timeline/).
+    TimelineState m_timelineState;
     // ---- preview
     struct PreviewWidgets {
         PreviewArea* area = nullptr;
