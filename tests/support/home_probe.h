@@ -849,9 +849,9 @@ struct PellorinHomeProbe {
     void setEncodingDialogOpen(bool open) { home.m_encodingSettingsDialogOpen = open; }
     EncodingSettingsDialog* encodingDialog() const { return home.m_encodingSettingsDialog; }
     void openEncodingSettings() { home.showEncodingSettingsDialog(); }
-    bool& exporting() const { return home.m_isExporting; }
-    void setExporting(bool on) { home.m_isExporting = on; }
-    QSet<QString>& exportingIds() const { return home.m_exportingClipIds; }
+    bool& exporting() const { return home.m_exportRun.isExporting; }
+    void setExporting(bool on) { home.m_exportRun.isExporting = on; }
+    QSet<QString>& exportingIds() const { return home.m_exportRun.exportingClipIds; }
     bool busy() const { return home.exportBusy(); }
     bool runnerRunning() const { return home.m_exportRunner.isRunning(); }
     QStringList warnings() const { return home.currentValidationWarnings(); }

@@ -224,13 +224,13 @@ void PellorinHome::setClipEnabled(int index, bool enabled)
 {
     if (!m_clipList.contains(index)) return;
     const ClipItem& clip = m_clips[index];
-    const bool queuedForExport = m_isExporting && m_exportingClipIds.contains(clip.id());
+    const bool queuedForExport = m_exportRun.isExporting && m_exportRun.exportingClipIds.contains(clip.id());
     updateClip(index, clips::withEnabled(clip, enabled, queuedForExport));
 }
 
 void PellorinHome::reorderClips(int oldIndex, int newIndex)
 {
-    if (m_isExporting) return;
+    if (m_exportRun.isExporting) return;
     const std::optional<int> target = clips::reorderTarget(oldIndex, newIndex, int(m_clips.size()));
     if (!target) return;
     cancelClipPreview();

@@ -67,7 +67,8 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
 {
     cancelClipPreview();
     // The clips come back with the export's news of now.
-    m_clipList.restore(entry, m_isExporting ? m_exportingClipIds : QSet<QString>(), m_exportClipEnds);
+    m_clipList.restore(entry, m_exportRun.isExporting ? m_exportRun.exportingClipIds : QSet<QString>(),
+                       m_exportRun.clipEnds);
 
     QSet<QString> ids;
     for (const ClipItem& clip : std::as_const(m_clips)) ids.insert(clip.id());

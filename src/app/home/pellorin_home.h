@@ -21,6 +21,7 @@
 #include "app/crop/crop_overlay_drag.h"
 #include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
+#include "app/export/export_run_state.h"
 #include "app/export/export_run_types.h"
 #include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/home_controllers.h"
@@ -620,7 +621,6 @@ private:
     ExportSettings m_exportSettings = AppSettings::defaults().exportSettings();
     SubtitleSource m_subtitleSource = SubtitleSource::externalSource();
     const QList<ClipItem>& m_clips = m_clipList.clips();
-    QSet<QString> m_exportingClipIds;
     const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
     // The position slider's drag.
     SliderSeek m_sliderSeek{sliderSeekHooks()};
@@ -640,9 +640,6 @@ private:
     quint32 m_portraitCropFrameColor = AppSettings::defaults().portraitCropFrameColor();
     bool m_isLoadingMedia = false;
     bool m_isDropTargetActive = false;
-    bool m_isExporting = false;
-    bool m_ignoreExportProgress = false;
-    bool m_exportCancelRequested = false;
     bool m_nativeDialogOpen = false;
     bool m_showEncodingSettings = AppSettings::defaults().showEncodingSettings();
     bool m_showSidePanel = AppSettings::defaults().showSidePanel();
@@ -671,7 +668,6 @@ private:
     QTimer* m_windowPlacementSaveTimer = nullptr;
     QTimer* m_exportProgressFlushTimer = nullptr;
     QTimer* m_logFlushTimer = nullptr;
-    QHash<QString, ClipProgress> m_pendingClipProgress;  // by clip id
     QList<QString> m_pendingLogLines;
     QString m_statusText = QStringLiteral("Select a media file to begin.");
     LogText m_logText;
@@ -809,17 +805,9 @@ private:
     QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
 
     // -- export run
-    // A request is between its checks and the runner's start (dialogs open).
-    bool m_exportRequestPending = false;
-    // Each clip of the running export as it was when the run started (its
-    // output name is read from here).
-    QHash<QString, ClipItem> m_exportPinnedClips;
-    // The ids of the clips handed to the running export, kept until the
-    // runner returns (a cancel empties m_exportingClipIds before that).
-    QSet<QString> m_exportRunClipIds;
-    // What the current or last run left each of its ended clips showing, for
-    // a clip that an undo brings back.
-    QHash<QString, ClipProgress> m_exportClipEnds;
+    // Whether a run is asked for or runs, its clips, progress and clip ends
+    // (written by export/).
+    ExportRunState m_exportRun;
     // False once the screen ends: the runner's late callbacks then do nothing.
     std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);
     struct ExportWidgets {

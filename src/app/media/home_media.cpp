@@ -80,7 +80,7 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
     if (p.isEmpty()) return finish();
     // Nothing changes for a path that must not reach ffprobe or the player,
     // nor while an export reads the clip list.
-    if (m_isExporting) {
+    if (m_exportRun.isExporting) {
         showMessage(kExportRunning);
         return finish();
     }
@@ -95,7 +95,7 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
     const auto proceed = [this, p, keepClips, request, finish](bool companionLoaded) {
         // A later request took over while the companion project was sought.
         if (companionLoaded || request != m_mediaRequestSerial) return finish();
-        if (m_isExporting) {
+        if (m_exportRun.isExporting) {
             showMessage(kExportRunning);
             return finish();
         }

@@ -70,7 +70,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
          }},
         {A::exportEnabledClips,
          [](PellorinHome& h) {
-             if (!h.m_isExporting) h.exportEnabledClips();
+             if (!h.m_exportRun.isExporting) h.exportEnabledClips();
          }},
         {A::undo, [](PellorinHome& h) { h.undoTimelineAction(); }},
         {A::redo, [](PellorinHome& h) { h.redoTimelineAction(); }},
