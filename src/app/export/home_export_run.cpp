@@ -151,20 +151,15 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         for (const ClipItem& clip : toExport) exportSet.insert(clip.id());
 
         // Nothing of an earlier run or of the log before it reaches this one.
-        if (m_exportProgressFlushTimer) {
-            delete m_exportProgressFlushTimer;
-            m_exportProgressFlushTimer = nullptr;
-        }
-        if (m_logFlushTimer) m_logFlushTimer->stop();
+        dropExportProgressBatch();
+        clearLog();
         m_exportRun.pendingClipProgress.clear();
-        m_pendingLogLines.clear();
         m_exportRun.clipEnds.clear();
 
         m_exportRun.isExporting = true;
         m_exportRun.cancelRequested = false;
         m_exportRun.ignoreProgress = false;
         m_exportRun.exportingClipIds = exportSet;
-        m_logText.clear();
         m_statusText = QStringLiteral("Export in progress.");
         QList<ClipItem> next = m_clips;
         for (ClipItem& clip : next) {
@@ -340,6 +335,12 @@ void PellorinHome::handleExportProgress(const ClipProgress& event)
     m_exportProgressFlushTimer->start(kProgressFlushMs);
 }
 
+void PellorinHome::dropExportProgressBatch()
+{
+    delete m_exportProgressFlushTimer;
+    m_exportProgressFlushTimer = nullptr;
+}
+
 void PellorinHome::flushExportProgressUpdates()
 {
     if (m_exportProgressFlushTimer) {
@@ -368,10 +369,7 @@ void PellorinHome::cancelExport()
     m_exportRun.cancelRequested = true;
     m_exportRun.ignoreProgress = true;
     const QSet<QString> ids = m_exportRun.exportingClipIds;
-    if (m_exportProgressFlushTimer) {
-        delete m_exportProgressFlushTimer;
-        m_exportProgressFlushTimer = nullptr;
-    }
+    dropExportProgressBatch();
     m_exportRun.pendingClipProgress.clear();
     m_exportRunner.cancel();
     m_exportRun.isExporting = false;

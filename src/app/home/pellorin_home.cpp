@@ -258,10 +258,11 @@ void PellorinHome::end()
     *m_exportAlive = false;
     removeShortcutFilter();
     endPreview();
-    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_exportProgressFlushTimer, &m_logFlushTimer}) {
+    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_logFlushTimer}) {
         delete *timer;
         *timer = nullptr;
     }
+    dropExportProgressBatch();
     m_timelinePointer.shutDown();
     m_sliderSeek.shutDown();
     disconnectWindowEvents();

@@ -161,6 +161,8 @@ private:
     void buildPage();
     QWidget* buildSetupBar();
     void refreshSetupBar();
+    // The input field names `path` (a load of it starts).
+    void showInputPath(const QString& path);
     void submitOutputFolder(const QString& text);
     void submitSubtitlePath(const QString& text);
     QString mediaSummaryText() const;
@@ -185,6 +187,8 @@ private:
     void flushPendingLogLines();
     QString currentLastLogLine() const;
     void showLog();
+    // The log and the lines still waiting for it are emptied.
+    void clearLog();
     void showMessage(const QString& message);
 
     // ---- settings dialog and remembered dialog heights (settings_dialog/home_settings_dialog.cpp)
@@ -530,6 +534,8 @@ private:
     void runExport(QList<ClipItem> clips, const QString& queueMessage);
     void handleExportProgress(const ClipProgress& event);
     void flushExportProgressUpdates();
+    // Stops the timer that would show the waiting progress batch.
+    void dropExportProgressBatch();
     void cancelExport();
     QList<ClipItem> resetExportClipCards(const QSet<QString>& exportSet) const;
     static ClipItem clipWithProgress(const ClipItem& clip, const ClipProgress& progress);

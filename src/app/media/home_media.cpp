@@ -172,7 +172,7 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 {
     m_isLoadingMedia = true;
     m_statusText = QStringLiteral("Loading media...");
-    m_inputPathController.setText(path);
+    showInputPath(path);
     // Everything learnt of the last file goes; its jobs still running apply
     // nothing more.
     m_loadedMedia.reset(path);
