@@ -67,7 +67,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         home.m_loadedMedia.path = info.path;
         home.m_inputPathController.setText(info.path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         QList<ClipItem> clips;
         for (int i = 0; i < count; ++i) {
             clips << ClipItem({.id = QStringLiteral("clip%1").arg(i),

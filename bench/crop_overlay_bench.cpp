@@ -53,7 +53,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         home.m_loadedMedia.path = info.path;
         home.m_inputPathController.setText(info.path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         QList<ClipItem> list;
         for (int i = 0; i < clips; ++i) {
             ClipItem::Fields fields;
@@ -84,7 +84,7 @@ struct PellorinHomeProbe {
     }
     void setPosition(Micros p)
     {
-        home.m_position = p;
+        home.m_previewState.position = p;
         home.requestRebuild();
     }
     void setPoints(int index, const QList<ReframePoint>& points, std::optional<Micros> end = std::nullopt)

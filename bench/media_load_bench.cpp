@@ -63,9 +63,9 @@ struct PellorinHomeProbe {
         home.m_waveformPreviewEnabled = true;
     }
     // The picture the timeline paints.
-    const QImage& timelineWaveform() const { return home.m_timelineWaveform; }
+    const QImage& timelineWaveform() const { return home.m_timelineState.waveform; }
     void load(const QString& path) { home.loadMedia(path); }
-    bool previewOpened() const { return home.m_previewMediaOpened; }
+    bool previewOpened() const { return home.m_previewState.mediaOpened; }
     bool frameShown() const { return home.m_player && !home.m_player->currentFrame().isNull(); }
     bool hasPlayer() const { return home.m_player != nullptr; }
     // The player prepared and made with no load waiting for it.

@@ -43,7 +43,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         home.m_loadedMedia.path = info.path;
         home.m_inputPathController.setText(info.path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         QList<ClipItem> list;
         for (int i = 0; i < clips; ++i) {
             ClipItem::Fields fields;

@@ -38,7 +38,7 @@ struct PellorinHomeProbe {
     {
         home.m_loadedMedia.path = QStringLiteral("/media/one.mp4");
         home.m_inputPathController.setText(home.m_loadedMedia.path);
-        home.m_playerDuration = std::chrono::hours(1);
+        home.m_previewState.playerDuration = std::chrono::hours(1);
         home.m_clipList.m_clips = clips;
         home.requestRebuild();
     }

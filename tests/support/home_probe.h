@@ -57,7 +57,7 @@ struct PellorinHomeProbe {
     QString lastLogLine() const { return home.currentLastLogLine(); }
     void appendLog(const QString& line) { home.appendLog(line); }
     void showMessage(const QString& text) { home.showMessage(text); }
-    bool previewAvailable() const { return home.m_previewAvailable; }
+    bool previewAvailable() const { return home.m_previewState.available; }
     int ffmpegChecksStarted() const { return home.m_ffmpegCheckGeneration; }
     bool dropTargetActive() const { return home.m_isDropTargetActive; }
     bool nativeDialogOpen() const { return home.m_nativeDialogOpen; }
@@ -218,12 +218,12 @@ struct PellorinHomeProbe {
         home.m_isLoadingMedia = loading;
         home.requestRebuild();
     }
-    bool previewOpened() const { return home.m_previewMediaOpened; }
-    void setOpened(bool opened) { home.m_previewMediaOpened = opened; }
+    bool previewOpened() const { return home.m_previewState.mediaOpened; }
+    void setOpened(bool opened) { home.m_previewState.mediaOpened = opened; }
     int generation() const { return home.m_mediaLoadGeneration; }
-    Micros playerDuration() const { return home.m_playerDuration; }
+    Micros playerDuration() const { return home.m_previewState.playerDuration; }
     // The length the player reports, as the only change.
-    void setPlayerDuration(Micros duration) { home.m_playerDuration = duration; }
+    void setPlayerDuration(Micros duration) { home.m_previewState.playerDuration = duration; }
     Micros effectiveDuration() const { return home.effectiveDuration(); }
     const QList<Micros>& keyframes() const { return home.m_loadedMedia.keyframes; }
     bool scanning() const { return home.m_isScanningKeyframes; }
@@ -235,7 +235,7 @@ struct PellorinHomeProbe {
     bool generatingThumbnails() const { return home.m_isGeneratingThumbnails; }
     const std::optional<QString>& waveformFile() const { return home.m_loadedMedia.waveformFile; }
     // The waveform's picture, the one the timeline paints.
-    const QImage& waveformImage() const { return home.m_timelineWaveform; }
+    const QImage& waveformImage() const { return home.m_timelineState.waveform; }
     bool generatingWaveform() const { return home.m_isGeneratingWaveform; }
     bool waveformReady() const { return home.m_loadedMedia.waveformFile.has_value() && !home.m_isGeneratingWaveform; }
     // Jobs waiting for a working folder that an earlier job still uses.
@@ -280,7 +280,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         loadedMedia(info.path);
         home.m_loadedMedia.keyframes = std::move(keyframes);
-        home.m_previewMediaOpened = opened;
+        home.m_previewState.mediaOpened = opened;
         home.requestRebuild();
     }
     // A minute of 25 fps video with keyframes at 0, 2 and 4 s.
@@ -337,7 +337,7 @@ struct PellorinHomeProbe {
         home.m_loadedMedia.probe = MediaInfo(info);
         home.m_loadedMedia.path = path;
         home.m_inputPathController.setText(path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::fastCopy});
         home.requestRebuild();
     }
@@ -354,14 +354,14 @@ struct PellorinHomeProbe {
     void openedInPlayer(const QString& path)
     {
         loadedMedia(path);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
         home.requestRebuild();
     }
     // A file of `duration` in the field, as the player reports it.
     void seedTimelineMedia(Micros duration)
     {
         loadedMedia(QStringLiteral("/media/one.mp4"));
-        home.m_playerDuration = duration;
+        home.m_previewState.playerDuration = duration;
         home.requestRebuild();
     }
     // An hour of 1920x1080 video in Fast Copy mode, with these keyframes shown.
@@ -578,12 +578,12 @@ struct PellorinHomeProbe {
     TransportRow* transport() const { return home.m_previewUi.transport; }
     // The surface shows a frame.
     bool previewFrame() const { return home.m_previewUi.surface && !home.m_previewUi.surface->model().frame.isNull(); }
-    double zoom() const { return home.m_previewZoom; }
+    double zoom() const { return home.m_previewState.zoom; }
     void zoomBy(double step) { home.changePreviewZoom(step); }
-    QPointF panOffset() const { return home.m_previewPan; }
+    QPointF panOffset() const { return home.m_previewState.pan; }
     void setPan(QPointF p)
     {
-        home.m_previewPan = p;
+        home.m_previewState.pan = p;
         home.refreshCropOverlay();
     }
     // A pan drag on the overlay by `delta`.
@@ -597,24 +597,25 @@ struct PellorinHomeProbe {
     }
     double volume() const { return home.m_volume; }
     double lastAudibleVolume() const { return home.m_lastAudibleVolume; }
-    bool isPlaying() const { return home.m_isPlaying; }
+    bool isPlaying() const { return home.m_previewState.isPlaying; }
 
     // -- the playhead
-    Micros position() const { return home.m_position; }
-    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_position); }
-    void setPosition(Micros position) { home.m_position = position; }
+    Micros position() const { return home.m_previewState.position; }
+    qint64 positionMs() const { return timeline::wholeMilliseconds(home.m_previewState.position); }
+    void setPosition(Micros position) { home.m_previewState.position = position; }
     // The playhead moved and drawn there.
     void movePlayhead(Micros position)
     {
-        home.m_position = position;
+        home.m_previewState.position = position;
         home.refreshTimelinePlayhead();
     }
-    std::optional<Micros> pendingSeekTarget() const { return home.m_pendingSeekTarget; }
-    bool seekPending() const { return home.m_pendingSeekTarget.has_value(); }
+    std::optional<Micros> pendingSeekTarget() const { return home.m_previewState.pendingSeekTarget; }
+    bool seekPending() const { return home.m_previewState.pendingSeekTarget.has_value(); }
     // No seek waits and the playhead is within 2 ms of `target`.
     bool settledAt(Micros target) const
     {
-        return !home.m_pendingSeekTarget && std::chrono::abs(home.m_position - target) < std::chrono::milliseconds(2);
+        return !home.m_previewState.pendingSeekTarget &&
+               std::chrono::abs(home.m_previewState.position - target) < std::chrono::milliseconds(2);
     }
     void seekTo(Micros target) { home.seekToFromUser(target); }
     // Seeks as the user does; `done` once the playhead has settled.
@@ -636,11 +637,11 @@ struct PellorinHomeProbe {
     bool sliderSeeking() const { return home.m_sliderSeek.seeking(); }
 
     // -- clip preview
-    std::optional<Micros> clipPreviewEnd() const { return home.m_clipPreviewEnd; }
-    bool isStartingClipPreview() const { return home.m_isStartingClipPreview; }
-    bool isLoopingClipPreview() const { return home.m_isLoopingClipPreview; }
-    bool isPausingClipPreview() const { return home.m_isPausingClipPreview; }
-    std::optional<QString> clipPreviewName() const { return home.m_clipPreviewName; }
+    std::optional<Micros> clipPreviewEnd() const { return home.m_previewState.clipPreviewEnd; }
+    bool isStartingClipPreview() const { return home.m_previewState.isStartingClipPreview; }
+    bool isLoopingClipPreview() const { return home.m_previewState.isLoopingClipPreview; }
+    bool isPausingClipPreview() const { return home.m_previewState.isPausingClipPreview; }
+    std::optional<QString> clipPreviewName() const { return home.m_previewState.clipPreviewName; }
     void setLoop(bool loop) { home.m_loopClipPreview = loop; }
     void previewClip() { home.previewSelectedClip(); }
     // One clip "Last" over start-end, selected and previewed in a loop.
@@ -659,7 +660,7 @@ struct PellorinHomeProbe {
     // -- subtitles
     const SubtitleSource& subtitleSource() const { return home.m_subtitleSource; }
     void setSubtitleSource(const SubtitleSource& source) { home.m_subtitleSource = source; }
-    std::optional<QString> appliedKey() const { return home.m_appliedPreviewSubtitleKey; }
+    std::optional<QString> appliedKey() const { return home.m_previewState.appliedSubtitleKey; }
     void setMode(ProcessingMode mode) { home.m_exportSettings = home.m_exportSettings.copyWith({.mode = mode}); }
     void sync() { home.syncPreviewSubtitleTrack(); }
     void pickSubtitle() { home.pickSubtitleFile(); }
@@ -669,7 +670,7 @@ struct PellorinHomeProbe {
     {
         loadedMedia(QStringLiteral("/media/movie.mkv"));
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
-        home.m_previewMediaOpened = true;
+        home.m_previewState.mediaOpened = true;
     }
     // The file is open in the player at 1 s; the burn-in mode with `source`.
     void openedWithSubtitles(const QString& path, const SubtitleSource& source, const QString& subtitlePath = {})
@@ -678,8 +679,8 @@ struct PellorinHomeProbe {
         home.m_exportSettings = home.m_exportSettings.copyWith({.mode = ProcessingMode::burnSubtitles});
         home.m_subtitleSource = source;
         home.m_subtitlePathController.setText(subtitlePath);
-        home.m_position = std::chrono::seconds(1);
-        home.m_previewMediaOpened = true;
+        home.m_previewState.position = std::chrono::seconds(1);
+        home.m_previewState.mediaOpened = true;
         home.syncPreviewSubtitleTrack();
     }
     // The preview shows subtitles only in the burn-in mode: that mode with
@@ -722,16 +723,17 @@ struct PellorinHomeProbe {
         if (index < 0 || index >= home.m_clips.size()) return std::nullopt;
         const ClipItem& clip = home.m_clips[index];
         const QString id = freshReframePointId(clip.transform().reframePoints());
-        home.m_clipList.edit({.index = index,
-                              .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, home.m_position), x),
-                              .select = ClipSelection{home.m_selectedClipIndex, id}});
+        home.m_clipList.edit(
+            {.index = index,
+             .clip = withAddedReframePoint(clip, id, clipRelativePosition(clip, home.m_previewState.position), x),
+             .select = ClipSelection{home.m_selectedClipIndex, id}});
         return id;
     }
     void updatePoint(int index, const ReframePoint& point) { home.updateReframePointAt(index, point, true); }
     void deletePoint(int index, const QString& id) { home.deleteReframePoint(index, id); }
     void hoverReframePoint(const std::optional<QString>& id)
     {
-        home.m_reframeHoverPointId = id;
+        home.m_reframePointDrag.m_hoverPointId = id;
         home.refreshReframeHoverBubble();
     }
     // Hovers the point and hands back the bubble that names it.
@@ -751,7 +753,7 @@ struct PellorinHomeProbe {
     {
         const int i = home.m_clipList.selectedClipIndex().value_or(0);
         return *CropOverlayGeometry::from(QPointF(), QSizeF(960, 540), 1080, 1920, QSizeF(1920, 1080),
-                                          home.m_clipList.clips()[i].transform(), home.m_previewZoom,
+                                          home.m_clipList.clips()[i].transform(), home.m_previewState.zoom,
                                           home.activeReframeXOf(home.m_clipList.clips()[i]));
     }
     void beginDrag(QPointF p) { home.beginCropDrag(home.m_clipList.selectedClipIndex().value_or(-1), geometry(), p); }
@@ -809,9 +811,9 @@ struct PellorinHomeProbe {
     bool timelineDragging() const { return home.m_timelinePointer.m_drag.mode.has_value(); }
     bool autoScrolling() const { return home.m_timelinePointer.m_autoScroll.timer != nullptr; }
     double autoScrollVelocity() const { return home.m_timelinePointer.m_autoScroll.velocity; }
-    double timelineZoom() const { return home.m_timelineZoom; }
+    double timelineZoom() const { return home.m_timelineState.zoom; }
     double timelineOffset() const { return home.m_timelineScrollController.offset(); }
-    double viewportWidth() const { return home.m_timelineViewportWidth; }
+    double viewportWidth() const { return home.m_timelineState.viewportWidth; }
     QLabel* zoomLabel() const { return home.m_timelineUi.zoomLabel; }
     QToolButton* undoButton() const { return home.m_timelineUi.undoButton; }
     QToolButton* redoButton() const { return home.m_timelineUi.redoButton; }
@@ -835,9 +837,12 @@ struct PellorinHomeProbe {
         return {home.m_timelineUi.thumbnailSwitch, home.m_timelineUi.waveformSwitch, home.m_timelineUi.keyframeSwitch};
     }
     std::optional<TimelineHit> hoverHit() const { return home.m_timelinePointer.m_hover.hit; }
-    bool waveformLoaded() const { return !home.m_timelineWaveform.isNull(); }
+    bool waveformLoaded() const { return !home.m_timelineState.waveform.isNull(); }
     // The timeline draws the thumbnails and the waveform it has read.
-    bool timelineImages() const { return !home.m_timelineThumbnails.isEmpty() && !home.m_timelineWaveform.isNull(); }
+    bool timelineImages() const
+    {
+        return !home.m_timelineState.thumbnails.isEmpty() && !home.m_timelineState.waveform.isNull();
+    }
     void hoverTimeline(QPointF position) { home.m_timelinePointer.hoverAt(position, Qt::NoModifier); }
     void leaveTimeline() { home.m_timelinePointer.leave(); }
     void changeTimelineZoom(double delta) { home.changeTimelineZoom(delta); }
@@ -855,11 +860,11 @@ struct PellorinHomeProbe {
     void setEncodingDialogOpen(bool open) { home.m_encodingSettingsDialogOpen = open; }
     EncodingSettingsDialog* encodingDialog() const { return home.m_encodingSettingsDialog; }
     void openEncodingSettings() { home.showEncodingSettingsDialog(); }
-    bool exporting() const { return home.m_isExporting; }
-    void setExporting(bool on) { home.m_isExporting = on; }
-    const QSet<QString>& exportingIds() const { return home.m_exportingClipIds; }
+    bool exporting() const { return home.m_exportRun.isExporting; }
+    void setExporting(bool on) { home.m_exportRun.isExporting = on; }
+    const QSet<QString>& exportingIds() const { return home.m_exportRun.exportingClipIds; }
     // The clips the running export holds, as the only change.
-    void setExportingIds(const QSet<QString>& ids) { home.m_exportingClipIds = ids; }
+    void setExportingIds(const QSet<QString>& ids) { home.m_exportRun.exportingClipIds = ids; }
     bool busy() const { return home.exportBusy(); }
     bool runnerRunning() const { return home.m_exportRunner.isRunning(); }
     QStringList warnings() const { return home.currentValidationWarnings(); }

@@ -117,7 +117,7 @@ ClipCardModel PellorinHome::clipCardModel(int index) const
         .motionCropOn = clip.transform().motionCropEnabled(),
         .staticCropOn = clip.transform().cropEnabled(),
         .selected = m_selectedClipIndex == index,
-        .exporting = m_isExporting,
+        .exporting = m_exportRun.isExporting,
         .outputName = outputName,
         .status = clip.status(),
         .progress = clip.progress(),

@@ -76,7 +76,8 @@ void PellorinHome::addClip()
 {
     if (!loadedMedia().isLoaded()) return;
     cancelClipPreview();
-    const microseconds playhead = m_position > microseconds(0) ? clampTimelinePosition(m_position) : microseconds(0);
+    const microseconds playhead =
+        m_previewState.position > microseconds(0) ? clampTimelinePosition(m_previewState.position) : microseconds(0);
     const std::optional<clips::ClipRange> range =
         clips::newClipRange(playhead, effectiveDuration(), m_defaultClipDuration);
     if (!range) {
@@ -113,7 +114,7 @@ void PellorinHome::setSelectedClipStart()
     const std::optional<int> target = ensureSelectedClip();
     if (!m_clipList.contains(target)) return;
     const ClipItem& clip = m_clips[*target];
-    const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_position);
+    const clips::ClipRange range = clips::pushStart({clip.start(), clip.end()}, m_previewState.position);
     cancelClipPreview();
     m_clipList.edit({.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
@@ -124,7 +125,7 @@ void PellorinHome::setSelectedClipEnd()
     const std::optional<int> target = ensureSelectedClip();
     if (!m_clipList.contains(target)) return;
     const ClipItem& clip = m_clips[*target];
-    const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_position);
+    const clips::ClipRange range = clips::pullEnd({clip.start(), clip.end()}, m_previewState.position);
     cancelClipPreview();
     m_clipList.edit({.index = *target, .clip = clip.copyWith({.start = range.start, .end = range.end}), .record = true});
 }
@@ -223,13 +224,13 @@ void PellorinHome::setClipEnabled(int index, bool enabled)
 {
     if (!m_clipList.contains(index)) return;
     const ClipItem& clip = m_clips[index];
-    const bool queuedForExport = m_isExporting && m_exportingClipIds.contains(clip.id());
+    const bool queuedForExport = m_exportRun.isExporting && m_exportRun.exportingClipIds.contains(clip.id());
     updateClip(index, clips::withEnabled(clip, enabled, queuedForExport));
 }
 
 void PellorinHome::reorderClips(int oldIndex, int newIndex)
 {
-    if (m_isExporting) return;
+    if (m_exportRun.isExporting) return;
     const std::optional<int> target = clips::reorderTarget(oldIndex, newIndex, int(m_clips.size()));
     if (!target) return;
     cancelClipPreview();
@@ -252,7 +253,8 @@ QList<clips::OrderedClip> PellorinHome::timelineOrderedClips() const
 
 void PellorinHome::selectAdjacentClipOnTimeline(bool previous)
 {
-    const std::optional<int> target = clips::adjacentClipTarget(m_clips, m_selectedClipIndex, m_position, previous);
+    const std::optional<int> target =
+        clips::adjacentClipTarget(m_clips, m_selectedClipIndex, m_previewState.position, previous);
     if (!target) return;
     selectClipIndex(*target);
     seekToFromUser(m_clips[*target].start());

@@ -13,6 +13,7 @@ void PellorinHome::clearTimelineHistory()
     m_clipList.clearHistory();
     m_timelinePointer.forgetSnapshot();
     m_cropDrag.forgetSnapshot();
+    m_reframePointDrag.forgetSnapshot();
     requestRebuild();
     // A load clears the history before it applies its clips.
     QTimer::singleShot(0, this, &PellorinHome::warmTimelineHistorySignatures);
@@ -66,7 +67,8 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
 {
     cancelClipPreview();
     // The clips come back with the export's news of now.
-    m_clipList.restore(entry, m_isExporting ? m_exportingClipIds : QSet<QString>(), m_exportClipEnds);
+    m_clipList.restore(entry, m_exportRun.isExporting ? m_exportRun.exportingClipIds : QSet<QString>(),
+                       m_exportRun.clipEnds);
 
     QSet<QString> ids;
     for (const ClipItem& clip : std::as_const(m_clips)) ids.insert(clip.id());
@@ -78,6 +80,7 @@ void PellorinHome::applyTimelineHistory(const TimelineHistoryEntry& entry)
     // Each drag in progress goes dead.
     m_timelinePointer.cancel();
     m_cropDrag.cancel();
+    m_reframePointDrag.cancel();
     requestRebuild();
 
     scrollSelectedClipIntoView();

@@ -32,29 +32,25 @@ QSizeF PellorinHome::previewDisplayedSize() const
 
 QPointF PellorinHome::effectivePreviewPan(QSizeF size) const
 {
-    return preview::clampPreviewPan(size, m_previewPan, m_previewZoom, previewDisplayedSize());
+    return m_previewState.effectivePan(size, previewDisplayedSize());
 }
 
 void PellorinHome::changePreviewZoom(double step, std::optional<QSizeF> size)
 {
-    const double z = preview::steppedPreviewZoom(m_previewZoom, step);
-    if (z == m_previewZoom) return;
-    if (!size) size = m_previewViewportSize;
-    m_previewZoom = z;
-    m_previewPan = z > 1.0 && size ? preview::clampPreviewPan(*size, m_previewPan, z, previewDisplayedSize()) : QPointF();
+    if (!m_previewState.stepZoom(step, size, previewDisplayedSize())) return;
     refreshCropOverlay();
     requestRebuild();
 }
 
 void PellorinHome::handlePreviewWheel(QWheelEvent* event)
 {
-    const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    const bool videoShown = m_previewState.available && m_previewState.mediaOpened && m_player && m_videoController;
     if (!videoShown) return;
     const int delta = preview::previewWheelDelta(event->angleDelta().x(), event->angleDelta().y(),
                                                  event->modifiers().testFlag(Qt::AltModifier));
     const int steps = m_cropDrag.wheelZoomSteps(delta);
     if (steps == 0) return;
-    const QSizeF size = m_cropOverlay ? QSizeF(m_cropOverlay->size()) : m_previewViewportSize.value_or(QSizeF());
+    const QSizeF size = m_cropOverlay ? QSizeF(m_cropOverlay->size()) : m_previewState.viewportSize.value_or(QSizeF());
     changePreviewZoom(0.25 * steps, size);
 }
 
@@ -87,11 +83,11 @@ void PellorinHome::refreshPreviewZoomControls()
         ui.zoomOut->setIcon(glyphIcon(Glyph::zoomOut, iconColor));
         ui.zoomIn->setIcon(glyphIcon(Glyph::zoomIn, iconColor));
     }
-    const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
-    ui.zoomOut->setEnabled(videoShown && m_previewZoom > 1.0);
-    ui.zoomIn->setEnabled(videoShown && m_previewZoom < 8.0);
-    const bool zoomed = m_previewZoom > 1.0;
-    const QString readout = QString::number(m_previewZoom, 'f', 2) + QStringLiteral("x");
+    const bool videoShown = m_previewState.available && m_previewState.mediaOpened && m_player && m_videoController;
+    ui.zoomOut->setEnabled(videoShown && m_previewState.zoom > 1.0);
+    ui.zoomIn->setEnabled(videoShown && m_previewState.zoom < 8.0);
+    const bool zoomed = m_previewState.zoom > 1.0;
+    const QString readout = QString::number(m_previewState.zoom, 'f', 2) + QStringLiteral("x");
     if (ui.readout->text() != readout) ui.readout->setText(readout);
     if (ui.readout->font().bold() != zoomed) {
         QFont f = ui.readout->font();
@@ -115,7 +111,7 @@ std::optional<CropOverlayGeometry> PellorinHome::cropOverlayGeometry() const
     const ClipTransformSettings& transform = index ? m_clips[*index].transform() : ClipTransformSettings::defaults();
     const double x = index ? activeReframeXOf(m_clips[*index]) : 0.5;
     return CropOverlayGeometry::from(effectivePreviewPan(area), area, *video->height(), *video->width(),
-                                     previewDisplayedSize(), transform, m_previewZoom, x);
+                                     previewDisplayedSize(), transform, m_previewState.zoom, x);
 }
 
 bool PellorinHome::isStaticCropFrameVisibleAt(int index) const
@@ -130,7 +126,7 @@ bool PellorinHome::previewCropMoveModifier() const
 
 double PellorinHome::activeReframeXOf(const ClipItem& clip) const
 {
-    return activeReframeX(clip, m_cropDrag.heldReframePointId(), clipRelativePosition(clip, m_position));
+    return activeReframeX(clip, m_cropDrag.heldReframePointId(), clipRelativePosition(clip, m_previewState.position));
 }
 
 void PellorinHome::refreshCropOverlay()
@@ -161,9 +157,9 @@ void PellorinHome::refreshCropOverlay()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_cropOverlay);
     }
-    if (m_cropOverlay->width() > 0) m_previewViewportSize = QSizeF(m_cropOverlay->size());
+    if (m_cropOverlay->width() > 0) m_previewState.noteViewport(QSizeF(m_cropOverlay->size()));
     const QSizeF area(m_cropOverlay->size());
-    m_previewUi.surface->setZoomAndPan(m_previewZoom, effectivePreviewPan(area));
+    m_previewUi.surface->setZoomAndPan(m_previewState.zoom, effectivePreviewPan(area));
 
     const std::optional<int> index = validSelectedClipIndex();
     const bool staticOn = index && isStaticCropFrameVisibleAt(*index);
@@ -175,18 +171,19 @@ void PellorinHome::refreshCropOverlay()
     if (model.geometry) {
         const bool ctrl = previewCropMoveModifier();
         model.cursor = cropOverlayCursor(*model.geometry, {.panning = m_cropDrag.panning(),
-                                                           .zoom = m_previewZoom,
+                                                           .zoom = m_previewState.zoom,
                                                            .staticCropOn = staticOn,
                                                            .ctrlHeld = ctrl,
                                                            .hover = m_cropDrag.hover(),
                                                            .dragMode = m_cropDrag.mode(),
                                                            .interfaceScale = m_interfaceScale});
         if (m_cropDrag.hover() || m_cropDrag.mode()) {
-            model.tooltipLines = cropOverlayTooltipLines(*model.geometry, staticOn,
-                                                         m_previewZoom > 1.0 && ctrl && m_cropDrag.hover().has_value(),
-                                                         index ? activeReframeXOf(m_clips[*index]) : 0.5);
+            model.tooltipLines =
+                cropOverlayTooltipLines(*model.geometry, staticOn,
+                                        m_previewState.zoom > 1.0 && ctrl && m_cropDrag.hover().has_value(),
+                                        index ? activeReframeXOf(m_clips[*index]) : 0.5);
         }
-    } else if (m_previewZoom > 1.0) {
+    } else if (m_previewState.zoom > 1.0) {
         model.cursor = m_cropDrag.panning() ? Qt::ClosedHandCursor : Qt::PointingHandCursor;
     }
     m_cropOverlay->setModel(std::move(model));
@@ -199,20 +196,16 @@ CropOverlayDrag::Hooks PellorinHome::cropOverlayDragHooks()
     return {.refreshOverlay = [this] { refreshCropOverlay(); },
             .rebuild = [this] { requestRebuild(); },
             .pan = [this](QSizeF area) { return effectivePreviewPan(area); },
-            .panTo =
-                [this](QSizeF area, QPointF wanted) {
-                    if (m_previewZoom > 1.0)
-                        m_previewPan = preview::clampPreviewPan(area, wanted, m_previewZoom, previewDisplayedSize());
-                }};
+            .panTo = [this](QSizeF area, QPointF wanted) { m_previewState.panTo(area, wanted, previewDisplayedSize()); }};
 }
 
 void PellorinHome::beginCropDrag(int index, const CropOverlayGeometry& geometry, QPointF p)
 {
     m_cropDrag.begin(index, geometry, p,
-                     {.zoom = m_previewZoom,
+                     {.zoom = m_previewState.zoom,
                       .interfaceScale = m_interfaceScale,
                       .ctrlHeld = previewCropMoveModifier(),
-                      .playhead = m_position});
+                      .playhead = m_previewState.position});
 }
 
 }  // namespace pellorin

@@ -82,7 +82,7 @@ QStringList PellorinHome::currentVisibleWarnings() const
 
 bool PellorinHome::exportBusy() const
 {
-    return m_isExporting || m_exportRunner.isRunning() || m_exportRequestPending;
+    return m_exportRun.isExporting || m_exportRunner.isRunning() || m_exportRun.requestPending;
 }
 
 // ---------------------------------------------------------------- Requests
@@ -99,12 +99,12 @@ void PellorinHome::exportEnabledClips()
     for (const ClipItem& clip : std::as_const(m_clips)) {
         if (clip.enabled()) enabled.append(clipForExport(clip));
     }
-    m_exportRequestPending = true;
+    m_exportRun.requestPending = true;
     requestRebuild();
     resolveJoinedCompatibility(enabled, [this, alive = m_exportAlive](std::optional<QList<ClipItem>> clips) {
         if (!*alive) return;
         if (!clips) {
-            m_exportRequestPending = false;
+            m_exportRun.requestPending = false;
             requestRebuild();
             return;
         }
@@ -124,7 +124,7 @@ void PellorinHome::retryFailedClips()
     for (const ClipItem& clip : std::as_const(m_clips)) {
         if (clip.enabled() && clip.status() == ClipStatus::failed) failed.append(clipForExport(clip));
     }
-    m_exportRequestPending = true;
+    m_exportRun.requestPending = true;
     runExport(failed, kRetryQueued);
 }
 
@@ -133,16 +133,16 @@ void PellorinHome::retryFailedClips()
 void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
 {
     if (clips.isEmpty()) {
-        m_exportRequestPending = false;
+        m_exportRun.requestPending = false;
         requestRebuild();
         showMessage(QStringLiteral("No clips are available for this export action."));
         return;
     }
-    m_exportRequestPending = true;
+    m_exportRun.requestPending = true;
     resolveOutputConflicts(clips, [this, alive = m_exportAlive, queueMessage](std::optional<QList<ClipItem>> resolved) {
         if (!*alive) return;
-        m_exportRequestPending = false;
-        if (!resolved || resolved->isEmpty() || m_isExporting || m_exportRunner.isRunning()) {
+        m_exportRun.requestPending = false;
+        if (!resolved || resolved->isEmpty() || m_exportRun.isExporting || m_exportRunner.isRunning()) {
             requestRebuild();
             return;
         }
@@ -151,20 +151,15 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         for (const ClipItem& clip : toExport) exportSet.insert(clip.id());
 
         // Nothing of an earlier run or of the log before it reaches this one.
-        if (m_exportProgressFlushTimer) {
-            delete m_exportProgressFlushTimer;
-            m_exportProgressFlushTimer = nullptr;
-        }
-        if (m_logFlushTimer) m_logFlushTimer->stop();
-        m_pendingClipProgress.clear();
-        m_pendingLogLines.clear();
-        m_exportClipEnds.clear();
+        dropExportProgressBatch();
+        clearLog();
+        m_exportRun.pendingClipProgress.clear();
+        m_exportRun.clipEnds.clear();
 
-        m_isExporting = true;
-        m_exportCancelRequested = false;
-        m_ignoreExportProgress = false;
-        m_exportingClipIds = exportSet;
-        m_logText.clear();
+        m_exportRun.isExporting = true;
+        m_exportRun.cancelRequested = false;
+        m_exportRun.ignoreProgress = false;
+        m_exportRun.exportingClipIds = exportSet;
         m_statusText = QStringLiteral("Export in progress.");
         QList<ClipItem> next = m_clips;
         for (ClipItem& clip : next) {
@@ -179,9 +174,9 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
         const QString outputFolder = effectiveOutputFolder();
         const ExportSettings settings = m_exportSettings;
         const bool joined = settings.exportOutputType() == ExportOutputType::joined;
-        m_exportPinnedClips.clear();
-        m_exportRunClipIds = exportSet;
-        for (const ClipItem& clip : toExport) m_exportPinnedClips.insert(clip.id(), clip);
+        m_exportRun.pinnedClips.clear();
+        m_exportRun.runClipIds = exportSet;
+        for (const ClipItem& clip : toExport) m_exportRun.pinnedClips.insert(clip.id(), clip);
 
         ExportArguments arguments;
         arguments.clips = toExport;
@@ -191,8 +186,8 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
             current.reserve(m_clips.size());
             for (const ClipItem& clip : std::as_const(m_clips)) {
                 const ClipItem now = clipForExport(clip);
-                const auto pinned = m_exportPinnedClips.constFind(clip.id());
-                if (pinned == m_exportPinnedClips.constEnd()) {
+                const auto pinned = m_exportRun.pinnedClips.constFind(clip.id());
+                if (pinned == m_exportRun.pinnedClips.constEnd()) {
                     current.append(now);
                     continue;
                 }
@@ -239,21 +234,21 @@ void PellorinHome::runExport(QList<ClipItem> clips, const QString& queueMessage)
 
 void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
 {
-    if (!m_ignoreExportProgress) flushExportProgressUpdates();
+    if (!m_exportRun.ignoreProgress) flushExportProgressUpdates();
     // The cards show the last events' states before they return to idle (a
     // joined run ends in the same turn as its clips complete).
     if (m_rebuildRequested) rebuildNow();
     if (end.ok()) {
         settleReturnedRunClips();
         m_statusText =
-            m_exportCancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
+            m_exportRun.cancelRequested ? QStringLiteral("Export canceled.") : QStringLiteral("Export finished.");
         const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(), [this](const ClipItem& clip) {
-            return m_exportingClipIds.contains(clip.id()) && clip.status() == ClipStatus::failed;
+            return m_exportRun.exportingClipIds.contains(clip.id()) && clip.status() == ClipStatus::failed;
         });
-        if (!m_exportCancelRequested && !anyFailed) {
-            setClipExportStates(resetExportClipCards(m_exportingClipIds));
+        if (!m_exportRun.cancelRequested && !anyFailed) {
+            setClipExportStates(resetExportClipCards(m_exportRun.exportingClipIds));
             // A clip brought back later shows idle too.
-            for (ClipProgress& ended : m_exportClipEnds) {
+            for (ClipProgress& ended : m_exportRun.clipEnds) {
                 ended = ClipProgress({.id = ended.id(), .status = ClipStatus::idle, .outputPath = ended.outputPath()});
             }
         }
@@ -265,23 +260,23 @@ void PellorinHome::finishExportRun(const Outcome<ExportEnd>& end)
         QList<ClipItem> next = m_clips;
         bool changed = false;
         for (ClipItem& clip : next) {
-            if (!m_exportingClipIds.contains(clip.id())) continue;
+            if (!m_exportRun.exportingClipIds.contains(clip.id())) continue;
             if (clip.status() != ClipStatus::queued && clip.status() != ClipStatus::running) continue;
             clip = clip.copyWith({.status = ClipStatus::failed, .message = end.error()});
-            m_exportClipEnds.insert(clip.id(), ClipProgress({.id = clip.id(),
-                                                             .status = ClipStatus::failed,
-                                                             .progress = clip.progress(),
-                                                             .message = end.error()}));
+            m_exportRun.clipEnds.insert(clip.id(), ClipProgress({.id = clip.id(),
+                                                                 .status = ClipStatus::failed,
+                                                                 .progress = clip.progress(),
+                                                                 .message = end.error()}));
             changed = true;
         }
         if (changed) setClipExportStates(next);
     }
-    m_exportRunClipIds.clear();
-    m_isExporting = false;
-    m_exportingClipIds.clear();
-    m_ignoreExportProgress = false;
-    m_exportCancelRequested = false;
-    m_exportPinnedClips.clear();
+    m_exportRun.runClipIds.clear();
+    m_exportRun.isExporting = false;
+    m_exportRun.exportingClipIds.clear();
+    m_exportRun.ignoreProgress = false;
+    m_exportRun.cancelRequested = false;
+    m_exportRun.pinnedClips.clear();
     requestRebuild();
 }
 
@@ -290,10 +285,10 @@ void PellorinHome::settleReturnedRunClips()
     QList<ClipItem> next = m_clips;
     bool changed = false;
     for (ClipItem& clip : next) {
-        if (!m_exportRunClipIds.contains(clip.id())) continue;
+        if (!m_exportRun.runClipIds.contains(clip.id())) continue;
         if (clip.status() != ClipStatus::queued && clip.status() != ClipStatus::running) continue;
-        const auto end = m_exportClipEnds.constFind(clip.id());
-        clip = end != m_exportClipEnds.constEnd()
+        const auto end = m_exportRun.clipEnds.constFind(clip.id());
+        clip = end != m_exportRun.clipEnds.constEnd()
                    ? clips::withExportEnd(clip, *end)
                    : clip.copyWith(
                          {.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
@@ -328,9 +323,9 @@ QList<ClipItem> PellorinHome::resetExportClipCards(const QSet<QString>& exportSe
 
 void PellorinHome::handleExportProgress(const ClipProgress& event)
 {
-    if (m_ignoreExportProgress) return;
-    if (isTerminal(event.status())) m_exportClipEnds.insert(event.id(), event);
-    m_pendingClipProgress.insert(event.id(), event);
+    if (m_exportRun.ignoreProgress) return;
+    if (isTerminal(event.status())) m_exportRun.clipEnds.insert(event.id(), event);
+    m_exportRun.pendingClipProgress.insert(event.id(), event);
     if (isTerminal(event.status())) return flushExportProgressUpdates();
     if (m_exportProgressFlushTimer) return;
     // A batch reaches the clips at most 100 ms after its first event.
@@ -340,6 +335,12 @@ void PellorinHome::handleExportProgress(const ClipProgress& event)
     m_exportProgressFlushTimer->start(kProgressFlushMs);
 }
 
+void PellorinHome::dropExportProgressBatch()
+{
+    delete m_exportProgressFlushTimer;
+    m_exportProgressFlushTimer = nullptr;
+}
+
 void PellorinHome::flushExportProgressUpdates()
 {
     if (m_exportProgressFlushTimer) {
@@ -347,8 +348,8 @@ void PellorinHome::flushExportProgressUpdates()
         m_exportProgressFlushTimer->deleteLater();
         m_exportProgressFlushTimer = nullptr;
     }
-    if (m_pendingClipProgress.isEmpty()) return;
-    const QHash<QString, ClipProgress> pending = std::exchange(m_pendingClipProgress, {});
+    if (m_exportRun.pendingClipProgress.isEmpty()) return;
+    const QHash<QString, ClipProgress> pending = std::exchange(m_exportRun.pendingClipProgress, {});
     QList<ClipItem> next = m_clips;
     bool changed = false;
     for (ClipItem& clip : next) {
@@ -364,18 +365,15 @@ void PellorinHome::flushExportProgressUpdates()
 
 void PellorinHome::cancelExport()
 {
-    if (!m_isExporting) return;
-    m_exportCancelRequested = true;
-    m_ignoreExportProgress = true;
-    const QSet<QString> ids = m_exportingClipIds;
-    if (m_exportProgressFlushTimer) {
-        delete m_exportProgressFlushTimer;
-        m_exportProgressFlushTimer = nullptr;
-    }
-    m_pendingClipProgress.clear();
+    if (!m_exportRun.isExporting) return;
+    m_exportRun.cancelRequested = true;
+    m_exportRun.ignoreProgress = true;
+    const QSet<QString> ids = m_exportRun.exportingClipIds;
+    dropExportProgressBatch();
+    m_exportRun.pendingClipProgress.clear();
     m_exportRunner.cancel();
-    m_isExporting = false;
-    m_exportingClipIds.clear();
+    m_exportRun.isExporting = false;
+    m_exportRun.exportingClipIds.clear();
     m_statusText = QStringLiteral("Cancel requested.");
     QList<ClipItem> next = m_clips;
     for (ClipItem& clip : next) {
@@ -384,7 +382,7 @@ void PellorinHome::cancelExport()
             clip.copyWith({.status = ClipStatus::idle, .progress = 0.0, .message = QString(), .clearOutputPath = true});
     }
     // So does a clip of the run that an undo brings back.
-    for (const QString& id : ids) m_exportClipEnds.insert(id, ClipProgress({.id = id, .status = ClipStatus::idle}));
+    for (const QString& id : ids) m_exportRun.clipEnds.insert(id, ClipProgress({.id = id, .status = ClipStatus::idle}));
     setClipExportStates(next);
 }
 
@@ -423,15 +421,15 @@ void PellorinHome::refreshQueueBar()
     setStyleSheetIfChanged(m_pageUi.queueBar, queueBarStyleSheet());
     const bool anyFailed = std::any_of(m_clips.begin(), m_clips.end(),
                                        [](const ClipItem& clip) { return clip.status() == ClipStatus::failed; });
-    const bool showStatus = hasExportStatus(m_isExporting, m_clips);
+    const bool showStatus = hasExportStatus(m_exportRun.isExporting, m_clips);
     m_exportUi.queueBar->setModel({.hasExportStatus = showStatus,
                                    .progress = overallProgress(m_clips),
                                    .lastLogLine = showStatus ? currentLastLogLine() : QString(),
                                    .summary = showStatus ? QString()
                                                          : queueSummary(loadedMedia().path, m_ffmpegValidation.ffmpegOk(),
                                                                         m_ffmpegValidation.ffprobeOk(), m_clips),
-                                   .showCancel = m_isExporting,
-                                   .showRetry = !m_isExporting && anyFailed,
+                                   .showCancel = m_exportRun.isExporting,
+                                   .showRetry = !m_exportRun.isExporting && anyFailed,
                                    .retryEnabled = !exportBusy(),
                                    .logEnabled = !m_logText.isEmpty(),
                                    .scale = clampInterfaceScale(m_interfaceScale)});
@@ -444,7 +442,7 @@ void PellorinHome::refreshExportFooter()
         std::any_of(m_clips.begin(), m_clips.end(), [](const ClipItem& clip) { return clip.enabled(); });
     m_exportUi.footer->setModel({.warnings = currentVisibleWarnings().mid(0, ExportFooter::kShownWarnings),
                                  .exportEnabled = !exportBusy() && anyEnabled,
-                                 .choicesEnabled = !m_isExporting,
+                                 .choicesEnabled = !m_exportRun.isExporting,
                                  .streamMode = m_exportSettings.exportStreamMode(),
                                  .outputType = m_exportSettings.exportOutputType(),
                                  .scale = clampInterfaceScale(m_interfaceScale)});

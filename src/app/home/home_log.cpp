@@ -42,6 +42,13 @@ void PellorinHome::flushPendingLogLines()
     requestRebuild();
 }
 
+void PellorinHome::clearLog()
+{
+    if (m_logFlushTimer) m_logFlushTimer->stop();
+    m_pendingLogLines.clear();
+    m_logText.clear();
+}
+
 QString PellorinHome::currentLastLogLine() const
 {
     return m_logText.lastLine(m_statusText);

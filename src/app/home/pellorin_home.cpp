@@ -107,9 +107,7 @@ void PellorinHome::start()
     m_started = true;
     connectWindowEvents();
 
-    // Only whether the playback library is there: the library, the player
-    // and its render context come with the first media load (preview).
-    m_previewAvailable = m_environment.previewAvailable ? m_environment.previewAvailable() : false;
+    checkPlaybackLibrary();
 
     // The editor area holds the keyboard focus from the first show on.
     if (m_editorFocusNode) m_editorFocusNode->setFocus(Qt::OtherFocusReason);
@@ -259,15 +257,12 @@ void PellorinHome::end()
 {
     *m_exportAlive = false;
     removeShortcutFilter();
-    for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
-        QObject::disconnect(subscription);
-    m_playerSubscriptions.clear();
-    m_player.reset();
-    m_playerCreationTried = true;
-    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_exportProgressFlushTimer, &m_logFlushTimer}) {
+    endPreview();
+    for (QTimer** timer : {&m_windowPlacementSaveTimer, &m_logFlushTimer}) {
         delete *timer;
         *timer = nullptr;
     }
+    dropExportProgressBatch();
     m_timelinePointer.shutDown();
     m_sliderSeek.shutDown();
     disconnectWindowEvents();

@@ -21,18 +21,22 @@
 #include "app/crop/crop_overlay_drag.h"
 #include "app/crop/crop_overlay_logic.h"
 #include "app/export/export_logic.h"
+#include "app/export/export_run_state.h"
 #include "app/export/export_run_types.h"
 #include "app/ffmpeg_setup/ffmpeg_setup_logic.h"
 #include "app/home/home_controllers.h"
 #include "app/home/window_placement_logic.h"
 #include "app/media/loaded_media.h"
+#include "app/preview/preview_state.h"
 #include "app/preview/slider_seek.h"
+#include "app/reframe/reframe_point_drag.h"
 #include "app/settings_dialog/settings_dialog_logic.h"
 #include "app/shortcuts/shortcut_filter.h"
 #include "app/shortcuts/shortcuts_logic.h"
 #include "app/shell/native_dialogs.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/timeline/timeline_pointer.h"
+#include "app/timeline/timeline_state.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/dialog_geometry.h"
@@ -162,6 +166,8 @@ private:
     void buildPage();
     QWidget* buildSetupBar();
     void refreshSetupBar();
+    // The input field names `path` (a load of it starts).
+    void showInputPath(const QString& path);
     void submitOutputFolder(const QString& text);
     void submitSubtitlePath(const QString& text);
     QString mediaSummaryText() const;
@@ -186,6 +192,8 @@ private:
     void flushPendingLogLines();
     QString currentLastLogLine() const;
     void showLog();
+    // The log and the lines still waiting for it are emptied.
+    void clearLog();
     void showMessage(const QString& message);
 
     // ---- settings dialog and remembered dialog heights (settings_dialog/home_settings_dialog.cpp)
@@ -318,12 +326,10 @@ private:
     void showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId, QPoint globalPosition);
     // The selected clip's point under viewport x `x` of the timeline.
     std::optional<QString> reframePointAtTimelineX(double x) const;
-    // A drag of a point along the strip: the fixed start point is only
-    // selected; another point starts a moveReframePoint timeline drag.
-    void beginReframePointDrag(int index, const QString& id, double contentWidth);
+    // What the strip's point drag (m_reframePointDrag) reaches of the screen.
+    ReframePointDrag::Hooks reframePointDragHooks();
     void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth) override;
-    // The exact seek that ends the playhead's following of a point drag.
-    void finishReframePointDragSeek() override;
+    void reframePointDragEnded(bool record) override;
 
     // ---- clips (clips/home_clip_list.cpp)
     void confirmClearAllClips();
@@ -370,6 +376,17 @@ private:
     void revealSelectedClipNow();
 
     // ---- preview (preview/home_preview.cpp)
+    // Whether the playback library is there (at the start).
+    void checkPlaybackLibrary();
+    // The screen ends: the player goes, and none is made again.
+    void endPreview();
+    // A new media load: the preview forgets the last file's picture, seeks,
+    // clip preview, zoom and pan.
+    void forgetPreviewMedia();
+    // Opens the load's file in the player, or has it wait for the player
+    // being prepared (the newest load's waits).
+    void openPreviewMedia(const QString& path, int generation);
+    void openInPreviewPlayer(const QString& path, int generation);
     void syncPreviewSubtitleTrack();
     // At the first media load: makes the player on a worker, or prepares it
     // there and then creates it, when the surroundings can, else at once;
@@ -454,11 +471,8 @@ private:
     void tryLoadCompanionProject(const QString& path, int request, std::function<void(bool)> done);
     // Loads the first of `candidates` that loads; true when one did.
     void tryCompanionProjects(const QString& path, int request, QStringList candidates, std::function<void(bool)> done);
+    // A new load starts: each region forgets what it held of the last file.
     void resetForMediaLoad(const QString& path, bool keepClips);
-    // Opens the load's file in the player, or has it wait for the player
-    // being prepared (the newest load's waits).
-    void openPreviewMedia(const QString& path, int generation);
-    void openInPreviewPlayer(const QString& path, int generation);
     void loadMediaMetadataAndStartProcessing(const QString& path, bool createFirstClip, Completion<void> done);
     // Starts the probe of `path` ahead of its load (a project's media, while
     // its clips are applied); the load's probe of the same file with the
@@ -531,6 +545,8 @@ private:
     void runExport(QList<ClipItem> clips, const QString& queueMessage);
     void handleExportProgress(const ClipProgress& event);
     void flushExportProgressUpdates();
+    // Stops the timer that would show the waiting progress batch.
+    void dropExportProgressBatch();
     void cancelExport();
     QList<ClipItem> resetExportClipCards(const QSet<QString>& exportSet) const;
     static ClipItem clipWithProgress(const ClipItem& clip, const ClipProgress& progress);
@@ -610,15 +626,9 @@ private:
     std::unique_ptr<PreviewPlayer> m_player;
     QPointer<QWidget> m_videoController;
     QList<QMetaObject::Connection> m_playerSubscriptions;
-    bool m_playerCreationTried = false;
-    // The player is being made on a worker.
-    bool m_playerPreparing = false;
-    // The newest load's open, waiting for the player being prepared.
-    struct PreviewOpen {
-        QString path;
-        int generation = 0;
-    };
-    std::optional<PreviewOpen> m_previewOpenWaiting;
+    // The preview's values: playhead, seeks, the player's open, clip
+    // preview, zoom and pan (written by preview/).
+    PreviewState m_previewState;
 
     // -- values (the fields initialised from AppSettings::defaults() are the
     //    settings mirror: applySettingsMirror() and settingsFromMirror())
@@ -628,26 +638,16 @@ private:
     ExportSettings m_exportSettings = AppSettings::defaults().exportSettings();
     SubtitleSource m_subtitleSource = SubtitleSource::externalSource();
     const QList<ClipItem>& m_clips = m_clipList.clips();
-    QSet<QString> m_exportingClipIds;
     const std::optional<int>& m_selectedClipIndex = m_clipList.selectedClipIndex();
-    std::chrono::microseconds m_position{0};
-    std::optional<std::chrono::microseconds> m_pendingSeekTarget;
-    std::optional<std::chrono::microseconds> m_pendingSeekReportedPosition;
-    int m_seekGeneration = 0;
     // The position slider's drag.
     SliderSeek m_sliderSeek{sliderSeekHooks()};
-    std::chrono::microseconds m_playerDuration{0};
-    double m_timelineZoom = 1.0;
-    double m_timelineViewportWidth = 0.0;
     double m_volume = AppSettings::defaults().volume();
     double m_lastAudibleVolume = AppSettings::defaults().volume();
     bool m_thumbnailPreviewEnabled = AppSettings::defaults().thumbnailPreviewEnabled();
     bool m_isGeneratingThumbnails = false;
     bool m_waveformPreviewEnabled = AppSettings::defaults().waveformPreviewEnabled();
-    bool m_previewAvailable = false;
     bool m_isGeneratingWaveform = false;
     bool m_isScanningKeyframes = false;
-    bool m_previewMediaOpened = false;
     double m_thumbnailProgress = 0.0;
     int m_thumbnailPreviewCount = AppSettings::defaults().thumbnailPreviewCount();
     double m_thumbnailPreviewScale = AppSettings::defaults().thumbnailPreviewScale();
@@ -655,12 +655,8 @@ private:
     quint32 m_playheadColor = AppSettings::defaults().playheadColor();
     quint32 m_standardCropFrameColor = AppSettings::defaults().standardCropFrameColor();
     quint32 m_portraitCropFrameColor = AppSettings::defaults().portraitCropFrameColor();
-    bool m_isPlaying = false;
     bool m_isLoadingMedia = false;
     bool m_isDropTargetActive = false;
-    bool m_isExporting = false;
-    bool m_ignoreExportProgress = false;
-    bool m_exportCancelRequested = false;
     bool m_nativeDialogOpen = false;
     bool m_showEncodingSettings = AppSettings::defaults().showEncodingSettings();
     bool m_showSidePanel = AppSettings::defaults().showSidePanel();
@@ -677,30 +673,18 @@ private:
     // -- the timeline's press, drags, auto-scroll and hover
     TimelinePointer m_timelinePointer{m_clipList, *this};
 
-    // -- preview crop, zoom and pan
-    double m_previewZoom = 1.0;
-    QPointF m_previewPan;
-    std::optional<QSizeF> m_previewViewportSize;
+    // -- crop overlay
     const std::optional<QString>& m_selectedReframePointId = m_clipList.selectedReframePointId();
     // The pointer over the crop overlay: hover, frame drags, pan.
     CropOverlayDrag m_cropDrag{m_clipList, cropOverlayDragHooks()};
 
-    // -- clip preview and generations
-    std::optional<std::chrono::microseconds> m_clipPreviewStart;
-    std::optional<std::chrono::microseconds> m_clipPreviewEnd;
-    std::optional<QString> m_clipPreviewName;
-    bool m_isStartingClipPreview = false;
-    bool m_isPausingClipPreview = false;
-    bool m_isLoopingClipPreview = false;
+    // -- media loads: only the latest load's player open applies
     int m_mediaLoadGeneration = 0;
-    int m_previewSubtitleGeneration = 0;
-    std::optional<QString> m_appliedPreviewSubtitleKey;
 
     // -- timers and batches
     QTimer* m_windowPlacementSaveTimer = nullptr;
     QTimer* m_exportProgressFlushTimer = nullptr;
     QTimer* m_logFlushTimer = nullptr;
-    QHash<QString, ClipProgress> m_pendingClipProgress;  // by clip id
     QList<QString> m_pendingLogLines;
     QString m_statusText = QStringLiteral("Select a media file to begin.");
     LogText m_logText;
@@ -806,10 +790,8 @@ private:
         QToolButton* newClipButton = nullptr;
         QLabel* hoverBubble = nullptr;
     } m_timelineUi;
-    // Pictures read from the thumbnail files, and the waveform's picture.
-    QList<QString> m_timelineThumbnailSource;
-    QList<QImage> m_timelineThumbnails;
-    QImage m_timelineWaveform;
+    // The timeline's zoom, view width and pictures (written by timeline/).
+    TimelineState m_timelineState;
     // ---- preview
     struct PreviewWidgets {
         PreviewArea* area = nullptr;
@@ -818,11 +800,6 @@ private:
     } m_previewUi;
     // Keeps the display awake while the preview plays.
     DisplayWakeLock* m_displayWakeLock = nullptr;
-    // The seek-offset last given to the player, so it is set once per value.
-    std::optional<std::chrono::microseconds> m_appliedHrSeekDemuxerOffset;
-    std::optional<int> m_appliedPreviewRotation;
-    // The player has not yet answered the open of the loaded file.
-    bool m_previewOpenPending = false;
 
     // ---- media
     // Raised by every media or project load when it starts: a load acts
@@ -845,17 +822,9 @@ private:
     QHash<QString, QList<std::function<void(std::function<void()>)>>> m_mediaFolderWaiters;
 
     // -- export run
-    // A request is between its checks and the runner's start (dialogs open).
-    bool m_exportRequestPending = false;
-    // Each clip of the running export as it was when the run started (its
-    // output name is read from here).
-    QHash<QString, ClipItem> m_exportPinnedClips;
-    // The ids of the clips handed to the running export, kept until the
-    // runner returns (a cancel empties m_exportingClipIds before that).
-    QSet<QString> m_exportRunClipIds;
-    // What the current or last run left each of its ended clips showing, for
-    // a clip that an undo brings back.
-    QHash<QString, ClipProgress> m_exportClipEnds;
+    // Whether a run is asked for or runs, its clips, progress and clip ends
+    // (written by export/).
+    ExportRunState m_exportRun;
     // False once the screen ends: the runner's late callbacks then do nothing.
     std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);
     struct ExportWidgets {
@@ -870,13 +839,8 @@ private:
     CropOverlay* m_cropOverlay = nullptr;
     ReframeStrip* m_reframeStrip = nullptr;
     QLabel* m_reframeHoverBubble = nullptr;
-    std::optional<QString> m_reframeHoverPointId;
-    // A point drag on the strip moves the playhead as the slider does.
-    bool m_reframeDragSeeking = false;
-    // The state before a press on the strip selected its point: the start of
-    // the drag that may follow, so a drag that only selected its point
-    // records that too.
-    std::optional<TimelineHistoryEntry> m_reframePressSnapshot;
+    // The pointer on the strip: hover, press and point drag.
+    ReframePointDrag m_reframePointDrag{m_clipList, m_timelinePointer, m_sliderSeek, reframePointDragHooks()};
     struct PreviewZoomWidgets {
         QToolButton* zoomOut = nullptr;
         QLabel* readout = nullptr;

@@ -6,7 +6,6 @@
 
 #include "app/media/media_info_dialog.h"
 #include "app/media/media_logic.h"
-#include "app/preview/video_surface.h"
 #include "app/shell/first_frame.h"
 #include "app/timeline/timeline_logic.h"
 #include "app/widgets/path_field_logic.h"
@@ -81,7 +80,7 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
     if (p.isEmpty()) return finish();
     // Nothing changes for a path that must not reach ffprobe or the player,
     // nor while an export reads the clip list.
-    if (m_isExporting) {
+    if (m_exportRun.isExporting) {
         showMessage(kExportRunning);
         return finish();
     }
@@ -96,7 +95,7 @@ void PellorinHome::loadMedia(const QString& path, bool keepClips, bool loadCompa
     const auto proceed = [this, p, keepClips, request, finish](bool companionLoaded) {
         // A later request took over while the companion project was sought.
         if (companionLoaded || request != m_mediaRequestSerial) return finish();
-        if (m_isExporting) {
+        if (m_exportRun.isExporting) {
             showMessage(kExportRunning);
             return finish();
         }
@@ -173,69 +172,21 @@ void PellorinHome::resetForMediaLoad(const QString& path, bool keepClips)
 {
     m_isLoadingMedia = true;
     m_statusText = QStringLiteral("Loading media...");
-    m_inputPathController.setText(path);
+    showInputPath(path);
     // Everything learnt of the last file goes; its jobs still running apply
     // nothing more.
     m_loadedMedia.reset(path);
-    m_previewMediaOpened = false;
-    // The new file's picture, not the last one's: the surface holds none
-    // until the player shows a frame of it.
-    m_previewOpenPending = false;
-    m_appliedPreviewRotation.reset();
-    if (m_previewUi.surface) m_previewUi.surface->setFrame(QImage());
-    m_pendingSeekTarget.reset();
-    m_pendingSeekReportedPosition.reset();
-    ++m_seekGeneration;
-    m_sliderSeek.forgetMedia();
+    // Each region forgets what it held of the last file.
+    forgetPreviewMedia();
     m_isGeneratingThumbnails = false;
     m_isGeneratingWaveform = false;
     m_isScanningKeyframes = false;
     m_thumbnailProgress = 0.0;
     m_timelinePointer.forgetMedia();
     m_clipList.select({m_selectedClipIndex, std::nullopt}, ClipRefresh::none);
-    m_clipPreviewStart.reset();
-    m_clipPreviewEnd.reset();
-    m_clipPreviewName.reset();
-    m_appliedPreviewSubtitleKey.reset();
-    m_previewZoom = 1.0;
-    m_previewPan = QPointF();
     m_cropDrag.forgetMedia();
     if (!keepClips) m_clipList.replace({.clips = {}, .select = ClipSelection{}});
     requestRebuild();
-}
-
-void PellorinHome::openPreviewMedia(const QString& path, int generation)
-{
-    if (!m_player && m_playerPreparing) {
-        m_previewOpenWaiting = PreviewOpen{path, generation};
-        m_previewOpenPending = true;
-        requestRebuild();
-        return;
-    }
-    createPreviewPlayer();
-    if (!m_player) return;
-    openInPreviewPlayer(path, generation);
-}
-
-void PellorinHome::openInPreviewPlayer(const QString& path, int generation)
-{
-    m_previewOpenPending = true;
-    // The player completes nothing once it is gone, and it goes with the screen.
-    m_player->open(path, [this, path, generation](const PlayerResult& opened) {
-        if (generation == m_mediaLoadGeneration) {
-            m_previewOpenPending = false;
-            requestRebuild();
-        }
-        if (!opened.ok) {
-            appendLog(QStringLiteral("Preview could not open media: ") + opened.error);
-            return;
-        }
-        // A later load of the same path opens the file again; only its open counts.
-        if (generation != m_mediaLoadGeneration || !isCurrentMedia(path)) return;
-        m_previewMediaOpened = true;
-        requestRebuild();
-        syncPreviewSubtitleTrack();
-    });
 }
 
 void PellorinHome::startProbeAhead(const QString& path)
@@ -268,7 +219,7 @@ void PellorinHome::loadMediaMetadataAndStartProcessing(const QString& path, bool
         if (!isCurrentMedia(path)) return done(Outcome<void>::success());
         const MediaInfo& info = probed.value();
         m_loadedMedia.probe = info;
-        m_playerDuration = info.duration();
+        m_previewState.learnDuration(info.duration());
         m_subtitleSource = bestSubtitleSource(info);
         m_createClipWhenMetadataReady = false;
         m_statusText = QStringLiteral("Media loaded.");

@@ -108,7 +108,7 @@ void PellorinHome::writeProject(const QString& target, const QString& outputFold
 void PellorinHome::loadProject()
 {
     if (m_nativeDialogOpen) return;
-    if (m_isExporting) {
+    if (m_exportRun.isExporting) {
         showMessage(kProjectExportRunning);
         return;
     }
@@ -140,7 +140,7 @@ void PellorinHome::loadProject()
 void PellorinHome::loadProjectFile(const QString& file, std::optional<QString> inputPathOverride, Completion<bool> done)
 {
     // Nothing pulls the clips from under a running export.
-    if (m_isExporting) {
+    if (m_exportRun.isExporting) {
         showMessage(kProjectExportRunning);
         return done(Outcome<bool>::failure(kProjectExportRunning));
     }
@@ -156,7 +156,7 @@ void PellorinHome::applyProjectFile(const QString& file, std::optional<QString> 
         file, this, [this, request, inputPathOverride, done = std::move(done)](const Outcome<ClipProject>& read) {
             if (!read.ok()) return done(Outcome<bool>::failure(read.error()));
             if (request != m_mediaRequestSerial) return done(Outcome<bool>::success(false));
-            if (m_isExporting) return done(Outcome<bool>::failure(kProjectExportRunning));
+            if (m_exportRun.isExporting) return done(Outcome<bool>::failure(kProjectExportRunning));
             const ClipProject& project = read.value();
             const QString media = inputPathOverride.value_or(project.inputPath()).trimmed();
             const QString subtitles = project.subtitlePath().trimmed();

@@ -53,15 +53,40 @@ void finish(const std::function<void()>& done)
 
 // ---------------------------------------------------------------- Player and surface
 
+void PellorinHome::checkPlaybackLibrary()
+{
+    // Only whether the playback library is there: the library, the player
+    // and its render context come with the first media load.
+    m_previewState.available = m_environment.previewAvailable ? m_environment.previewAvailable() : false;
+}
+
+void PellorinHome::endPreview()
+{
+    for (const QMetaObject::Connection& subscription : std::as_const(m_playerSubscriptions))
+        QObject::disconnect(subscription);
+    m_playerSubscriptions.clear();
+    m_player.reset();
+    m_previewState.playerCreationTried = true;
+}
+
+void PellorinHome::forgetPreviewMedia()
+{
+    m_previewState.forgetMedia();
+    // The new file's picture, not the last one's: the surface holds none
+    // until the player shows a frame of it.
+    if (m_previewUi.surface) m_previewUi.surface->setFrame(QImage());
+    m_sliderSeek.forgetMedia();
+}
+
 void PellorinHome::preparePreviewPlayer()
 {
-    if (!m_started || m_playerCreationTried || m_playerPreparing) return;
+    if (!m_started || m_previewState.playerCreationTried || m_previewState.playerPreparing) return;
     const bool onWorker = m_environment.createPlayerOnWorker || m_environment.preparePlayer;
-    if (!m_previewAvailable || !onWorker) return createPreviewPlayer();
+    if (!m_previewState.available || !onWorker) return createPreviewPlayer();
     // Loading the playback library and making the player take tens of
     // milliseconds; on a worker they run beside the media's probe. A screen
     // gone meanwhile gets nothing.
-    m_playerPreparing = true;
+    m_previewState.playerPreparing = true;
     if (!m_environment.createPlayerOnWorker) {
         runInBackground<bool>(
             this,
@@ -93,20 +118,54 @@ void PellorinHome::preparePreviewPlayer()
 
 void PellorinHome::finishPreviewPlayerPreparation(const std::function<void()>& adopt)
 {
-    m_playerPreparing = false;
+    m_previewState.playerPreparing = false;
     // A player made meanwhile on this thread, or a screen that ended, stays.
-    if (!m_playerCreationTried) adopt();
-    const std::optional<PreviewOpen> waiting = std::exchange(m_previewOpenWaiting, std::nullopt);
+    if (!m_previewState.playerCreationTried) adopt();
+    const std::optional<PreviewState::Open> waiting = std::exchange(m_previewState.openWaiting, std::nullopt);
     if (!waiting || waiting->generation != m_mediaLoadGeneration) return;
     if (m_player && isCurrentMedia(waiting->path)) return openInPreviewPlayer(waiting->path, waiting->generation);
-    m_previewOpenPending = false;
+    m_previewState.openPending = false;
     requestRebuild();
+}
+
+void PellorinHome::openPreviewMedia(const QString& path, int generation)
+{
+    if (!m_player && m_previewState.playerPreparing) {
+        m_previewState.openWaiting = PreviewState::Open{path, generation};
+        m_previewState.openPending = true;
+        requestRebuild();
+        return;
+    }
+    createPreviewPlayer();
+    if (!m_player) return;
+    openInPreviewPlayer(path, generation);
+}
+
+void PellorinHome::openInPreviewPlayer(const QString& path, int generation)
+{
+    m_previewState.openPending = true;
+    // The player completes nothing once it is gone, and it goes with the screen.
+    m_player->open(path, [this, path, generation](const PlayerResult& opened) {
+        if (generation == m_mediaLoadGeneration) {
+            m_previewState.openPending = false;
+            requestRebuild();
+        }
+        if (!opened.ok) {
+            appendLog(QStringLiteral("Preview could not open media: ") + opened.error);
+            return;
+        }
+        // A later load of the same path opens the file again; only its open counts.
+        if (generation != m_mediaLoadGeneration || !isCurrentMedia(path)) return;
+        m_previewState.mediaOpened = true;
+        requestRebuild();
+        syncPreviewSubtitleTrack();
+    });
 }
 
 void PellorinHome::createPreviewPlayer()
 {
-    if (!m_started || m_playerCreationTried) return;
-    if (!m_previewAvailable || !m_environment.createPlayer) return adoptPreviewPlayer(nullptr, std::nullopt);
+    if (!m_started || m_previewState.playerCreationTried) return;
+    if (!m_previewState.available || !m_environment.createPlayer) return adoptPreviewPlayer(nullptr, std::nullopt);
     std::unique_ptr<PreviewPlayer> player;
     std::optional<QString> failure;
     try {
@@ -119,10 +178,10 @@ void PellorinHome::createPreviewPlayer()
 
 void PellorinHome::adoptPreviewPlayer(std::unique_ptr<PreviewPlayer> player, const std::optional<QString>& failure)
 {
-    m_playerCreationTried = true;
-    if (!m_previewAvailable) return;
+    m_previewState.playerCreationTried = true;
+    if (!m_previewState.available) return;
     m_player = std::move(player);
-    if (!m_player) m_previewAvailable = false;
+    if (!m_player) m_previewState.available = false;
     if (failure) appendLog(QStringLiteral("Preview decoders could not be initialized: ") + *failure);
     initializePreviewPlayer();
     // The player starts at the volume the settings and controls left.
@@ -140,7 +199,7 @@ void PellorinHome::initializePreviewPlayer()
         connect(player, &PreviewPlayer::positionChanged, this, &PellorinHome::handlePlayerPosition),
         connect(player, &PreviewPlayer::durationChanged, this,
                 [this](Micros duration) {
-                    m_playerDuration = duration;
+                    m_previewState.playerDuration = duration;
                     requestRebuild();
                 }),
         connect(player, &PreviewPlayer::pausedChanged, this, [this](bool paused) { handlePlayerPlaying(!paused); }),
@@ -204,16 +263,16 @@ void PellorinHome::buildPreviewWorkspace()
 void PellorinHome::refreshPreview()
 {
     if (!m_previewUi.transport) return;
-    const bool videoShown = m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    const bool videoShown = m_previewState.available && m_previewState.mediaOpened && m_player && m_videoController;
     const bool hasMedia = loadedMedia().isLoaded();
     // A file the player is still opening is loading too: no notice yet.
-    const bool loading = m_isLoadingMedia || m_previewOpenPending;
+    const bool loading = m_isLoadingMedia || m_previewState.openPending;
     // A player still to come (made by the first load) counts as one.
-    const bool hasPlayer = m_previewAvailable && (m_player || !m_playerCreationTried);
+    const bool hasPlayer = m_previewState.available && (m_player || !m_previewState.playerCreationTried);
     m_previewUi.area->setModel({
         .content = preview::previewContent(hasMedia, hasPlayer, videoShown, loading),
         .loading = m_isLoadingMedia,
-        .clipPreviewName = m_clipPreviewName,
+        .clipPreviewName = m_previewState.clipPreviewName,
         .nativeDialogOpen = m_nativeDialogOpen,
     });
     applyProbedPreviewSettings();
@@ -223,7 +282,7 @@ void PellorinHome::refreshPreview()
     TransportRowModel model{
         .ready = isPreviewReady(),
         .media = loadedMedia().isLoaded(),
-        .playing = m_isPlaying,
+        .playing = m_previewState.isPlaying,
         .hasVideoKeyframes = hasVideoKeyframes(),
         .canSeekKeyframes = canSeekKeyframes(),
         .validSelection = validSelection,
@@ -231,7 +290,7 @@ void PellorinHome::refreshPreview()
         .volume = m_volume,
         .scale = m_interfaceScale,
         .iconColor = ApplicationTheme::current().scheme.onSurface,
-        .position = m_position,
+        .position = m_previewState.position,
         .duration = effectiveDuration(),
     };
     if (validSelection) {
@@ -243,7 +302,7 @@ void PellorinHome::refreshPreview()
 
 void PellorinHome::refreshPlayhead()
 {
-    if (m_previewUi.transport) m_previewUi.transport->setPosition(m_position, effectiveDuration());
+    if (m_previewUi.transport) m_previewUi.transport->setPosition(m_previewState.position, effectiveDuration());
     refreshTimelinePlayhead();
     // The portrait frame follows the playhead along its reframe points.
     if (m_clipList.contains(m_selectedClipIndex) && m_clips[*m_selectedClipIndex].transform().motionCropEnabled())
@@ -252,7 +311,8 @@ void PellorinHome::refreshPlayhead()
 
 bool PellorinHome::isPreviewReady() const
 {
-    return loadedMedia().isLoaded() && m_previewAvailable && m_previewMediaOpened && m_player && m_videoController;
+    return loadedMedia().isLoaded() && m_previewState.available && m_previewState.mediaOpened && m_player &&
+           m_videoController;
 }
 
 void PellorinHome::applyProbedPreviewSettings()
@@ -261,14 +321,14 @@ void PellorinHome::applyProbedPreviewSettings()
     const std::optional<MediaStreamInfo> video = loadedMedia().probe->videoStream();
     const double rotation = video && video->rotation() ? *video->rotation() : 0.0;
     const int turn = ((int(std::lround(rotation)) % 360) + 360) % 360;
-    if (m_appliedPreviewRotation != turn) {
-        m_appliedPreviewRotation = turn;
+    if (m_previewState.appliedRotation != turn) {
+        m_previewState.appliedRotation = turn;
         m_player->setVideoRotation(turn);
     }
     if (preview::needsHrSeekDemuxerOffset(loadedMedia().probe->formatName()) && !loadedMedia().keyframes.isEmpty()) {
         const Micros offset = preview::hrSeekDemuxerOffset(loadedMedia().keyframes, effectiveDuration());
-        if (m_appliedHrSeekDemuxerOffset != offset) {
-            m_appliedHrSeekDemuxerOffset = offset;
+        if (m_previewState.appliedHrSeekDemuxerOffset != offset) {
+            m_previewState.appliedHrSeekDemuxerOffset = offset;
             m_player->setHrSeekDemuxerOffset(offset);
         }
     }
@@ -280,7 +340,7 @@ Micros PellorinHome::effectiveDuration() const
 {
     return preview::effectiveDuration(loadedMedia().probe ? std::optional<Micros>(loadedMedia().probe->duration())
                                                           : std::nullopt,
-                                      m_playerDuration);
+                                      m_previewState.playerDuration);
 }
 
 Micros PellorinHome::clampTimelinePosition(Micros position) const
@@ -290,8 +350,8 @@ Micros PellorinHome::clampTimelinePosition(Micros position) const
 
 void PellorinHome::handlePlayerPosition(Micros position)
 {
-    if (m_pendingSeekTarget || m_sliderSeek.seeking()) {
-        m_pendingSeekReportedPosition = position;
+    if (m_previewState.pendingSeekTarget || m_sliderSeek.seeking()) {
+        m_previewState.pendingSeekReportedPosition = position;
         return;
     }
     applyConfirmedPlayerPosition(position);
@@ -301,32 +361,35 @@ void PellorinHome::applyConfirmedPlayerPosition(Micros position)
 {
     // The last position can overshoot the duration (audio); it is clamped.
     const Micros p = clampTimelinePosition(position);
-    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
-    if (m_clipPreviewEnd && !clipPreviewBusy && p >= *m_clipPreviewEnd) {
+    const bool clipPreviewBusy = m_previewState.isStartingClipPreview || m_previewState.isPausingClipPreview ||
+                                 m_previewState.isLoopingClipPreview;
+    if (m_previewState.clipPreviewEnd && !clipPreviewBusy && p >= *m_previewState.clipPreviewEnd) {
         if (m_loopClipPreview) loopClipPreviewToStart();
         else pauseAtClipPreviewEnd();
     }
-    m_position = p;
+    m_previewState.position = p;
     refreshPlayhead();
 }
 
 void PellorinHome::handlePlayerPlaying(bool playing)
 {
-    m_isPlaying = playing;
+    m_previewState.isPlaying = playing;
     if (m_displayWakeLock) m_displayWakeLock->setActive(playing);
-    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
+    const bool clipPreviewBusy = m_previewState.isStartingClipPreview || m_previewState.isPausingClipPreview ||
+                                 m_previewState.isLoopingClipPreview;
     // A pause from outside ends the clip preview; the pause libmpv makes at
     // the end of the media is the clip's end instead. That pause can arrive
     // before eof-reached, in an earlier batch of events.
-    if (!playing && m_clipPreviewEnd && !clipPreviewBusy && !(m_player && m_player->observed().eofReached)) {
+    if (!playing && m_previewState.clipPreviewEnd && !clipPreviewBusy && !(m_player && m_player->observed().eofReached)) {
         if (!clipEndsAtMediaEnd()) {
             cancelClipPreview();
         } else {
             // Judged once eof-reached had time to arrive.
-            const std::optional<Micros> end = m_clipPreviewEnd;
+            const std::optional<Micros> end = m_previewState.clipPreviewEnd;
             QTimer::singleShot(kMediaEndPauseWaitMs, this, [this, end] {
-                const bool busy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
-                if (m_clipPreviewEnd != end || m_isPlaying || busy) return;
+                const bool busy = m_previewState.isStartingClipPreview || m_previewState.isPausingClipPreview ||
+                                  m_previewState.isLoopingClipPreview;
+                if (m_previewState.clipPreviewEnd != end || m_previewState.isPlaying || busy) return;
                 if (m_player && m_player->observed().eofReached) return;
                 cancelClipPreview();
             });
@@ -340,15 +403,16 @@ bool PellorinHome::clipEndsAtMediaEnd() const
     // The last position libmpv reports stays up to a frame short of the end.
     constexpr Micros slack = 250ms;
     const Micros duration = effectiveDuration();
-    return duration > 0us && m_clipPreviewEnd && *m_clipPreviewEnd >= duration - slack;
+    return duration > 0us && m_previewState.clipPreviewEnd && *m_previewState.clipPreviewEnd >= duration - slack;
 }
 
 void PellorinHome::handlePlayerEndReached(bool eofReached)
 {
     // At the media's end the last position can stay short of the duration,
     // so the end of the media is the end of a clip that ends there.
-    const bool clipPreviewBusy = m_isStartingClipPreview || m_isPausingClipPreview || m_isLoopingClipPreview;
-    if (!eofReached || !m_clipPreviewEnd || clipPreviewBusy) return;
+    const bool clipPreviewBusy = m_previewState.isStartingClipPreview || m_previewState.isPausingClipPreview ||
+                                 m_previewState.isLoopingClipPreview;
+    if (!eofReached || !m_previewState.clipPreviewEnd || clipPreviewBusy) return;
     if (m_loopClipPreview) loopClipPreviewToStart();
     else pauseAtClipPreviewEnd();
 }
@@ -365,26 +429,27 @@ void PellorinHome::startUserSeek(Micros target, bool updateImmediately, Micros n
     cancelClipPreview();
     const Micros t = clampTimelinePosition(target);
     if (updateImmediately) {
-        m_position = t;
+        m_previewState.position = t;
         refreshPlayhead();
     }
     if (!m_player) {
         if (!updateImmediately) {
-            m_position = t;
+            m_previewState.position = t;
             refreshPlayhead();
         }
         finish(done);
         return;
     }
-    const int generation = ++m_seekGeneration;
-    m_pendingSeekTarget = t;
-    m_pendingSeekReportedPosition.reset();
+    const int generation = ++m_previewState.seekGeneration;
+    m_previewState.pendingSeekTarget = t;
+    m_previewState.pendingSeekReportedPosition.reset();
     m_player->seek(t + nudge, SeekMode::exact, [this, generation, done](const PlayerResult& result) {
         if (!result.ok) {
             // The playhead follows the player again.
-            if (generation == m_seekGeneration) {
-                const std::optional<Micros> reported = std::exchange(m_pendingSeekReportedPosition, std::nullopt);
-                m_pendingSeekTarget.reset();
+            if (generation == m_previewState.seekGeneration) {
+                const std::optional<Micros> reported =
+                    std::exchange(m_previewState.pendingSeekReportedPosition, std::nullopt);
+                m_previewState.pendingSeekTarget.reset();
                 if (reported) applyConfirmedPlayerPosition(*reported);
             }
             finish(done);
@@ -392,11 +457,12 @@ void PellorinHome::startUserSeek(Micros target, bool updateImmediately, Micros n
         }
         // A position reported before the player took the seek was read before
         // it: only what follows the reply can confirm the seek.
-        if (generation == m_seekGeneration) m_pendingSeekReportedPosition.reset();
+        if (generation == m_previewState.seekGeneration) m_previewState.pendingSeekReportedPosition.reset();
         QTimer::singleShot(seekSettleTime, this, [this, generation, done] {
-            if (generation == m_seekGeneration) {
-                const std::optional<Micros> reported = std::exchange(m_pendingSeekReportedPosition, std::nullopt);
-                m_pendingSeekTarget.reset();
+            if (generation == m_previewState.seekGeneration) {
+                const std::optional<Micros> reported =
+                    std::exchange(m_previewState.pendingSeekReportedPosition, std::nullopt);
+                m_previewState.pendingSeekTarget.reset();
                 if (reported) applyConfirmedPlayerPosition(*reported);
             }
             finish(done);
@@ -406,7 +472,7 @@ void PellorinHome::startUserSeek(Micros target, bool updateImmediately, Micros n
 
 void PellorinHome::seekRelativeFromUser(Micros delta, std::function<void()> done)
 {
-    const Micros base = m_pendingSeekTarget.value_or(m_position);
+    const Micros base = m_previewState.pendingSeekTarget.value_or(m_previewState.position);
     seekToFromUser(base + delta, false, std::move(done));
 }
 
@@ -421,7 +487,7 @@ Micros PellorinHome::frameSeekStep() const
 void PellorinHome::seekFrame(bool forward, std::function<void()> done)
 {
     const Micros step = frameSeekStep();
-    const Micros base = m_pendingSeekTarget.value_or(m_position);
+    const Micros base = m_previewState.pendingSeekTarget.value_or(m_previewState.position);
     startUserSeek(forward ? base + step : base - step, false, preview::frameStepNudge(step), std::move(done));
 }
 
@@ -439,14 +505,15 @@ bool PellorinHome::canSeekKeyframes() const
 void PellorinHome::seekKeyframe(bool forward, std::function<void()> done)
 {
     if (!canSeekKeyframes()) return finish(done);
-    const std::optional<Micros> target = preview::keyframeStepTarget(loadedMedia().keyframes, m_position, forward);
+    const std::optional<Micros> target =
+        preview::keyframeStepTarget(loadedMedia().keyframes, m_previewState.position, forward);
     if (!target) return finish(done);
     seekToFromUser(*target, false, std::move(done));
 }
 
 bool PellorinHome::isAtTimelinePosition(Micros position) const
 {
-    return preview::isAtTimelinePosition(m_position, position, frameSeekStep());
+    return preview::isAtTimelinePosition(m_previewState.position, position, frameSeekStep());
 }
 
 void PellorinHome::seekToSelectedClipStartFromUser(std::function<void()> done)
@@ -491,9 +558,9 @@ void PellorinHome::playOrPauseFromUser(std::function<void()> done)
 {
     if (!m_player) return finish(done);
     cancelClipPreview();
-    ++m_seekGeneration;
-    m_pendingSeekTarget.reset();
-    m_pendingSeekReportedPosition.reset();
+    ++m_previewState.seekGeneration;
+    m_previewState.pendingSeekTarget.reset();
+    m_previewState.pendingSeekReportedPosition.reset();
     m_player->playOrPause([done](const PlayerResult&) { finish(done); });
 }
 
@@ -505,20 +572,21 @@ void PellorinHome::previewSelectedClip(std::function<void()> done)
         showMessage(QStringLiteral("Set a valid start and end time before previewing."));
         return finish(done);
     }
-    if (m_clipPreviewEnd == clip.end() && m_clipPreviewName == clip.name() && m_isPlaying) {
+    if (m_previewState.clipPreviewEnd == clip.end() && m_previewState.clipPreviewName == clip.name() &&
+        m_previewState.isPlaying) {
         m_player->pause([this, done](const PlayerResult&) {
             cancelClipPreview();
             finish(done);
         });
         return;
     }
-    m_clipPreviewStart = clip.start();
-    m_clipPreviewEnd = clip.end();
-    m_clipPreviewName = clip.name();
-    m_isStartingClipPreview = true;
+    m_previewState.clipPreviewStart = clip.start();
+    m_previewState.clipPreviewEnd = clip.end();
+    m_previewState.clipPreviewName = clip.name();
+    m_previewState.isStartingClipPreview = true;
     requestRebuild();
     const auto started = [this, done] {
-        m_isStartingClipPreview = false;
+        m_previewState.isStartingClipPreview = false;
         requestRebuild();
         finish(done);
     };
@@ -530,33 +598,35 @@ void PellorinHome::previewSelectedClip(std::function<void()> done)
 
 void PellorinHome::cancelClipPreview()
 {
-    if (!m_clipPreviewStart && !m_clipPreviewEnd && !m_clipPreviewName) return;
-    m_clipPreviewStart.reset();
-    m_clipPreviewEnd.reset();
-    m_clipPreviewName.reset();
+    if (!m_previewState.clipPreviewStart && !m_previewState.clipPreviewEnd && !m_previewState.clipPreviewName) return;
+    m_previewState.clipPreviewStart.reset();
+    m_previewState.clipPreviewEnd.reset();
+    m_previewState.clipPreviewName.reset();
     requestRebuild();
 }
 
 void PellorinHome::pauseAtClipPreviewEnd()
 {
-    if (m_isPausingClipPreview || !m_player) return;
-    m_isPausingClipPreview = true;
+    if (m_previewState.isPausingClipPreview || !m_player) return;
+    m_previewState.isPausingClipPreview = true;
     m_player->pause([this](const PlayerResult&) {
         cancelClipPreview();
-        m_isPausingClipPreview = false;
+        m_previewState.isPausingClipPreview = false;
     });
 }
 
 void PellorinHome::loopClipPreviewToStart()
 {
-    if (m_isLoopingClipPreview || !m_player || !m_clipPreviewStart || !m_clipPreviewEnd) return;
-    m_isLoopingClipPreview = true;
-    m_player->seek(*m_clipPreviewStart, SeekMode::exact, [this](const PlayerResult& result) {
+    if (m_previewState.isLoopingClipPreview || !m_player || !m_previewState.clipPreviewStart ||
+        !m_previewState.clipPreviewEnd)
+        return;
+    m_previewState.isLoopingClipPreview = true;
+    m_player->seek(*m_previewState.clipPreviewStart, SeekMode::exact, [this](const PlayerResult& result) {
         if (!result.ok) {
-            m_isLoopingClipPreview = false;
+            m_previewState.isLoopingClipPreview = false;
             return;
         }
-        m_player->play([this](const PlayerResult&) { m_isLoopingClipPreview = false; });
+        m_player->play([this](const PlayerResult&) { m_previewState.isLoopingClipPreview = false; });
     });
 }
 
@@ -590,15 +660,15 @@ SliderSeek::Hooks PellorinHome::sliderSeekHooks()
 {
     return {.started =
                 [this] {
-                    ++m_seekGeneration;
-                    m_pendingSeekTarget.reset();
-                    m_pendingSeekReportedPosition.reset();
+                    ++m_previewState.seekGeneration;
+                    m_previewState.pendingSeekTarget.reset();
+                    m_previewState.pendingSeekReportedPosition.reset();
                 },
             .showAt =
                 [this](Micros position) {
-                    m_position = clampTimelinePosition(position);
+                    m_previewState.position = clampTimelinePosition(position);
                     refreshPlayhead();
-                    return m_position;
+                    return m_previewState.position;
                 },
             .player = [this] { return m_player.get(); },
             .released = [this](Micros position) { seekToFromUser(position); }};
@@ -612,27 +682,28 @@ SliderSeek::Hooks PellorinHome::sliderSeekHooks()
 void PellorinHome::syncPreviewSubtitleTrack()
 {
     // Track commands need the open file: sent before, they fail.
-    if (!m_player || !loadedMedia().isLoaded() || !m_previewMediaOpened) return;
-    const int generation = ++m_previewSubtitleGeneration;
+    if (!m_player || !loadedMedia().isLoaded() || !m_previewState.mediaOpened) return;
+    const int generation = ++m_previewState.subtitleGeneration;
     const preview::PreviewSubtitleSelection selection =
         preview::previewSubtitleSelection(m_exportSettings.mode(), m_subtitleSource, m_subtitlePathController.text(),
                                           loadedMedia().probe ? loadedMedia().probe->subtitleStreams()
                                                               : QList<MediaStreamInfo>(),
                                           m_player->observed().tracks);
-    if (m_appliedPreviewSubtitleKey == selection.key) return;
+    if (m_previewState.appliedSubtitleKey == selection.key) return;
 
     using Kind = preview::PreviewSubtitleSelection::Kind;
     QPointer<PellorinHome> self(this);
     const auto applied = [this, self, generation, selection](const PlayerResult& result) {
-        if (!self || generation != m_previewSubtitleGeneration) return;
+        if (!self || generation != m_previewState.subtitleGeneration) return;
         if (!result.ok) {
             appendLog(QStringLiteral("Preview subtitle update failed: ") + result.error);
             return;
         }
-        m_appliedPreviewSubtitleKey = selection.key;
+        m_previewState.appliedSubtitleKey = selection.key;
         // Only an internal track needs the paused frame decoded again; an
         // added file shows on the frame at once.
-        if (!m_isPlaying && selection.kind == Kind::track && m_exportSettings.mode() == ProcessingMode::burnSubtitles)
+        if (!m_previewState.isPlaying && selection.kind == Kind::track &&
+            m_exportSettings.mode() == ProcessingMode::burnSubtitles)
             refreshPausedSubtitlePreview(generation);
     };
     switch (selection.kind) {
@@ -652,16 +723,18 @@ void PellorinHome::syncPreviewSubtitleTrack()
 
 void PellorinHome::refreshPausedSubtitlePreview(int generation)
 {
-    if (!m_player || generation != m_previewSubtitleGeneration || m_isPlaying || !loadedMedia().isLoaded()) return;
-    const Micros target = clampTimelinePosition(m_position);
+    if (!m_player || generation != m_previewState.subtitleGeneration || m_previewState.isPlaying ||
+        !loadedMedia().isLoaded())
+        return;
+    const Micros target = clampTimelinePosition(m_previewState.position);
     QPointer<PellorinHome> self(this);
     m_player->seek(target, SeekMode::exact, [this, self, generation, target](const PlayerResult& result) {
-        if (!self || generation != m_previewSubtitleGeneration) return;
+        if (!self || generation != m_previewState.subtitleGeneration) return;
         if (!result.ok) {
             appendLog(QStringLiteral("Preview subtitle update failed: ") + result.error);
             return;
         }
-        m_position = target;
+        m_previewState.position = target;
         requestRebuild();
     });
 }

@@ -102,10 +102,8 @@ void PellorinHome::refreshReframeStrip()
             new ReframeStrip({.hit = [this](QPointF p) { return reframePointAtTimelineX(p.x()); },
                               .select =
                                   [this](const QString& id) {
-                                      if (m_clipList.contains(m_selectedClipIndex)) {
-                                          m_reframePressSnapshot = m_clipList.snapshot();
-                                          selectReframePoint(*m_selectedClipIndex, id, true);
-                                      }
+                                      if (m_clipList.contains(m_selectedClipIndex))
+                                          m_reframePointDrag.press(*m_selectedClipIndex, id);
                                   },
                               .menu =
                                   [this](const QString& id, QPoint global) {
@@ -113,15 +111,11 @@ void PellorinHome::refreshReframeStrip()
                                           showTimelineReframePointContextMenu(m_clips[*m_selectedClipIndex].id(), id,
                                                                               global);
                                   },
-                              .hover =
-                                  [this](std::optional<QString> id) {
-                                      m_reframeHoverPointId = id;
-                                      refreshReframeHoverBubble();
-                                  },
+                              .hover = [this](std::optional<QString> id) { m_reframePointDrag.hoverAt(std::move(id)); },
                               .dragStart =
                                   [this](const QString& id) {
                                       if (m_clipList.contains(m_selectedClipIndex))
-                                          beginReframePointDrag(*m_selectedClipIndex, id, timelineContentWidth());
+                                          m_reframePointDrag.begin(*m_selectedClipIndex, id, timelineContentWidth());
                                   },
                               .dragMove =
                                   [this](QPointF p, QPointF global, double dx) {
@@ -178,59 +172,25 @@ std::optional<QString> PellorinHome::reframePointAtTimelineX(double x) const
     return hitTestReframePoint(clip, x + timelineScrollOffset(), timelineDurationMs(), timelineContentWidth());
 }
 
-void PellorinHome::beginReframePointDrag(int index, const QString& id, double contentWidth)
+ReframePointDrag::Hooks PellorinHome::reframePointDragHooks()
 {
-    if (!m_clipList.contains(index)) return;
-    const std::optional<ReframePoint> point = findReframePoint(m_clips[index], id);
-    if (!point) return;
-    if (m_timelinePointer.mode()) m_timelinePointer.end();
-    cancelClipPreview();
-    const std::optional<TimelineHistoryEntry> pressSnapshot = std::exchange(m_reframePressSnapshot, std::nullopt);
-    if (point->locked()) {
-        m_timelinePointer.holdReframePoint(index, std::nullopt, std::nullopt, contentWidth);
-    } else {
-        // The start snapshot comes before the selection changes. The press
-        // selected the point already; the step starts before that, unless
-        // the clips changed in between.
-        const bool pressed = pressSnapshot && pressSnapshot->clips == m_clips;
-        m_timelinePointer.holdReframePoint(index, id, pressed ? *pressSnapshot : m_clipList.snapshot(), contentWidth);
-    }
-    if (!point->locked()) {
-        // The playhead follows the point as it follows the slider: at once,
-        // with keyframe seeks meanwhile and an exact one at the end.
-        m_sliderSeek.begin();
-        m_reframeDragSeeking = true;
-    }
-    m_clipList.select({index, id});
-    scrollSelectedClipIntoView();
-    refreshReframeHoverBubble();
+    return {.selectPoint = [this](int index, const QString& id) { selectReframePoint(index, id, true); },
+            .cancelClipPreview = [this] { cancelClipPreview(); },
+            .scrollSelectedClipIntoView = [this] { scrollSelectedClipIntoView(); },
+            .refreshHoverBubble = [this] { refreshReframeHoverBubble(); },
+            .durationMs = [this] { return timelineDurationMs(); },
+            .writeClip = [this](int index, const ClipItem& clip) { updateClip(index, clip, false); },
+            .playhead = [this] { return m_previewState.position; }};
 }
 
 void PellorinHome::moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth)
 {
-    if (!m_clipList.contains(index)) return;
-    const std::optional<ReframePointMove> move =
-        reframePointMovedTo(m_clips[index], id, position.x(), timelineDurationMs(), contentWidth);
-    if (!move) return;
-    if (move->clip) updateClip(index, *move->clip, false);
-    if (m_reframeDragSeeking) m_sliderSeek.update(std::chrono::milliseconds(move->timeMs));
+    m_reframePointDrag.update(index, id, position, contentWidth);
 }
 
-void PellorinHome::finishReframePointDragSeek()
+void PellorinHome::reframePointDragEnded(bool record)
 {
-    if (!m_reframeDragSeeking) return;
-    m_reframeDragSeeking = false;
-    // To the point's time when the drag's point is still there, else where
-    // the playhead stands.
-    std::chrono::microseconds target = m_position;
-    const std::optional<QString>& pointId = m_timelinePointer.reframePointId();
-    if (m_timelinePointer.mode() == TimelineDragMode::moveReframePoint && pointId) {
-        if (const std::optional<int> index = m_timelinePointer.resolveClip()) {
-            if (const auto point = findReframePoint(m_clips[*index], *pointId))
-                target = saturatingAdd(m_clips[*index].start(), point->time());
-        }
-    }
-    m_sliderSeek.end(target);
+    m_reframePointDrag.end(record);
 }
 
 void PellorinHome::showTimelineReframePointContextMenu(const QString& clipId, const QString& pointId,
@@ -281,9 +241,10 @@ void PellorinHome::refreshReframeHoverBubble()
     const double contentWidth = timelineContentWidth();
     const double viewportWidth = m_timelineUi.view->width();
     std::optional<ReframePoint> point;
-    if (index && m_reframeHoverPointId && m_reframeStrip->isVisible() && !m_timelinePointer.mode() && durationMs > 0 &&
+    const std::optional<QString>& hoverPointId = m_reframePointDrag.hoverPointId();
+    if (index && hoverPointId && m_reframeStrip->isVisible() && !m_timelinePointer.mode() && durationMs > 0 &&
         contentWidth > 0 && viewportWidth > 0)
-        point = findReframePoint(m_clips[*index], *m_reframeHoverPointId);
+        point = findReframePoint(m_clips[*index], *hoverPointId);
     if (!point) {
         m_reframeHoverBubble->hide();
         return;

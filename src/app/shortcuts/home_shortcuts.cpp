@@ -70,7 +70,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
          }},
         {A::exportEnabledClips,
          [](PellorinHome& h) {
-             if (!h.m_isExporting) h.exportEnabledClips();
+             if (!h.m_exportRun.isExporting) h.exportEnabledClips();
          }},
         {A::undo, [](PellorinHome& h) { h.undoTimelineAction(); }},
         {A::redo, [](PellorinHome& h) { h.redoTimelineAction(); }},
@@ -80,7 +80,7 @@ void PellorinHome::runShortcutAction(ShortcutAction action)
         {A::previewSelectedClip, [](PellorinHome& h) { h.previewSelectedClip(); }},
         {A::toggleMute,
          [](PellorinHome& h) {
-             if (h.loadedMedia().isLoaded() && h.m_previewAvailable && h.m_previewMediaOpened && h.m_player)
+             if (h.loadedMedia().isLoaded() && h.m_previewState.available && h.m_previewState.mediaOpened && h.m_player)
                  h.togglePreviewMute();
          }},
         {A::seekToSelectedClipStart, [](PellorinHome& h) { h.seekToSelectedClipStartFromUser(); }},

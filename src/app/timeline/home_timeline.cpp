@@ -137,7 +137,7 @@ QWidget* PellorinHome::buildTimelinePanel()
         .resized =
             [this](double width) {
                 // Written on every layout; the timeline follows at once, without a rebuild.
-                m_timelineViewportWidth = width;
+                m_timelineState.viewportWidth = width;
                 refreshTimeline();
             },
     });
@@ -332,12 +332,12 @@ qint64 PellorinHome::timelineDurationMs() const
 
 double PellorinHome::timelineContentWidth() const
 {
-    return m_timelineZoom * std::max(0.0, m_timelineViewportWidth);
+    return m_timelineState.zoom * std::max(0.0, m_timelineState.viewportWidth);
 }
 
 double PellorinHome::timelineScrollOffset() const
 {
-    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return 0;
+    if (!m_timelineUi.view || m_timelineState.viewportWidth <= 0) return 0;
     return m_timelineScrollController.offset();
 }
 
@@ -377,22 +377,22 @@ TimelineViewModel PellorinHome::timelineViewModel() const
     const double scale = clampInterfaceScale(m_interfaceScale);
     TimelineViewModel m;
     m.bands = timelineBands();
-    m.viewportWidth = std::max(0.0, m_timelineViewportWidth);
+    m.viewportWidth = std::max(0.0, m_timelineState.viewportWidth);
     m.contentWidth = timelineContentWidth();
     m.scrollOffset = timelineScrollOffset();
     m.scale = scale;
     m.durationMs = timelineDurationMs();
-    m.positionMs = tl::wholeMilliseconds(m_position);
+    m.positionMs = tl::wholeMilliseconds(m_previewState.position);
     m.mediaLoaded = loadedMedia().isLoaded();
     m.clips = m_clips;
     m.selectedIndex = m_selectedClipIndex;
     if (timelineKeyframeMarkersShown()) m.keyframes = loadedMedia().keyframes;
-    m.zoomed = m_timelineZoom > 1;
-    m.thumbnails = m_timelineThumbnails;
+    m.zoomed = m_timelineState.zoom > 1;
+    m.thumbnails = m_timelineState.thumbnails;
     m.generatingThumbnails = m_isGeneratingThumbnails;
     m.thumbnailProgress = m_thumbnailProgress;
     m.waveformEnabled = m_waveformPreviewEnabled;
-    m.waveform = m_timelineWaveform;
+    m.waveform = m_timelineState.waveform;
     m.generatingWaveform = m_isGeneratingWaveform;
     m.primary = s.primary;
     m.tertiary = s.tertiary;
@@ -446,7 +446,7 @@ void PellorinHome::refreshTimeline()
 void PellorinHome::refreshTimelinePlayhead()
 {
     if (!m_timelineUi.view) return;
-    const qint64 positionMs = tl::wholeMilliseconds(m_position);
+    const qint64 positionMs = tl::wholeMilliseconds(m_previewState.position);
     m_timelineUi.view->setPosition(positionMs);
     if (!m_timelineUi.slider->isSliderDown()) {
         const QSignalBlocker blocker(m_timelineUi.slider);
@@ -485,11 +485,11 @@ void PellorinHome::refreshTimelineHeader()
             b->setFixedSize(b->minimumHeight(), b->minimumHeight());
     ui.undoButton->setEnabled(canUndoTimeline());
     ui.redoButton->setEnabled(canRedoTimeline());
-    ui.zoomOutButton->setEnabled(m_timelineZoom > tl::kMinZoom);
-    ui.zoomInButton->setEnabled(m_timelineZoom < tl::kMaxZoom);
+    ui.zoomOutButton->setEnabled(m_timelineState.zoom > tl::kMinZoom);
+    ui.zoomInButton->setEnabled(m_timelineState.zoom < tl::kMaxZoom);
 
-    const bool zoomed = m_timelineZoom > 1;
-    ui.zoomLabel->setText(tl::zoomLabel(m_timelineZoom));
+    const bool zoomed = m_timelineState.zoom > 1;
+    ui.zoomLabel->setText(tl::zoomLabel(m_timelineState.zoom));
     ui.zoomLabel->setFont(scaledFont(font(), 13, scale, zoomed ? 700 : QFont::Normal));
     setStyleSheetIfChanged(ui.zoomLabel,
                            zoomed ? QStringLiteral("color: %1;").arg(hex(notificationAccentColor(theme))) : QString());
@@ -582,8 +582,8 @@ void PellorinHome::placeTimelineActionBar()
     auto& ui = m_timelineUi;
     if (!ui.actionBar || !loadedMedia().isLoaded()) return;
     const tl::Bands b = timelineBands();
-    const double vw = std::max(0.0, m_timelineViewportWidth);
-    const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_position), timelineDurationMs(),
+    const double vw = std::max(0.0, m_timelineState.viewportWidth);
+    const double playheadX = tl::playheadViewportX(tl::wholeMilliseconds(m_previewState.position), timelineDurationMs(),
                                                    timelineContentWidth(), timelineScrollOffset(), vw);
     const QSize size = ui.actionBar->sizeHint();
     const double x = tl::actionBarX(playheadX, size.width(), vw);
@@ -598,7 +598,7 @@ void PellorinHome::refreshTimelineHoverHint()
     if (!bubble) return;
     const qint64 duration = timelineDurationMs();
     const double cw = timelineContentWidth();
-    const double vw = m_timelineViewportWidth;
+    const double vw = m_timelineState.viewportWidth;
     const double scale = clampInterfaceScale(m_interfaceScale);
     const tl::Bands b = timelineBands();
     const std::optional<QPointF>& hover = m_timelinePointer.hoverPosition();
@@ -651,20 +651,20 @@ void PellorinHome::placeTimelineBubble(QWidget* bubble, QRect inView)
 
 void PellorinHome::syncTimelineImages()
 {
-    if (loadedMedia().thumbnailFiles != m_timelineThumbnailSource) {
-        m_timelineThumbnailSource = loadedMedia().thumbnailFiles;
+    if (loadedMedia().thumbnailFiles != m_timelineState.thumbnailSource) {
+        m_timelineState.thumbnailSource = loadedMedia().thumbnailFiles;
         QList<QImage> images;
         for (const QString& path : std::as_const(loadedMedia().thumbnailFiles)) images.append(QImage(path));
-        m_timelineThumbnails = images;
+        m_timelineState.thumbnails = images;
     }
     // The waveform's picture comes with its file (showTimelineWaveform); a
     // load that dropped the file drops the picture.
-    if (!loadedMedia().waveformFile) m_timelineWaveform = QImage();
+    if (!loadedMedia().waveformFile) m_timelineState.waveform = QImage();
 }
 
 void PellorinHome::showTimelineWaveform(const QImage& picture)
 {
-    m_timelineWaveform = picture;
+    m_timelineState.waveform = picture;
     requestRebuild();
 }
 
@@ -702,9 +702,9 @@ std::optional<TimelineHit> PellorinHome::hitTestTimeline(QPointF position, doubl
 
 TimelinePointer::Host::Viewport PellorinHome::timelineViewport() const
 {
-    return {.laidOut = m_timelineUi.view && m_timelineViewportWidth > 0,
-            .width = m_timelineViewportWidth,
-            .zoom = m_timelineZoom};
+    return {.laidOut = m_timelineUi.view && m_timelineState.viewportWidth > 0,
+            .width = m_timelineState.viewportWidth,
+            .zoom = m_timelineState.zoom};
 }
 
 double PellorinHome::timelineViewX(QPointF globalPosition) const
@@ -714,8 +714,8 @@ double PellorinHome::timelineViewX(QPointF globalPosition) const
 
 Qt::CursorShape PellorinHome::idleTimelineCursor() const
 {
-    return m_timelineZoom > 1 && (m_thumbnailPreviewEnabled || m_waveformPreviewEnabled) ? Qt::OpenHandCursor
-                                                                                         : Qt::PointingHandCursor;
+    return m_timelineState.zoom > 1 && (m_thumbnailPreviewEnabled || m_waveformPreviewEnabled) ? Qt::OpenHandCursor
+                                                                                               : Qt::PointingHandCursor;
 }
 
 void PellorinHome::setTimelineCursor(Qt::CursorShape shape)
@@ -732,10 +732,10 @@ bool PellorinHome::timelineDialogOpen() const
 
 double PellorinHome::scrollTimelineBy(double dx)
 {
-    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return 0;
+    if (!m_timelineUi.view || m_timelineState.viewportWidth <= 0) return 0;
     const double before = m_timelineScrollController.offset();
     const double after =
-        std::clamp(before + dx, 0.0, tl::maxScrollOffset(timelineContentWidth(), m_timelineViewportWidth));
+        std::clamp(before + dx, 0.0, tl::maxScrollOffset(timelineContentWidth(), m_timelineState.viewportWidth));
     m_timelineScrollController.setOffset(after);
     return after - before;
 }
@@ -744,17 +744,17 @@ void PellorinHome::handleTimelineScrollChanged()
 {
     // The content moves at once; the action bar and bubbles follow in the rebuild.
     refreshTimeline();
-    if (m_timelineZoom > 1) requestRebuild();
+    if (m_timelineState.zoom > 1) requestRebuild();
 }
 
 // ---------------------------------------------------------------- Zoom
 
 void PellorinHome::changeTimelineZoom(double delta, std::optional<double> anchorRatio)
 {
-    const double zoom = tl::clampZoom(m_timelineZoom + delta);
-    if (zoom == m_timelineZoom) return;
+    const double zoom = tl::clampZoom(m_timelineState.zoom + delta);
+    if (zoom == m_timelineState.zoom) return;
     const double anchor = anchorRatio ? *anchorRatio : timelineZoomAnchorRatio();
-    m_timelineZoom = zoom;
+    m_timelineState.zoom = zoom;
     requestRebuild();
     centerTimelineOnRatio(anchor, zoom);
     refreshTimeline();
@@ -762,16 +762,16 @@ void PellorinHome::changeTimelineZoom(double delta, std::optional<double> anchor
 
 void PellorinHome::centerTimelineOnRatio(double anchor, double zoom)
 {
-    if (!m_timelineUi.view || m_timelineViewportWidth <= 0) return;
-    m_timelineScrollController.setOffset(tl::centreOffsetForRatio(anchor, zoom, m_timelineViewportWidth));
+    if (!m_timelineUi.view || m_timelineState.viewportWidth <= 0) return;
+    m_timelineScrollController.setOffset(tl::centreOffsetForRatio(anchor, zoom, m_timelineState.viewportWidth));
 }
 
 double PellorinHome::timelineZoomAnchorRatio() const
 {
     std::optional<ClipItem> selected;
     if (m_clipList.contains(m_selectedClipIndex)) selected = m_clips[*m_selectedClipIndex];
-    return tl::zoomAnchorRatio(selected, timelineDurationMs(), m_timelineUi.view != nullptr, m_timelineViewportWidth,
-                               timelineScrollOffset(), m_timelineZoom);
+    return tl::zoomAnchorRatio(selected, timelineDurationMs(), m_timelineUi.view != nullptr,
+                               m_timelineState.viewportWidth, timelineScrollOffset(), m_timelineState.zoom);
 }
 
 void PellorinHome::handleTimelinePointerSignal(QWheelEvent* event)

@@ -206,8 +206,7 @@ void TimelinePointer::begin(QPointF position, double contentWidth, Qt::KeyboardM
     m_host.setTimelineCursor(cursor());
 }
 
-void TimelinePointer::holdReframePoint(int index, std::optional<QString> pointId,
-                                       std::optional<TimelineHistoryEntry> startSnapshot, double contentWidth)
+void TimelinePointer::holdReframePoint(int index, std::optional<QString> pointId, double contentWidth)
 {
     m_pointerDownHit.reset();
     m_drag.clipIndex.reset();
@@ -219,7 +218,6 @@ void TimelinePointer::holdReframePoint(int index, std::optional<QString> pointId
         m_drag.clipIndex = index;
         m_drag.clipId = m_clipList.clips()[index].id();
         m_drag.reframePointId = pointId;
-        m_startSnapshot = std::move(startSnapshot);
         watchFocus();
     }
     m_drag.contentWidth = contentWidth;
@@ -326,7 +324,7 @@ void TimelinePointer::end(bool record)
 {
     QObject::disconnect(m_focusWatch);
     m_press = {};
-    m_host.finishReframePointDragSeek();
+    m_host.reframePointDragEnded(record);
     if (!m_drag.mode && !m_drag.clipIndex) {
         clearPointerDown();
     } else {

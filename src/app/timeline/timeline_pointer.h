@@ -24,12 +24,14 @@ namespace pellorin {
 //
 // Owns: the press, the hit taken at the press, the hover, the drag's mode,
 // the held clip (by id, its index re-found at each step) and point, the
-// content width at the start, the undo snapshot taken at the start, the
-// movement that rounding held back, the auto-scroll's speed and timer, and
-// what is left of the wheel below one zoom step.
+// content width at the start, the undo snapshot taken at the start (a
+// reframe point's drag keeps its own), the movement that rounding held
+// back, the auto-scroll's speed and timer, and what is left of the wheel
+// below one zoom step.
 // May call: the clip list (edit, select, snapshot) and its Host, which the
 // home state implements: the timeline's layout and scroll, the screen's
-// focus, refreshes and cursor, taps, the menu and the reframe point's move.
+// focus, refreshes and cursor, taps, the menu, and the reframe point's move
+// and end (which the reframe strip's drag owns).
 class TimelinePointer {
 public:
     class Host {
@@ -63,8 +65,9 @@ public:
         virtual void seekTimelineAt(QPointF position, double contentWidth) = 0;
         virtual void showTimelineClipContextMenu(QPointF position, QPoint globalPosition, double contentWidth) = 0;
         virtual void moveReframePointOnTimeline(int index, const QString& id, QPointF position, double contentWidth) = 0;
-        // The playhead's following of a point drag ends.
-        virtual void finishReframePointDragSeek() = 0;
+        // A drag ends (`record`: as end() was asked); a point drag's own
+        // ending follows it.
+        virtual void reframePointDragEnded(bool record) = 0;
 
     protected:
         ~Host() = default;
@@ -88,11 +91,10 @@ public:
     // for the next turn.
     int wheelZoomSteps(QPoint angleDelta, bool altHeld);
 
-    // A drag of a reframe point of the strip over clip `index`, from the
-    // state `startSnapshot`; a locked point (none) only clears what an
+    // A drag of a reframe point of the strip over clip `index` (its undo
+    // step is the strip's drag's); a locked point (none) only clears what an
     // earlier drag held.
-    void holdReframePoint(int index, std::optional<QString> pointId, std::optional<TimelineHistoryEntry> startSnapshot,
-                          double contentWidth);
+    void holdReframePoint(int index, std::optional<QString> pointId, double contentWidth);
     void update(QPointF localPosition, QPointF globalPosition, double dx, double contentWidth);
     // Ends the drag; the start snapshot is recorded unless `record` is false.
     void end(bool record = true);

@@ -244,6 +244,11 @@ QString PellorinHome::mediaSummaryText() const
     return text;
 }
 
+void PellorinHome::showInputPath(const QString& path)
+{
+    m_inputPathController.setText(path);
+}
+
 void PellorinHome::submitOutputFolder(const QString& text)
 {
     rememberManualOutputFolder(text);
