@@ -797,6 +797,53 @@ printf 'frame=0\nout_time_us=1000000\nprogress=end\n')");
 
     // A joined export lasts its clips (Accurate) or its measured segments
     // (Fast Copy), with its chapters on them, and both streams start at 0.
+    // An Accurate clip starting 12 ms into a frame of a 29.97 fps file (on
+    // show from 1.001 s): its first frame is at 0, with no empty slot before
+    // it, and it holds as many frames as fit its length best.
+    void accurateClipStartsAtZero_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<OutputContainer>("container");
+        for (const char* kind : {"mp4", "mkv", "ts"}) {
+            QTest::addRow("%s to mp4", kind) << QString::fromLatin1(kind) << OutputContainer::mp4;
+            QTest::addRow("%s to mkv", kind) << QString::fromLatin1(kind) << OutputContainer::mkv;
+        }
+    }
+    void accurateClipStartsAtZero()
+    {
+        QFETCH(QString, kind);
+        QFETCH(OutputContainer, container);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        fixtures::ExportRecording rec;
+        QVERIFY(runExport(rec, {clipAt("a", 1013, 1200)}, input(kind), m_dir.filePath("starts " + tag),
+                          fixtures::quickSettings({.mode = ProcessingMode::accurateEncode, .container = container}),
+                          false, m_dir.filePath("starts temp " + tag)));
+        const ClipProgress last = rec.of("a").last();
+        QVERIFY2(last.status() == ClipStatus::complete, qPrintable(last.message()));
+        const QString output = *last.outputPath();
+
+        const double frame = 1001.0 / 30000.0;
+        const QList<double> frames = frameTimes(output);
+        QCOMPARE(frames.size(), 36);
+        const StreamStarts s = starts(output);
+        // First in the file; the copied audio within a frame of it.
+        QVERIFY2(std::abs(frames.first() - s.video) <= 0.001 && s.video <= std::max(s.audio, 0.0) + 0.001 &&
+                     std::abs(s.audio - s.video) <= frame,
+                 qPrintable(QStringLiteral("first frame at %1 s, video at %2 s, audio at %3 s")
+                                .arg(frames.first())
+                                .arg(s.video)
+                                .arg(s.audio)));
+        for (qsizetype i = 1; i < frames.size(); ++i) {
+            QVERIFY2(std::abs(frames[i] - frames[i - 1] - frame) <= 0.002,
+                     qPrintable(QStringLiteral("frame %1 at %2 s, %3 s after the one before")
+                                    .arg(i)
+                                    .arg(frames[i])
+                                    .arg(frames[i] - frames[i - 1])));
+        }
+        const double video = frames.last() + frame - frames.first();
+        QVERIFY2(std::abs(video - 1.2) <= frame, qPrintable(QStringLiteral("%1 s of video").arg(video)));
+    }
+
     void joinedTiming_data()
     {
         QTest::addColumn<QString>("kind");

@@ -47,6 +47,17 @@ QStringList split(const QString& text)
 const QString prefix = QStringLiteral("-hide_banner -y -nostdin -progress pipe:1 ");
 const QString x264 = QStringLiteral(" -c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p ");
 const QString seek = QStringLiteral(" -ss 00:00:10.000 -t 00:00:05.000 ");
+// An encoded clip of a 25 fps source: the video read from a whole second before
+// the frame on show at the start, the audio cut at the start.
+const QString twoInputs = QStringLiteral("-ss 9 -i /in/a.mp4") + seek + "-i /in/a.mp4 -map 0:v:0 -map 1:a? ";
+// Its frames, from the one on show at 10 s, at 0, to the one on show at
+// 14.96 s, each put on the slot it is first on show in.
+const QString shownFrames = QStringLiteral(
+    "settb=AVTB,trim=start=0.961:end=5.961,setpts=if(eq(N\\,0)\\,0\\,max(ceil((PTS-1000000)/40000-0.025)\\,0)*40000)");
+// The same of a TS input, which is read from its start and cut after it.
+const QString shownFramesTs = QStringLiteral(
+    "settb=AVTB,trim=start=9.961:end=14.961,setpts=if(eq(N\\,0)\\,0\\,max(ceil((PTS-10000000)/40000-0.025)\\,0)*"
+    "40000)");
 
 ReframePoint point(qint64 ms, double x, ReframeEasing easing = ReframeEasing::linear)
 {
@@ -105,12 +116,16 @@ private slots:
 
         QTest::newRow("accurate mp4, seeks the input")
             << mp4Input << ExportSettings::defaults() << plain << 25.0 << false
+            << twoInputs + "-sn -map_chapters -1 -vf " + shownFrames + x264 +
+                   "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
+        QTest::newRow("accurate mp4, no frame rate known: cut at the start")
+            << mp4Input << ExportSettings::defaults() << plain << 0.0 << false
             << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
                    "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
         QTest::newRow("accurate mp4 of a ts input, as cut after the input")
             << tsInput << ExportSettings::defaults() << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
-                   "-c:a copy -movflags +faststart /out/a_c.mp4";
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf " + shownFramesTs +
+                   ",setpts=PTS+10/TB" + x264 + "-c:a copy -movflags +faststart /out/a_c.mp4";
         QTest::newRow("webp: no audio, no faststart")
             << mp4Input << settingsWith({.container = OutputContainer::webp}) << plain << 25.0 << false
             << seek +
@@ -122,21 +137,22 @@ private slots:
             << seek + "-i /in/a.mp4 -vn -map 0:a? -sn -map_chapters -1 -c:a aac -b:a 192k /out/a_c.m4a";
         QTest::newRow("video only") << mp4Input << settingsWith({.exportStreamMode = ExportStreamMode::videoOnly})
                                     << plain << 25.0 << false
-                                    << seek + "-i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1" + x264 +
-                                           "-movflags +faststart /out/a_c.mp4";
+                                    << "-ss 9 -i /in/a.mp4 -map 0:v:0 -an -sn -map_chapters -1 -vf " + shownFrames +
+                                           x264 + "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("encoded audio with loudnorm at the source rate")
             << mp4Input << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+            << twoInputs + "-sn -map_chapters -1 -vf " + shownFrames + x264 +
                    "-c:a aac -b:a 192k -ar 44100 -af loudnorm=I=-16:TP=-1.5:LRA=11 -movflags +faststart "
                    "/out/a_c.mp4";
         QTest::newRow("loudnorm of a ts input runs on the clip only")
             << tsInput << settingsWith({.copyAudio = false, .audioNormalization = true}) << plain << 25.0 << false
-            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+            << "-i /in/a.ts" + seek + "-map 0:v:0 -map 0:a? -sn -map_chapters -1 -vf " + shownFramesTs +
+                   ",setpts=PTS+10/TB" + x264 +
                    "-c:a aac -b:a 192k -ar 44100 -af atrim=start=10:duration=5,loudnorm=I=-16:TP=-1.5:LRA=11 "
                    "-movflags +faststart /out/a_c.mp4";
         QTest::newRow("copied audio is not normalized")
             << mp4Input << settingsWith({.audioNormalization = true}) << plain << 25.0 << false
-            << seek + "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1" + x264 +
+            << twoInputs + "-sn -map_chapters -1 -vf " + shownFrames + x264 +
                    "-c:a copy -copypriorss:a 0 -movflags +faststart /out/a_c.mp4";
 
         QTest::newRow("filters in order")
@@ -153,10 +169,11 @@ private slots:
                               .outputWidth = 1281,
                               .outputHeight = 721})
             << 25.0 << false
-            << seek +
-                   "-i /in/a.mp4 -map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                   "-vf "
-                   "crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
+            << twoInputs +
+                   "-sn -map_chapters -1 "
+                   "-vf " +
+                   shownFrames +
+                   ",crop=w=trunc((iw-1-2)/2)*2:h=trunc((ih-3-4)/"
                    "2)*2:x=1:y=3:exact=1,hflip,vflip,transpose=dir=clock,transpose=dir=clock,"
                    "scale=w=1280:h=720:flags=lanczos,setsar=1 -c:v libx264 -crf 23 -preset medium -c:a copy "
                    "-copypriorss:a 0 /out/a_c.mkv";
@@ -165,7 +182,9 @@ private slots:
             << transformWith({.rotation = ClipRotation::counterClockwise90}) << 25.0 << false
             << "-i /in/a.ts" + seek +
                    "-map 0:v:0 -map 0:a? -sn -map_chapters -1 "
-                   "-vf trim=start=10:duration=5,setpts=PTS-10/TB,transpose=dir=cclock,setpts=PTS+10/TB "
+                   "-vf " +
+                   shownFramesTs +
+                   ",transpose=dir=cclock,setpts=PTS+10/TB "
                    "-c:v libx264 -crf 23 -preset medium -c:a copy /out/a_c.mkv";
 
         const auto retime = [](double rate) {
@@ -394,14 +413,15 @@ private slots:
         QTest::addColumn<QString>("filters");
         const QString subtitles = QStringLiteral("subtitles=filename=/w/s.srt");
         const auto retimed = transformWith({.frameRateMode = ClipFrameRateMode::custom, .customFrameRate = 50});
-        QTest::newRow("source times, seeked input") << mp4Input << false << ClipTransformSettings::defaults()
-                                                    << "setpts=PTS+10/TB," + subtitles + ",setpts=PTS-10/TB";
-        QTest::newRow("clip times, seeked input") << mp4Input << true << ClipTransformSettings::defaults() << subtitles;
-        QTest::newRow("source times, trimmed input")
-            << tsInput << false << ClipTransformSettings::defaults() << "trim=start=10:duration=5," + subtitles;
-        QTest::newRow("clip times, trimmed input")
-            << tsInput << true << ClipTransformSettings::defaults()
-            << "trim=start=10:duration=5,setpts=PTS-10/TB," + subtitles + ",setpts=PTS+10/TB";
+        QTest::newRow("source times, seeked input")
+            << mp4Input << false << ClipTransformSettings::defaults()
+            << shownFrames + ",setpts=PTS+10/TB," + subtitles + ",setpts=PTS-10/TB";
+        QTest::newRow("clip times, seeked input")
+            << mp4Input << true << ClipTransformSettings::defaults() << shownFrames + "," + subtitles;
+        QTest::newRow("source times, trimmed input") << tsInput << false << ClipTransformSettings::defaults()
+                                                     << shownFramesTs + ",setpts=PTS+10/TB," + subtitles;
+        QTest::newRow("clip times, trimmed input") << tsInput << true << ClipTransformSettings::defaults()
+                                                   << shownFramesTs + "," + subtitles + ",setpts=PTS+10/TB";
         QTest::newRow("retimed, clip times") << mp4Input << true << retimed << "setpts=0.5*PTS," + subtitles;
         QTest::newRow("retimed, source times")
             << mp4Input << false << retimed

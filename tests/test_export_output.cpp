@@ -555,7 +555,9 @@ private slots:
         QVERIFY(!output.isEmpty());
 
         QStringList reference = args({"-v", "error", "-y", "-i"}) << source;
-        if (referenceSeek) reference << args({"-ss", "00:00:02.020", "-t", "00:00:02.000"});
+        // From the frame on show at the start, which began 20 ms before it:
+        // the cut after the input starts one frame less a millisecond early.
+        if (referenceSeek) reference << args({"-ss", "00:00:01.981", "-t", "00:00:02.000"});
         reference << args({"-map", "0:v:0", "-map", "0:a?", "-sn", "-map_chapters", "-1"});
         if (!referenceVideo.isEmpty()) reference << QStringLiteral("-vf") << referenceVideo;
         reference << args({"-c:v", "ffv1"});

@@ -27,6 +27,7 @@ struct Kind {
     QString file;
     QStringList encoders;  // ffmpeg encoders the file needs
     QStringList codecs;
+    bool everyRun = true;  // else only the Accurate runs
 };
 
 const QList<Kind>& kinds()
@@ -55,6 +56,16 @@ const QList<Kind>& kinds()
          {"-c:v", "libvpx", "-b:v", "400k", "-g", "12", "-c:a", "libvorbis"}},
         {"odd 4:2:0 mkv", "made_odd.mkv", {"ffv1", "aac"}, {"-c:v", "ffv1", "-c:a", "aac"}},
         {"mkv cinepak vorbis", "made_cinepak.mkv", {"cinepak", "libvorbis"}, {"-c:v", "cinepak", "-c:a", "libvorbis"}},
+        {"mp4 h264 aac",
+         "made_h264.mp4",
+         {"libx264", "aac"},
+         {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "3", "-sc_threshold", "0", "-c:a", "aac"},
+         false},
+        {"ts h264 mp2",
+         "made_h264.ts",
+         {"libx264", "mp2"},
+         {"-c:v", "libx264", "-preset", "veryfast", "-g", "12", "-bf", "3", "-sc_threshold", "0", "-c:a", "mp2"},
+         false},
     };
     return list;
 }
@@ -103,11 +114,13 @@ struct Frame {
 };
 
 // Every decoded frame, in time order, with the source frame its luma names.
+// The audio is decoded too: without it a TS file's times count from its
+// video's start, not from the file's.
 QList<Frame> frames(const QString& path)
 {
     QByteArray out;
     fixtures::run(fixtures::ffmpeg(),
-                  {"-v", "error", "-i", path, "-map", "0:v:0", "-vf",
+                  {"-v", "error", "-i", path, "-map", "0:v:0", "-map", "0:a?", "-vf",
                    "scale=out_range=tv,format=yuv420p,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
                    "-f", "null", "-"},
                   &out);
@@ -212,7 +225,7 @@ ExportSource sourceOf(const QString& path)
     return ExportSource::fromMediaInfo(MediaInfo::fromJson(path, json::parse(out)));
 }
 
-enum Run { accurate, fastCopy, joined, joinedFive };
+enum Run { accurate, fastCopy, joined, joinedFive, betweenFrames, joinedBetweenFrames };
 
 // The clips: the first starts between the decoding and the showing of a
 // keyframe of the B-frame AVI (read at 0.88 s, shown at 1.00 s).
@@ -220,6 +233,15 @@ const QList<ClipItem>& clips()
 {
     static const QList<ClipItem> list{fixtures::clip("a", 920, 2120, "First"),
                                       fixtures::clip("b", 2600, 3400, "Second")};
+    return list;
+}
+
+// Clips that start and end 10 ms after a frame of a file whose frames are
+// on whole 40 ms: the frame on show at the start began before it.
+const QList<ClipItem>& clipsBetweenFrames()
+{
+    static const QList<ClipItem> list{fixtures::clip("a", 930, 2130, "First"),
+                                      fixtures::clip("b", 2610, 3390, "Second")};
     return list;
 }
 
@@ -269,9 +291,14 @@ private slots:
         QTest::addColumn<int>("run");
         for (const Kind& kind : kinds()) {
             QTest::addRow("%s, accurate", qPrintable(kind.name)) << kind.name << int(Run::accurate);
-            QTest::addRow("%s, fast copy", qPrintable(kind.name)) << kind.name << int(Run::fastCopy);
-            QTest::addRow("%s, joined", qPrintable(kind.name)) << kind.name << int(Run::joined);
+            if (kind.everyRun) {
+                QTest::addRow("%s, fast copy", qPrintable(kind.name)) << kind.name << int(Run::fastCopy);
+                QTest::addRow("%s, joined", qPrintable(kind.name)) << kind.name << int(Run::joined);
+            }
+            QTest::addRow("%s, accurate between frames", qPrintable(kind.name)) << kind.name << int(Run::betweenFrames);
         }
+        QTest::addRow("mp4 h264 aac, joined between frames") << "mp4 h264 aac" << int(Run::joinedBetweenFrames);
+        QTest::addRow("ogg theora vorbis, joined between frames") << "ogg theora vorbis" << int(Run::joinedBetweenFrames);
         QTest::addRow("avi mjpeg pcm_u8, five joined, aac") << "avi mjpeg pcm_u8" << int(Run::joinedFive);
         // The PCM in its one-second chunks copied, encoded at its own rate
         // (MP3 frames of 104 ms), and encoded at another (Opus at 48 kHz).
@@ -293,21 +320,16 @@ private slots:
         const QString input = made(*kindOf);
         QVERIFY(!input.isEmpty());
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        // An open fault, skipped until it is mended: an Accurate cut of a file
-        // whose video starts a few milliseconds after its audio (WebM, these
-        // MKV files) drops the frame on show at the clip's start.
-        static const QStringList open{"webm vp8, accurate",           "webm vp8, joined",
-                                      "odd 4:2:0 mkv, accurate",      "odd 4:2:0 mkv, joined",
-                                      "mkv cinepak vorbis, accurate", "mkv cinepak vorbis, joined"};
-        if (open.contains(tag)) QSKIP("open fault: see the comment above");
         const QList<Frame> source = frames(input);
         QVERIFY2(source.size() >= 90, qPrintable(tag));
 
-        const bool joined = run == Run::joined || run == Run::joinedFive;
+        const bool joined = run == Run::joined || run == Run::joinedFive || run == Run::joinedBetweenFrames;
         const bool fastCopy = run == Run::fastCopy;
         const QList<ClipItem> chosen = run == Run::joinedFive ? fiveClips(int(std::lround(source.first().time * 1000)))
-                                       : joined               ? clips()
-                                                              : clips().mid(0, 1);
+                                       : run == Run::joinedBetweenFrames ? clipsBetweenFrames()
+                                       : run == Run::betweenFrames       ? clipsBetweenFrames().mid(0, 1)
+                                       : joined                          ? clips()
+                                                                         : clips().mid(0, 1);
         ExportSettings::Patch patch{.mode = fastCopy ? ProcessingMode::fastCopy : ProcessingMode::accurateEncode};
         if (run == Run::joinedFive) {
             const Output out = fiveClipOutput(tag);
@@ -353,8 +375,11 @@ private slots:
             const double start = double(clip.start().count()) / 1e6;
             const double end = double(clip.end().count()) / 1e6;
             const int first = shownAt(source, start);
-            // A copy keeps every frame shown before the clip's end.
-            const int lastShown = shownAt(source, fastCopy ? end - 0.001 : end - kFrame / 2);
+            // An encoded clip holds, at the source's rate, the frame on show
+            // at each of its frame times, as many as fit its length best; a
+            // copy keeps every frame shown before the clip's end.
+            const double lastTime = fastCopy ? end - 0.001 : start + (std::round((end - start) / kFrame) - 1) * kFrame;
+            const int lastShown = shownAt(source, lastTime);
             const auto at =
                 std::find_if(written.begin() + from, written.end(), [&](const Frame& f) { return f.n == first; });
             QVERIFY2(at != written.end(),

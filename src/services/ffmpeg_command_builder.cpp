@@ -575,6 +575,11 @@ struct ClipTiming {
     // has the frames after it to fill the clip's tail; the output's -t ends
     // the clip.
     bool openEnded = false;
+    // The source's frame rate, when the clip is made of the source's frames
+    // on show at each of its frame times.
+    std::optional<double> frameRate;
+    // Where the video input was seeked to: the time its frames count from.
+    microseconds videoOrigin{0};
 
     // A trim cut of a clip that keeps its rate is still cut after the input
     // as well (stream-copied audio needs it), so its chain ends on source
@@ -597,6 +602,32 @@ QStringList atempoChain(double tempo)
     }
     filters << QStringLiteral("atempo=") + ffmpegtext::multiplier(tempo);
     return filters;
+}
+
+// The clip at the source's rate: output frame k is the source frame on show
+// at k frames after the start, for as many frames as fit the clip's length
+// best. The times are made exact microseconds first (a trim in a coarse time
+// base, 1/25 in AVI and Ogg, rounds its bounds to whole frames), and each
+// frame is put on the slot it is first on show in.
+QStringList shownFramesFilters(const ClipTiming& timing)
+{
+    const double frame = 1e6 / *timing.frameRate;
+    // Container times are rounded to a millisecond or a tick: a frame that
+    // begins right at a slot's time is on show in that slot.
+    const double slack = std::min(1000.0, frame / 4);
+    const qint64 frames = std::max<qint64>(1, std::llround(double(timing.length.count()) / frame));
+    const microseconds start = timing.start - timing.videoOrigin;
+    const microseconds first(std::llround(double(start.count()) - frame + slack));
+    const microseconds last(std::llround(double(start.count()) + double(frames - 1) * frame + slack));
+    QString trim = QStringLiteral("trim=");
+    if (first > microseconds(0)) trim += QStringLiteral("start=") + ffmpegtext::seconds(first) + QLatin1Char(':');
+    trim += QStringLiteral("end=") + ffmpegtext::seconds(last);
+    const QString period = ffmpegtext::multiplier(frame);
+    // The first frame at 0 also where the video begins after the start.
+    const QString slot = QStringLiteral("max(ceil((PTS-%1)/%2-%3)\\,0)*%2")
+                             .arg(start.count())
+                             .arg(period, ffmpegtext::multiplier(slack / frame));
+    return {QStringLiteral("settb=AVTB"), trim, QStringLiteral("setpts=if(eq(N\\,0)\\,0\\,") + slot + u')'};
 }
 
 // The standard crop as the export applies it: the effective crop of the
@@ -712,10 +743,12 @@ QStringList videoFilterChain(const FfmpegCommandBuilder& builder, const ClipItem
         // The last column and row of an odd-sized picture go.
         body << QStringLiteral("crop=w=trunc(iw/2)*2:h=trunc(ih/2)*2:x=0:y=0");
     }
-    if (body.isEmpty() && !timing.retime) return {};
+    if (body.isEmpty() && !timing.retime && !timing.frameRate) return {};
 
     QStringList filters;
-    if (timing.cut == Cut::trimFilter) {
+    if (timing.frameRate) {
+        filters << shownFramesFilters(timing);
+    } else if (timing.cut == Cut::trimFilter) {
         if (timing.openEnded) filters << QStringLiteral("trim=start=") + ffmpegtext::seconds(timing.start);
         else filters << trimFilter(QStringLiteral("trim"), timing.start, timing.length);
         if (timing.start != microseconds(0)) filters << back;
@@ -830,7 +863,7 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
                               .writesAudio = writeAudio});
     }
 
-    const ClipTiming timing{
+    ClipTiming timing{
         .cut = seeksInputExactly(inputPath, options.source.formatName) ? Cut::inputSeek : Cut::trimFilter,
         .start = clip.start(),
         .length = clip.duration(),
@@ -838,11 +871,33 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         .interpolated = interpolatedFrameRate(clip.transform()),
         .openEnded = writeVideo && interpolatedFrameRate(clip.transform()).has_value(),
     };
-    if (timing.cut == Cut::inputSeek) args << (timing.openEnded ? seek.mid(0, 2) : seek);
-    args << QStringLiteral("-i") << inputPath;
-    if (timing.cutAfterInput()) args << seek;
-    else if (timing.openEnded) args << seek.mid(2);
-    mapStreams();
+    const auto rate = options.source.frameRate;
+    if (writeVideo && !imageOutput && !timing.retime && !timing.interpolated && rate && std::isfinite(*rate) &&
+        *rate >= 1.0) {
+        timing.frameRate = *rate;
+    }
+    if (timing.frameRate && timing.cut == Cut::inputSeek) {
+        // The video is read from a whole second before the frame on show at
+        // the start (a whole second is a whole number of ticks in any time
+        // base, so the frames keep their times exactly); the audio is cut
+        // at the start from a reading of its own.
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(
+            clip.start() - microseconds(std::llround(std::ceil(1e6 / *timing.frameRate))));
+        timing.videoOrigin = std::max(microseconds(seconds), microseconds(0));
+        if (timing.videoOrigin > microseconds(0))
+            args << QStringLiteral("-ss") << ffmpegtext::seconds(timing.videoOrigin);
+        args << QStringLiteral("-i") << inputPath;
+        if (writeAudio) args << seek << QStringLiteral("-i") << inputPath;
+        args << QStringLiteral("-map") << QStringLiteral("0:v:0");
+        if (writeAudio) args << QStringLiteral("-map") << QStringLiteral("1:a?");
+        else args << QStringLiteral("-an");
+    } else {
+        if (timing.cut == Cut::inputSeek) args << (timing.openEnded ? seek.mid(0, 2) : seek);
+        args << QStringLiteral("-i") << inputPath;
+        if (timing.cutAfterInput()) args << seek;
+        else if (timing.openEnded) args << seek.mid(2);
+        mapStreams();
+    }
     args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
 
     QList<ExportCommand::InputFile> inputFiles;
