@@ -143,6 +143,23 @@ constexpr int kCheckTimeoutMs = 60000;
 const QString kNotConfigured =
     QStringLiteral("Press Settings to set up FFmpeg. FFmpeg and ffprobe are not configured.");
 
+// A screen that starts a load and closes while the held preparation runs;
+// then the preparation goes on and every worker ends.
+void closeDuringPreparation(HomeEnvironment env, Preparation& preparation)
+{
+    QTemporaryDir dir;
+    {
+        Window w(std::move(env));
+        PellorinHomeProbe probe{*w.home};
+        w.window.show();
+        bool ended = false;
+        probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
+        QTRY_COMPARE(preparation.started.available(), 1);
+    }
+    preparation.release.release();
+    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+}
+
 }  // namespace
 
 class PellorinHomeTest : public QObject {
@@ -437,17 +454,8 @@ private slots:
         f.previewAvailable = true;
         HomeEnvironment env = f.environment();
         env.preparePlayer = held(preparation);
-        QTemporaryDir dir;
-        {
-            Window w(std::move(env));
-            PellorinHomeProbe probe{*w.home};
-            w.window.show();
-            bool ended = false;
-            probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
-            QTRY_COMPARE(preparation->started.available(), 1);
-        }
-        preparation->release.release();
-        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        closeDuringPreparation(std::move(env), *preparation);
+        if (QTest::currentTestFailed()) return;
         EXPECT_NOTHING_FOR(50, f.players->created != 0, "a preparation that ends after its screen makes no player");
     }
 
@@ -510,17 +518,8 @@ private slots:
             QObject::connect(player.get(), &QObject::destroyed, [deletedOn] { *deletedOn = QThread::currentThread(); });
             return player;
         };
-        QTemporaryDir dir;
-        {
-            Window w(std::move(env));
-            PellorinHomeProbe probe{*w.home};
-            w.window.show();
-            bool ended = false;
-            probe.loadBare(emptyFile(dir, "movie.mp4"), ended);
-            QTRY_COMPARE(preparation->started.available(), 1);
-        }
-        preparation->release.release();
-        QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+        closeDuringPreparation(std::move(env), *preparation);
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY(deletedOn->load());
         QCOMPARE(deletedOn->load(), QThread::currentThread());
         QCOMPARE(f.players->created, 1);
