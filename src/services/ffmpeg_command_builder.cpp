@@ -787,6 +787,16 @@ QStringList audioFilterChain(const ExportSettings& settings, const FfmpegCommand
     return filters;
 }
 
+// Copied PCM is written again in its own codec, cut to the sample: a
+// container may keep a second of it in one packet (AVI), which a copy would
+// drop whole where it straddles the start and keep whole past the end. The
+// codec to write, for PCM audio; empty for any other.
+QString rewrittenPcmCodec(const QString& sourceAudioCodec)
+{
+    const QString codec = sourceAudioCodec.trimmed().toLower();
+    return codec.startsWith(QLatin1String("pcm_")) ? codec : QString();
+}
+
 }  // namespace
 
 ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& inputPath, const QString& outputFolder,
@@ -841,15 +851,10 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
         mapStreams();
         args << QStringLiteral("-sn") << QStringLiteral("-map_chapters") << QStringLiteral("-1") << QStringLiteral("-c")
              << QStringLiteral("copy");
-        // PCM is cut to the sample: copied whole, a long packet that
-        // straddles the cut would be dropped, and AVI keeps no start offset
-        // for what follows. Decoded and written again it is the same audio.
-        const QString audioCodec = options.source.audioCodec.trimmed().toLower();
         // Decoded, what lies before the output's time 0 is dropped as the
         // copied packets are, also where the input is not seeked.
-        if (writeAudio && audioCodec.startsWith(QLatin1String("pcm_"))) {
-            args << QStringLiteral("-c:a:0") << audioCodec << QStringLiteral("-filter:a:0")
-                 << QStringLiteral("atrim=start=0");
+        if (const QString pcm = rewrittenPcmCodec(options.source.audioCodec); writeAudio && !pcm.isEmpty()) {
+            args << QStringLiteral("-c:a:0") << pcm << QStringLiteral("-filter:a:0") << QStringLiteral("atrim=start=0");
         }
         if (dropEarlier) args << QStringLiteral("-copypriorss") << QStringLiteral("0");
         if (writeAudio && options.source.audioCodec == QLatin1String("flac") && flacNeedsStrict(outputExtension)) {
@@ -937,11 +942,8 @@ ExportCommand FfmpegCommandBuilder::build(const ClipItem& clip, const QString& i
             // it from leading the video where nothing hides it (Matroska,
             // a joined file).
             if (timing.cut == Cut::inputSeek) args << QStringLiteral("-copypriorss:a") << QStringLiteral("0");
-            // PCM is cut to the sample, as in Fast Copy: a container may keep
-            // a second of it in one packet (AVI), which copied whole would be
-            // dropped when it straddles the start and kept past the end.
-            const QString audioCodec = options.source.audioCodec.trimmed().toLower();
-            if (audioCodec.startsWith(QLatin1String("pcm_"))) args << QStringLiteral("-c:a:0") << audioCodec;
+            if (const QString pcm = rewrittenPcmCodec(options.source.audioCodec); !pcm.isEmpty())
+                args << QStringLiteral("-c:a:0") << pcm;
             carriesFlac = options.source.audioCodec == QLatin1String("flac");
         }
     }
